@@ -1,0 +1,43 @@
+# One library per area of the program: every .cpp/.h below src/<area> belongs to it.
+# New files are picked up without editing build files.
+function(gp_area name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.qrc)
+  set(has_cpp FALSE)
+  foreach(s ${srcs})
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(gp_${name} STATIC ${srcs})
+    target_include_directories(gp_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(gp_${name} PUBLIC ${A_DEPS})
+    target_compile_options(gp_${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  else()
+    add_library(gp_${name} INTERFACE)
+    target_include_directories(gp_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(gp_${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# Each tests/<area>/*_test.cpp is its own test program, run under ctest.
+function(gp_tests area)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
+  foreach(t ${tests})
+    get_filename_component(n ${t} NAME_WE)
+    set(exe ${area}_${n})
+    add_executable(${exe} ${t} ${helpers})
+    target_link_libraries(${exe} PRIVATE gp_test_support ${T_DEPS})
+    target_compile_options(${exe} PRIVATE -Wall -Wno-unused-parameter)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

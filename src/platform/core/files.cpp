@@ -1,0 +1,44 @@
+#include "platform/core/files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+QString FindFileNoCase(const QString& path)
+{
+    QFileInfo fi(path);
+    if (fi.exists())
+        return path;
+    QDir dir = fi.absoluteDir();
+    if (!dir.exists())
+        return path;
+    const QString name = fi.fileName();
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(e);
+    return path;
+}
+
+QString IncludeTrailingPathDelimiter(const QString& dir)
+{
+    if (dir.isEmpty() || dir.endsWith('/'))
+        return dir;
+    return dir + '/';
+}
+
+QString ExcludeTrailingPathDelimiter(const QString& dir)
+{
+    QString d = dir;
+    while (d.size() > 1 && d.endsWith('/'))
+        d.chop(1);
+    return d;
+}
+
+bool IsDirectoryWritable(const QString& dir)
+{
+    if (!QFileInfo(dir).isDir())
+        return false;
+    QTemporaryFile probe(IncludeTrailingPathDelimiter(dir) + ".writetest.XXXXXX");
+    return probe.open();
+}

@@ -1,0 +1,44 @@
+#include "support/temp_dir.h"
+#include "platform/core/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TestDir::TestDir()
+{
+    m_previousRegistry = TRegistry::StoreFile();
+    TRegistry::SetStoreFile(file("registry.ini"));
+}
+
+TestDir::~TestDir()
+{
+    TRegistry::SetStoreFile(m_previousRegistry);
+}
+
+QString TestDir::path() const
+{
+    return m_dir.path() + "/";
+}
+
+QString TestDir::file(const QString& name) const
+{
+    return path() + name;
+}
+
+void TestDir::write(const QString& name, const QByteArray& content) const
+{
+    QFileInfo fi(file(name));
+    QDir().mkpath(fi.absolutePath());
+    QFile f(file(name));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(content);
+}
+
+QByteArray TestDir::read(const QString& name) const
+{
+    QFile f(file(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
