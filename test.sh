@@ -8,5 +8,6 @@ scripts/build.sh
 source scripts/pg_throwaway.sh
 trap pg_throwaway_stop EXIT
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/gp-xdg.XXXXXX)}
 cd build
 ctest --output-on-failure --timeout 600 -j "${TEST_JOBS:-$(nproc)}" "$@"

@@ -1,7 +1,16 @@
-#include <QApplication>
+#include "controls/program_utils.h"
+#include "frame/app_exception.h"
+#include "frame/main_form.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    TApplication app(argc, argv);
+    app.setApplicationName("gestiune");
+    app.setApplicationDisplayName("Gestiunea prezentei");
+    app.setOrganizationName("Marovent");
+    // The help file sits next to the program; it is opened from the Asistent menu.
+    app.setProperty("HelpFile", ProgramDir() + "Qarlin3.HLP");
+    TMainForm form;
+    form.showMaximized();
+    return app.exec();
 }

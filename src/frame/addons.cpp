@@ -1,0 +1,7 @@
+#include "frame/addons.h"
+
+TAddOnList& AddOns()
+{
+    static TAddOnList list;
+    return list;
+}

@@ -1,0 +1,5 @@
+#include "frame/defaults.h"
+
+void LoadDefaults()
+{
+}

@@ -1,0 +1,355 @@
+#include "frame/main_form.h"
+
+#include "controls/program_utils.h"
+#include "frame/addons.h"
+#include "frame/app_exception.h"
+#include "frame/database_startup.h"
+#include "frame/defaults.h"
+#include "frame/private_dir.h"
+#include "frame/rights.h"
+#include "frame/settings_state.h"
+#include "platform/core/files.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/messages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+QString RegistryProductKey;
+
+namespace {
+TMainForm* g_mainForm = nullptr;
+const char* const kMainCaption = "Gestiunea prezentei";
+const char* const kMakerAddress =
+    "Gestiunea prezentei - evidenta prezentei beneficiarilor si a incasarilor de la parinti si apartinatori";
+const char* const kMakerHomePage = "https://www.example.org/gestiunea-prezentei/";
+
+struct SpeedButtonDef {
+    const char* caption;
+    const char* handler;
+};
+const SpeedButtonDef kSpeedButtons[7] = {
+    {"Prezenta", "Documentedeintrare1Click"},
+    {"Incasari", "DocOut1Click"},
+    {"Catalog", "Catalogarticole1Click"},
+    {"Locatii", "Catalogfurnizori1Click"},
+    {"Parinti/Apartinatori", "Catalogclienti1Click"},
+    {"Solduri", "Stocuricurente1Click"},
+    {"Gestiuni/Grupe", "SpeedPay2Click"},
+};
+
+// Hints of menu items and buttons reach the status panel.
+class HintFilter : public QObject {
+public:
+    explicit HintFilter(QLabel* status) : QObject(status), m_status(status) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::StatusTip && m_status)
+            m_status->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QLabel* m_status;
+};
+}  // namespace
+
+void TBackgroundArea::SetPicture(const QImage& picture)
+{
+    m_picture = picture;
+    viewport()->update();
+}
+
+void TBackgroundArea::paintEvent(QPaintEvent* event)
+{
+    if (m_picture.width() == 0 || m_picture.height() == 0) {
+        QMdiArea::paintEvent(event);
+        return;
+    }
+    QPainter p(viewport());
+    const int w = m_picture.width(), h = m_picture.height();
+    const QSize area = viewport()->size();
+    for (int r = 0; r <= area.height() / h; ++r)
+        for (int c = 0; c <= area.width() / w; ++c)
+            p.drawImage(c * w, r * h, m_picture);
+}
+
+TMainForm* TMainForm::Instance()
+{
+    return g_mainForm;
+}
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    g_mainForm = this;
+    setObjectName("MainForm");
+    setWindowTitle(QString::fromUtf8(kMainCaption));
+    CreateComponents();
+    WireFrameHandlers();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (g_mainForm == this)
+        g_mainForm = nullptr;
+}
+
+void TMainForm::CreateComponents()
+{
+    // Client area with the tiled background.
+    m_mdi = new TBackgroundArea(this);
+    m_mdi->setObjectName("ClientArea");
+
+    m_topLabel = new QLabel(QString::fromUtf8(kMakerAddress), this);
+    m_topLabel->setObjectName("Panel3");
+    m_topLabel->setAlignment(Qt::AlignCenter);
+    m_topLabel->setWordWrap(true);
+    m_topLabel->setFrameShape(QFrame::Panel);
+    m_topLabel->setFrameShadow(QFrame::Raised);
+
+    m_buttonBar = new QWidget(this);
+    m_buttonBar->setObjectName("Panel1");
+    auto* bar = new QHBoxLayout(m_buttonBar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    for (int i = 0; i < 7; ++i) {
+        auto* b = new QToolButton(m_buttonBar);
+        b->setObjectName(QString("SpeedButton%1").arg(i + 1));
+        b->setText(QString::fromUtf8(kSpeedButtons[i].caption));
+        b->setToolTip(b->text());
+        b->setStatusTip(b->text());
+        b->setAutoRaise(true);
+        const QString handler = QString::fromUtf8(kSpeedButtons[i].handler);
+        connect(b, &QToolButton::clicked, this, [this, handler] { RunHandler(handler); });
+        bar->addWidget(b);
+        m_speedButtons[i] = b;
+    }
+    bar->addStretch(1);
+    m_logo = new QLabel(QString::fromUtf8("<b>Gestiunea prezentei</b>"), m_buttonBar);
+    m_logo->setObjectName("Image2");
+    m_logo->setCursor(Qt::PointingHandCursor);
+    m_logo->installEventFilter(this);
+    bar->addWidget(m_logo);
+
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName("StatusLine");
+    m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_statusLine->setFrameShape(QFrame::Panel);
+    m_statusLine->setFrameShadow(QFrame::Sunken);
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height() + 6);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_topLabel);
+    layout->addWidget(m_mdi, 1);
+    layout->addWidget(m_buttonBar);
+    layout->addWidget(m_statusLine);
+    setCentralWidget(central);
+
+    m_menu.Build(menuBar(), MainMenuItems());
+    for (const QString& name : m_menu.Names()) {
+        const TMenuItemDef* d = m_menu.Def(name);
+        if (d->flags & mfSubmenu)
+            continue;
+        const QString handler = QString::fromUtf8(d->handler);
+        connect(m_menu.Item(name), &QAction::triggered, this, [this, handler] { RunHandler(handler); });
+    }
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName("Timer1");
+    m_timer1->setInterval(30000);
+    connect(m_timer1, &QTimer::timeout, this, &TMainForm::BroadcastRefresh);
+    m_timer2 = new QTimer(this);
+    m_timer2->setObjectName("Timer2");
+    m_timer2->setInterval(3000);
+    m_timer2->setSingleShot(true);
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
+}
+
+QToolButton* TMainForm::SpeedButton(int index) const
+{
+    return index >= 1 && index <= 7 ? m_speedButtons[index - 1] : nullptr;
+}
+
+bool TMainForm::RunHandler(const QString& handlerName)
+{
+    auto it = m_handlers.find(handlerName);
+    if (it == m_handlers.end() || !it.value())
+        return false;
+    it.value()();
+    return true;
+}
+
+void TMainForm::SetHandler(const QString& handlerName, std::function<void()> handler)
+{
+    m_handlers.insert(handlerName, std::move(handler));
+}
+
+void TMainForm::WireFrameHandlers()
+{
+    SetHandler("Exit1Click", [this] { close(); });
+    SetHandler("Inchide1Click", [this] {
+        if (QMdiSubWindow* w = m_mdi->activeSubWindow())
+            w->close();
+    });
+    SetHandler("CloseAll1Click", [this] {
+        const auto windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            (*it)->close();
+    });
+    SetHandler("Cascada1Click", [this] { m_mdi->cascadeSubWindows(); });
+    SetHandler("Domino1Click", [this] { m_mdi->tileSubWindows(); });
+    SetHandler("ToolVisibleClick", [this] {
+        // A checkable item has already toggled its own mark.
+        m_buttonBar->setVisible(MenuItem("ToolVisible")->isChecked());
+    });
+    SetHandler("RapoarteinGermana1Click", [] {});
+    SetHandler("StergeCFGClick", [this] { StergeCFGClick(); });
+}
+
+void TMainForm::StergeCFGClick()
+{
+    DeleteLayoutFiles(PrivateDir);
+    ShowMessage("S-a setat configuratia implicita pentru tabelele din dialoguri");
+}
+
+void TMainForm::SetWorkingDirCaption()
+{
+    if (WorkingDir.isEmpty())
+        setWindowTitle(QString::fromUtf8(kMainCaption));
+    else
+        setWindowTitle(QString::fromUtf8(kMainCaption) + " - " + WorkingDir);
+}
+
+void TMainForm::FormCreate()
+{
+    installEventFilter(new HintFilter(m_statusLine));
+    SetupLocale();
+    CreateExeIni();
+    RegistryProductKey = "Tulvane";
+
+    try {
+        WorkingDir.clear();
+        QString dir;
+        if (OpenDatabaseAtStart(this, dir)) {
+            WorkingDir = IncludeTrailingPathDelimiter(dir);
+            SetWorkingDirCaption();
+            LoadDefaults();
+            ApplyRights(*this, true);
+        }
+        TIniFile* ini = ExeIni();
+        const int refresh = ini->ReadInteger("Options", "Refresh", 30);
+        m_timer1->setInterval(refresh * 1000);
+        if (refresh > 0)
+            m_timer1->start();
+        else
+            m_timer1->stop();
+        CheckVersionAtStart = ini->ReadBool("Options", "Check for new version", true);
+        const bool toolbar = ini->ReadBool("Options", "Toolbar", true);
+        MenuItem("ToolVisible")->setChecked(toolbar);
+        m_buttonBar->setVisible(toolbar);
+        MenuItem("RapoarteinGermana1")->setChecked(ini->ReadBool("Options", "Germana", false));
+
+        AddOns().LoadFromRegistry();
+        AddOns().MergeMainForms(*this);
+        AddOns().NotifyChangeDB(WorkingDir);
+
+        SetupPrivateDir();
+        ReportToDate = QDateTime::currentDateTime();
+        ReportFromDate = ReportToDate.addDays(-30);
+        ReportDate = ReportToDate;
+        SetStatusLabel(m_statusLine);
+        LoadBackgroundImage();
+    } catch (...) {
+        AppException(std::current_exception());
+    }
+    OwnVersion = QString::fromUtf8(GP_VERSION_TEXT);
+    UpdateMenuItems();
+}
+
+void TMainForm::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    if (TIniFile* ini = ExeIni()) {
+        if (CurrentUserLevel == 0) {
+            ini->BeginUpdate();
+            ini->WriteBool("Options", "Toolbar", MenuItem("ToolVisible")->isChecked());
+            ini->WriteBool("Options", "Germana", MenuItem("RapoarteinGermana1")->isChecked());
+            ini->EndUpdate();
+        }
+        FreeExeIni();
+    }
+    SetStatusLabel(nullptr);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_logo && event->type() == QEvent::MouseButtonRelease) {
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(kMakerHomePage)));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::LoadBackgroundImage()
+{
+    TIniFile* ini = ExeIni();
+    const QString file = ini ? ini->ReadString("Options", "ImageBackground", QString()) : QString();
+    if (file.isEmpty()) {
+        m_mdi->SetPicture(QImage());
+        return true;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QImageReader reader(FindFileNoCase(file));
+    QImage picture = reader.read();
+    QApplication::restoreOverrideCursor();
+    if (picture.isNull()) {
+        m_mdi->SetPicture(QImage());
+        MessageDlg(QString("Imaginea de fundal %1 nu poate fi citita: %2").arg(file, reader.errorString()), mtError, mbOK);
+        return false;
+    }
+    m_mdi->SetPicture(picture);
+    return true;
+}
+
+void TMainForm::UpdateMenuItems()
+{
+    const bool any = !m_mdi->subWindowList().isEmpty();
+    for (const char* name : {"Inchide1", "Inchidetot1", "Domino1", "Cascada1"})
+        if (QAction* a = MenuItem(name))
+            a->setEnabled(any);
+}
+
+void TMainForm::BroadcastRefresh()
+{
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (auto* target = dynamic_cast<IRefreshTimerTarget*>(w->widget()))
+            target->RefreshTimerTick();
+}

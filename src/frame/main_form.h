@@ -1,0 +1,104 @@
+#pragma once
+// The program's main window: the multiple-document frame with its menu, button bar,
+// status panel, tiled background and timers.
+
+#include "frame/main_menu.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+// The registry key of this product: values live under "Software\\Marovent\\" + it.
+extern QString RegistryProductKey;
+
+// The frame's client area, painting the background picture tiled from its top-left corner.
+class TBackgroundArea : public QMdiArea {
+    Q_OBJECT
+public:
+    using QMdiArea::QMdiArea;
+    void SetPicture(const QImage& picture);
+    const QImage& Picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_picture;
+};
+
+// A child window that wants the periodic refresh: save pending edits, re-read what it browses.
+class IRefreshTimerTarget {
+public:
+    virtual ~IRefreshTimerTarget() = default;
+    virtual void RefreshTimerTick() = 0;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    static TMainForm* Instance();
+
+    TBackgroundArea* MdiArea() const { return m_mdi; }
+    TMainMenu& MainMenu() { return m_menu; }
+    QAction* MenuItem(const QString& name) const { return m_menu.Item(name); }
+    QLabel* StatusLine() const { return m_statusLine; }
+    QToolButton* SpeedButton(int index) const;  // 1..7
+    QTimer* Timer1() const { return m_timer1; }
+    QTimer* Timer2() const { return m_timer2; }
+
+    // Runs the handler of a menu item or button by its name; false when none is wired.
+    bool RunHandler(const QString& handlerName);
+    // Wires a handler name (as the menu table names it) to code.
+    void SetHandler(const QString& handlerName, std::function<void()> handler);
+    bool HasHandler(const QString& handlerName) const { return m_handlers.contains(handlerName); }
+
+    // Loads [Options] "ImageBackground"; false (with a message) when the file cannot be read.
+    bool LoadBackgroundImage();
+    // Enables the window-menu items while child windows exist.
+    void UpdateMenuItems();
+    // Sends the refresh tick to every child window, in child order.
+    void BroadcastRefresh();
+
+    // The database was opened (or changed): set caption and directory.
+    void SetWorkingDirCaption();
+
+    // Report choices proposed again from one report to the next.
+    QDateTime ReportFromDate, ReportToDate, ReportDate;
+    QString ReportWarehouses, ReportAgents, ReportGroups, ReportArticleCodes, ReportArticleNames;
+    QString RecordCardArticles;
+    // The program's own version, four numbers joined by points.
+    QString OwnVersion;
+    bool CheckVersionAtStart = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void CreateComponents();
+    void WireFrameHandlers();
+    void StergeCFGClick();
+
+    TBackgroundArea* m_mdi = nullptr;
+    TMainMenu m_menu;
+    QLabel* m_statusLine = nullptr;
+    QLabel* m_topLabel = nullptr;
+    QLabel* m_logo = nullptr;
+    QWidget* m_buttonBar = nullptr;
+    QToolButton* m_speedButtons[7] = {};
+    QTimer* m_timer1 = nullptr;
+    QTimer* m_timer2 = nullptr;
+    QHash<QString, std::function<void()>> m_handlers;
+    bool m_destroyed = false;
+};

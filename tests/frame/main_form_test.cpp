@@ -1,0 +1,175 @@
+#include "controls/program_utils.h"
+#include "frame/app_exception.h"
+#include "frame/main_form.h"
+#include "frame/private_dir.h"
+#include "frame/settings_state.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/messages.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <stdexcept>
+
+namespace {
+// Every test gets its own program folder, so the program INI and BNV_PRIV are fresh.
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramDir(dir.path());
+        CurrentUserLevel = 0;
+    }
+    void writeIni(const QByteArray& text) { dir.write(QFileInfo(ExeIniFileName()).fileName(), text); }
+    QString iniText() { return QString::fromUtf8(dir.read(QFileInfo(ExeIniFileName()).fileName())); }
+
+    TestDir dir;
+    TScriptedAnswerer answers;
+};
+}  // namespace
+
+TEST_F(MainFormTest, CreatesTheFrameWithoutADatabase)
+{
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), "Gestiunea prezentei");
+    EXPECT_TRUE(WorkingDir.isEmpty());
+    const QStringList captions{"Prezenta", "Incasari", "Catalog", "Locatii", "Parinti/Apartinatori", "Solduri", "Gestiuni/Grupe"};
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(form.SpeedButton(i)->text(), captions[i - 1]);
+    EXPECT_EQ(PrivateDir, dir.path() + "BNV_PRIV/");
+    EXPECT_TRUE(QFileInfo(PrivateDir).isDir());
+    EXPECT_EQ(form.ReportFromDate.daysTo(form.ReportToDate), 30);
+    EXPECT_TRUE(form.MdiArea()->Picture().isNull());
+    EXPECT_FALSE(form.MenuItem("Inchidetot1")->isEnabled());
+    PostStatusText("Lucrez");
+    EXPECT_EQ(form.StatusLine()->text(), "Lucrez");
+    // Items whose windows are not there yet do nothing and do not crash.
+    form.SpeedButton(1)->click();
+    form.MenuItem("Balanta1")->trigger();
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(MainFormTest, RefreshIntervalComesFromTheProgramIni)
+{
+    struct Case { QByteArray ini; int interval; bool active; };
+    const Case cases[] = {
+        {"", 30000, true},
+        {"[Options]\nRefresh=0\n", 0, false},
+        {"[OPTIONS]\nrefresh=5\n", 5000, true},
+    };
+    for (const Case& c : cases) {
+        writeIni(c.ini);
+        TMainForm form;
+        EXPECT_EQ(form.Timer1()->interval(), c.interval) << c.ini.constData();
+        EXPECT_EQ(form.Timer1()->isActive(), c.active) << c.ini.constData();
+    }
+}
+
+namespace {
+class TickCounter : public QWidget, public IRefreshTimerTarget {
+public:
+    int ticks = 0;
+    void RefreshTimerTick() override { ++ticks; }
+};
+}  // namespace
+
+TEST_F(MainFormTest, WindowItemsAndRefreshFollowTheChildWindows)
+{
+    TMainForm form;
+    auto* child = new TickCounter;
+    QMdiSubWindow* sub = form.MdiArea()->addSubWindow(child);
+    sub->show();
+    form.MdiArea()->setActiveSubWindow(sub);
+    form.UpdateMenuItems();
+    EXPECT_TRUE(form.MenuItem("Inchidetot1")->isEnabled());
+    EXPECT_TRUE(form.MenuItem("Cascada1")->isEnabled());
+    form.BroadcastRefresh();
+    form.BroadcastRefresh();
+    EXPECT_EQ(child->ticks, 2);
+    form.MenuItem("Inchidetot1")->trigger();
+    QCoreApplication::processEvents();
+    form.UpdateMenuItems();
+    EXPECT_TRUE(form.MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(form.MenuItem("Domino1")->isEnabled());
+}
+
+TEST_F(MainFormTest, ShutDownSavesSwitchesOnlyForTheAdministrator)
+{
+    {
+        CurrentUserLevel = 2;
+        TMainForm form;
+        form.MenuItem("ToolVisible")->setChecked(false);
+    }
+    EXPECT_FALSE(iniText().contains("Toolbar"));
+    {
+        CurrentUserLevel = 0;
+        TMainForm form;
+        form.MenuItem("ToolVisible")->trigger();  // unchecks and hides the button bar
+        EXPECT_FALSE(form.SpeedButton(1)->parentWidget()->isVisibleTo(&form));
+    }
+    TIniFile ini(ExeIniFileName());
+    EXPECT_FALSE(ini.ReadBool("Options", "Toolbar", true));
+    EXPECT_FALSE(ini.ReadBool("Options", "Germana", true));
+    EXPECT_EQ(ExeIni(), nullptr);
+}
+
+TEST_F(MainFormTest, LayoutFilesMoveOnceAndCanBeDeleted)
+{
+    dir.write("docout.cfg", "old layout");
+    dir.write("offerc.cfg", "not moved at start");
+    {
+        TMainForm form;
+    }
+    EXPECT_TRUE(QFileInfo::exists(PrivateDir + "docout.cfg"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("docout.cfg")));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("offerc.cfg")));
+
+    dir.write("stocks.cfg", "second start: stays");
+    TMainForm form;
+    EXPECT_TRUE(QFileInfo::exists(dir.file("stocks.cfg")));
+    EXPECT_FALSE(QFileInfo::exists(PrivateDir + "stocks.cfg"));
+
+    dir.write("BNV_PRIV/offerc.cfg", "x");
+    form.MenuItem("StergeCFG")->trigger();
+    EXPECT_FALSE(QFileInfo::exists(PrivateDir + "docout.cfg"));
+    EXPECT_FALSE(QFileInfo::exists(PrivateDir + "offerc.cfg"));
+    EXPECT_TRUE(answers.Saw("S-a setat configuratia implicita pentru tabelele din dialoguri"));
+}
+
+TEST_F(MainFormTest, BackgroundPictureLoadsOrSaysWhy)
+{
+    QImage tile(8, 6, QImage::Format_RGB32);
+    tile.fill(Qt::darkCyan);
+    for (const char* name : {"fundal.png", "fundal.jpg", "fundal.bmp"}) {
+        ASSERT_TRUE(tile.save(dir.file(name))) << name;
+        writeIni("[Options]\nImageBackground=" + dir.file(name).toUtf8() + "\n");
+        TMainForm form;
+        EXPECT_EQ(form.MdiArea()->Picture().size(), QSize(8, 6)) << name;
+        EXPECT_TRUE(answers.messages.empty()) << name;
+    }
+    dir.write("stricat.jpg", "this is not a picture");
+    writeIni("[Options]\nImageBackground=" + dir.file("stricat.jpg").toUtf8() + "\n");
+    TMainForm form;
+    EXPECT_TRUE(form.MdiArea()->Picture().isNull());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_TRUE(answers.messages[0].text.contains("stricat.jpg"));
+}
+
+TEST(AppException, DuplicateKeysGetTheWarningOthersTheirText)
+{
+    struct KeyViolation : std::runtime_error { using std::runtime_error::runtime_error; };
+    struct Silent : std::runtime_error { using std::runtime_error::runtime_error; };
+    SetErrorClassifiers([](const std::exception& e) { return dynamic_cast<const KeyViolation*>(&e) != nullptr; },
+                        [](const std::exception& e) { return dynamic_cast<const Silent*>(&e) != nullptr; });
+    TScriptedAnswerer answers;
+    AppException(std::make_exception_ptr(KeyViolation("UNIQUE constraint failed")));
+    AppException(std::make_exception_ptr(Silent("")));
+    AppException(std::make_exception_ptr(std::runtime_error("Disc plin")));
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(kDuplicateRecordWarning));
+    EXPECT_EQ(answers.messages[0].type, mtWarning);
+    EXPECT_EQ(answers.messages[1].text, "Disc plin");
+    SetErrorClassifiers(nullptr, nullptr);
+}
