@@ -251,6 +251,8 @@ void TMainForm::FormCreate()
             SetWorkingDirCaption();
             LoadDefaults();
             ApplyRights(*this, true);
+        } else {
+            ApplyRights(*this, false);
         }
         TIniFile* ini = ExeIni();
         const int refresh = ini->ReadInteger("Options", "Refresh", 30);
@@ -339,12 +341,47 @@ bool TMainForm::LoadBackgroundImage()
     return true;
 }
 
+QMdiSubWindow* TMainForm::ShowChild(QPointer<QWidget>& holder, const std::function<QWidget*()>& create)
+{
+    if (holder) {
+        QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(holder->parentWidget());
+        if (sub) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_mdi->setActiveSubWindow(sub);
+            sub->raise();
+            return sub;
+        }
+    }
+    QWidget* w = create();
+    if (!w)
+        return nullptr;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    holder = w;
+    QMdiSubWindow* sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateMenuItems(); }); });
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    UpdateMenuItems();
+    return sub;
+}
+
+bool TMainForm::RefuseWhileChildActive()
+{
+    // The frame always has an active child while it has any.
+    if (!m_mdi->subWindowList().isEmpty()) {
+        MessageDlg("Inchideti toate ferestrele!", mtWarning, mbOK);
+        return true;
+    }
+    return false;
+}
+
 void TMainForm::UpdateMenuItems()
 {
     const bool any = !m_mdi->subWindowList().isEmpty();
     for (const char* name : {"Inchide1", "Inchidetot1", "Domino1", "Cascada1"})
-        if (QAction* a = MenuItem(name))
-            a->setEnabled(any);
+        m_menu.SetEnabled(name, any);
 }
 
 void TMainForm::BroadcastRefresh()

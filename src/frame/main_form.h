@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -60,6 +62,13 @@ public:
     // Wires a handler name (as the menu table names it) to code.
     void SetHandler(const QString& handlerName, std::function<void()> handler);
     bool HasHandler(const QString& handlerName) const { return m_handlers.contains(handlerName); }
+
+    // Opens a single-instance child window: when `holder` holds one it is restored and
+    // brought to the front (the request's arguments are not applied); otherwise `create`
+    // makes it. The window clears `holder` when it closes.
+    QMdiSubWindow* ShowChild(QPointer<QWidget>& holder, const std::function<QWidget*()>& create);
+    // Operations that need every child window closed: warns and answers true while one is active.
+    bool RefuseWhileChildActive();
 
     // Loads [Options] "ImageBackground"; false (with a message) when the file cannot be read.
     bool LoadBackgroundImage();

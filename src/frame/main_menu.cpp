@@ -150,10 +150,12 @@ void TMainMenu::Build(QMenuBar* bar, const std::vector<TMenuItemDef>& items)
         if (*d.shortcut)
             action->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
         action->setShortcutContext(Qt::ApplicationShortcut);
-        action->setVisible(!(d.flags & mfHidden));
-        action->setEnabled(!(d.flags & mfDisabled));
         action->setCheckable(d.flags & mfCheckable);
         m_items.insert(name, action);
+        m_visible.insert(name, !(d.flags & mfHidden));
+        m_enabled.insert(name, !(d.flags & mfDisabled));
+        action->setVisible(m_visible.value(name));
+        action->setEnabled(m_enabled.value(name));
         m_defs.insert(name, &d);
         m_order << name;
     }
@@ -162,6 +164,23 @@ void TMainMenu::Build(QMenuBar* bar, const std::vector<TMenuItemDef>& items)
 const TMenuItemDef* TMainMenu::Def(const QString& name) const
 {
     return m_defs.value(name);
+}
+
+void TMainMenu::SetEnabled(const QString& name, bool enabled)
+{
+    if (QAction* a = m_items.value(name)) {
+        m_enabled.insert(name, enabled);
+        a->setEnabled(enabled);
+    }
+}
+
+void TMainMenu::SetVisible(const QString& name, bool visible)
+{
+    if (QAction* a = m_items.value(name)) {
+        m_visible.insert(name, visible);
+        a->setVisible(visible);
+        a->setEnabled(m_enabled.value(name));
+    }
 }
 
 QStringList TMainMenu::Names() const

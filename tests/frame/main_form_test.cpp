@@ -42,7 +42,7 @@ TEST_F(MainFormTest, CreatesTheFrameWithoutADatabase)
     EXPECT_TRUE(QFileInfo(PrivateDir).isDir());
     EXPECT_EQ(form.ReportFromDate.daysTo(form.ReportToDate), 30);
     EXPECT_TRUE(form.MdiArea()->Picture().isNull());
-    EXPECT_FALSE(form.MenuItem("Inchidetot1")->isEnabled());
+    EXPECT_FALSE(form.MainMenu().Enabled("Inchidetot1"));
     PostStatusText("Lucrez");
     EXPECT_EQ(form.StatusLine()->text(), "Lucrez");
     // Items whose windows are not there yet do nothing and do not crash.
@@ -83,8 +83,8 @@ TEST_F(MainFormTest, WindowItemsAndRefreshFollowTheChildWindows)
     sub->show();
     form.MdiArea()->setActiveSubWindow(sub);
     form.UpdateMenuItems();
-    EXPECT_TRUE(form.MenuItem("Inchidetot1")->isEnabled());
-    EXPECT_TRUE(form.MenuItem("Cascada1")->isEnabled());
+    EXPECT_TRUE(form.MainMenu().Enabled("Inchidetot1"));
+    EXPECT_TRUE(form.MainMenu().Enabled("Cascada1"));
     form.BroadcastRefresh();
     form.BroadcastRefresh();
     EXPECT_EQ(child->ticks, 2);
@@ -92,7 +92,7 @@ TEST_F(MainFormTest, WindowItemsAndRefreshFollowTheChildWindows)
     QCoreApplication::processEvents();
     form.UpdateMenuItems();
     EXPECT_TRUE(form.MdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(form.MenuItem("Domino1")->isEnabled());
+    EXPECT_FALSE(form.MainMenu().Enabled("Domino1"));
 }
 
 TEST_F(MainFormTest, ShutDownSavesSwitchesOnlyForTheAdministrator)
