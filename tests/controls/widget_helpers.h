@@ -10,6 +10,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The program's Romanian formats for the length of a test, restored afterwards.
 class RomanianFormats {
@@ -56,7 +63,10 @@ inline void WhenModal(std::function<void(QDialog*)> body)
             ADD_FAILURE() << "no modal dialog was shown";
             return;
         }
-        QTest::qWaitForWindowActive(dialog);
+        dialog->activateWindow();
+        // The offscreen platform activates the window but not always the widget.
+        if (!QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 2000))
+            ADD_FAILURE() << "the modal dialog did not become active";
         body(dialog);
         if (dialog->isVisible())
             dialog->reject();
