@@ -41,19 +41,21 @@ void TCurrencyEdit::Show(const QString& text)
     m_rewriting = false;
 }
 
-void TCurrencyEdit::Store(double value)
+void TCurrencyEdit::Store(double value, bool byUser)
 {
     if (value == m_value)
         return;
     m_value = value;
     emit ValueChanged(m_value);
+    if (byUser)
+        emit ValueEdited(m_value);
 }
 
 void TCurrencyEdit::SetValue(double value)
 {
     if (value == m_value)
         return;
-    Store(value);
+    Store(value, false);
     Show(hasFocus() ? CurrencyEditText(m_value) : CurrencyDisplayText(m_value, m_displayFormat));
 }
 
@@ -72,7 +74,7 @@ void TCurrencyEdit::TextChanged(const QString& text)
         return;
     double value = 0;
     if (CurrencyFromText(text, value)) {
-        Store(value);
+        Store(value, true);
         return;
     }
     // Not a number: back to the last good one, all selected, with a beep.
@@ -104,6 +106,6 @@ void TCurrencyEdit::focusOutEvent(QFocusEvent* event)
         return;
     double value = m_value;
     if (CurrencyFromText(text(), value))
-        Store(value);
+        Store(value, true);
     Show(CurrencyDisplayText(m_value, m_displayFormat));
 }

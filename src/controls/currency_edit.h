@@ -19,7 +19,8 @@ public:
     explicit TCurrencyEdit(QWidget* parent = nullptr);
 
     double Value() const { return m_value; }
-    // Stores the value and shows it (formatted, or plain while focused).
+    // Stores the value and shows it (formatted, or plain while focused); ValueChanged,
+    // not ValueEdited.
     void SetValue(double value);
     QString DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString& format);
@@ -27,6 +28,8 @@ public:
 signals:
     // The value changed, by typing or by SetValue.
     void ValueChanged(double value);
+    // The value changed by typing.
+    void ValueEdited(double value);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -35,7 +38,7 @@ protected:
 private:
     void TextChanged(const QString& text);
     void Show(const QString& text);
-    void Store(double value);
+    void Store(double value, bool byUser);
 
     double m_value = 0;
     QString m_displayFormat;

@@ -5,6 +5,7 @@
 #include "platform/core/messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -100,15 +101,17 @@ TDateEdit::TDateEdit(QWidget* parent)
 void TDateEdit::SetValue(const QDate& date)
 {
     setText(DateEditText(date));
-    Store(date);
+    Store(date, false);
 }
 
-void TDateEdit::Store(const QDate& date)
+void TDateEdit::Store(const QDate& date, bool byUser)
 {
     if (date == m_value)
         return;
     m_value = date;
     emit ValueChanged(m_value);
+    if (byUser)
+        emit ValueEdited(m_value);
 }
 
 bool TDateEdit::Commit()
@@ -122,7 +125,7 @@ bool TDateEdit::Commit()
     const QString full = DateEditText(date);
     if (displayText() != full)
         setText(full);
-    Store(date);
+    Store(date, true);
     return true;
 }
 
@@ -142,8 +145,10 @@ void TDateEdit::OpenCalendar()
     if (!Commit())
         return;
     QDate date = m_value;
-    if (PickDateFromCalendar(this, date))
-        SetValue(date);
+    if (PickDateFromCalendar(this, date)) {
+        setText(DateEditText(date));
+        Store(date, true);
+    }
 }
 
 void TDateEdit::keyPressEvent(QKeyEvent* event)
@@ -187,6 +192,10 @@ void TDateEdit::focusOutEvent(QFocusEvent* event)
     QTimer::singleShot(0, this, [this, refusals] {
         QDate d;
         if (m_refusals != refusals || !isVisible() || DateFromEditText(displayText(), d))
+            return;
+        // Not over a modal window opened meanwhile (another edit's calendar).
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window())
             return;
         Refuse();
     });

@@ -41,9 +41,11 @@ public:
     // SetDateEditShortFormat).
     explicit TDateEdit(QWidget* parent = nullptr);
 
-    // The last accepted date (typed and left, chosen in the calendar or set).
+    // The last accepted date: typed and left, chosen in the calendar, or set. What is
+    // being typed counts only once read by Commit (leaving the control does that); an
+    // OK handler that may run while the user is still in the control calls Commit first.
     QDate Value() const { return m_value; }
-    // Stores the date and shows it.
+    // Stores the date and shows it (ValueChanged, not ValueEdited).
     void SetValue(const QDate& date);
 
     // Reads the text into Value. A text that is not a date is refused: the message is
@@ -66,7 +68,10 @@ public:
     void OpenCalendar();
 
 signals:
+    // Value changed, by the user or by SetValue.
     void ValueChanged(const QDate& date);
+    // Value changed by the user (typed text read by Commit, or the calendar).
+    void ValueEdited(const QDate& date);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -77,7 +82,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void Store(const QDate& date);
+    void Store(const QDate& date, bool byUser);
     void Refuse();
 
     QDate m_value;

@@ -73,6 +73,7 @@ TEST_F(CurrencyEditTest, ShowsTheDisplayFormatUnfocusedAndThePlainNumberFocused)
 TEST_F(CurrencyEditTest, TypedNumberIsTheValueAndIsFormattedOnLeaving)
 {
     QSignalSpy changed(edit, &TCurrencyEdit::ValueChanged);
+    QSignalSpy edited(edit, &TCurrencyEdit::ValueEdited);
     Enter();
     QTest::keyClicks(edit, "12,5");
     EXPECT_DOUBLE_EQ(edit->Value(), 12.5);  // read while typing
@@ -80,6 +81,7 @@ TEST_F(CurrencyEditTest, TypedNumberIsTheValueAndIsFormattedOnLeaving)
     EXPECT_EQ(edit->text(), "12,50");
     EXPECT_DOUBLE_EQ(edit->Value(), 12.5);
     EXPECT_EQ(changed.count(), 3);  // 1, 12, 12.5 ("12," is still 12)
+    EXPECT_EQ(edited.count(), 3);
     EXPECT_EQ(answers.beeps, 0);
 }
 
@@ -121,10 +123,12 @@ TEST_F(CurrencyEditTest, DisplayFormatChangeReformats)
     edit->SetDisplayFormat("");
     EXPECT_EQ(edit->text(), "1234,5");
     QSignalSpy changed(edit, &TCurrencyEdit::ValueChanged);
+    QSignalSpy edited(edit, &TCurrencyEdit::ValueEdited);
     edit->SetValue(-2);
     EXPECT_EQ(edit->text(), "-2");
     edit->SetValue(-2);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(edited.count(), 0);
 }
 
 TEST_F(CurrencyEditTest, ShownFocusedInANewWindowTheTextIsThePlainNumber)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -99,13 +100,19 @@ TEST_F(DateEditTest, SetValueShowsTheDate)
 
 TEST_F(DateEditTest, TypedDateIsTakenWhenLeaving)
 {
+    QSignalSpy edited(edit, &TDateEdit::ValueEdited);
+    QSignalSpy changed(edit, &TDateEdit::ValueChanged);
     edit->SetValue(QDate(2026, 1, 1));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(edited.count(), 0);  // set by the program, not by the user
     Type("05032026");
     EXPECT_EQ(edit->Value(), QDate(2026, 1, 1));  // not yet left
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_TRUE(other->hasFocus());
     EXPECT_EQ(edit->Value(), QDate(2026, 3, 5));
     EXPECT_TRUE(answers.messages.empty());
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited[0][0].toDate(), QDate(2026, 3, 5));
 }
 
 TEST_F(DateEditTest, DateThatDoesNotExistIsRefusedWhicheverWayTheUserLeaves)
@@ -120,9 +127,11 @@ TEST_F(DateEditTest, DateThatDoesNotExistIsRefusedWhicheverWayTheUserLeaves)
     for (const Way& way : ways) {
         answers.messages.clear();
         edit->SetValue(QDate(2026, 1, 1));
+        QSignalSpy edited(edit, &TDateEdit::ValueEdited);
         Type("31022026");
         way.leave();
         QCoreApplication::processEvents();
+        EXPECT_EQ(edited.count(), 0) << way.name;
         EXPECT_EQ(answers.Texts(), QStringList{"'31.02.2026' nu este o data valida!"}) << way.name;
         EXPECT_EQ(answers.messages.size() == 1 ? answers.messages[0].type : mtCustom, mtError) << way.name;
         EXPECT_TRUE(edit->hasFocus()) << way.name;
@@ -185,8 +194,11 @@ TEST_F(DateEditTest, CtrlEnterOpensTheCalendarOnTheTypedDate)
         QTest::keyClick(form->Calendar->focusWidget() ? form->Calendar->focusWidget() : form->Calendar, Qt::Key_PageDown);
         QTest::mouseClick(form->OKBtn, Qt::LeftButton);
     });
+    QSignalSpy edited(edit, &TDateEdit::ValueEdited);
     QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(seen, QDate(2026, 1, 31));
+    ASSERT_EQ(edited.count(), 2);  // the typed date, then the chosen one
+    EXPECT_EQ(edited[1][0].toDate(), QDate(2026, 2, 28));
     EXPECT_EQ(edit->Value(), QDate(2026, 2, 28));
     EXPECT_EQ(edit->displayText(), "28.02.2026");
 }
