@@ -1,6 +1,8 @@
 #include "frame/main_form.h"
 
+#include "controls/file_utils.h"
 #include "controls/program_utils.h"
+#include "controls/refresh_dialog.h"
 #include "frame/addons.h"
 #include "frame/app_exception.h"
 #include "frame/database_startup.h"
@@ -220,6 +222,12 @@ void TMainForm::WireFrameHandlers()
     });
     SetHandler("RapoarteinGermana1Click", [] {});
     SetHandler("StergeCFGClick", [this] { StergeCFGClick(); });
+    SetHandler("Intervaldeactualizare1Click", [this] {
+        quint16 seconds = quint16(m_timer1->interval() / 1000);
+        if (ChangeRefreshInterval(this, seconds))
+            SetRefreshInterval(seconds);
+    });
+    SetHandler("Directordecontrolinretea1Click", [this] { ExecuteNetDirDialog(this); });
 }
 
 void TMainForm::StergeCFGClick()
@@ -255,12 +263,7 @@ void TMainForm::FormCreate()
             ApplyRights(*this, false);
         }
         TIniFile* ini = ExeIni();
-        const int refresh = ini->ReadInteger("Options", "Refresh", 30);
-        m_timer1->setInterval(refresh * 1000);
-        if (refresh > 0)
-            m_timer1->start();
-        else
-            m_timer1->stop();
+        SetRefreshInterval(ReadRefreshInterval(*ini));
         CheckVersionAtStart = ini->ReadBool("Options", "Check for new version", true);
         const bool toolbar = ini->ReadBool("Options", "Toolbar", true);
         MenuItem("ToolVisible")->setChecked(toolbar);
@@ -382,6 +385,15 @@ void TMainForm::UpdateMenuItems()
     const bool any = !m_mdi->subWindowList().isEmpty();
     for (const char* name : {"Inchide1", "Inchidetot1", "Domino1", "Cascada1"})
         m_menu.SetEnabled(name, any);
+}
+
+void TMainForm::SetRefreshInterval(int seconds)
+{
+    m_timer1->setInterval(seconds * 1000);
+    if (seconds > 0)
+        m_timer1->start();
+    else
+        m_timer1->stop();
 }
 
 void TMainForm::BroadcastRefresh()

@@ -74,6 +74,8 @@ public:
     bool LoadBackgroundImage();
     // Enables the window-menu items while child windows exist.
     void UpdateMenuItems();
+    // The refresh broadcast every `seconds`; 0 stops it.
+    void SetRefreshInterval(int seconds);
     // Sends the refresh tick to every child window, in child order.
     void BroadcastRefresh();
 

@@ -1,4 +1,5 @@
 #include "controls/program_utils.h"
+#include "controls/refresh_dialog.h"
 #include "frame/app_exception.h"
 #include "frame/main_form.h"
 #include "frame/private_dir.h"
@@ -10,6 +11,11 @@
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QImage>
+#include <QApplication>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <stdexcept>
 
@@ -172,4 +178,24 @@ TEST(AppException, DuplicateKeysGetTheWarningOthersTheirText)
     EXPECT_EQ(answers.messages[0].type, mtWarning);
     EXPECT_EQ(answers.messages[1].text, "Disc plin");
     SetErrorClassifiers(nullptr, nullptr);
+}
+
+TEST_F(MainFormTest, RefreshIntervalItemChangesTheTimerAndTheIni)
+{
+    TMainForm form;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        auto* dlg = qobject_cast<TRefreshDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->SpinEdit1->setFocus();
+        dlg->SpinEdit1->selectAll();
+        QTest::keyClicks(dlg->SpinEdit1, "0");
+        dlg->OKBtn->click();
+    });
+    timer.start(0);
+    form.RunHandler("Intervaldeactualizare1Click");
+    EXPECT_EQ(form.Timer1()->interval(), 0);
+    EXPECT_FALSE(form.Timer1()->isActive());  // 0 stops the broadcast
+    EXPECT_EQ(ExeIni()->ReadInteger("Options", "Refresh", -1), 0);
 }
