@@ -63,6 +63,10 @@ QIcon calendarGlyph()
     return QIcon(pm);
 }
 
+// Set while a date edit takes the focus back to refuse its text, so that the edit
+// losing the focus to it does not start a refusal of its own.
+bool g_refusing = false;
+
 bool isCtrlEnter(const QKeyEvent* e)
 {
     const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -133,9 +137,12 @@ void TDateEdit::Refuse()
 {
     ++m_refusals;
     const QString text = displayText();
+    const bool wasRefusing = g_refusing;
+    g_refusing = true;
     setFocus(Qt::OtherFocusReason);
     selectAll();
     MessageDlg(InvalidDateMessage(text), mtError, mbOK);
+    g_refusing = wasRefusing;
 }
 
 void TDateEdit::OpenCalendar()
@@ -178,7 +185,7 @@ void TDateEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
     // Another window or a popup taking the focus is not leaving the control.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || g_refusing)
         return;
     QDate date;
     if (DateFromEditText(displayText(), date)) {
