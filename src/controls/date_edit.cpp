@@ -99,6 +99,7 @@ TDateEdit::TDateEdit(QWidget* parent)
             setFocus(Qt::MouseFocusReason);
     });
     connect(m_button, &QToolButton::clicked, this, &TDateEdit::OpenCalendar);
+    UpdateMinimumHeight();
     SetValue(QDate::currentDate());
 }
 
@@ -215,12 +216,28 @@ bool TDateEdit::focusNextPrevChild(bool next)
     return QLineEdit::focusNextPrevChild(next);
 }
 
+void TDateEdit::UpdateMinimumHeight()
+{
+    // Room for the text and the frame: four frame lines, the font height and a quarter
+    // of it, and two pixels.
+    const int font = fontMetrics().height();
+    setMinimumHeight(4 + font / 4 + font + 2);
+}
+
+void TDateEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateMinimumHeight();
+}
+
 void TDateEdit::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
-    const int h = qMax(8, height() - 4);
+    // The button sits at the right inside the frame.
+    const int h = qMax(8, height() - 5);
     const int w = qMin(24, h);
-    m_button->setGeometry(width() - w - 2, 2, w, h);
+    m_button->setGeometry(width() - w - 3, (height() - h) / 2, w, h);
     setTextMargins(0, 0, w, 0);
 }
 
