@@ -63,6 +63,10 @@ QIcon calendarGlyph()
     return QIcon(pm);
 }
 
+// Set while a date edit takes the focus back to refuse its text, so that the edit
+// losing the focus to it does not start a refusal of its own.
+bool g_refusing = false;
+
 bool isCtrlEnter(const QKeyEvent* e)
 {
     const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -95,6 +99,7 @@ TDateEdit::TDateEdit(QWidget* parent)
             setFocus(Qt::MouseFocusReason);
     });
     connect(m_button, &QToolButton::clicked, this, &TDateEdit::OpenCalendar);
+    UpdateMinimumHeight();
     SetValue(QDate::currentDate());
 }
 
@@ -133,9 +138,12 @@ void TDateEdit::Refuse()
 {
     ++m_refusals;
     const QString text = displayText();
+    const bool wasRefusing = g_refusing;
+    g_refusing = true;
     setFocus(Qt::OtherFocusReason);
     selectAll();
     MessageDlg(InvalidDateMessage(text), mtError, mbOK);
+    g_refusing = wasRefusing;
 }
 
 void TDateEdit::OpenCalendar()
@@ -178,7 +186,7 @@ void TDateEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
     // Another window or a popup taking the focus is not leaving the control.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || g_refusing)
         return;
     QDate date;
     if (DateFromEditText(displayText(), date)) {
@@ -208,12 +216,28 @@ bool TDateEdit::focusNextPrevChild(bool next)
     return QLineEdit::focusNextPrevChild(next);
 }
 
+void TDateEdit::UpdateMinimumHeight()
+{
+    // Room for the text and the frame: four frame lines, the font height and a quarter
+    // of it, and two pixels.
+    const int font = fontMetrics().height();
+    setMinimumHeight(4 + font / 4 + font + 2);
+}
+
+void TDateEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateMinimumHeight();
+}
+
 void TDateEdit::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
-    const int h = qMax(8, height() - 4);
+    // The button sits at the right inside the frame.
+    const int h = qMax(8, height() - 5);
     const int w = qMin(24, h);
-    m_button->setGeometry(width() - w - 2, 2, w, h);
+    m_button->setGeometry(width() - w - 3, (height() - h) / 2, w, h);
     setTextMargins(0, 0, w, 0);
 }
 

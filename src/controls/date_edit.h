@@ -78,12 +78,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Store(const QDate& date, bool byUser);
     void Refuse();
+    void UpdateMinimumHeight();
 
     QDate m_value;
     bool m_editorEnabled = true;

@@ -324,3 +324,17 @@ TEST(PickDateFromCalendar, OkWritesTheDateCancelLeavesIt)
     // The window is not kept.
     EXPECT_TRUE(owner.findChildren<TBrDateForm*>().isEmpty());
 }
+
+TEST_F(DateEditTest, TwoWrongDatesDoNotPassTheRefusalBackAndForth)
+{
+    auto* second = new TDateEdit(&window);
+    layout->addWidget(second);
+    second->show();
+    second->setText("30.02.2026");  // wrong, put there by the program
+    Type("31022026");
+    QTest::mouseClick(second, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(answers.Texts(), QStringList{"'31.02.2026' nu este o data valida!"});
+    EXPECT_TRUE(edit->hasFocus());
+}

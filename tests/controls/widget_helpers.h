@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for driving the entry controls and dialogs offscreen.
+#include "controls/program_utils.h"
 #include "platform/core/formats.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +19,11 @@ inline void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// The program's Romanian formats for the length of a test, restored afterwards.
+// The program's Romanian formats (as set at start) for the length of a test, restored
+// afterwards.
 class RomanianFormats {
 public:
-    RomanianFormats() : m_saved(FormatSettings())
-    {
-        TFormatSettings& f = FormatSettings();
-        f.ThousandSeparator = '.';
-        f.DecimalSeparator = ',';
-        f.DateSeparator = '.';
-        f.ShortDateFormat = "d.m.yyyy";
-        f.LongDateFormat = "dd.mm.yyyy";
-        const char* months[] = {"Ianuarie", "Februarie", "Martie", "Aprilie", "Mai", "Iunie", "Iulie",
-                                "August", "Septembrie", "Octombrie", "Noiembrie", "Decembrie"};
-        for (int i = 0; i < 12; ++i)
-            f.LongMonthNames[i] = months[i];
-    }
+    RomanianFormats() : m_saved(FormatSettings()) { SetupLocale(); }
     ~RomanianFormats() { FormatSettings() = m_saved; }
 
 private:
