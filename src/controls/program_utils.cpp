@@ -3,6 +3,7 @@
 #include "platform/core/files.h"
 #include "platform/core/formats.h"
 #include "platform/core/ini_file.h"
+#include "platform/db/dataset.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -197,14 +198,39 @@ char* StrTok(char* buffer, const char* delims)
 namespace {
 PrivateTableResolver& privateResolver()
 {
-    static PrivateTableResolver r = [](const QString& name) { return "\"BNV_PRIV\".\"" + name + "\""; };
+    static PrivateTableResolver r = [](const QString& name) { return PrivateTableRef(name); };
     return r;
 }
 }  // namespace
 
 void SetPrivateTableResolver(PrivateTableResolver resolver)
 {
-    privateResolver() = std::move(resolver);
+    privateResolver() = resolver ? std::move(resolver) : [](const QString& name) { return PrivateTableRef(name); };
+}
+
+void RefreshDataSet(TDataSet& dataSet)
+{
+    if (!dataSet.Active())
+        return;
+    const TDataSetState st = dataSet.State();
+    if (st == dsEdit || st == dsInsert || st == dsSetKey)
+        return;
+    dataSet.DisableControls();
+    try {
+        dataSet.Refresh();
+    } catch (...) {
+        dataSet.EnableControls();
+        throw;
+    }
+    dataSet.EnableControls();
+}
+
+int PrepareTableRefresh(TDataSet& table)
+{
+    // Every re-read goes to the database, which already holds what other workstations
+    // committed; there is no engine cache to flush.
+    Q_UNUSED(table);
+    return 0;
 }
 
 bool QualifyTableInSQL(QStringList& sql, const QString& tableName, const QString& dir)

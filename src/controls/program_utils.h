@@ -9,6 +9,7 @@
 
 class QLabel;
 class TIniFile;
+class TDataSet;
 
 // Sets the program-wide formats (separators, date formats, month and day names).
 void SetupLocale();
@@ -29,6 +30,12 @@ TIniFile* ExeIni();
 void CreateExeIni();
 void FreeExeIni();
 
+// Re-reads an open dataset that is browsing (not while it edits, inserts or sets a key).
+void RefreshDataSet(TDataSet& dataSet);
+// Makes a table see what other workstations saved before it is refreshed; answers the
+// engine's result code (0).
+int PrepareTableRefresh(TDataSet& table);
+
 // The status panel of the main window.
 void SetStatusLabel(QLabel* label);
 void PostStatusText(const QString& text);
@@ -48,7 +55,8 @@ int LastPos(const QString& sub, const QString& text);
 // names it into that table's place in the private database. False when no line names
 // it or the name is already qualified.
 bool QualifyTableInSQL(QStringList& sql, const QString& tableName, const QString& dir);
-// The database layer tells how an answer table is spelled in SQL.
+// How an answer table is spelled in SQL: the engine layer's private place by default;
+// tests may put another spelling (nullptr restores the default).
 using PrivateTableResolver = std::function<QString(const QString& tableName)>;
 void SetPrivateTableResolver(PrivateTableResolver resolver);
 

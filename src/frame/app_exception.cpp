@@ -1,32 +1,23 @@
 #include "frame/app_exception.h"
 #include "platform/core/messages.h"
+#include "platform/db/db_errors.h"
 
 const char* const kDuplicateRecordWarning =
     "Atentie! Inregistrare duplicata! Stergeti înregistrarea curenta sau modificati cîmpurile care îi confera unicitate!";
-
-namespace {
-std::function<bool(const std::exception&)> g_isKeyViolation;
-std::function<bool(const std::exception&)> g_isSilentAbort;
-}  // namespace
-
-void SetErrorClassifiers(std::function<bool(const std::exception&)> isKeyViolation,
-                         std::function<bool(const std::exception&)> isSilentAbort)
-{
-    g_isKeyViolation = std::move(isKeyViolation);
-    g_isSilentAbort = std::move(isSilentAbort);
-}
 
 void AppException(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        // the silent abort: the operation stopped on purpose, nothing to say
+    } catch (const EKeyViolation&) {
+        MessageDlg(QString::fromUtf8(kDuplicateRecordWarning), mtWarning, mbOK);
+    } catch (const EDBEngineError& e) {
+        MessageDlg(e.FullText(), mtError, mbOK);
+    } catch (const EDatabaseError& e) {
+        MessageDlg(e.Message(), mtError, mbOK);
     } catch (const std::exception& e) {
-        if (g_isSilentAbort && g_isSilentAbort(e))
-            return;
-        if (g_isKeyViolation && g_isKeyViolation(e)) {
-            MessageDlg(QString::fromUtf8(kDuplicateRecordWarning), mtWarning, mbOK);
-            return;
-        }
         MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
     } catch (...) {
         MessageDlg(QString::fromUtf8("Eroare necunoscuta."), mtError, mbOK);

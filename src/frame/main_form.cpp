@@ -13,6 +13,7 @@
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
+#include "platform/db/database.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -251,6 +252,13 @@ void TMainForm::FormCreate()
     CreateExeIni();
     RegistryProductKey = "Tulvane";
 
+    // The private folder is known before the database opens: the answer tables of the
+    // open database live in it.
+    SetupPrivateDir();
+    SetNetDirHooks({[] { return Session().IsAnyDataSetOpen(); },
+                    [] { return Session().NetFileDir; },
+                    [](const QString& dir) { Session().NetFileDir = dir; }});
+
     try {
         WorkingDir.clear();
         QString dir;
@@ -274,7 +282,6 @@ void TMainForm::FormCreate()
         AddOns().MergeMainForms(*this);
         AddOns().NotifyChangeDB(WorkingDir);
 
-        SetupPrivateDir();
         ReportToDate = QDateTime::currentDateTime();
         ReportFromDate = ReportToDate.addDays(-30);
         ReportDate = ReportToDate;

@@ -1,6 +1,7 @@
 #include "frame/private_dir.h"
 #include "frame/settings_state.h"
 #include "controls/program_utils.h"
+#include "platform/db/database.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,14 @@ void SetupPrivateDir()
         for (const LayoutFileDef& f : LayoutFiles())
             if (f.movedAtStart)
                 MoveFileIfExists(ProgramDir() + f.name, PrivateDir + f.name);
+    }
+    TDatabase& priv = Session().Database("BNV_PRIV");
+    if (priv.Directory() != PrivateDir) {
+        const bool wasOpen = priv.Connected();
+        priv.Close();
+        priv.SetDirectory(PrivateDir);
+        if (wasOpen)
+            priv.Open();
     }
 }
 

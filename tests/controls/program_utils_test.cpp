@@ -47,6 +47,7 @@ TEST(QualifyTableInSQL, RewritesOnceAndKnowsQualifiedNames)
     QStringList none{"SELECT 1"};
     EXPECT_FALSE(QualifyTableInSQL(none, "ANSW", "/x/"));
     EXPECT_EQ(none[0], "SELECT 1");
+    SetPrivateTableResolver(nullptr);
 }
 
 TEST(StrTok, TokensThenEmptyTokens)

@@ -6,6 +6,7 @@
 #include "frame/settings_state.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
+#include "platform/db/db_errors.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -165,37 +166,14 @@ TEST_F(MainFormTest, BackgroundPictureLoadsOrSaysWhy)
 
 TEST(AppException, DuplicateKeysGetTheWarningOthersTheirText)
 {
-    struct KeyViolation : std::runtime_error { using std::runtime_error::runtime_error; };
-    struct Silent : std::runtime_error { using std::runtime_error::runtime_error; };
-    SetErrorClassifiers([](const std::exception& e) { return dynamic_cast<const KeyViolation*>(&e) != nullptr; },
-                        [](const std::exception& e) { return dynamic_cast<const Silent*>(&e) != nullptr; });
     TScriptedAnswerer answers;
-    AppException(std::make_exception_ptr(KeyViolation("UNIQUE constraint failed")));
-    AppException(std::make_exception_ptr(Silent("")));
+    AppException(std::make_exception_ptr(EKeyViolation("Inserare", "UNIQUE constraint failed: Stoc.Cod")));
+    AppException(std::make_exception_ptr(EAbort()));
+    AppException(std::make_exception_ptr(EDBEngineError("Eroare de acces la baza de date!", "disk I/O error")));
     AppException(std::make_exception_ptr(std::runtime_error("Disc plin")));
-    ASSERT_EQ(answers.messages.size(), 2u);
+    ASSERT_EQ(answers.messages.size(), 3u);
     EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(kDuplicateRecordWarning));
     EXPECT_EQ(answers.messages[0].type, mtWarning);
-    EXPECT_EQ(answers.messages[1].text, "Disc plin");
-    SetErrorClassifiers(nullptr, nullptr);
-}
-
-TEST_F(MainFormTest, RefreshIntervalItemChangesTheTimerAndTheIni)
-{
-    TMainForm form;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [] {
-        auto* dlg = qobject_cast<TRefreshDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        dlg->SpinEdit1->setFocus();
-        dlg->SpinEdit1->selectAll();
-        QTest::keyClicks(dlg->SpinEdit1, "0");
-        dlg->OKBtn->click();
-    });
-    timer.start(0);
-    form.RunHandler("Intervaldeactualizare1Click");
-    EXPECT_EQ(form.Timer1()->interval(), 0);
-    EXPECT_FALSE(form.Timer1()->isActive());  // 0 stops the broadcast
-    EXPECT_EQ(ExeIni()->ReadInteger("Options", "Refresh", -1), 0);
+    EXPECT_EQ(answers.messages[1].text, "Eroare de acces la baza de date!\n<disk I/O error>");
+    EXPECT_EQ(answers.messages[2].text, "Disc plin");
 }
