@@ -4,6 +4,7 @@
 #include "frame/addons.h"
 #include "frame/app_exception.h"
 #include "frame/database_startup.h"
+#include "frame/default_dlg.h"
 #include "frame/defaults.h"
 #include "frame/private_dir.h"
 #include "frame/rights.h"
@@ -220,6 +221,10 @@ void TMainForm::WireFrameHandlers()
     });
     SetHandler("RapoarteinGermana1Click", [] {});
     SetHandler("StergeCFGClick", [this] { StergeCFGClick(); });
+    SetHandler("Valoriimplicite1Click", [this] {
+        if (!RefuseWhileChildActive())
+            ShowDefaultsDialog(this);
+    });
 }
 
 void TMainForm::StergeCFGClick()

@@ -1,5 +1,6 @@
 #include "controls/program_utils.h"
 #include "frame/default_dlg.h"
+#include "frame/main_form.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/core/ini_file.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -297,4 +299,20 @@ TEST_F(DefaultDlgTest, LayoutEditorButtonsUseTheInstalledEditor)
     }
     SetLayoutEditorLauncher(nullptr);
     EXPECT_EQ(opened, (QStringList{"Factura.INI", "Aviz.INI"}));
+}
+
+TEST_F(DefaultDlgTest, MenuItemOpensTheDialogOnlyWithoutChildWindows)
+{
+    TMainForm form;
+    WorkingDir = db.path();
+    QTimer::singleShot(0, [] {
+        if (auto* dlg = qobject_cast<TDefaultDlg*>(QApplication::activeModalWidget()))
+            dlg->CancelBtn->click();
+    });
+    ASSERT_TRUE(form.RunHandler("Valoriimplicite1Click"));
+    EXPECT_TRUE(answers.messages.empty());
+
+    form.MdiArea()->addSubWindow(new QWidget)->show();
+    form.RunHandler("Valoriimplicite1Click");
+    EXPECT_EQ(answers.Texts(), QStringList{"Inchideti toate ferestrele!"});
 }
