@@ -8,7 +8,6 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
 
-#include <QAction>
 #include <cmath>
 
 namespace {
@@ -220,12 +219,11 @@ void LoadDefaults(const QString& dir)
 void LoadDefaults()
 {
     LoadDefaults(WorkingDir);
-    if (TMainForm* form = TMainForm::Instance())
-        if (QAction* item = form->MenuItem("ConversielaRON1")) {
-            const bool offered = !CurrentSettings.RonConversionDone();
-            item->setEnabled(offered);
-            item->setVisible(offered);
-        }
+    if (TMainForm* form = TMainForm::Instance()) {
+        const bool offered = !CurrentSettings.RonConversionDone();
+        form->MainMenu().SetEnabled("ConversielaRON1", offered);
+        form->MainMenu().SetVisible("ConversielaRON1", offered);
+    }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "controls/program_utils.h"
 #include "frame/defaults.h"
+#include "frame/main_form.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/core/ini_file.h"
@@ -441,4 +442,19 @@ TEST(DefaultsRules, EpsilonAndDecimalSteps)
     EXPECT_EQ(StepDecimals(2, 1), 3);
     EXPECT_EQ(StepDecimals(10, 1), 10);
     EXPECT_EQ(StepDecimals(10, -1), 9);
+}
+
+TEST_F(DefaultsTest, RedenominationItemFollowsThePermisionKey)
+{
+    TMainForm form;
+    TestDir db;
+    db.write("BNVDEF.INI", "[Permision]\r\nConversie la RON=1\r\n");
+    WorkingDir = db.path();
+    LoadDefaults();
+    EXPECT_FALSE(form.MainMenu().Visible("ConversielaRON1"));
+    EXPECT_FALSE(form.MainMenu().Enabled("ConversielaRON1"));
+    TIniFile(db.file("BNVDEF.INI")).DeleteKey("Permision", "Conversie la RON");
+    LoadDefaults();
+    EXPECT_TRUE(form.MainMenu().Visible("ConversielaRON1"));
+    EXPECT_TRUE(form.MainMenu().Enabled("ConversielaRON1"));
 }
