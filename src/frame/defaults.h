@@ -257,11 +257,10 @@ bool ApplyAndSaveSettings(const QString& dir, TSettings edited);
 // The VAT rates as they are kept: whole numbers, never negative.
 void NormalizeVatRates(TSettings& s);
 
-// The six checked account codes, in the order they are checked on OK.
-enum class TAccountField { Supplier, Client, Goods, Expense, VatIn, VatOut };
 inline constexpr const char* InvalidAccountMessage = "Specificati contul in format (9)999.(9)99.(9)99 !";
-// The first account of the six (in the order above) that is not a valid dotted code;
-// -1 when all are valid.
+// The six checked account codes are, in the order they are checked: supplier, client,
+// goods, expense, input VAT, output VAT. Answers the position of the first that is not a
+// valid dotted code, -1 when all are valid; the other three accounts are not checked.
 int FirstInvalidAccount(const TSettings& s);
 
 // Stock and money epsilon steps: down divides by 10 while above 1e-10; up multiplies
