@@ -6,6 +6,7 @@
 #include "frame/addons.h"
 #include "frame/app_exception.h"
 #include "frame/database_startup.h"
+#include "frame/default_dlg.h"
 #include "frame/defaults.h"
 #include "frame/private_dir.h"
 #include "frame/rights.h"
@@ -229,6 +230,10 @@ void TMainForm::WireFrameHandlers()
             SetRefreshInterval(seconds);
     });
     SetHandler("Directordecontrolinretea1Click", [this] { ExecuteNetDirDialog(this); });
+    SetHandler("Valoriimplicite1Click", [this] {
+        if (!RefuseWhileChildActive())
+            ShowDefaultsDialog(this);
+    });
 }
 
 void TMainForm::StergeCFGClick()

@@ -1,0 +1,606 @@
+#include "frame/default_dlg.h"
+
+#include "controls/program_utils.h"
+#include "frame/settings_state.h"
+#include "platform/core/formats.h"
+#include "platform/core/messages.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+TLayoutEditorLauncher& LayoutLauncher()
+{
+    static TLayoutEditorLauncher launcher;
+    return launcher;
+}
+
+TRightsPageFactory& RightsFactory()
+{
+    static TRightsPageFactory factory;
+    return factory;
+}
+
+// Formats with the given separators without touching the program's own.
+QString FormatWithSeparators(const QString& mask, double value, bool decimalComma)
+{
+    TFormatSettings& fs = FormatSettings();
+    const QChar dec = fs.DecimalSeparator, thou = fs.ThousandSeparator;
+    fs.DecimalSeparator = decimalComma ? ',' : '.';
+    fs.ThousandSeparator = decimalComma ? '.' : ',';
+    const QString text = FormatFloat(mask, value);
+    fs.DecimalSeparator = dec;
+    fs.ThousandSeparator = thou;
+    return text;
+}
+
+QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QDoubleSpinBox* NewNumber(QWidget* parent, const char* name, int decimals, double max)
+{
+    auto* e = new QDoubleSpinBox(parent);
+    e->setObjectName(name);
+    e->setDecimals(decimals);
+    e->setRange(0, max);
+    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    return e;
+}
+
+QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    return c;
+}
+
+QRadioButton* NewRadio(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* r = new QRadioButton(caption, parent);
+    r->setObjectName(name);
+    return r;
+}
+
+QToolButton* NewArrow(QWidget* parent, const QString& name, Qt::ArrowType arrow)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setArrowType(arrow);
+    b->setAutoRepeat(true);
+    return b;
+}
+
+// A label with the up and down arrows next to it.
+QWidget* WithArrows(QWidget* parent, const QString& name, QLabel* label, QToolButton*& up, QToolButton*& down)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(name);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumWidth(110);
+    h->addWidget(label);
+    auto* arrows = new QVBoxLayout;
+    arrows->setSpacing(0);
+    up = NewArrow(box, "Up", Qt::UpArrow);
+    down = NewArrow(box, "Down", Qt::DownArrow);
+    arrows->addWidget(up);
+    arrows->addWidget(down);
+    h->addLayout(arrows);
+    h->addStretch(1);
+    return box;
+}
+
+}  // namespace
+
+void SetLayoutEditorLauncher(TLayoutEditorLauncher launcher)
+{
+    LayoutLauncher() = std::move(launcher);
+}
+
+void SetRightsPageFactory(TRightsPageFactory factory)
+{
+    RightsFactory() = std::move(factory);
+}
+
+TDefaultDlg::TDefaultDlg(QWidget* owner, const TSettings& start, const QStringList& currencies, const QString& dir)
+    : QDialog(owner), m_edit(start), m_dir(dir)
+{
+    setObjectName("DefaultDlg");
+    setWindowTitle("Optiuni");
+    CreatePages();
+    for (const QString& code : currencies)
+        ComboBox1->addItem(code);
+    ShowValues();
+    Pages->setCurrentIndex(2);
+}
+
+void TDefaultDlg::CreatePages()
+{
+    auto* main = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName("Pages");
+    main->addWidget(Pages, 1);
+
+    // Page 1: default accounts of new suppliers, clients and articles.
+    {
+        auto* page = new QWidget;
+        auto* f = new QFormLayout(page);
+        EditFurn = NewEdit(page, "EditFurn", 12);
+        EditCln = NewEdit(page, "EditCln", 12);
+        EditMf = NewEdit(page, "EditMf", 12);
+        EditCh = NewEdit(page, "EditCh", 12);
+        EditTVA_I = NewEdit(page, "EditTVA_I", 12);
+        EditTVA_E = NewEdit(page, "EditTVA_E", 12);
+        EditAcc = NewEdit(page, "EditAcc", 20);
+        EditAd = NewEdit(page, "EditAd", 20);
+        EditV = NewEdit(page, "EditV", 20);
+        f->addRow("Cont furnizori:", EditFurn);
+        f->addRow("Cont clienti:", EditCln);
+        f->addRow("Cont marfa:", EditMf);
+        f->addRow("Cont cheltuieli:", EditCh);
+        f->addRow("Cont TVA intrari:", EditTVA_I);
+        f->addRow("Cont TVA iesiri:", EditTVA_E);
+        f->addRow("Cont accize:", EditAcc);
+        f->addRow("Cont adaos:", EditAd);
+        f->addRow("Cont venituri:", EditV);
+        for (int i = 0; i < 6; ++i)
+            AccountEdit(i)->installEventFilter(this);
+        Pages->addTab(page, "&Valori implicite");
+    }
+
+    // Page 2: county and document series.
+    {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        auto* county = new QHBoxLayout;
+        MSCombo = new QComboBox(page);
+        MSCombo->setObjectName("MSCombo");
+        MSCombo->addItems(CountyCodes());
+        county->addWidget(new QLabel("Judet:", page));
+        county->addWidget(MSCombo);
+        county->addStretch(1);
+        v->addLayout(county);
+        auto series = [&](const char* caption, QLineEdit*& ser, const char* serName, QDoubleSpinBox*& from,
+                          const char* fromName, QDoubleSpinBox*& to, const char* toName) {
+            auto* g = new QGroupBox(caption, page);
+            auto* f = new QFormLayout(g);
+            ser = NewEdit(g, serName, 10);
+            from = NewNumber(g, fromName, 0, 999999999999.0);
+            to = NewNumber(g, toName, 0, 999999999999.0);
+            f->addRow("Serie:", ser);
+            f->addRow("De la numarul:", from);
+            f->addRow("Pana la numarul:", to);
+            v->addWidget(g);
+        };
+        series("Facturi", FactSerEdit, "FactSerEdit", FactNoFrom, "FactNoFrom", FactNoTo, "FactNoTo");
+        series("Chitante fiscale", CFSerEdit, "CFSerEdit", CFNoFrom, "CFNoFrom", CFNoTo, "CFNoTo");
+        series("Avize de expeditie", AESerEdit, "AESerEdit", AENoFrom, "AENoFrom", AENoTo, "AENoTo");
+        auto* receipt = new QFormLayout;
+        ChNrEdit = NewNumber(page, "ChNrEdit", 0, 999999999999.0);
+        receipt->addRow("Primul numar de chitanta:", ChNrEdit);
+        v->addLayout(receipt);
+        PrePrintedInvCB = NewCheck(page, "PrePrintedInvCB", "Imprima pe facturi si avize standard pretiparite");
+        v->addWidget(PrePrintedInvCB);
+        v->addStretch(1);
+        Pages->addTab(page, "&Serii de acte");
+    }
+
+    // Page 3: computation options.
+    {
+        auto* page = new QWidget;
+        auto* g = new QGridLayout(page);
+        int row = 0;
+        EpsLabel = new QLabel(page);
+        EpsLabel->setObjectName("EpsLabel");
+        EpsLabel1 = new QLabel(page);
+        EpsLabel1->setObjectName("EpsLabel1");
+        g->addWidget(new QLabel("Stoc zero (epsilon):", page), row, 0);
+        g->addWidget(WithArrows(page, "EpsilonBtn", EpsLabel, EpsilonUpBtn, EpsilonDownBtn), row++, 1);
+        g->addWidget(new QLabel("Suma achitata (epsilon):", page), row, 0);
+        g->addWidget(WithArrows(page, "EpsilonBtn1", EpsLabel1, Epsilon1UpBtn, Epsilon1DownBtn), row++, 1);
+
+        auto* sep = new QGroupBox("Separator zecimal", page);
+        auto* sh = new QHBoxLayout(sep);
+        RadioComa = NewRadio(sep, "RadioComa", "Virgula");
+        RadioPeriod = NewRadio(sep, "RadioPeriod", "Punct");
+        ExampleLabel = new QLabel(sep);
+        ExampleLabel->setObjectName("ExampleLabel");
+        sh->addWidget(RadioComa);
+        sh->addWidget(RadioPeriod);
+        sh->addWidget(ExampleLabel, 1);
+        g->addWidget(sep, row++, 0, 1, 2);
+
+        ComboBox1 = new QComboBox(page);
+        ComboBox1->setObjectName("ComboBox1");
+        ComboBox1->setEditable(true);
+        ComboBox1->lineEdit()->setMaxLength(3);
+        g->addWidget(new QLabel("Valuta de referinta:", page), row, 0);
+        g->addWidget(ComboBox1, row++, 1);
+
+        LotCheckBox = NewCheck(page, "LotCheckBox", "Se lucreaza cu loturi");
+        ComenziCheckBox = NewCheck(page, "ComenziCheckBox", "Se lucreaza cu modulul de comenzi");
+        SeriiCheckBox = NewCheck(page, "SeriiCheckBox", "Se lucreaza cu serii generate automat");
+        CodBCheckBox = NewCheck(page, "CodBCheckBox", "Se lucreaza cu Coduri de Bare");
+        AtentCheckBox = NewCheck(page, "AtentCheckBox", "Se doreste atentionarea  Pret vanzare < Pret achizitie");
+        for (QCheckBox* c : {LotCheckBox, ComenziCheckBox, SeriiCheckBox, CodBCheckBox, AtentCheckBox})
+            g->addWidget(c, row++, 0, 1, 2);
+
+        auto* price = new QGroupBox("Pret de vanzare", page);
+        auto* pv = new QVBoxLayout(price);
+        RBGetPrice = NewRadio(price, "RBGetPrice", "Pretul de vanzare din catalog");
+        RBGetPercent = NewRadio(price, "RBGetPercent", "Pret de achizitie plus adaosul din catalog");
+        pv->addWidget(RBGetPrice);
+        pv->addWidget(RBGetPercent);
+        g->addWidget(price, row++, 0, 1, 2);
+
+        auto* disc = new QGroupBox("Discount", page);
+        auto* dv = new QVBoxLayout(disc);
+        Discount = NewRadio(disc, "Discount", "Foloseste acelasi discount pentru toate produsele");
+        Grila = NewRadio(disc, "Grila", "Foloseste grila de discounturi in mod automat");
+        dv->addWidget(Discount);
+        dv->addWidget(Grila);
+        g->addWidget(disc, row++, 0, 1, 2);
+
+        NrZecValutaEd = new QLabel(page);
+        NrZecValutaEd->setObjectName("NrZecValutaEd");
+        NrZecLeiEd = new QLabel(page);
+        NrZecLeiEd->setObjectName("NrZecLeiEd");
+        g->addWidget(new QLabel("Nr. zecimale valuta:", page), row, 0);
+        g->addWidget(WithArrows(page, "UpDownValuta", NrZecValutaEd, UpDownValutaUp, UpDownValutaDown), row++, 1);
+        g->addWidget(new QLabel("Nr. zecimale lei:", page), row, 0);
+        g->addWidget(WithArrows(page, "UpDownLei", NrZecLeiEd, UpDownLeiUp, UpDownLeiDown), row++, 1);
+
+        BackupCB = NewCheck(page, "BackupCB", "Salveaza baza date la prima pornire din zi a aplicatiei");
+        VersCB = NewCheck(page, "VersCB", "Verifica existenta versiuni noi la pornirea programului");
+        g->addWidget(BackupCB, row++, 0, 1, 2);
+        g->addWidget(VersCB, row++, 0, 1, 2);
+        g->setRowStretch(row, 1);
+
+        connect(EpsilonUpBtn, &QToolButton::clicked, this, &TDefaultDlg::EpsilonUpClick);
+        connect(EpsilonDownBtn, &QToolButton::clicked, this, &TDefaultDlg::EpsilonDownClick);
+        connect(Epsilon1UpBtn, &QToolButton::clicked, this, &TDefaultDlg::Epsilon1UpClick);
+        connect(Epsilon1DownBtn, &QToolButton::clicked, this, &TDefaultDlg::Epsilon1DownClick);
+        connect(UpDownValutaUp, &QToolButton::clicked, this, [this] { CurrencyDecimalsClick(1); });
+        connect(UpDownValutaDown, &QToolButton::clicked, this, [this] { CurrencyDecimalsClick(-1); });
+        connect(UpDownLeiUp, &QToolButton::clicked, this, [this] { LeiDecimalsClick(1); });
+        connect(UpDownLeiDown, &QToolButton::clicked, this, [this] { LeiDecimalsClick(-1); });
+        connect(RadioComa, &QRadioButton::toggled, this, [this] {
+            ShowExample();
+            ShowEpsilons();
+        });
+        Pages->addTab(page, "&Optiuni de &calcul");
+    }
+
+    // Page 4: VAT rates.
+    {
+        auto* page = new QWidget;
+        auto* f = new QFormLayout(page);
+        CfTVA = NewNumber(page, "CfTVA", 2, 100);
+        TVA0Edit = NewNumber(page, "TVA0Edit", 2, 100);
+        TVA11Edit = NewNumber(page, "TVA11Edit", 2, 100);
+        TVA22Edit = NewNumber(page, "TVA22Edit", 2, 100);
+        f->addRow("Cota TVA implicita (%):", CfTVA);
+        f->addRow("Jurnale TVA - prima cota (%):", TVA0Edit);
+        f->addRow("Jurnale TVA - cota redusa (%):", TVA11Edit);
+        f->addRow("Jurnale TVA - cota standard (%):", TVA22Edit);
+        TVACheckBox = NewCheck(page, "TVACheckBox", "Rotunjeste valorile calculate la unitati (lei)");
+        CBCalcTVA = NewCheck(page, "CBCalcTVA", "Completeaza automat TVA numai pe facturi (FCT)");
+        f->addRow(TVACheckBox);
+        f->addRow(CBCalcTVA);
+        Pages->addTab(page, "Coeficienti &TVA");
+    }
+
+    // Page 5: layout editors of the pre-printed forms.
+    {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        FacturiBtn = new QPushButton("&Facturi", page);
+        FacturiBtn->setObjectName("FacturiBtn");
+        AvizeBtn = new QPushButton("&Avize", page);
+        AvizeBtn->setObjectName("AvizeBtn");
+        v->addWidget(FacturiBtn);
+        v->addWidget(AvizeBtn);
+        v->addStretch(1);
+        const bool editor = bool(LayoutLauncher());
+        FacturiBtn->setEnabled(editor);
+        AvizeBtn->setEnabled(editor);
+        connect(FacturiBtn, &QPushButton::clicked, this, [this] {
+            if (LayoutLauncher())
+                LayoutLauncher()(this, "Factura.INI");
+        });
+        connect(AvizeBtn, &QPushButton::clicked, this, [this] {
+            if (LayoutLauncher())
+                LayoutLauncher()(this, "Aviz.INI");
+        });
+        Pages->addTab(page, "&Formulare pretiparita");
+    }
+
+    // Page 6: document types of the VAT journals.
+    {
+        auto* page = new QWidget;
+        auto* f = new QFormLayout(page);
+        auto* text = new QLabel(
+            "Tipurile de documente incluse in jurnalele de TVA, separate prin \";\" "
+            "(de exemplu AE;FCT). Documentele de alte tipuri nu apar in jurnal.",
+            page);
+        text->setWordWrap(true);
+        f->addRow(text);
+        EditIncludeJurnCump = NewEdit(page, "EditIncludeJurnCump", 255);
+        EditIncludeJurnVanz = NewEdit(page, "EditIncludeJurnVanz", 255);
+        f->addRow("Jurnal de cumparari:", EditIncludeJurnCump);
+        f->addRow("Jurnal de vanzari:", EditIncludeJurnVanz);
+        Pages->addTab(page, "&Jurnale TVA");
+    }
+
+    // Page 7: rights of the access levels.
+    {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        auto* text = new QLabel(
+            "Se pot defini oricate niveluri de acces; fiecare utilizator primeste drepturile nivelului sau. "
+            "Nivelul 0 (administrator) nu trebuie modificat.",
+            page);
+        text->setWordWrap(true);
+        v->addWidget(text);
+        if (RightsFactory())
+            if (QWidget* editor = RightsFactory()(page))
+                v->addWidget(editor, 1);
+        v->addStretch(0);
+        Pages->addTab(page, "&Acces");
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OKBtn = new QPushButton("OK", this);
+    OKBtn->setObjectName("OKBtn");
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton("Renunta", this);
+    CancelBtn->setObjectName("CancelBtn");
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    main->addLayout(buttons);
+    connect(OKBtn, &QPushButton::clicked, this, &TDefaultDlg::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QLineEdit* TDefaultDlg::AccountEdit(int index) const
+{
+    // The order in which they are checked.
+    QLineEdit* const order[] = {EditFurn, EditCln, EditMf, EditCh, EditTVA_I, EditTVA_E};
+    return index >= 0 && index < 6 ? order[index] : nullptr;
+}
+
+void TDefaultDlg::ShowValues()
+{
+    const TSettings& s = m_edit;
+    EditFurn->setText(s.DefaultAccountSupplier);
+    EditCln->setText(s.DefaultAccountClient);
+    EditCh->setText(s.DefaultAccountExpense);
+    EditMf->setText(s.DefaultAccountGoods);
+    EditTVA_I->setText(s.DefaultAccountVatIn);
+    EditTVA_E->setText(s.DefaultAccountVatOut);
+    EditAcc->setText(s.DefaultAccountExcise);
+    EditAd->setText(s.DefaultAccountMarkup);
+    EditV->setText(s.DefaultAccountIncome);
+
+    if (MSCombo->findText(s.CountyInitials) < 0)
+        MSCombo->addItem(s.CountyInitials);  // keep a code the list lacks
+    MSCombo->setCurrentIndex(MSCombo->findText(s.CountyInitials));
+    FactSerEdit->setText(s.InvoiceSeries);
+    FactNoFrom->setValue(s.InvoiceFirstNumber);
+    FactNoTo->setValue(s.InvoiceLastNumber);
+    CFSerEdit->setText(s.FiscalReceiptSeries);
+    CFNoFrom->setValue(s.FiscalReceiptFirstNumber);
+    CFNoTo->setValue(s.FiscalReceiptLastNumber);
+    AESerEdit->setText(s.DispatchNoteSeries);
+    AENoFrom->setValue(s.DispatchNoteFirstNumber);
+    AENoTo->setValue(s.DispatchNoteLastNumber);
+    ChNrEdit->setValue(s.ReceiptFirstNumber);
+    PrePrintedInvCB->setChecked(s.PrePrintedForms);
+
+    (s.DecimalComma ? RadioComa : RadioPeriod)->setChecked(true);
+    ComboBox1->setCurrentText(s.RefCurrency);
+    LotCheckBox->setChecked(s.LotsEnabled);
+    ComenziCheckBox->setChecked(s.OrdersEnabled);
+    SeriiCheckBox->setChecked(s.SerialsEnabled);
+    CodBCheckBox->setChecked(s.BarcodesEnabled);
+    AtentCheckBox->setChecked(s.WarnSaleBelowCost);
+    (s.SalePriceFromMarkup ? RBGetPercent : RBGetPrice)->setChecked(true);
+    (s.DiscountFromGrid ? Grila : Discount)->setChecked(true);
+    NrZecValutaEd->setText(QString::number(s.CurrencyDecimals));
+    NrZecLeiEd->setText(QString::number(s.LeiDecimals));
+    BackupCB->setChecked(s.DailyBackupEnabled);
+    VersCB->setChecked(s.CheckVersionAtStart);
+
+    CfTVA->setValue(s.DefaultVatRate);
+    TVA0Edit->setValue(s.VatRateZero);
+    TVA11Edit->setValue(s.VatRateReduced);
+    TVA22Edit->setValue(s.VatRateStandard);
+    TVACheckBox->setChecked(s.RoundToUnits);
+    CBCalcTVA->setChecked(s.VatOnlyOnInvoices);
+
+    EditIncludeJurnCump->setText(s.PurchaseJournalTypes);
+    EditIncludeJurnVanz->setText(s.SalesJournalTypes);
+    ShowEpsilons();
+    ShowExample();
+}
+
+TSettings TDefaultDlg::Edited() const
+{
+    TSettings s = m_edit;
+    s.DefaultAccountSupplier = EditFurn->text();
+    s.DefaultAccountClient = EditCln->text();
+    s.DefaultAccountExpense = EditCh->text();
+    s.DefaultAccountGoods = EditMf->text();
+    s.DefaultAccountVatIn = EditTVA_I->text();
+    s.DefaultAccountVatOut = EditTVA_E->text();
+    s.DefaultAccountExcise = EditAcc->text();
+    s.DefaultAccountMarkup = EditAd->text();
+    s.DefaultAccountIncome = EditV->text();
+
+    s.CountyInitials = MSCombo->currentText();
+    s.InvoiceSeries = FactSerEdit->text();
+    s.InvoiceFirstNumber = FactNoFrom->value();
+    s.InvoiceLastNumber = FactNoTo->value();
+    s.FiscalReceiptSeries = CFSerEdit->text();
+    s.FiscalReceiptFirstNumber = CFNoFrom->value();
+    s.FiscalReceiptLastNumber = CFNoTo->value();
+    s.DispatchNoteSeries = AESerEdit->text();
+    s.DispatchNoteFirstNumber = AENoFrom->value();
+    s.DispatchNoteLastNumber = AENoTo->value();
+    s.ReceiptFirstNumber = ChNrEdit->value();
+    s.PrePrintedForms = PrePrintedInvCB->isChecked();
+
+    s.DecimalComma = RadioComa->isChecked();
+    s.RefCurrency = ComboBox1->currentText().trimmed();
+    s.LotsEnabled = LotCheckBox->isChecked();
+    s.OrdersEnabled = ComenziCheckBox->isChecked();
+    s.SerialsEnabled = SeriiCheckBox->isChecked();
+    s.BarcodesEnabled = CodBCheckBox->isChecked();
+    s.WarnSaleBelowCost = AtentCheckBox->isChecked();
+    s.SalePriceFromMarkup = RBGetPercent->isChecked();
+    s.DiscountFromGrid = Grila->isChecked();
+    s.DailyBackupEnabled = BackupCB->isChecked();
+    s.CheckVersionAtStart = VersCB->isChecked();
+
+    s.DefaultVatRate = CfTVA->value();
+    s.VatRateZero = TVA0Edit->value();
+    s.VatRateReduced = TVA11Edit->value();
+    s.VatRateStandard = TVA22Edit->value();
+    s.RoundToUnits = TVACheckBox->isChecked();
+    s.VatOnlyOnInvoices = CBCalcTVA->isChecked();
+
+    s.PurchaseJournalTypes = EditIncludeJurnCump->text();
+    s.SalesJournalTypes = EditIncludeJurnVanz->text();
+    return s;
+}
+
+void TDefaultDlg::ShowEpsilons()
+{
+    const QChar sep = RadioComa->isChecked() ? ',' : '.';
+    EpsLabel->setText(FormatEpsilon(m_edit.StockEpsilon, sep));
+    EpsLabel1->setText(FormatEpsilon(m_edit.MoneyEpsilon, sep));
+}
+
+void TDefaultDlg::ShowExample()
+{
+    ExampleLabel->setText(FormatWithSeparators("#,##0.00", 12345.67, RadioComa->isChecked()));
+}
+
+void TDefaultDlg::EpsilonUpClick()
+{
+    m_edit.StockEpsilon = EpsilonUp(m_edit.StockEpsilon, StockEpsilonLimit);
+    ShowEpsilons();
+}
+
+void TDefaultDlg::EpsilonDownClick()
+{
+    m_edit.StockEpsilon = EpsilonDown(m_edit.StockEpsilon);
+    ShowEpsilons();
+}
+
+void TDefaultDlg::Epsilon1UpClick()
+{
+    m_edit.MoneyEpsilon = EpsilonUp(m_edit.MoneyEpsilon, MoneyEpsilonLimit);
+    ShowEpsilons();
+}
+
+void TDefaultDlg::Epsilon1DownClick()
+{
+    m_edit.MoneyEpsilon = EpsilonDown(m_edit.MoneyEpsilon);
+    ShowEpsilons();
+}
+
+void TDefaultDlg::CurrencyDecimalsClick(int delta)
+{
+    m_edit.CurrencyDecimals = StepDecimals(m_edit.CurrencyDecimals, delta);
+    NrZecValutaEd->setText(QString::number(m_edit.CurrencyDecimals));
+}
+
+void TDefaultDlg::LeiDecimalsClick(int delta)
+{
+    m_edit.LeiDecimals = StepDecimals(m_edit.LeiDecimals, delta);
+    NrZecLeiEd->setText(QString::number(m_edit.LeiDecimals));
+}
+
+void TDefaultDlg::OKBtnClick()
+{
+    const TSettings edited = Edited();
+    if (QLineEdit* bad = AccountEdit(FirstInvalidAccount(edited))) {
+        m_checking = true;  // the focus moves below: no second check on the way
+        Pages->setCurrentIndex(0);
+        MessageDlg(InvalidAccountMessage, mtWarning, mbOK);
+        bad->setFocus();
+        bad->selectAll();
+        m_checking = false;
+        return;
+    }
+    if (ApplyAndSaveSettings(m_dir, edited))
+        accept();
+    // A failed save was reported; the dialog stays open with the user's values.
+}
+
+bool TDefaultDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !m_checking) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Leaving for Cancel or OK is not checked here (OK checks all six itself);
+        // neither is the window losing the focus.
+        QWidget* next = QApplication::focusWidget();
+        if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && next != CancelBtn && next != OKBtn && next != nullptr)
+            QTimer::singleShot(0, this, [this, edit] { CheckAccountOnExit(edit); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDefaultDlg::CheckAccountOnExit(QLineEdit* edit)
+{
+    if (m_checking || !isVisible() || QApplication::focusWidget() == CancelBtn)
+        return;
+    if (IsValidDottedCode(edit->text()))
+        return;
+    m_checking = true;
+    Pages->setCurrentIndex(0);
+    MessageDlg(InvalidAccountMessage, mtWarning, mbOK);
+    edit->setFocus();
+    edit->selectAll();
+    m_checking = false;
+}
+
+bool ShowDefaultsDialog(QWidget* owner)
+{
+    try {
+        TDefaultDlg dlg(owner, CaptureSettings(), QStringList(), WorkingDir);
+        return dlg.exec() == QDialog::Accepted;
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    return false;
+}

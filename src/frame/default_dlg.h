@@ -1,0 +1,99 @@
+#pragma once
+// The settings dialog "Optiuni": seven pages over a copy of the settings. Nothing the
+// user does in it reaches the program before OK; OK checks the account codes, saves
+// BNVDEF.INI and only then makes the copy the live settings. Cancel leaves everything
+// as it was.
+
+#include "frame/defaults.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+// Opens the layout editor of a pre-printed form ("Factura.INI" or "Aviz.INI"). The layout
+// editor installs it; while none is installed the two buttons of the page are disabled.
+using TLayoutEditorLauncher = std::function<void(QWidget* owner, const QString& layoutFile)>;
+void SetLayoutEditorLauncher(TLayoutEditorLauncher launcher);
+
+// The page of the rights table editor; the database part of the program installs it.
+using TRightsPageFactory = std::function<QWidget*(QWidget* parent)>;
+void SetRightsPageFactory(TRightsPageFactory factory);
+
+class TDefaultDlg : public QDialog {
+    Q_OBJECT
+public:
+    // `currencies`: the codes offered for the reference currency, in table order.
+    TDefaultDlg(QWidget* owner, const TSettings& start, const QStringList& currencies, const QString& dir);
+
+    // The settings as the controls hold them now.
+    TSettings Edited() const;
+
+    // The buttons' work, callable without a mouse.
+    void EpsilonUpClick();
+    void EpsilonDownClick();
+    void Epsilon1UpClick();
+    void Epsilon1DownClick();
+    void CurrencyDecimalsClick(int delta);
+    void LeiDecimalsClick(int delta);
+    void OKBtnClick();
+
+    QTabWidget* Pages = nullptr;
+    // "&Valori implicite"
+    QLineEdit *EditFurn = nullptr, *EditCln = nullptr, *EditCh = nullptr, *EditMf = nullptr;
+    QLineEdit *EditTVA_I = nullptr, *EditTVA_E = nullptr, *EditAcc = nullptr, *EditAd = nullptr, *EditV = nullptr;
+    // "&Serii de acte"
+    QComboBox* MSCombo = nullptr;
+    QLineEdit *FactSerEdit = nullptr, *CFSerEdit = nullptr, *AESerEdit = nullptr;
+    QDoubleSpinBox *FactNoFrom = nullptr, *FactNoTo = nullptr, *CFNoFrom = nullptr, *CFNoTo = nullptr;
+    QDoubleSpinBox *AENoFrom = nullptr, *AENoTo = nullptr, *ChNrEdit = nullptr;
+    QCheckBox* PrePrintedInvCB = nullptr;
+    // "&Optiuni de &calcul"
+    QLabel *EpsLabel = nullptr, *EpsLabel1 = nullptr;
+    QToolButton *EpsilonUpBtn = nullptr, *EpsilonDownBtn = nullptr, *Epsilon1UpBtn = nullptr, *Epsilon1DownBtn = nullptr;
+    QRadioButton *RadioComa = nullptr, *RadioPeriod = nullptr;
+    QLabel* ExampleLabel = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QCheckBox *LotCheckBox = nullptr, *ComenziCheckBox = nullptr, *SeriiCheckBox = nullptr, *CodBCheckBox = nullptr;
+    QCheckBox* AtentCheckBox = nullptr;
+    QRadioButton *RBGetPrice = nullptr, *RBGetPercent = nullptr, *Discount = nullptr, *Grila = nullptr;
+    QLabel *NrZecValutaEd = nullptr, *NrZecLeiEd = nullptr;
+    QToolButton *UpDownValutaUp = nullptr, *UpDownValutaDown = nullptr, *UpDownLeiUp = nullptr, *UpDownLeiDown = nullptr;
+    QCheckBox *BackupCB = nullptr, *VersCB = nullptr;
+    // "Coeficienti &TVA"
+    QDoubleSpinBox *CfTVA = nullptr, *TVA0Edit = nullptr, *TVA11Edit = nullptr, *TVA22Edit = nullptr;
+    QCheckBox *TVACheckBox = nullptr, *CBCalcTVA = nullptr;
+    // "&Formulare pretiparita"
+    QPushButton *FacturiBtn = nullptr, *AvizeBtn = nullptr;
+    // "&Jurnale TVA"
+    QLineEdit *EditIncludeJurnCump = nullptr, *EditIncludeJurnVanz = nullptr;
+
+    QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreatePages();
+    void ShowValues();
+    void ShowEpsilons();
+    void ShowExample();
+    void CheckAccountOnExit(QLineEdit* edit);
+    QLineEdit* AccountEdit(int index) const;
+
+    TSettings m_edit;   // the copy: epsilons, decimal counts and everything without a control
+    QString m_dir;
+    bool m_checking = false;
+};
+
+// Runs the dialog over the live settings of WorkingDir; true when the user confirmed and
+// the settings were saved.
+bool ShowDefaultsDialog(QWidget* owner);
