@@ -1,6 +1,10 @@
 #include "frame/rights.h"
 #include "frame/main_form.h"
 #include "frame/main_menu.h"
+#include "frame/defaults.h"
+#include "frame/settings_state.h"
+#include "platform/core/messages.h"
+#include "platform/db/dataset.h"
 
 #include <QAction>
 
@@ -106,10 +110,34 @@ void ApplyRights(TMainForm& form, bool active)
         ApplyRightsToMenu(form.MainMenu(), nullptr, false, false, false);
         return;
     }
-    ApplyRightsToMenu(form.MainMenu(), nullptr, true, false, false);
+    TRightsRecord record;
+    if (!ReadRights(Session().Database("TSTOCK"), CurrentUserLevel, record)) {
+        MessageDlg(QString::fromUtf8(kNoRightsRecordWarning), mtWarning, mbOK);
+        // A level without a record gets no governed item, whatever the menu showed before.
+        ApplyRightsToMenu(form.MainMenu(), nullptr, true, LotsEnabled, OrdersEnabled);
+        return;
+    }
+    ApplyRightsToMenu(form.MainMenu(), &record, true, LotsEnabled, OrdersEnabled);
 }
 
-bool ReadRights(TDatabase&, int, TRightsRecord&)
+bool ReadRights(TDatabase& db, int level, TRightsRecord& record)
 {
-    return false;
+    TTable t;
+    t.SetDatabase(&db);
+    t.TableName = "Acces";
+    t.Open();
+    if (t.IsEmpty()) {
+        // A new database lets the administrator in with every right.
+        t.Append();
+        t.FieldByName("Niv_acces").SetAsInteger(0);
+        for (const QString& name : RightNames())
+            t.FieldByName(name).SetAsBoolean(true);
+        t.Post();
+    }
+    const bool found = t.FindKey({level});
+    if (found)
+        for (const QString& name : RightNames())
+            record.insert(name, t.FieldByName(name).AsBoolean());
+    t.Close();
+    return found;
 }

@@ -1,0 +1,71 @@
+#include "controls/program_utils.h"
+#include "frame/main_form.h"
+#include "frame/rights.h"
+#include "frame/settings_state.h"
+#include "platform/core/messages.h"
+#include "support/db_test.h"
+
+namespace {
+class RightsDbTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        QString fields = "Niv_acces S";
+        for (const QString& n : RightNames())
+            fields += ", " + n + " L";
+        MakeTable("Acces", fields, "Niv_acces");
+    }
+};
+}  // namespace
+
+TEST_P(RightsDbTest, AnEmptyTableGetsTheAdministratorRecord)
+{
+    TRightsRecord record;
+    ASSERT_TRUE(ReadRights(Db(), 0, record));
+    EXPECT_EQ(record.size(), 46);
+    for (const QString& n : RightNames())
+        EXPECT_TRUE(record.value(n)) << n.toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Acces\"").toInt(), 1);
+    // Read again: no second record.
+    ASSERT_TRUE(ReadRights(Db(), 0, record));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Acces\"").toInt(), 1);
+}
+
+TEST_P(RightsDbTest, ALevelWithoutARecordIsNotFound)
+{
+    TRightsRecord record;
+    ASSERT_TRUE(ReadRights(Db(), 0, record));
+    record.clear();
+    EXPECT_FALSE(ReadRights(Db(), 2, record));
+    EXPECT_TRUE(record.isEmpty());
+    Db().Exec("INSERT INTO \"Acces\" (\"Niv_acces\", \"Doc_in\", \"Doc_out\") VALUES (?, ?, ?)", {2, true, false});
+    ASSERT_TRUE(ReadRights(Db(), 2, record));
+    EXPECT_TRUE(record.value("Doc_in"));
+    EXPECT_FALSE(record.value("Doc_out"));
+    EXPECT_FALSE(record.value("Retur"));  // blank counts as no right
+}
+
+TEST_P(RightsDbTest, TheMenuFollowsTheLoggedInLevel)
+{
+    SetProgramDir(m_dir->path());
+    TScriptedAnswerer answers;
+    CurrentUserLevel = 0;
+    TMainForm form;
+    ApplyRights(form, true);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(form.MainMenu().Enabled("DocOut1"));
+    EXPECT_TRUE(form.MainMenu().Enabled("Rapoarte1"));
+
+    CurrentUserLevel = 2;  // no record for level 2
+    ApplyRights(form, true);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(kNoRightsRecordWarning));
+    for (const TRightRule& r : RightRules()) {
+        const bool on = r.property == TRightProperty::Enabled ? form.MainMenu().Enabled(r.item) : form.MainMenu().Visible(r.item);
+        EXPECT_FALSE(on) << r.item;
+    }
+    CurrentUserLevel = 0;
+}
+
+INSTANTIATE_DB_TEST(RightsDbTest);
