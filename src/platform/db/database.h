@@ -62,6 +62,7 @@ public:
     void SetPrivateOf(TDatabase* main);
     bool IsPrivate() const { return m_main != nullptr; }
     TDatabase* MainDatabase() const { return m_main; }
+    TDatabase* PrivateDatabase() const { return m_private; }
 
     void Open();
     void Close();

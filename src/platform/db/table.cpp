@@ -822,6 +822,9 @@ bool TTable::rereadRow(Row& row)
 {
     Cond c = locateCond(row);
     QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved) + " WHERE " + c.sql;
+    // Inside a transaction the record is locked as it is read (SQLite's write transaction
+    // already holds the whole database), so a concurrent writer waits instead of failing.
+    if (Database().Engine() == TEngine::PostgreSQL && Database().InTransaction()) sql += " FOR UPDATE";
     QSqlQuery& q = statement(sql);
     bindExec(q, sql, c.params);
     bool ok = q.next();
