@@ -173,6 +173,13 @@ TEST_P(ValidatorSchemaTest, FieldMismatchesStopTheValidationWithTheirMessage)
     }
 }
 
+TEST_P(ValidatorSchemaTest, MemoOfAnotherStoredLengthIsInvalidWhereTheEngineKeepsIt)
+{
+    Replace("Ch_agent", "Agent A3, Data D, Tip A10, Chitanta A10, Suma N, Comentariu M20, Emitent A100", "Agent;Data;Tip;Chitanta");
+    // PostgreSQL keeps no length for memo text, so there the difference cannot be seen.
+    EXPECT_EQ(validationError(v), IsPg() ? QString() : QString::fromUtf8("Cîmp invalid (Comentariu) în tabela Ch_agent.DB!"));
+}
+
 TEST_P(ValidatorSchemaTest, BadTableHandlerMayLetTheValidationGoOn)
 {
     Replace("Stoc", "Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, Lot A30, Agent A3, Cantitate A10",
