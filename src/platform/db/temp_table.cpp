@@ -1,0 +1,54 @@
+#include "platform/db/temp_table.h"
+
+TTempTable::TTempTable() { DatabaseName = "BNV_PRIV"; }
+
+TTempTable::~TTempTable()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TTempTable::prepareTable() { CreateTempTable(); }
+
+void TTempTable::CreateTempTable()
+{
+    TDatabase* db = &Database();
+    // temporary tables always live in the private place of the program
+    if (!db->IsPrivate()) {
+        if (db->PrivateDatabase()) db = db->PrivateDatabase();
+        else if (TDatabase* p = Session().FindDatabase("BNV_PRIV"); p && p->IsPrivate()) db = p;
+        else throw EDatabaseError(QStringLiteral("Nu exista un loc privat pentru tabela temporara %1").arg(TableName));
+    }
+    if (!db->Connected()) db->Open();
+    TFieldDefs defs = FieldDefs;
+    if (defs.empty()) {
+        for (int i = 0; i < FieldCount(); ++i) {
+            const TField& f = Fields(i);
+            if (f.FieldKind != fkData) continue;
+            defs.emplace_back(f.FieldName, f.DataType, f.Size, f.Required);
+        }
+    }
+    if (defs.empty()) throw EDatabaseError(QStringLiteral("Tabela temporara %1 nu are campuri").arg(TableName));
+    const QString name = NormalizeTableName(TableName);
+    // a table left by an earlier opening goes first: every opening starts empty
+    db->DropTable(name);
+    db->CreateTable(name, defs, IndexDefs, true);
+    m_created = db;
+    m_createdName = name;
+    SetDatabase(db);
+}
+
+void TTempTable::closeSource()
+{
+    TTable::closeSource();
+    if (m_created) {
+        TDatabase* db = m_created;
+        m_created = nullptr;
+        try {
+            if (db->Connected()) db->DropTable(m_createdName);
+        } catch (...) {
+        }
+    }
+}

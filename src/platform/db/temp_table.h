@@ -1,0 +1,21 @@
+#pragma once
+// A table that lives only while it is open: opening creates it, empty, in the private place
+// of the program from FieldDefs and IndexDefs (or, when those are empty, from the fields
+// added with AddField); closing drops it. TableName is only a name for the engine.
+#include "platform/db/dataset.h"
+
+class TTempTable : public TTable {
+public:
+    TTempTable();
+    ~TTempTable() override;
+    // Creates the table (called by Open); engine failures are raised as database errors.
+    void CreateTempTable();
+
+protected:
+    void prepareTable() override;
+    void closeSource() override;
+
+private:
+    TDatabase* m_created = nullptr;
+    QString m_createdName;
+};

@@ -1,0 +1,88 @@
+// The temporary table: created empty at every opening, dropped at closing, keys enforced.
+#include "support/db_test.h"
+#include "platform/db/temp_table.h"
+
+class TempTableTest : public DbTest {
+protected:
+    static void defineLayoutTable(TTempTable& t, const QString& name)
+    {
+        t.TableName = name;
+        t.FieldDefs = ParseFieldDefs("Section A40, Name A40, Value A80, Nr I");
+        t.IndexDefs = {TIndexDef("", "Section;Name", ixPrimary | ixUnique)};
+    }
+    static void add(TTempTable& t, const QString& s, const QString& n)
+    {
+        t.Append();
+        t.FieldByName("Section").SetAsString(s);
+        t.FieldByName("Name").SetAsString(n);
+        t.Post();
+    }
+};
+
+TEST_P(TempTableTest, EveryOpeningStartsEmptyAndClosingDropsIt)
+{
+    for (int run = 0; run < 2; ++run) {
+        TTempTable x1, x2;
+        defineLayoutTable(x1, "X1X.DB");
+        defineLayoutTable(x2, "X2X.DB");
+        x1.Open();
+        x2.Open();
+        EXPECT_TRUE(x1.IsEmpty());
+        EXPECT_TRUE(x2.IsEmpty());
+        add(x1, "Header", "Left");
+        add(x1, "Header", "Top");
+        add(x2, "Lines", "Left");
+        EXPECT_EQ(x1.RecordCount(), 2);
+        EXPECT_EQ(x2.RecordCount(), 1);
+        EXPECT_TRUE(Priv().TableExists("X1X"));
+        EXPECT_FALSE(Db().TableExists("X1X"));
+        x1.Close();
+        EXPECT_FALSE(Priv().TableExists("X1X"));
+        x1.Open();
+        EXPECT_TRUE(x1.IsEmpty());
+    }
+    EXPECT_FALSE(Priv().TableExists("X1X"));
+    EXPECT_FALSE(Priv().TableExists("X2X"));
+}
+
+TEST_P(TempTableTest, PrimaryIndexRefusesSecondRowWithSameKey)
+{
+    TTempTable t;
+    defineLayoutTable(t, "X1X.DB");
+    t.Open();
+    add(t, "Header", "Left");
+    t.Append();
+    t.FieldByName("Section").SetAsString("Header");
+    t.FieldByName("Name").SetAsString("Left");
+    EXPECT_THROW(t.Post(), EKeyViolation);
+    EXPECT_EQ(t.State(), dsInsert);
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 1);
+}
+
+TEST_P(TempTableTest, DefinitionsFromFieldsAndEngineErrors)
+{
+    TTempTable t;
+    t.TableName = "Tmp";
+    t.AddField("Cod", ftString, 10);
+    t.AddField("Val", ftFloat);
+    t.Open();
+    t.Append();
+    t.FieldByName("Cod").SetAsString("A");
+    t.FieldByName("Val").SetAsFloat(1.5);
+    EXPECT_TRUE(t.Post());
+    TFieldDefs f = Priv().GetFieldDefs("Tmp");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0], TFieldDef("Cod", ftString, 10));
+    t.Close();
+    // an index on a field that does not exist is the engine's error
+    TTempTable bad;
+    bad.TableName = "Bad";
+    bad.FieldDefs = ParseFieldDefs("A A10");
+    bad.IndexDefs = {TIndexDef("ix", "Nope", 0)};
+    EXPECT_THROW(bad.Open(), EDatabaseError);
+    EXPECT_FALSE(bad.Active());
+    EXPECT_FALSE(Priv().TableExists("Bad"));
+}
+
+INSTANTIATE_DB_TEST(TempTableTest);
