@@ -1,6 +1,9 @@
 #include "frame/login_dialog.h"
 
 #include "frame/password_edit.h"
+#include "frame/settings_state.h"
+#include "frame/user_table.h"
+#include "platform/db/database.h"
 #include "platform/core/messages.h"
 
 #include <QGridLayout>
@@ -100,4 +103,43 @@ void TUserIdForm::OkClicked()
         m_newPassword->setFocus();
         return;
     }
+}
+
+bool UserLogin(QWidget* owner, TDatabase& db, QString& initials, QString& name, int& level)
+{
+    TUserTable table(db);
+    const TUserLogin login(table.Load());
+    TLoggedUser user;
+    if (!login.NeedsDialog()) {
+        user = login.AutoLogin();
+    } else {
+        TUserIdForm form(owner, login);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        const TLoginAttempt& attempt = form.Attempt();
+        if (attempt.StoreNewPsw)
+            table.StorePsw(attempt.User.Init, attempt.NewPsw);
+        user = attempt.User;
+    }
+    initials = user.Init;
+    name = user.Name;
+    level = user.Level;
+    return true;
+}
+
+bool UserLogin(QWidget* owner, QString& initials, QString& name, int& level)
+{
+    return UserLogin(owner, Session().Database(QStringLiteral("TSTOCK")), initials, name, level);
+}
+
+bool LogInCurrentUser(QWidget* owner)
+{
+    QString initials, name;
+    int level = 0;
+    if (!UserLogin(owner, initials, name, level))
+        return false;
+    CurrentUserCode = initials;
+    CurrentUserName = name;
+    CurrentUserLevel = level;
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The login dialog `TUserIdForm`.
+// The login: `UserLogin` reads the users of the open database and, when a user must
+// identify himself, runs the dialog `TUserIdForm`.
 #include "frame/users.h"
 
 #include <QDialog>
@@ -43,3 +44,16 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
 };
+
+class TDatabase;
+
+// Logs a user in on the database `db`: reads its users and runs the dialog unless the
+// table is empty or its only user has no password. True when a user is logged in; the
+// out values then hold his initials, name and access level. A new password set in the
+// dialog is stored (hashed) in the user's record.
+bool UserLogin(QWidget* owner, TDatabase& db, QString& initials, QString& name, int& level);
+// The same on the TSTOCK connection.
+bool UserLogin(QWidget* owner, QString& initials, QString& name, int& level);
+// Logs in on TSTOCK and, on success, makes the user the program's current user
+// (CurrentUserCode, CurrentUserName, CurrentUserLevel).
+bool LogInCurrentUser(QWidget* owner);
