@@ -1,0 +1,107 @@
+#include "controls/exchange_rates.h"
+
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QSqlQuery>
+#include <map>
+#include <utility>
+
+namespace {
+// The hourglass while the database is asked; restored whatever happens.
+class TWaitCursor {
+public:
+    TWaitCursor()
+        : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_on)
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~TWaitCursor()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+    }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+private:
+    bool m_on;
+};
+
+// Remembered latest rates: (database directory, currency) -> rate.
+std::map<std::pair<QString, QString>, double>& rateCache()
+{
+    static std::map<std::pair<QString, QString>, double> cache;
+    return cache;
+}
+
+QString cacheKeyOf(const TDatabase& db)
+{
+    return db.DatabaseName().toUpper() + QLatin1Char('|') + db.Directory();
+}
+
+bool readRate(QSqlQuery& q, TRate& rate)
+{
+    if (!q.next())
+        return false;
+    rate.Date = q.value(0).toDate();
+    rate.Curs = q.value(1).toDouble();
+    return true;
+}
+}  // namespace
+
+bool FindRate(TDatabase& db, const QString& currency, const QDate& date, TRate& rate)
+{
+    TWaitCursor wait;
+    // The latest rate on or before the date: one seek on the primary key (Valuta, Data).
+    QSqlQuery q = db.Exec(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? AND "Data" <= ? )"
+                                         R"(ORDER BY "Data" DESC LIMIT 1)"),
+                          {currency, date});
+    if (readRate(q, rate))
+        return true;
+    // Every rate is later: the earliest one.
+    q = db.Exec(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)"),
+                {currency});
+    return readRate(q, rate);
+}
+
+bool FindRate(TTable& table, const QString& dateField, const QString& currency, const QDateTime& date)
+{
+    TRate rate;
+    if (!FindRate(table.Database(), currency, date.date(), rate))
+        return false;
+    Q_UNUSED(dateField);  // the table's primary index is (Valuta, Data)
+    return table.FindKey({currency, rate.Date});
+}
+
+double LastRate(TDatabase& db, const QString& currency)
+{
+    auto& cache = rateCache();
+    const auto key = std::make_pair(cacheKeyOf(db), currency);
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    TWaitCursor wait;
+    const QVariant v = db.Scalar(
+        QStringLiteral(R"(SELECT "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" DESC LIMIT 1)"), {currency});
+    const double value = v.isValid() ? v.toDouble() : 0.0;
+    cache.emplace(key, value);
+    return value;
+}
+
+double LastRate(TTable& table, const QString& currency)
+{
+    return LastRate(table.Database(), currency);
+}
+
+void ClearRateCache()
+{
+    rateCache().clear();
+}
+
+int RateCacheSize()
+{
+    return int(rateCache().size());
+}

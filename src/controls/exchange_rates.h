@@ -1,0 +1,38 @@
+#pragma once
+// Exchange rates of the table `Curs` (Valuta, Data, Curs = lei per unit of the currency;
+// primary key Valuta, Data).
+//
+// FindRate answers the rate valid on a date: the latest rate on or before it, or, when
+// every rate of the currency is later, the earliest one. It is one index seek on the
+// primary key (ORDER BY "Data" DESC LIMIT 1 among the rates up to the date), with a
+// second seek for the earliest rate only when there is none up to the date.
+//
+// LastRate answers the latest rate of a currency and keeps it for the rest of the run,
+// per database: the cache is keyed by the database's directory, and ClearRateCache()
+// empties it (the start-up code calls it whenever the working directory changes).
+#include <QDate>
+#include <QString>
+
+class TDatabase;
+class TTable;
+
+struct TRate {
+    QDate Date;
+    double Curs = 0;
+};
+
+// The rate of `currency` valid on `date`; false when the currency has no rate at all.
+bool FindRate(TDatabase& db, const QString& currency, const QDate& date, TRate& rate);
+// The same on a caller's table over `Curs` (opened on its primary index): on true the
+// table is positioned on the rate's record; on false its position is unchanged and must
+// not be used. `dateField` names the table's date field.
+bool FindRate(TTable& table, const QString& dateField, const QString& currency, const QDateTime& date);
+
+// The latest rate of `currency` (0 when it has none), remembered for the rest of the run.
+double LastRate(TDatabase& db, const QString& currency);
+double LastRate(TTable& table, const QString& currency);
+
+// Forgets every remembered rate (a change of working directory calls it).
+void ClearRateCache();
+// How many rates are remembered (for checks).
+int RateCacheSize();
