@@ -171,8 +171,13 @@ TEST(ExecuteAndWait, EventsAreDispatchedWhileWaiting)
 
 TEST(ExecuteAndWait, TimeOutAnswersWithoutAnExitCode)
 {
+    // The program runs as long as the test's folder exists: past the wait, which gives
+    // up after a millisecond, and no longer than the test.
+    TestDir dir;
     int exitCode = 0;
-    EXPECT_EQ(ExecuteAndWait("sleep", {"2"}, kSwHide, 1, &exitCode), 32);
+    EXPECT_EQ(ExecuteAndWait("sh", {"-c", "while [ -d \"$1\" ]; do sleep 0.01; done", "sh", dir.path()}, kSwHide, 1,
+                             &exitCode),
+              32);
     EXPECT_EQ(exitCode, -1) << "a program still running has no exit code";
 }
 
