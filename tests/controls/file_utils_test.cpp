@@ -115,6 +115,7 @@ TEST(ExecuteAndWait, ExitCodeReachesTheCaller)
         {"true", {}, 32, 0},
         {"false", {}, 32, 1},
         {"sh", {"-c", "exit 7"}, 32, 7},
+        {"sh", {"-c", "kill -9 $$"}, 32, -1},  // killed: no exit code, never a success
         {"no-such-archiver-xyz", {}, 2, -1},
         {"/no/such/folder/pkzip", {}, 3, -1},
         {"", {}, 2, -1},
