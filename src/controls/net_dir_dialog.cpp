@@ -174,16 +174,15 @@ bool ExecuteNetDirDialog(QWidget* owner)
                    mtWarning, mbOK);
         return false;
     }
-    const QString remembered = QDir::currentPath();
-    bool changed = false;
-    {
-        TNetDirDlg dlg(owner);
-        dlg.SetDirectory(hooks().NetDir());
-        if (dlg.exec() == QDialog::Accepted) {
-            hooks().SetNetDir(dlg.Directory());
-            changed = true;
-        }
-    }
-    QDir::setCurrent(remembered);
-    return changed;
+    // The process's current directory is the same afterwards, whatever happens.
+    struct RestoreCurrentDir {
+        QString dir = QDir::currentPath();
+        ~RestoreCurrentDir() { QDir::setCurrent(dir); }
+    } restore;
+    TNetDirDlg dlg(owner);
+    dlg.SetDirectory(hooks().NetDir());
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    hooks().SetNetDir(dlg.Directory());
+    return true;
 }

@@ -15,6 +15,7 @@
 namespace {
 
 QPointer<TMessageForm> g_form;
+QPointer<QWidget> g_previousActive;  // the active window when the form appeared
 
 QScreen* screenOf(const QWidget* w)
 {
@@ -106,12 +107,18 @@ void ShowWorkMessage(QWidget* owner, const QString& text)
         UpdateWorkMessage(text);
         return;
     }
+    // The window must not take the focus from the computation's window; where the
+    // window system activates it anyway, the previous window gets activated again.
+    g_previousActive = QApplication::activeWindow();
     g_form = new TMessageForm(owner);
     g_form->SetText(text, true);
     g_form->show();
     waitUntilExposed(g_form);
-    if (g_form)
-        g_form->repaint();
+    if (!g_form)
+        return;
+    g_form->repaint();
+    if (g_previousActive && QApplication::activeWindow() == g_form)
+        g_previousActive->activateWindow();
 }
 
 void UpdateWorkMessage(const QString& text)
@@ -126,8 +133,12 @@ void HideWorkMessage()
         return;
     TMessageForm* form = g_form;
     g_form = nullptr;
+    const bool wasActive = QApplication::activeWindow() == form;
     form->close();
     delete form;
+    if (wasActive && g_previousActive)
+        g_previousActive->activateWindow();
+    g_previousActive = nullptr;
 }
 
 TMessageForm* WorkMessageForm()

@@ -115,6 +115,7 @@ TEST(ExecuteAndWait, ExitCodeReachesTheCaller)
         {"true", {}, 32, 0},
         {"false", {}, 32, 1},
         {"sh", {"-c", "exit 7"}, 32, 7},
+        {"sh", {"-c", "kill -9 $$"}, 32, -1},  // killed: no exit code, never a success
         {"no-such-archiver-xyz", {}, 2, -1},
         {"/no/such/folder/pkzip", {}, 3, -1},
         {"", {}, 2, -1},
@@ -171,8 +172,13 @@ TEST(ExecuteAndWait, EventsAreDispatchedWhileWaiting)
 
 TEST(ExecuteAndWait, TimeOutAnswersWithoutAnExitCode)
 {
+    // The program runs as long as the test's folder exists: past the wait, which gives
+    // up after a millisecond, and no longer than the test.
+    TestDir dir;
     int exitCode = 0;
-    EXPECT_EQ(ExecuteAndWait("sleep", {"2"}, kSwHide, 1, &exitCode), 32);
+    EXPECT_EQ(ExecuteAndWait("sh", {"-c", "while [ -d \"$1\" ]; do sleep 0.01; done", "sh", dir.path()}, kSwHide, 1,
+                             &exitCode),
+              32);
     EXPECT_EQ(exitCode, -1) << "a program still running has no exit code";
 }
 

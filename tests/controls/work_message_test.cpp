@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -99,6 +100,26 @@ TEST_F(WorkMessage, LongTextsWidenTheWindowUpToTheScreen)
     EXPECT_EQ(form->width(), screen().width());
     EXPECT_EQ(form->x(), screen().x());
     EXPECT_EQ(form->y(), top);
+}
+
+TEST_F(WorkMessage, TheComputationKeepsTheFocus)
+{
+    QWidget owner;
+    auto* edit = new QLineEdit(&owner);
+    owner.show();
+    owner.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    ShowWorkMessage(&owner, "Selectez datele...");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    HideWorkMessage();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 TEST_F(WorkMessage, GuardHidesTheWindowWhenTheWorkFails)
