@@ -80,6 +80,13 @@ void TBrowseFolder::ClickCustomButton()
         OnCustomButtonClick(*this);
 }
 
+void TBrowseFolder::CloseDialog()
+{
+    m_closedByCode = true;
+    if (m_dialog)
+        m_dialog->reject();
+}
+
 void TBrowseFolder::RefreshTree()
 {
     if (m_refresh)
@@ -88,12 +95,14 @@ void TBrowseFolder::RefreshTree()
 
 bool TBrowseFolder::Execute()
 {
+    m_closedByCode = false;
     if (script()) {
         if (QFileInfo(Directory).isDir())
             selectionChanged(Directory);
         if (OnInitialized)
             OnInitialized(*this);
-        return script()(*this);
+        const bool ok = script()(*this);
+        return ok && !m_closedByCode;
     }
 
     QDialog dlg(m_owner);

@@ -38,6 +38,8 @@ public:
     QString StatusText() const { return m_status; }
     void SelectDirectory(const QString& dir);
     void ClickCustomButton();
+    // Closes the dialog as if cancelled (the extra button's work may end it).
+    void CloseDialog();
     // Re-reads the folder tree (after the extra button made a folder, say).
     void RefreshTree();
 
@@ -51,6 +53,7 @@ private:
     QDialog* m_dialog = nullptr;
     QAbstractButton* m_custom = nullptr;
     QString m_status;
+    bool m_closedByCode = false;
     std::function<void(const QString&)> m_select;
     std::function<void()> m_refresh;
 };

@@ -1,6 +1,8 @@
 #include "platform/core/messages.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -97,6 +99,27 @@ void Beep()
         return;
     }
     QApplication::beep();
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    if (g_answerer)
+        return g_answerer->Input(caption, prompt, value);
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+bool TScriptedAnswerer::Input(const QString&, const QString& prompt, QString& value)
+{
+    inputPrompts << prompt;
+    if (inputs.empty())
+        return false;
+    value = inputs.front();
+    inputs.pop_front();
+    return true;
 }
 
 TScriptedAnswerer::TScriptedAnswerer()

@@ -30,6 +30,8 @@ int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, in
 void ShowMessage(const QString& text);
 // A short beep (wrong password and the like).
 void Beep();
+// Asks for one line of text; true with `value` set when the user confirmed.
+bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 
 struct TMessageRecord {
     QString text;
@@ -44,6 +46,8 @@ public:
     virtual ~TMessageAnswerer() = default;
     virtual int Answer(const TMessageRecord& message) = 0;
     virtual void Beeped() {}
+    // Answers an input box: true (with `value` set) for OK, false for cancel.
+    virtual bool Input(const QString& caption, const QString& prompt, QString& value) { return false; }
 };
 
 // Installs an answerer (nullptr restores real message boxes); returns the previous one.
@@ -57,6 +61,7 @@ public:
     ~TScriptedAnswerer() override;
     int Answer(const TMessageRecord& message) override;
     void Beeped() override { ++beeps; }
+    bool Input(const QString& caption, const QString& prompt, QString& value) override;
 
     void Queue(int modalResult) { answers.push_back(modalResult); }
     QStringList Texts() const;
@@ -66,6 +71,9 @@ public:
     std::vector<TMessageRecord> messages;
     std::function<int(const TMessageRecord&)> onMessage;  // answers first when set
     int beeps = 0;
+    // Answers of input boxes, in order; an empty queue cancels. Each asked prompt is kept.
+    std::deque<QString> inputs;
+    QStringList inputPrompts;
 
 private:
     TMessageAnswerer* m_previous;
