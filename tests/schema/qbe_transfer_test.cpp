@@ -136,4 +136,16 @@ TEST_P(QbeTest, BadTextsAndAliasesAreRefusedAndChangeNothing)
     Session().RemoveDatabase("GOL");
 }
 
+TEST_P(QbeTest, SqlTextIsHandedOverAsItIs)
+{
+    DocOut(1, 10, "AE", QVariant());
+    DocOut(2, 11, "AE", QVariant());
+    TQBE q;
+    q.QueryLang = qlSQL;
+    q.SetQBE({"UPDATE \"Doc_out\" SET \"Explicatie\" = 'x'", "WHERE \"Numar\" = 11"});
+    q.ExecQBE();
+    EXPECT_EQ(q.RowsChanged(), 1);
+    EXPECT_EQ(Explanations("Doc_out"), (QStringList{"1=<null>", "2=x"}));
+}
+
 INSTANTIATE_DB_TEST(QbeTest);
