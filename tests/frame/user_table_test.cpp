@@ -8,6 +8,8 @@
 #include "frame/user_table.h"
 #include "frame/users_editor.h"
 #include "platform/core/messages.h"
+#include "schema/database_validator.h"
+#include "schema/stored_schema.h"
 #include "support/db_test.h"
 
 #include <QApplication>
@@ -29,8 +31,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         UseMinimalPasswordHashLimits();
-        MakeTable("User", "Init A3, Name A20, Psw A128, Acces S", "Init");
-        MakeTable("Acces", "Niv_acces S, Utilizatori L", "Niv_acces");
+        // The two tables as the program creates them.
+        for (const char* name : {"User.db", "Acces.DB"}) {
+            const TVTable* def = StoredSchema().Find(name);
+            ASSERT_NE(def, nullptr) << name;
+            Db().CreateTable(def->BaseName(), EngineFieldDefs(*def), EngineIndexDefs(*def));
+        }
         for (int level : {2, 0, 1})
             Db().Exec(R"(INSERT INTO "Acces" ("Niv_acces", "Utilizatori") VALUES (?, ?))", {level, level == 0});
     }
