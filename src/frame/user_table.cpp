@@ -139,8 +139,7 @@ void TUsersEditing::SetAcces(int row, int level)
 int TUsersEditing::AddRow()
 {
     TEditRow r;
-    r.isNew = true;
-    r.pending = true;
+    r.isNew = true;  // written once something is typed into it
     m_rows.push_back(r);
     return int(m_rows.size()) - 1;
 }
@@ -214,6 +213,7 @@ bool TUsersEditing::SetPassword(int row, const QString& password, const QString&
     const QString psw = HashPassword(password);
     if (r.isNew) {
         r.user.Psw = psw;  // written with the row
+        r.pending = true;
         return true;
     }
     try {

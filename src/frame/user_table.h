@@ -50,7 +50,7 @@ public:
     void SetName(int row, const QString& name);
     void SetInit(int row, const QString& init);
     void SetAcces(int row, int level);
-    // Adds an empty row at the end; answers its index.
+    // Adds an empty row at the end; answers its index. A row left empty is not written.
     int AddRow();
 
     // Writes a pending row; false (message shown) when it was refused.

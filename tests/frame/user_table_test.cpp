@@ -1,16 +1,21 @@
 // Users on both engines: the login over the users table, the users editor, and that no
 // password text is stored or shown.
 #include "frame/login_dialog.h"
+#include "controls/program_utils.h"
 #include "frame/app_exception.h"
 #include "frame/password_edit.h"
 #include "frame/settings_state.h"
 #include "frame/user_table.h"
 #include "frame/users_editor.h"
 #include "platform/core/messages.h"
+#include "schema/database_validator.h"
+#include "schema/stored_schema.h"
 #include "support/db_test.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTest>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -26,8 +31,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         UseMinimalPasswordHashLimits();
-        MakeTable("User", "Init A3, Name A20, Psw A128, Acces S", "Init");
-        MakeTable("Acces", "Niv_acces S, Utilizatori L", "Niv_acces");
+        // The two tables as the program creates them.
+        for (const char* name : {"User.db", "Acces.DB"}) {
+            const TVTable* def = StoredSchema().Find(name);
+            ASSERT_NE(def, nullptr) << name;
+            Db().CreateTable(def->BaseName(), EngineFieldDefs(*def), EngineIndexDefs(*def));
+        }
         for (int level : {2, 0, 1})
             Db().Exec(R"(INSERT INTO "Acces" ("Niv_acces", "Utilizatori") VALUES (?, ?))", {level, level == 0});
     }
@@ -344,3 +353,35 @@ TEST_P(UserTableTest, EditorStaysOpenWhenTheLastRowIsRefused)
 }
 
 INSTANTIATE_DB_TEST(UserTableTest);
+
+TEST_P(UserTableTest, EditorKeysAndColumnHints)
+{
+    AddUser("AP", "Ana Pop", 1);
+    AddUser("IV", "Ion Vasile", 2);
+    QLabel status;
+    SetStatusLabel(&status);
+    {
+        TUserForm form(nullptr, Db());
+        QTableWidget* grid = form.Grid();
+        grid->setCurrentCell(0, TUserForm::colInit);
+        EXPECT_EQ(status.text(), "Initialele unice ale utilizatorului.");
+        grid->setCurrentCell(0, TUserForm::colAcces);
+        EXPECT_EQ(status.text(), QString::fromUtf8("Completati astfel: 0 pentru administrator, 1 pentru secretar, 2 pentru agenti de vînzare."));
+        grid->setCurrentCell(1, TUserForm::colName);
+        EXPECT_EQ(status.text(), "Numele si prenumele utilizatorului, agentului de vinzare, etc.");
+
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(grid->rowCount(), 1);
+        EXPECT_FALSE(Scalar(R"(SELECT "Name" FROM "User" WHERE "Init" = 'IV')").isValid());
+        QTest::keyClick(grid, Qt::Key_Insert);
+        EXPECT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(grid->currentRow(), 1);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);  // a new row is only dropped
+        EXPECT_EQ(grid->rowCount(), 1);
+        QTest::keyClick(grid, Qt::Key_Insert);  // an empty new row is not written
+        form.OkButton()->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    SetStatusLabel(nullptr);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "User")").toInt(), 1);
+}
