@@ -40,9 +40,20 @@ QString ShortenPath(const QString& path, int maxLength)
     return first + "/.../" + tail;
 }
 
+static TBrowseFolder::Script& defaultScript()
+{
+    static TBrowseFolder::Script s;
+    return s;
+}
+
 void TBrowseFolder::SetScript(Script s)
 {
     script() = std::move(s);
+}
+
+void TBrowseFolder::SetDefaultScript(Script s)
+{
+    defaultScript() = std::move(s);
 }
 
 TBrowseFolder::TBrowseFolder(QWidget* owner)
@@ -96,12 +107,13 @@ void TBrowseFolder::RefreshTree()
 bool TBrowseFolder::Execute()
 {
     m_closedByCode = false;
-    if (script()) {
+    const Script& run = script() ? script() : defaultScript();
+    if (run) {
         if (QFileInfo(Directory).isDir())
             selectionChanged(Directory);
         if (OnInitialized)
             OnInitialized(*this);
-        const bool ok = script()(*this);
+        const bool ok = run(*this);
         return ok && !m_closedByCode;
     }
 

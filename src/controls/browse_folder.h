@@ -46,6 +46,8 @@ public:
     // Tests answer the dialog with a script: it runs in place of the user and answers OK.
     using Script = std::function<bool(TBrowseFolder&)>;
     static void SetScript(Script script);
+    // The script used while none is set (test programs cancel every browse by default).
+    static void SetDefaultScript(Script script);
 
 private:
     void selectionChanged(const QString& path);

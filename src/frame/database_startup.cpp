@@ -1,8 +1,304 @@
 #include "frame/database_startup.h"
 
+#include "controls/program_utils.h"
+#include "frame/daily_backup.h"
+#include "frame/data_import.h"
+#include "frame/login_dialog.h"
+#include "frame/main_form.h"
+#include "frame/settings_state.h"
+#include "platform/core/files.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/messages.h"
+#include "platform/core/registry.h"
+#include "schema/qbe_transfer.h"
+#include "schema/stored_schema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+const char* const kOldTablesNotice =
+    "Directorul %1 contine tabele ale unei versiuni anterioare a programului. "
+    "Preluarea datelor lor nu este disponibila in aceasta versiune; "
+    "baza de date se deschide fara ele.";
+
+namespace {
+QString registryKey()
+{
+    return "Software\\Marovent\\" + RegistryProductKey;
+}
+
+QString readLastDatabaseDir()
+{
+    TRegistry reg;
+    if (!reg.OpenKey(registryKey(), false))
+        return QString();
+    return reg.ReadString("LastDatabaseDir");
+}
+
+void writeLastDatabaseDir(const QString& dir)
+{
+    TRegistry reg;
+    if (reg.OpenKey(registryKey(), true))
+        reg.WriteString("LastDatabaseDir", dir);
+}
+
+QPixmap splashPicture()
+{
+    QPixmap pm(420, 150);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0, QColor(24, 70, 120));
+    g.setColorAt(1, QColor(8, 30, 60));
+    p.fillRect(pm.rect(), g);
+    p.setPen(Qt::white);
+    QFont f("Liberation Sans", 20, QFont::Bold);
+    p.setFont(f);
+    p.drawText(pm.rect().adjusted(0, 20, 0, -60), Qt::AlignCenter, "Gestiunea prezentei");
+    return pm;
+}
+}  // namespace
+
+bool DirectoryHoldsTables(const QString& dir)
+{
+    const QString d = IncludeTrailingPathDelimiter(dir);
+    if (QFileInfo::exists(FindFileNoCase(d + SQLiteFileName)) || QFileInfo::exists(FindFileNoCase(d + PgConnectionFileName)))
+        return true;
+    // Name filters match without regard to letter case: "CATALOG.DB" counts.
+    return !QDir(dir).entryList({"*.db"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
+bool DirectoryHoldsOnlyOldTables(const QString& dir)
+{
+    const QString d = IncludeTrailingPathDelimiter(dir);
+    if (QFileInfo::exists(FindFileNoCase(d + SQLiteFileName)) || QFileInfo::exists(FindFileNoCase(d + PgConnectionFileName)))
+        return false;
+    return DirectoryHoldsTables(dir);
+}
+
+QString TDBValidMsgForm::DefaultDatabaseDir()
+{
+    return QDir::homePath() + "/Gestiunea prezentei";
+}
+
+TDBValidMsgForm::TDBValidMsgForm(QWidget* owner)
+    : QDialog(owner, Qt::SplashScreen | Qt::FramelessWindowHint)
+    , BrowseFolder(this)
+{
+    setObjectName("DBValidMsgForm");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Image1 = new QLabel(this);
+    Image1->setPixmap(splashPicture());
+    layout->addWidget(Image1);
+    Label1 = new QLabel(Image1);
+    Label1->setStyleSheet("color: white; font-family: 'Liberation Sans';");
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);
+    Label1->setGeometry(10, 95, 400, 30);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setVisible(false);
+    layout->addWidget(ProgressBar1);
+
+    BrowseFolder.Title = "Select database directory";
+    BrowseFolder.ShowPathInStatusArea = true;
+    BrowseFolder.CustomButtonVisible = true;
+    BrowseFolder.CustomButtonCaption = "New directory";
+    BrowseFolder.CustomButtonWidth = 100;
+    BrowseFolder.OnCustomButtonClick = [this](TBrowseFolder&) { BrowseFolderCustomButtonClick(); };
+
+    Valid.SetDatabase(&Session().Database("TSTOCK"));
+    Valid.SetTables(StoredSchema());
+    Valid.RecreateIndex = true;
+    Valid.SetTableLevel(7);
+    Valid.SetBlockSize(4096);
+    Valid.Language = "polish";
+    Valid.OnAbsentTable = [](TDatabaseValidator&, const QString& msg, bool& create) {
+        create = MessageDlg(msg, mtWarning, mbYes | mbNo) == mrYes;
+    };
+    Valid.OnAbsentDatabase = [this](TDatabaseValidator&, const QString& msg, bool& create, QString& newDirectory) {
+        if (MessageDlg(msg, mtWarning, mbYes | mbNo) == mrYes) {
+            create = true;
+            return;
+        }
+        DirectoryCreated = false;
+        if (runBrowse(newDirectory) || DirectoryCreated) {
+            newDirectory = BrowseFolder.Directory;
+            create = true;
+        }
+    };
+    Valid.OnProgress = [this](TDatabaseValidator&, int percent) {
+        ProgressBar1->setValue(percent);
+        repaint();
+    };
+    SetupQBETransfer(QBETransfer);
+    resize(sizeHint());
+}
+
+TDBValidMsgForm::~TDBValidMsgForm() = default;
+
+bool TDBValidMsgForm::runBrowse(const QString& initial)
+{
+    BrowseFolder.Directory = initial;
+    return BrowseFolder.Execute();
+}
+
+void TDBValidMsgForm::BrowseFolderCustomButtonClick()
+{
+    QString name;
+    if (!InputQuery("Director nou", QString::fromUtf8("Baza de date va fi creata în acest director:"), name))
+        return;
+    name = name.trimmed();
+    if (name.isEmpty() || BrowseFolder.Directory.isEmpty())
+        return;
+    const QString dir = IncludeTrailingPathDelimiter(BrowseFolder.Directory) + name;
+    if (!ForceDirectories(dir)) {
+        MessageDlg("Nu pot crea " + dir, mtError, mbOK);
+        return;
+    }
+    // The new folder is the one the database goes into.
+    BrowseFolder.Directory = dir;
+    DirectoryCreated = true;
+    TIniFile defaults(IncludeTrailingPathDelimiter(dir) + "BNVDEF.INI");
+    defaults.WriteString("Permision", "Conversie la RON", "1");
+    BrowseFolder.CloseDialog();
+}
+
+void TDBValidMsgForm::prepareDirectory(const QString& dir)
+{
+    // Step by step before the validation: the daily copy comes first, so that it holds
+    // the data as they were before any import or upgrade touched them.
+    if (!DirectoryHoldsTables(dir))
+        return;
+    if (DirectoryHoldsOnlyOldTables(dir)) {
+        ShowMessage(QString::fromUtf8(kOldTablesNotice).arg(dir));
+        return;
+    }
+    try {
+        DailyBackup(dir);
+    } catch (const EDailyBackup& e) {
+        MessageDlg(e.Message(), mtError, mbOK);
+    }
+    if (ImportOlderProduct(dir))
+        ShowMessage("Preluat din versiunea Benvor");
+    if (ImportPreviousVersion(dir))
+        ShowMessage("Preluat din versiunea precedenta Qarlin2");
+    UpgradeStructure(dir);
+    if (UpgradeStructureLate(dir))
+        ShowMessage("S-a actualizat baza de date");
+    TDatabase& db = Session().Database("TSTOCK");
+    if (!db.Connected())
+        db.Open();
+    if (db.TableExists("Doc_in") && db.TableExists("Doc_out"))
+        QBETransfer.ExecQBE();
+}
+
+bool TDBValidMsgForm::validateAndLogIn(const QString& dir, const QString& status, const QString& failure,
+                                       const QString& previous)
+{
+    try {
+        Label1->setText(status);
+        show();
+        repaint();
+        try {
+            Valid.Validate();
+        } catch (...) {
+            hide();
+            repaint();
+            throw;
+        }
+        hide();
+        repaint();
+        // The validated folder is the working directory; answer tables join it.
+        Session().ConnectDirectories(IncludeTrailingPathDelimiter(Valid.Directory()),
+                                     PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(Valid.Directory()) : PrivateDir,
+                                     false);
+        if (!LogInCurrentUser(this)) {
+            Valid.SetDirectory(previous);
+            if (!previous.isEmpty())
+                Session().ConnectDirectories(IncludeTrailingPathDelimiter(previous),
+                                             PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(previous) : PrivateDir, false);
+            return false;
+        }
+        writeLastDatabaseDir(Valid.Directory());
+        Q_UNUSED(dir);
+        return true;
+    } catch (const EDatabaseError& e) {
+        const EDBEngineError* engine = dynamic_cast<const EDBEngineError*>(&e);
+        MessageDlg(failure + "\r" + (engine ? engine->FullText() : e.Message()), mtError, mbOK);
+    } catch (const std::exception& e) {
+        MessageDlg(failure + "\r" + QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    return false;
+}
+
+bool TDBValidMsgForm::OpenDatabaseAtStart()
+{
+    QString dir = readLastDatabaseDir();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+        DirectoryCreated = false;
+        QString proposed = dir;
+        if (proposed.isEmpty() || !QFileInfo(proposed).isDir()) {
+            proposed = DefaultDatabaseDir();
+            ForceDirectories(proposed);
+        }
+        const bool ok = runBrowse(proposed);
+        if (!ok && !DirectoryCreated)
+            return false;
+        dir = BrowseFolder.Directory;
+    }
+    dir = ExcludeTrailingPathDelimiter(dir);
+    Valid.SetDirectory(dir);
+    prepareDirectory(dir);
+    return validateAndLogIn(dir, "Validez baza de date...", "Nu pot valida baza de date!", QString());
+}
+
+bool TDBValidMsgForm::ChooseDatabase()
+{
+    const QString previous = Valid.Directory().isEmpty() ? ExcludeTrailingPathDelimiter(WorkingDir) : Valid.Directory();
+    DirectoryCreated = false;
+    QString initial = readLastDatabaseDir();
+    if (initial.isEmpty())
+        initial = DefaultDatabaseDir();
+    if (!runBrowse(initial) && !DirectoryCreated)
+        return false;
+    const QString dir = ExcludeTrailingPathDelimiter(BrowseFolder.Directory);
+    Valid.SetDirectory(dir);
+    prepareDirectory(dir);
+    const bool ok = validateAndLogIn(dir, "Creez/validez baza de date...", "Nu pot crea baza de date!", previous);
+    if (!ok && Valid.Directory() != previous) {
+        Valid.SetDirectory(previous);
+        if (!previous.isEmpty())
+            Session().ConnectDirectories(IncludeTrailingPathDelimiter(previous),
+                                         PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(previous) : PrivateDir, false);
+    }
+    return ok;
+}
+
 bool OpenDatabaseAtStart(QWidget* owner, QString& validatedDir)
 {
-    Q_UNUSED(owner);
+    TDBValidMsgForm form(owner);
+    form.ProgressBar1->setVisible(true);
     validatedDir.clear();
-    return false;
+    if (!form.OpenDatabaseAtStart())
+        return false;
+    validatedDir = form.Valid.Directory();
+    return true;
+}
+
+bool ChooseDatabase(QWidget* owner, QString& chosenDir)
+{
+    TDBValidMsgForm form(owner);
+    form.ProgressBar1->setVisible(true);
+    if (!form.ChooseDatabase())
+        return false;
+    chosenDir = form.Valid.Directory();
+    return true;
 }

@@ -230,10 +230,30 @@ void TMainForm::WireFrameHandlers()
             SetRefreshInterval(seconds);
     });
     SetHandler("Directordecontrolinretea1Click", [this] { ExecuteNetDirDialog(this); });
+    SetHandler("Bazadedate1Click", [this] { Bazadedate1Click(); });
     SetHandler("Valoriimplicite1Click", [this] {
         if (!RefuseWhileChildActive())
             ShowDefaultsDialog(this);
     });
+}
+
+void TMainForm::Bazadedate1Click()
+{
+    if (RefuseWhileChildActive())
+        return;
+    QString dir;
+    if (ChooseDatabase(this, dir)) {
+        WorkingDir = IncludeTrailingPathDelimiter(dir);
+        SetWorkingDirCaption();
+        LoadDefaults();
+        ApplyRights(*this, true);
+        AddOns().NotifyChangeDB(WorkingDir);
+    } else if (!WorkingDir.isEmpty()) {
+        // The previous database stays in use.
+        AddOns().NotifyChangeDB(WorkingDir);
+    } else {
+        ApplyRights(*this, false);
+    }
 }
 
 void TMainForm::StergeCFGClick()

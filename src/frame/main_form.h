@@ -100,6 +100,7 @@ private:
     void CreateComponents();
     void WireFrameHandlers();
     void StergeCFGClick();
+    void Bazadedate1Click();
 
     TBackgroundArea* m_mdi = nullptr;
     TMainMenu m_menu;

@@ -9,11 +9,14 @@ TestDir::TestDir()
 {
     m_previousRegistry = TRegistry::StoreFile();
     TRegistry::SetStoreFile(file("registry.ini"));
+    m_previousHome = qgetenv("HOME");
+    qputenv("HOME", m_dir.path().toUtf8());
 }
 
 TestDir::~TestDir()
 {
     TRegistry::SetStoreFile(m_previousRegistry);
+    qputenv("HOME", m_previousHome);
 }
 
 QString TestDir::path() const

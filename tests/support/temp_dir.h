@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder per test, removed afterwards; also points the registry stand-in at
-// a file inside it so tests never touch the user's values.
+// a file inside it and HOME at the folder, so tests never touch the user's values.
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,4 +16,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousRegistry;
+    QByteArray m_previousHome;
 };

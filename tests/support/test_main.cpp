@@ -1,6 +1,8 @@
 // Test programs run with a QApplication on the offscreen platform, so widgets and
 // the message helpers work without a display.
 #include <gtest/gtest.h>
+#include "controls/browse_folder.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -11,5 +13,7 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A folder browser nobody scripted is cancelled instead of waiting for a user.
+    TBrowseFolder::SetDefaultScript([](TBrowseFolder&) { return false; });
     return RUN_ALL_TESTS();
 }

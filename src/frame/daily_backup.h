@@ -1,0 +1,30 @@
+#pragma once
+// The daily copy of a working directory: once a day, before anything touches the data,
+// the database and the settings files are copied into a dated folder.
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+class EDailyBackup : public std::runtime_error {
+public:
+    explicit EDailyBackup(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Where the daily copies go: "SalvariMarovent/" in the user's data folder.
+QString DailyBackupRoot();
+void SetDailyBackupRoot(const QString& root);  // tests
+// The day's copy of `dir`: root + yyyymmdd + "/" + the directory's own path + "/".
+QString DailyBackupTarget(const QString& dir, const QDate& day);
+
+// Makes the day's copy when the program INI allows it ([Options] "Backup BD zilnic"),
+// the directory exists, is not on read-only media, and has no copy yet today. Answers
+// whether a copy was made. Raises EDailyBackup with "Nu pot crea <folder>" or
+// "Nu pot salva baza de date in directorul <folder>".
+bool DailyBackup(const QString& dir, const QDate& day = QDate::currentDate());
+// Tests stand in for the media check (default: a CD-ROM drive or a read-only file system).
+void SetReadOnlyMediaTest(std::function<bool(const QString&)> test);
