@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     const int wantedPages = qEnvironmentVariableIntValue("PAGES") > 0 ? qEnvironmentVariableIntValue("PAGES") : 1000;
-    const int rowsPerPage = 47;  // 5 mm rows on A4 under the headers and above the footer
+    const int rowsPerPage = 53;  // 5 mm rows on A4 under the headers and above the footer
     TMemoryDataSource ds("Q", {"Gest", "Grupa", "Cod", "Denumire", "Cantitate", "Pret", "Valoare"});
     const int rows = wantedPages * rowsPerPage;
     for (int i = 0; i < rows; ++i) {
