@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QHash>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -405,4 +406,81 @@ TEST(Report, EmptyMasterPrintsTitleAndSummaryOrNothing)
     EXPECT_EQ(pages->Texts(0), (QStringList{"Titlu", "0.00"}));
     rep.PrintIfEmpty = false;
     EXPECT_EQ(rep.Prepare()->PageCount(), 0);
+}
+
+namespace {
+
+// The texts drawn in a PDF written by the report (one font): content streams are
+// inflated and their glyph codes read back through the font's ToUnicode map.
+QString pdfText(const QByteArray& pdf)
+{
+    QHash<int, QChar> map;
+    const QRegularExpression range(R"(<([0-9A-Fa-f]{4})> <([0-9A-Fa-f]{4})> \[([^\]]*)\])");
+    for (auto m = range.globalMatch(QString::fromLatin1(pdf)); m.hasNext();) {
+        const auto r = m.next();
+        int code = r.captured(1).toInt(nullptr, 16);
+        for (const QString& u : r.captured(3).split(' ', Qt::SkipEmptyParts))
+            map[code++] = QChar(u.mid(1, 4).toInt(nullptr, 16));
+    }
+    const QRegularExpression run(R"(^<([0-9A-Fa-f]{4})> <([0-9A-Fa-f]{4})> <([0-9A-Fa-f]{4})>\s*$)",
+                                 QRegularExpression::MultilineOption);
+    for (auto m = run.globalMatch(QString::fromLatin1(pdf)); m.hasNext();) {
+        const auto r = m.next();
+        const int first = r.captured(1).toInt(nullptr, 16), last = r.captured(2).toInt(nullptr, 16);
+        const int u = r.captured(3).toInt(nullptr, 16);
+        for (int code = first; code <= last; ++code)
+            map[code] = QChar(u + code - first);
+    }
+    QString text;
+    int pos = 0;
+    while ((pos = pdf.indexOf("stream\n", pos)) >= 0) {
+        const int start = pos + 7;
+        const int end = pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        QByteArray packed = pdf.mid(start, end - start);
+        QByteArray sized(4, '\0');
+        sized[0] = 1;  // room for 16 MiB of page content
+        const QByteArray content = qUncompress(sized + packed);
+        const QRegularExpression glyph(R"(<([0-9A-Fa-f]{4})> Tj)");
+        for (auto m = glyph.globalMatch(QString::fromLatin1(content)); m.hasNext();) {
+            const QChar c = map.value(m.next().captured(1).toInt(nullptr, 16), QChar('?'));
+            text += c == QChar('\t') ? QChar(' ') : c;
+        }
+        pos = end + 9;  // past "endstream"
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(Report, PdfWithoutAPrinterHoldsTheTexts)
+{
+    TestDir dir;
+    TMemoryDataSource ds("Q", {"Den"});
+    for (int i = 0; i < 120; ++i)
+        ds.Append({QStringLiteral("Articol %1").arg(i)});
+    TQuickRep rep;
+    rep.DataSet = &ds;
+    rep.AddBand(rbTitle, 10)->AddLabel("T", "Factura fiscală ăîșț", 0, 0, 100, 6);
+    rep.AddBand(rbDetail, 5)->AddDBText("D", &ds, "Den", 0, 0, 60, 5);
+    rep.AddBand(rbPageFooter, 6)->AddSysData("P", qrsPageNumberOfCount, 0, 0, 40, 5)->Format = "Pagina %1 din %2";
+    const QString file = qEnvironmentVariableIsSet("KEEP_PDF") ? QStringLiteral("/tmp/peek.pdf") : dir.file("raport.pdf");
+    ASSERT_TRUE(rep.SaveToPdf(file)) << rep.LastError.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    EXPECT_TRUE(pdf.contains("/Count 3")) << "three pages";
+    EXPECT_TRUE(pdf.contains("LiberationSans"));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Factura fiscală ăîșț")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Articol 0"));
+    EXPECT_TRUE(text.contains("Articol 119"));
+    EXPECT_TRUE(text.contains("Pagina 3 din 3"));
+
+    // a file that cannot be written is reported, not taken for success
+    EXPECT_FALSE(rep.SaveToPdf(dir.file("nu/exista/raport.pdf")));
+    EXPECT_FALSE(rep.LastError.isEmpty());
 }

@@ -891,6 +891,10 @@ bool TQuickRep::Print()
         LastError = QStringLiteral("Nu este selectata nici o imprimanta.");
         return false;
     }
+    if (PrepareOutput && !PrepareOutput()) {
+        LastError.clear();
+        return false;
+    }
     return PrintReportPages(*m_pages, *Printer, PrinterSettings.FirstPage, PrinterSettings.LastPage,
                             PrinterSettings.Copies, &LastError);
 }

@@ -300,6 +300,9 @@ public:
     TQRPageSettings Page;
     TQRPrinterSettings PrinterSettings;
     QPrinter* Printer = nullptr;   // where Print() and the preview's print button go
+    // Runs before output goes to Printer (e.g. asks for a PDF file when there is no
+    // printer); false cancels the print.
+    std::function<bool()> PrepareOutput;
     bool PrintIfEmpty = true;      // print title and summary when there are no records
     bool PageHeaderOnFirstPage = true;
     QDateTime Now;                 // printed by date and time items; the clock when invalid

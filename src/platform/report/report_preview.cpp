@@ -181,6 +181,8 @@ bool TQRPreview::PrintPages()
     QString error;
     const TQRPrinterSettings& ps = m_report.PrinterSettings;
     if (m_report.Printer) {
+        if (m_report.PrepareOutput && !m_report.PrepareOutput())
+            return false;
         if (PrintReportPages(*m_pages, *m_report.Printer, ps.FirstPage, ps.LastPage, ps.Copies, &error))
             return true;
     } else {
