@@ -70,13 +70,6 @@ struct StockReport {
     }
 };
 
-double sumOf(const QStringList& texts)
-{
-    double s = 0;
-    for (const QString& t : texts)
-        s += num(t);
-    return s;
-}
 
 }  // namespace
 
@@ -116,9 +109,11 @@ TEST(Report, PageBreaksRepeatHeadersAndPageTotalsAddUp)
         EXPECT_EQ(pages->TextOf(p, "ColArt"), "Articol") << p;
         EXPECT_EQ(pages->TextOf(p, "PageXY"), QStringLiteral("Pagina %1 din %2").arg(p + 1).arg(pages->PageCount()));
         // nothing of the body runs into the page footer
-        for (const auto& it : pages->Pages[p].Items)
-            if (pages->SourceName(it) == "Art")
+        for (const auto& it : pages->Pages[p].Items) {
+            if (pages->SourceName(it) == "Art") {
                 EXPECT_LE(it.rect.bottom(), footerTop + 1e-6);
+            }
+        }
         // the page total is the sum of the values printed on that page
         double onPage = 0;
         for (const auto* it : pages->ItemsOf(p, "Val"))
@@ -226,11 +221,13 @@ TEST(Report, SubDetailOverALinkedSourceWithItsOwnTotals)
     sd->Detail->AddExpr("LineNo", "COUNT", 0, 0, 5, 5);
     auto* tot = sd->Footer->AddExpr("DocTotal", "Sum(FctLines.Valoare)", 50, 0, 20, 5, "#,##0.00");
     tot->ResetAfterPrint = true;
-    rep.AddBand(rbSummary, 5)->AddExpr("AllDocs", "COUNT", 0, 0, 10, 5);
+    auto* summary = rep.AddBand(rbSummary, 5);
+    summary->AddExpr("AllDocs", "COUNT", 0, 0, 10, 5);                        // documents
+    summary->AddExpr("AllLines", "SUM(FctLines.Valoare)", 50, 0, 20, 5, "0.00");  // their lines
     auto pages = rep.Prepare();
     ASSERT_TRUE(pages) << rep.LastError.toStdString();
     EXPECT_EQ(pages->Texts(0), (QStringList{"F1", "Denumire", "Mere", "1", "Pere", "2", "15.50",
-                                            "F2", "Denumire", "Prune", "3", "3.00", "F3", "3"}));
+                                            "F2", "Denumire", "Prune", "3", "3.00", "F3", "3", "18.50"}));
     EXPECT_EQ(lines.FirstCalls, 3);
 }
 

@@ -177,6 +177,21 @@ bool TQRRenderer::bind()
                     TQRBand* master = e->Master;
                     if (!master)
                         master = band->m_subDetail ? band->m_subDetail->Detail : detail;
+                    if (!e->Master) {
+                        // totals of a sub-detail's fields count that sub-detail's records
+                        TReportDataSource* only = nullptr;
+                        bool single = true;
+                        for (int slot : e->m_expr.FieldSlots()) {
+                            TReportDataSource* ds = rep.m_slots[size_t(slot)].ds;
+                            if (only && ds != only)
+                                single = false;
+                            only = ds;
+                        }
+                        if (only && single)
+                            for (auto& sd : rep.m_subDetails)
+                                if (sd->DataSet == only && sd->Detail)
+                                    master = sd->Detail;
+                    }
                     if (master)
                         totalsByMaster[master].push_back(e);
                 }

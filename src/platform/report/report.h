@@ -15,8 +15,9 @@
 // end the summary; the page footer at the bottom of every page.
 //
 // Totals: an expression with SUM, COUNT, MAX, MIN or AVERAGE adds a record each time
-// its master band (the detail band, or the sub-detail's band for items on a
-// sub-detail) prints; ResetAfterPrint starts it again after it printed, which makes
+// its master band prints: the band set in TQRExpr::Master, else the sub-detail's band
+// when the expression sits on a sub-detail or reads only a sub-detail's fields, else
+// the detail band; ResetAfterPrint starts it again after it printed, which makes
 // group totals (on group footers) and page totals (on the page footer). All totals
 // start from zero at every Prepare().
 
@@ -129,8 +130,8 @@ public:
     QString Expression;
     QString Mask;
     bool ResetAfterPrint = false;
-    // The band whose printed records the totals count; by default the detail band
-    // (the sub-detail's band for items on a sub-detail).
+    // The band whose printed records the totals count; by default the detail band, or
+    // the sub-detail's band for items on a sub-detail or reading only its fields.
     TQRBand* Master = nullptr;
     // The value now (valid while the report runs, e.g. in before-print hooks).
     QVariant Value() const { return m_expr.Evaluate(); }

@@ -350,6 +350,15 @@ bool TQRExpression::Compile(const QString& text, TQRFieldResolver* resolver, QSt
     return true;
 }
 
+std::vector<int> TQRExpression::FieldSlots() const
+{
+    std::vector<int> out;
+    for (const Node& n : m_nodes)
+        if (n.op == Field)
+            out.push_back(n.slot);
+    return out;
+}
+
 QVariant TQRExpression::Evaluate() const
 {
     return m_root < 0 ? QVariant() : eval(m_root);

@@ -27,6 +27,9 @@ public:
     bool IsCompiled() const { return m_root >= 0; }
     bool HasAggregates() const { return m_hasAggregates; }
 
+    // The field slots the expression reads.
+    std::vector<int> FieldSlots() const;
+
     QVariant Evaluate() const;
     void Accumulate();
     void Reset();
