@@ -2,6 +2,7 @@
 #include "platform/core/formats.h"
 #include "platform/core/messages.h"
 #include "platform/report/report.h"
+#include "platform/report/report_preview.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -480,4 +481,58 @@ TEST(Report, PdfWithoutAPrinterHoldsTheTexts)
     // a file that cannot be written is reported, not taken for success
     EXPECT_FALSE(rep.SaveToPdf(dir.file("nu/exista/raport.pdf")));
     EXPECT_FALSE(rep.LastError.isEmpty());
+}
+
+TEST(Report, JpegPicturesAndShapes)
+{
+    TestDir dir;
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir.file("antet.jpg"), "JPG"));
+    TMemoryDataSource ds("Q", {"V"});
+    ds.Append({1.0});
+    ds.Append({2.0});
+    TQuickRep rep;
+    rep.DataSet = &ds;
+    auto* title = rep.AddBand(rbTitle, 30);
+    auto* pic = title->AddImage("Antet", 0, 0, 100, 20);
+    ASSERT_TRUE(pic->LoadFromFile(dir.file("antet.jpg")));
+    EXPECT_FALSE(pic->LoadFromFile(dir.file("lipsa.jpg")));  // the loaded picture stays
+    title->AddShape("Box", qrsRectangle, 0, 22, 50, 6)->BrushColor = Qt::gray;
+    auto* d = rep.AddBand(rbDetail, 5);
+    d->AddShape("Lines", qrsTopAndBottom, 0, 0, 100, 5);
+    auto pages = rep.Prepare();
+    ASSERT_TRUE(pages);
+    const auto pics = pages->ItemsOf(0, "Antet");
+    ASSERT_EQ(pics.size(), 1u);
+    EXPECT_EQ(pics[0]->kind, TQRPageItem::Picture);
+    // kept proportions (2:1 into 100 x 20 mm): 40 x 20 mm, centred
+    EXPECT_NEAR(pics[0]->rect.width(), 40, 1e-6);
+    EXPECT_NEAR(pics[0]->rect.left(), rep.Page.LeftMargin + 30, 1e-6);
+    EXPECT_EQ(pages->Pictures.size(), 1u);
+    EXPECT_EQ(pages->Pictures[0].size(), QSize(40, 20));
+    EXPECT_EQ(pages->ItemsOf(0, "Box")[0]->kind, TQRPageItem::Rect);
+    EXPECT_EQ(pages->ItemsOf(0, "Lines").size(), 4u);  // two lines per record
+    ASSERT_TRUE(rep.SaveToPdf(dir.file("cu_poza.pdf")));
+    EXPECT_TRUE(dir.read("cu_poza.pdf").contains("/Subtype /Image"));
+}
+
+TEST(Report, PreviewPagesThroughAndZooms)
+{
+    StockReport r(40);
+    ASSERT_TRUE(r.rep.Prepare());
+    TQRPreview preview(r.rep);
+    EXPECT_EQ(preview.PageCount(), r.rep.Pages()->PageCount());
+    EXPECT_EQ(preview.PageIndex(), 0);
+    preview.GoToPage(2);
+    EXPECT_EQ(preview.PageIndex(), 2);
+    preview.GoToPage(99);
+    EXPECT_EQ(preview.PageIndex(), preview.PageCount() - 1);
+    preview.GoToPage(-3);
+    EXPECT_EQ(preview.PageIndex(), 0);
+    preview.ZoomIn();
+    preview.ZoomOut();
+    preview.ZoomWholePage();
+    QImage shot(preview.size(), QImage::Format_RGB32);
+    preview.render(&shot);  // draws the page without a display
 }
