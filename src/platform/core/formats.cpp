@@ -1,5 +1,7 @@
 #include "platform/core/formats.h"
 
+#include <algorithm>
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -95,7 +97,10 @@ Decimal decimalRound(double value, int decimals, RoundMode mode)
         d.intPart.remove(0, 1);
     if (d.intPart.isEmpty())
         d.intPart = "0";
-    bool allZero = !d.intPart.contains(QRegularExpression("[1-9]")) && !d.fracPart.contains(QRegularExpression("[1-9]"));
+    auto noDigitAboveZero = [](const QString& t) {
+        return std::none_of(t.begin(), t.end(), [](QChar c) { return c >= '1' && c <= '9'; });
+    };
+    bool allZero = noDigitAboveZero(d.intPart) && noDigitAboveZero(d.fracPart);
     if (allZero)
         d.negative = false;
     return d;
@@ -196,7 +201,7 @@ QString formatSection(const QString& section, double absValue, bool withMinus)
     QString num = ip;
     if (!frac.isEmpty())
         num += fs.DecimalSeparator + frac;
-    bool zero = !num.contains(QRegularExpression("[1-9]"));
+    bool zero = std::none_of(num.begin(), num.end(), [](QChar c) { return c >= '1' && c <= '9'; });
     return ((withMinus && !zero) ? "-" : "") + prefix + num + suffix;
 }
 

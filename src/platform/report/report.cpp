@@ -1,0 +1,957 @@
+#include "platform/report/report.h"
+
+#include "platform/core/formats.h"
+#include "platform/core/messages.h"
+#include "platform/report/report_preview.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImageReader>
+#include <cmath>
+
+// ---------------------------------------------------------------- fonts and values
+
+QString QRFontFamily(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || n.compare("Arial", Qt::CaseInsensitive) == 0
+        || n.compare("Helvetica", Qt::CaseInsensitive) == 0
+        || n.compare("MS Sans Serif", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Sans");
+    if (n.compare("Arial Narrow", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Sans Narrow");
+    if (n.compare("Times New Roman", Qt::CaseInsensitive) == 0 || n.compare("Times", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Serif");
+    if (n.compare("Courier New", Qt::CaseInsensitive) == 0 || n.compare("Courier", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Mono");
+    return n;
+}
+
+QFont QRMakeFont(const TQRFont& f)
+{
+    QFont font(QRFontFamily(f.Name));
+    font.setPointSizeF(f.Size > 0 ? f.Size : 10);
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    font.setUnderline(f.Underline);
+    if (f.Pitch == 2) {
+        font.setFixedPitch(true);
+        font.setStyleHint(QFont::TypeWriter);
+    }
+    font.setKerning(false);
+    return font;
+}
+
+QString QRFormatValue(const QVariant& v, const QString& mask)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return mask.isEmpty() ? FloatToStr(v.toDouble()) : FormatFloat(mask, v.toDouble());
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return mask.isEmpty() ? v.toString() : FormatFloat(mask, v.toDouble());
+    case QMetaType::QDate:
+        return mask.isEmpty() ? DateToStr(v.toDate()) : FormatDateTime(mask, v.toDate());
+    case QMetaType::QDateTime:
+        return mask.isEmpty() ? DateToStr(v.toDateTime().date()) : FormatDateTime(mask, v.toDateTime());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+// ---------------------------------------------------------------- renderer
+
+namespace {
+constexpr double kReferenceDpi = 600.0;
+constexpr double kEps = 1e-6;
+}  // namespace
+
+class TQRRenderer {
+public:
+    explicit TQRRenderer(TQuickRep& r) : rep(r)
+    {
+        // texts are measured as on a 600 dpi printer
+        reference.setDotsPerMeterX(int(kReferenceDpi / 0.0254 + 0.5));
+        reference.setDotsPerMeterY(int(kReferenceDpi / 0.0254 + 0.5));
+    }
+
+    std::shared_ptr<const TQRPages> run();
+    int pageNumber() const { return pageNo; }
+    TQuickRep& rep;
+
+    int pictureIndex(const QImage& image, TQRPrintable* item)
+    {
+        auto it = pictureCache.find(item);
+        if (it != pictureCache.end())
+            return it->second;
+        out->Pictures.push_back(image);
+        const int idx = int(out->Pictures.size()) - 1;
+        pictureCache[item] = idx;
+        return idx;
+    }
+    int sourceIndex(TQRPrintable* item)
+    {
+        if (item->Name.isEmpty())
+            return -1;
+        auto it = sourceCache.find(item);
+        if (it != sourceCache.end())
+            return it->second;
+        int idx = out->SourceNames.indexOf(item->Name);
+        if (idx < 0) {
+            out->SourceNames.append(item->Name);
+            idx = out->SourceNames.size() - 1;
+        }
+        sourceCache[item] = idx;
+        return idx;
+    }
+
+private:
+    struct Prepared {
+        TQRPrintable* item;
+        bool print = true;
+        QString text;
+        QStringList lines;
+        double lineHeight = 0;
+        double height = 0;
+    };
+
+    bool bind();
+    void startPage(bool first);
+    void endPage();
+    void newPage() { endPage(); startPage(false); }
+    bool printBand(TQRBand* band, bool isData = false, bool fixedPlace = false);
+    void resetTotalsOf(TQRBand* band);
+    void runSubDetail(TQRSubDetail& sd);
+    void layoutText(Prepared& p, bool stretch);
+    int fontIndex(TQRPrintable* item);
+    void swapSaved(TReportDataSource* ds);
+
+    std::shared_ptr<TQRPages> out;
+    TQRPage* page = nullptr;
+    QSizeF paper;
+    double y = 0;
+    double bodyBottom = 0;
+    int pageNo = 0;
+    bool bodyOnPage = false;
+    int serial = 0;
+    std::unordered_map<TQRBand*, std::vector<TQRExpr*>> totalsByMaster;
+    std::vector<TQRExpr*> allExprs;
+    struct PagePatch { int page; size_t item; QString text; };
+    std::vector<PagePatch> patches;
+    QHash<QString, int> fontIds;
+    std::vector<QFontMetricsF> metrics;
+    std::unordered_map<TQRPrintable*, int> pictureCache;
+    std::unordered_map<TQRPrintable*, int> sourceCache;
+    std::vector<Prepared> prepared;
+    QImage reference{1, 1, QImage::Format_Mono};
+};
+
+bool TQRRenderer::bind()
+{
+    rep.m_slots.clear();
+    allExprs.clear();
+    totalsByMaster.clear();
+    TQRBand* detail = rep.Band(rbDetail);
+    for (auto& g : rep.m_groups) {
+        QString err;
+        if (!g->m_key.Compile(g->Expression, &rep, &err)) {
+            rep.LastError = QStringLiteral("Grupare \"%1\": %2").arg(g->Expression, err);
+            return false;
+        }
+    }
+    for (auto& band : rep.m_bands) {
+        for (auto& item : band->m_items) {
+            QString err;
+            if (!item->Bind(rep, &err)) {
+                rep.LastError = QStringLiteral("%1: %2").arg(item->Name, err);
+                return false;
+            }
+            if (auto* e = dynamic_cast<TQRExpr*>(item.get())) {
+                allExprs.push_back(e);
+                if (e->m_expr.HasAggregates()) {
+                    TQRBand* master = e->Master;
+                    if (!master)
+                        master = band->m_subDetail ? band->m_subDetail->Detail : detail;
+                    if (!e->Master) {
+                        // totals of a sub-detail's fields count that sub-detail's records
+                        TReportDataSource* only = nullptr;
+                        bool single = true;
+                        for (int slot : e->m_expr.FieldSlots()) {
+                            TReportDataSource* ds = rep.m_slots[size_t(slot)].ds;
+                            if (only && ds != only)
+                                single = false;
+                            only = ds;
+                        }
+                        if (only && single)
+                            for (auto& sd : rep.m_subDetails)
+                                if (sd->DataSet == only && sd->Detail)
+                                    master = sd->Detail;
+                    }
+                    if (master)
+                        totalsByMaster[master].push_back(e);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+int TQRRenderer::fontIndex(TQRPrintable* item)
+{
+    const TQRFont& f = item->Font ? *item->Font : rep.Font;
+    if (item->m_serial == serial && item->m_fontKey == f)
+        return item->m_fontIndex;
+    const QString key = QStringLiteral("%1|%2|%3|%4%5%6").arg(f.Name).arg(f.Size).arg(f.Pitch)
+                            .arg(int(f.Bold)).arg(int(f.Italic)).arg(int(f.Underline));
+    int idx = fontIds.value(key, -1);
+    if (idx < 0) {
+        out->Fonts.push_back(QRMakeFont(f));
+        idx = int(out->Fonts.size()) - 1;
+        fontIds.insert(key, idx);
+        metrics.emplace_back(out->Fonts.back(), &reference);
+    }
+    item->m_serial = serial;
+    item->m_fontKey = f;
+    item->m_fontIndex = idx;
+    return idx;
+}
+
+void TQRRenderer::layoutText(Prepared& p, bool stretch)
+{
+    TQRPrintable* item = p.item;
+    const QFontMetricsF& fm = metrics[fontIndex(item)];
+    const double pxPerMm = kReferenceDpi / 25.4;
+    p.lineHeight = fm.lineSpacing() / pxPerMm;
+    const QStringList raw = p.text.isEmpty() ? QStringList() : p.text.split('\n');
+    if (item->WordWrap) {
+        const double maxW = item->Width * pxPerMm;
+        for (const QString& line : raw) {
+            if (fm.horizontalAdvance(line) <= maxW) {
+                p.lines.append(line);
+                continue;
+            }
+            const QStringList words = line.split(' ');
+            QString cur;
+            for (const QString& w : words) {
+                const QString trial = cur.isEmpty() ? w : cur + ' ' + w;
+                if (!cur.isEmpty() && fm.horizontalAdvance(trial) > maxW) {
+                    p.lines.append(cur);
+                    cur = w;
+                } else {
+                    cur = trial;
+                }
+            }
+            p.lines.append(cur);
+        }
+    } else {
+        p.lines = raw;
+    }
+    if (!stretch) {
+        // a fixed frame keeps the lines that fit in it
+        const int fit = p.lineHeight > 0 ? int(std::floor((item->Height + kEps) / p.lineHeight)) : 0;
+        while (p.lines.size() > std::max(fit, 0))
+            p.lines.removeLast();
+        p.height = item->Height;
+    } else {
+        p.height = p.lines.size() * p.lineHeight;
+    }
+}
+
+void TQRRenderer::swapSaved(TReportDataSource* ds)
+{
+    for (auto& s : rep.m_slots)
+        if (s.ds == ds)
+            std::swap(s.value, s.saved);
+}
+
+void TQRRenderer::resetTotalsOf(TQRBand* band)
+{
+    for (TQRBand* b = band; b; b = b->m_child)
+        for (auto& item : b->m_items)
+            if (auto* e = dynamic_cast<TQRExpr*>(item.get()); e && e->ResetAfterPrint)
+                e->m_expr.Reset();
+}
+
+void TQRRenderer::startPage(bool first)
+{
+    out->Pages.emplace_back();
+    page = &out->Pages.back();
+    page->Number = ++pageNo;
+    rep.m_pageNumber = pageNo;
+    y = rep.Page.TopMargin;
+    bodyOnPage = false;
+    TQRBand* footer = rep.Band(rbPageFooter);
+    const double footerH = footer && footer->Enabled ? footer->Height : 0;
+    bodyBottom = paper.height() - rep.Page.BottomMargin - footerH;
+    if (!first || rep.PageHeaderOnFirstPage)
+        printBand(rep.Band(rbPageHeader));
+    if (first)
+        printBand(rep.Band(rbTitle));
+    printBand(rep.Band(rbColumnHeader));
+}
+
+void TQRRenderer::endPage()
+{
+    TQRBand* footer = rep.Band(rbPageFooter);
+    if (footer && footer->Enabled) {
+        y = paper.height() - rep.Page.BottomMargin - footer->Height;
+        printBand(footer, false, true);
+    }
+}
+
+bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
+{
+    if (!band)
+        return false;
+    bool print = band->Enabled;
+    if (print && band->BeforePrint)
+        band->BeforePrint(*band, print);
+    if (!print) {
+        resetTotalsOf(band);
+        return false;
+    }
+    const bool body = band->BandType != rbPageHeader && band->BandType != rbColumnHeader
+                      && band->BandType != rbTitle && band->BandType != rbPageFooter;
+    if (band->ForceNewPage && bodyOnPage && !fixedPlace)
+        newPage();
+
+    // measure: texts now, except totals that must first count this record
+    const size_t base = prepared.size();
+    double h = band->Height;
+    for (auto& up : band->m_items) {
+        TQRPrintable* item = up.get();
+        if (!item->Enabled)
+            continue;
+        Prepared p;
+        p.item = item;
+        if (item->IsText() && !item->Deferred()) {
+            p.text = item->ProduceText(*this);
+            if (item->BeforePrint)
+                item->BeforePrint(*item, p.text, p.print);
+            if (p.print && (item->AutoStretch || item->WordWrap || p.text.contains('\n')))
+                layoutText(p, item->AutoStretch);
+            else
+                p.height = item->Height;
+            if (p.print && item->AutoStretch) {
+                const double below = std::max(0.0, band->Height - (item->Top + item->Height));
+                h = std::max(h, item->Top + p.height + below);
+            }
+        } else if (!item->IsText()) {
+            p.height = item->Height;
+            if (item->BeforePrint) {
+                QString dummy;
+                item->BeforePrint(*item, dummy, p.print);
+            }
+        }
+        prepared.push_back(std::move(p));
+    }
+
+    if (!fixedPlace && bodyOnPage && y + h > bodyBottom + kEps) {
+        // the prepared list survives the page change: it is a stack
+        newPage();
+    }
+
+    if (isData) {
+        auto it = totalsByMaster.find(band);
+        if (it != totalsByMaster.end())
+            for (TQRExpr* e : it->second)
+                e->m_expr.Accumulate();
+    }
+
+    const double left = rep.Page.LeftMargin;
+    for (size_t i = base; i < prepared.size(); ++i) {
+        Prepared& p = prepared[i];
+        TQRPrintable* item = p.item;
+        if (item->IsText() && item->Deferred()) {
+            p.text = item->ProduceText(*this);
+            if (item->BeforePrint)
+                item->BeforePrint(*item, p.text, p.print);
+            p.height = item->Height;
+            if (p.print && p.text.contains('\n'))
+                layoutText(p, false);
+        }
+        if (!p.print)
+            continue;
+        const QRectF place(left + item->Left, y + item->Top, item->Width, p.height);
+        if (item->IsText()) {
+            if (p.text.isEmpty() && p.lines.isEmpty())
+                continue;
+            TQRPageItem o;
+            o.kind = TQRPageItem::Text;
+            o.font = qint16(fontIndex(item));
+            o.alignment = quint16(item->Alignment & Qt::AlignHorizontal_Mask);
+            o.source = sourceIndex(item);
+            o.color = item->Color.rgba();
+            o.rect = place;
+            if (p.lineHeight > 0) {
+                if (p.lines.isEmpty())
+                    continue;
+                o.text = p.lines.join('\n');
+                o.lineHeight = float(p.lineHeight);
+            } else {
+                o.text = p.text;
+            }
+            if (auto* sd = dynamic_cast<TQRSysData*>(item);
+                sd && (sd->Data == qrsPageCount || sd->Data == qrsPageNumberOfCount))
+                patches.push_back({pageNo - 1, page->Items.size(), o.text});
+            page->Items.push_back(std::move(o));
+        } else {
+            const size_t first = page->Items.size();
+            item->ProduceShapes(*this, place, y + h, page->Items);
+            for (size_t k = first; k < page->Items.size(); ++k)
+                page->Items[k].source = sourceIndex(item);
+        }
+    }
+    prepared.resize(base);
+    for (auto& up : band->m_items)
+        if (auto* e = dynamic_cast<TQRExpr*>(up.get()); e && e->ResetAfterPrint)
+            e->m_expr.Reset();
+
+    y += h;
+    if (body)
+        bodyOnPage = true;
+    if (band->m_child)
+        printBand(band->m_child, false, fixedPlace);
+    return true;
+}
+
+void TQRRenderer::runSubDetail(TQRSubDetail& sd)
+{
+    if (!sd.DataSet)
+        return;
+    sd.DataSet->First();
+    rep.loadSlots(sd.DataSet);
+    if (sd.DataSet->Eof() && !sd.PrintIfEmpty)
+        return;
+    printBand(sd.Header);
+    while (!sd.DataSet->Eof()) {
+        printBand(sd.Detail, true);
+        for (auto& s : rep.m_slots)
+            if (s.ds == sd.DataSet)
+                s.saved = s.value;
+        sd.DataSet->Next();
+        rep.loadSlots(sd.DataSet);
+    }
+    swapSaved(sd.DataSet);
+    printBand(sd.Footer);
+    swapSaved(sd.DataSet);
+}
+
+std::shared_ptr<const TQRPages> TQRRenderer::run()
+{
+    static int serials = 0;
+    serial = ++serials;
+    rep.LastError.clear();
+    if (rep.BeforePrint)
+        rep.BeforePrint(rep);
+    if (!bind())
+        return nullptr;
+    for (TQRExpr* e : allExprs)
+        e->m_expr.Reset();
+    out = std::make_shared<TQRPages>();
+    paper = rep.OrientedPaperSize();
+    out->PaperSize = paper;
+    rep.m_runTime = rep.Now.isValid() ? rep.Now : QDateTime::currentDateTime();
+    rep.m_detailNo = 0;
+
+    TReportDataSource* master = rep.DataSet;
+    if (master) {
+        master->First();
+        rep.loadSlots(master);
+        if (master->Eof() && !rep.PrintIfEmpty)
+            return out;
+    }
+    startPage(true);
+    TQRBand* detail = rep.Band(rbDetail);
+    if (!master) {
+        rep.m_detailNo = 1;
+        printBand(detail, true);
+        for (auto& sd : rep.m_subDetails)
+            runSubDetail(*sd);
+    } else if (!master->Eof()) {
+        const size_t n = rep.m_groups.size();
+        std::vector<QVariant> keys(n);
+        bool firstRecord = true;
+        while (!master->Eof()) {
+            std::vector<QVariant> now(n);
+            for (size_t i = 0; i < n; ++i)
+                now[i] = rep.m_groups[i]->m_key.Evaluate();
+            size_t level = 0;
+            if (!firstRecord) {
+                level = n;
+                for (size_t i = 0; i < n; ++i)
+                    if (QVariant::compare(now[i], keys[i]) != QPartialOrdering::Equivalent
+                        && !(now[i].isNull() && keys[i].isNull())) {
+                        level = i;
+                        break;
+                    }
+                if (level < n) {
+                    swapSaved(master);
+                    for (size_t i = n; i-- > level;)
+                        printBand(rep.m_groups[i]->Footer);
+                    swapSaved(master);
+                }
+            }
+            for (size_t i = level; i < n; ++i)
+                printBand(rep.m_groups[i]->Header);
+            keys = std::move(now);
+            ++rep.m_detailNo;
+            printBand(detail, true);
+            for (auto& sd : rep.m_subDetails)
+                runSubDetail(*sd);
+            for (auto& s : rep.m_slots)
+                if (s.ds == master)
+                    s.saved = s.value;
+            master->Next();
+            rep.loadSlots(master);
+            firstRecord = false;
+        }
+        // the last groups end with the last record current
+        swapSaved(master);
+        for (size_t i = n; i-- > 0;)
+            printBand(rep.m_groups[i]->Footer);
+    }
+    printBand(rep.Band(rbSummary));
+    endPage();
+
+    const QString total = QString::number(out->PageCount());
+    for (const PagePatch& p : patches)
+        out->Pages[p.page].Items[p.item].text = QString(p.text).replace(QChar(0xE000), total);
+    rep.m_pageNumber = 0;
+    return out;
+}
+
+// ---------------------------------------------------------------- items
+
+bool TQRDBText::Bind(TQuickRep& report, QString* error)
+{
+    m_slot = -1;
+    if (!DataSet) {
+        if (error)
+            *error = QStringLiteral("no data source");
+        return false;
+    }
+    const int field = DataSet->FieldIndex(DataField);
+    if (field < 0) {
+        if (error)
+            *error = QStringLiteral("unknown field \"%1\"").arg(DataField);
+        return false;
+    }
+    m_slot = report.slotFor(DataSet, field);
+    return true;
+}
+
+QString TQRDBText::ProduceText(TQRRenderer& r)
+{
+    return QRFormatValue(r.rep.SlotValue(m_slot), Mask);
+}
+
+bool TQRExpr::Bind(TQuickRep& report, QString* error)
+{
+    TQRFieldResolver& resolver = report;
+    QString err;
+    if (!m_expr.Compile(Expression, &resolver, &err)) {
+        if (error)
+            *error = QStringLiteral("\"%1\": %2").arg(Expression, err);
+        return false;
+    }
+    return true;
+}
+
+QString TQRExpr::ProduceText(TQRRenderer&)
+{
+    return QRFormatValue(m_expr.Evaluate(), Mask);
+}
+
+QString TQRSysData::ProduceText(TQRRenderer& r)
+{
+    const QDateTime& now = r.rep.m_runTime;
+    const TFormatSettings& fs = FormatSettings();
+    switch (Data) {
+    case qrsDate: return Text + DateToStr(now.date());
+    case qrsTime: return Text + FormatDateTime(fs.LongTimeFormat, now);
+    case qrsDateTime: return Text + DateToStr(now.date()) + ' ' + FormatDateTime(fs.LongTimeFormat, now);
+    case qrsPageNumber: return Text + QString::number(r.pageNumber());
+    // the page count is written in when the last page is known
+    case qrsPageCount: return Text + QChar(0xE000);
+    case qrsPageNumberOfCount:
+        return Text + QString(Format).replace("%1", QString::number(r.pageNumber())).replace("%2", QChar(0xE000));
+    case qrsDetailNo: return Text + QString::number(r.rep.m_detailNo);
+    case qrsReportTitle: return Text + r.rep.ReportTitle;
+    }
+    return Text;
+}
+
+void TQRShape::ProduceShapes(TQRRenderer&, const QRectF& place, double bandBottom, std::vector<TQRPageItem>& out)
+{
+    QRectF r = place;
+    if (StretchToBand)
+        r.setBottom(std::max(r.top(), bandBottom));
+    TQRPageItem o;
+    o.color = Color.rgba();
+    o.brush = BrushColor.isValid() ? BrushColor.rgba() : 0;
+    o.penWidth = float(PenWidth);
+    auto line = [&](QPointF a, QPointF b) {
+        TQRPageItem l = o;
+        l.kind = TQRPageItem::Line;
+        l.rect = QRectF(a, b);
+        out.push_back(l);
+    };
+    switch (Shape) {
+    case qrsRectangle: o.kind = TQRPageItem::Rect; o.rect = r; out.push_back(o); break;
+    case qrsCircle: o.kind = TQRPageItem::Ellipse; o.rect = r; out.push_back(o); break;
+    case qrsHorLine: {
+        const double yy = r.top() + r.height() / 2;
+        line({r.left(), yy}, {r.right(), yy});
+        break;
+    }
+    case qrsVertLine: {
+        const double xx = r.left() + r.width() / 2;
+        line({xx, r.top()}, {xx, r.bottom()});
+        break;
+    }
+    case qrsTopAndBottom:
+        line(r.topLeft(), r.topRight());
+        line(r.bottomLeft(), r.bottomRight());
+        break;
+    case qrsRightAndLeft:
+        line(r.topLeft(), r.bottomLeft());
+        line(r.topRight(), r.bottomRight());
+        break;
+    }
+}
+
+bool TQRImage::LoadFromFile(const QString& fileName)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    QImage img = reader.read();
+    if (img.isNull())
+        return false;
+    Picture = img;
+    return true;
+}
+
+void TQRImage::ProduceShapes(TQRRenderer& r, const QRectF& place, double, std::vector<TQRPageItem>& out)
+{
+    if (Picture.isNull())
+        return;
+    TQRPageItem o;
+    o.kind = TQRPageItem::Picture;
+    o.picture = r.pictureIndex(Picture, this);
+    QRectF rect = place;
+    if (!Stretch && Picture.width() > 0 && Picture.height() > 0) {
+        const QSizeF fitted = QSizeF(Picture.size()).scaled(place.size(), Qt::KeepAspectRatio);
+        rect = QRectF(place.left() + (place.width() - fitted.width()) / 2,
+                      place.top() + (place.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+    }
+    o.rect = rect;
+    out.push_back(o);
+}
+
+// ---------------------------------------------------------------- bands
+
+TQRBand::TQRBand(TQuickRep* report, TQRBandType type, double height)
+    : BandType(type), Height(height), m_report(report)
+{
+}
+
+TQRLabel* TQRBand::AddLabel(const QString& name, const QString& caption, double l, double t, double w, double h)
+{
+    auto item = std::make_unique<TQRLabel>();
+    item->Caption = caption;
+    return place(std::move(item), name, l, t, w, h);
+}
+
+TQRDBText* TQRBand::AddDBText(const QString& name, TReportDataSource* ds, const QString& field, double l,
+                              double t, double w, double h, const QString& mask)
+{
+    auto item = std::make_unique<TQRDBText>();
+    item->DataSet = ds;
+    item->DataField = field;
+    item->Mask = mask;
+    return place(std::move(item), name, l, t, w, h);
+}
+
+TQRExpr* TQRBand::AddExpr(const QString& name, const QString& expression, double l, double t, double w,
+                          double h, const QString& mask)
+{
+    auto item = std::make_unique<TQRExpr>();
+    item->Expression = expression;
+    item->Mask = mask;
+    return place(std::move(item), name, l, t, w, h);
+}
+
+TQRSysData* TQRBand::AddSysData(const QString& name, TQRSysDataType data, double l, double t, double w, double h)
+{
+    auto item = std::make_unique<TQRSysData>();
+    item->Data = data;
+    return place(std::move(item), name, l, t, w, h);
+}
+
+TQRMemo* TQRBand::AddMemo(const QString& name, const QStringList& lines, double l, double t, double w, double h)
+{
+    auto item = std::make_unique<TQRMemo>();
+    item->Lines = lines;
+    return place(std::move(item), name, l, t, w, h);
+}
+
+TQRShape* TQRBand::AddShape(const QString& name, TQRShapeType shape, double l, double t, double w, double h)
+{
+    auto item = std::make_unique<TQRShape>();
+    item->Shape = shape;
+    return place(std::move(item), name, l, t, w, h);
+}
+
+TQRImage* TQRBand::AddImage(const QString& name, double l, double t, double w, double h)
+{
+    return place(std::make_unique<TQRImage>(), name, l, t, w, h);
+}
+
+TQRBand* TQRBand::AddChild(const QString& name, double height)
+{
+    if (m_child)
+        return m_child;
+    auto band = std::make_unique<TQRBand>(m_report, rbChild, height);
+    band->Name = name;
+    band->m_subDetail = m_subDetail;
+    m_child = band.get();
+    m_report->m_bands.push_back(std::move(band));
+    return m_child;
+}
+
+TQRPrintable* TQRBand::FindItem(const QString& name) const
+{
+    for (auto& i : m_items)
+        if (i->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- report
+
+TQuickRep::TQuickRep() = default;
+TQuickRep::~TQuickRep() = default;
+
+TQRBand* TQuickRep::AddBand(TQRBandType type, double height, const QString& name)
+{
+    if (auto it = m_fixedBands.find(type); it != m_fixedBands.end())
+        return it->second;
+    auto band = std::make_unique<TQRBand>(this, type, height);
+    band->Name = name;
+    TQRBand* b = band.get();
+    m_bands.push_back(std::move(band));
+    m_fixedBands[type] = b;
+    return b;
+}
+
+TQRBand* TQuickRep::Band(TQRBandType type) const
+{
+    auto it = m_fixedBands.find(type);
+    return it == m_fixedBands.end() ? nullptr : it->second;
+}
+
+TQRGroup* TQuickRep::AddGroup(const QString& expression, double headerHeight, double footerHeight)
+{
+    auto g = std::make_unique<TQRGroup>();
+    g->Expression = expression;
+    auto h = std::make_unique<TQRBand>(this, rbGroupHeader, std::max(0.0, headerHeight));
+    g->Header = h.get();
+    m_bands.push_back(std::move(h));
+    if (footerHeight >= 0) {
+        auto f = std::make_unique<TQRBand>(this, rbGroupFooter, footerHeight);
+        g->Footer = f.get();
+        m_bands.push_back(std::move(f));
+    }
+    m_groups.push_back(std::move(g));
+    return m_groups.back().get();
+}
+
+TQRSubDetail* TQuickRep::AddSubDetail(TReportDataSource* ds, double detailHeight, double headerHeight,
+                                      double footerHeight)
+{
+    auto sd = std::make_unique<TQRSubDetail>();
+    sd->DataSet = ds;
+    auto make = [&](TQRBandType type, double h) {
+        auto b = std::make_unique<TQRBand>(this, type, h);
+        b->m_subDetail = sd.get();
+        TQRBand* p = b.get();
+        m_bands.push_back(std::move(b));
+        return p;
+    };
+    sd->Detail = make(rbSubDetail, detailHeight);
+    if (headerHeight >= 0)
+        sd->Header = make(rbGroupHeader, headerHeight);
+    if (footerHeight >= 0)
+        sd->Footer = make(rbGroupFooter, footerHeight);
+    m_subDetails.push_back(std::move(sd));
+    return m_subDetails.back().get();
+}
+
+void TQuickRep::AddDataSource(TReportDataSource* ds)
+{
+    if (ds && std::find(m_extraSources.begin(), m_extraSources.end(), ds) == m_extraSources.end())
+        m_extraSources.push_back(ds);
+}
+
+TQRPrintable* TQuickRep::FindItem(const QString& name) const
+{
+    for (auto& b : m_bands)
+        if (auto* i = b->FindItem(name))
+            return i;
+    return nullptr;
+}
+
+TQRBand* TQuickRep::FindBand(const QString& name) const
+{
+    for (auto& b : m_bands)
+        if (b->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return b.get();
+    return nullptr;
+}
+
+QSizeF TQuickRep::OrientedPaperSize() const
+{
+    const QSizeF p = Page.PaperSize;
+    const double a = std::min(p.width(), p.height()), b = std::max(p.width(), p.height());
+    return Page.Landscape ? QSizeF(b, a) : QSizeF(a, b);
+}
+
+std::vector<TReportDataSource*> TQuickRep::sources() const
+{
+    std::vector<TReportDataSource*> s;
+    auto add = [&](TReportDataSource* d) {
+        if (d && std::find(s.begin(), s.end(), d) == s.end())
+            s.push_back(d);
+    };
+    add(DataSet);
+    for (auto& sd : m_subDetails)
+        add(sd->DataSet);
+    for (auto* d : m_extraSources)
+        add(d);
+    for (auto& b : m_bands)
+        for (auto& i : b->m_items)
+            if (auto* t = dynamic_cast<TQRDBText*>(i.get()))
+                add(t->DataSet);
+    return s;
+}
+
+int TQuickRep::slotFor(TReportDataSource* ds, int field)
+{
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].ds == ds && m_slots[i].field == field)
+            return int(i);
+    Slot s{ds, field, QVariant(), QVariant()};
+    if (!ds->Eof())
+        s.value = ds->Value(field);
+    m_slots.push_back(s);
+    return int(m_slots.size()) - 1;
+}
+
+int TQuickRep::ResolveField(const QString& reference)
+{
+    const auto all = sources();
+    const int dot = reference.indexOf('.');
+    if (dot > 0) {
+        const QString dsName = reference.left(dot), field = reference.mid(dot + 1);
+        for (auto* ds : all)
+            if (ds->Name.compare(dsName, Qt::CaseInsensitive) == 0) {
+                const int f = ds->FieldIndex(field);
+                return f < 0 ? -1 : slotFor(ds, f);
+            }
+    }
+    for (auto* ds : all) {
+        const int f = ds->FieldIndex(reference);
+        if (f >= 0)
+            return slotFor(ds, f);
+    }
+    return -1;
+}
+
+QVariant TQuickRep::SlotValue(int slot) const
+{
+    return slot >= 0 && slot < int(m_slots.size()) ? m_slots[slot].value : QVariant();
+}
+
+QVariant TQuickRep::FieldValue(const QString& reference)
+{
+    return SlotValue(ResolveField(reference));
+}
+
+void TQuickRep::loadSlots(TReportDataSource* ds)
+{
+    const bool eof = ds->Eof();
+    for (auto& s : m_slots)
+        if (s.ds == ds)
+            s.value = eof ? QVariant() : ds->Value(s.field);
+}
+
+std::shared_ptr<const TQRPages> TQuickRep::Prepare()
+{
+    TQRRenderer r(*this);
+    m_pages = r.run();
+    return m_pages;
+}
+
+bool TQuickRep::Print()
+{
+    if (!m_pages && !Prepare())
+        return false;
+    if (!Printer) {
+        LastError = QStringLiteral("Nu este selectata nici o imprimanta.");
+        return false;
+    }
+    if (PrepareOutput && !PrepareOutput()) {
+        LastError.clear();
+        return false;
+    }
+    return PrintReportPages(*m_pages, *Printer, PrinterSettings.FirstPage, PrinterSettings.LastPage,
+                            PrinterSettings.Copies, &LastError);
+}
+
+bool TQuickRep::SaveToPdf(const QString& fileName)
+{
+    if (!m_pages && !Prepare())
+        return false;
+    return WriteReportPdf(*m_pages, fileName, &LastError, PrinterSettings.FirstPage, PrinterSettings.LastPage);
+}
+
+bool TQuickRep::ExportToFilter(TQRExportFilter& filter, const QString& fileName)
+{
+    if (!m_pages && !Prepare())
+        return false;
+    return ExportReportPages(*m_pages, filter, fileName, &LastError);
+}
+
+namespace {
+TQRPreviewHandler& previewHandler()
+{
+    static TQRPreviewHandler h;
+    return h;
+}
+}  // namespace
+
+TQRPreviewHandler SetPreviewHandler(TQRPreviewHandler handler)
+{
+    TQRPreviewHandler old = std::move(previewHandler());
+    previewHandler() = std::move(handler);
+    return old;
+}
+
+void TQuickRep::Preview(QWidget* owner)
+{
+    if (!Prepare()) {
+        MessageDlg(LastError, mtError, mbOK);
+        return;
+    }
+    if (previewHandler()) {
+        previewHandler()(*this);
+        return;
+    }
+    ShowReportPreview(*this, owner);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The output of one report run: pages of positioned items, in millimetres from the
+// top-left corner of the paper. The preview, the printer, PDF files and the export
+// filters all read these pages; tests read them as data.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+struct TQRPageItem {
+    enum Kind : quint8 { Text, Line, Rect, Ellipse, Picture };
+    Kind kind = Text;
+    qint16 font = -1;         // index into TQRPages::Fonts (texts)
+    quint16 alignment = 0;    // Qt::Alignment, horizontal part (texts)
+    qint32 source = -1;       // index into TQRPages::SourceNames: the report item's name
+    qint32 picture = -1;      // index into TQRPages::Pictures
+    QRgb color = 0xff000000;  // text or pen colour
+    QRgb brush = 0;           // fill of shapes; 0 (transparent) = none
+    float penWidth = 0.2f;    // millimetres
+    float lineHeight = 0;     // > 0: `text` holds lines separated by '\n', this far apart
+    QRectF rect;              // millimetres; a line runs from topLeft to bottomRight
+    QString text;
+
+    QStringList Lines() const;  // the text's lines (one for a single-line text)
+};
+
+struct TQRPage {
+    int Number = 0;  // from 1
+    std::vector<TQRPageItem> Items;
+};
+
+class TQRPages {
+public:
+    QSizeF PaperSize{210, 297};  // millimetres, as oriented
+    std::vector<TQRPage> Pages;
+    std::vector<QFont> Fonts;
+    std::vector<QImage> Pictures;
+    QStringList SourceNames;
+
+    int PageCount() const { return int(Pages.size()); }
+    // The name of the report item an output item came from (empty when none).
+    QString SourceName(const TQRPageItem& item) const;
+    // The texts of a page in output order (lines of multi-line texts separately).
+    QStringList Texts(int pageIndex) const;
+    // The first text on a page produced by the named report item ("" when none).
+    QString TextOf(int pageIndex, const QString& itemName) const;
+    // Every text the named item produced, page by page.
+    QStringList AllTextsOf(const QString& itemName) const;
+    // The page items produced by the named item on one page.
+    std::vector<const TQRPageItem*> ItemsOf(int pageIndex, const QString& itemName) const;
+};
+
+// Draws one page onto a painter whose device has the paper's size; `origin` (device
+// pixels) and `scale` (device pixels per millimetre) place it.
+void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, double pixelsPerMm,
+                    QPointF origin = {});
+
+// Writes pages `first`..`last` (1-based, 0 = to the end) to a PDF file; false with
+// a message in `error` when the file cannot be written.
+bool WriteReportPdf(const TQRPages& pages, const QString& fileName, QString* error = nullptr,
+                    int first = 0, int last = 0);
+
+// Prints the pages (the printer's page range and copies are applied by the caller
+// through `first`, `last` and `copies`). False when the printer could not start.
+bool PrintReportPages(const TQRPages& pages, QPrinter& printer, int first = 0, int last = 0,
+                      int copies = 1, QString* error = nullptr);
+
+// Export filters: the preview hands every printed text to a filter, page by page.
+class TQRExportFilter {
+public:
+    virtual ~TQRExportFilter() = default;
+    virtual QString Description() const = 0;
+    virtual QString FileExtension() const = 0;
+    virtual QString FileType() const = 0;
+    // Creates the output file; false with `LastError` set when it cannot.
+    virtual bool Start(const QString& fileName, double paperWidth, double paperHeight) = 0;
+    virtual void NewPage() = 0;
+    // One printed text, at its position in millimetres.
+    virtual void TextOut(double x, double y, const QString& text) = 0;
+    virtual void EndPage() = 0;
+    // Writes what is left and closes the file; false with `LastError` when writing failed.
+    virtual bool Finish() = 0;
+
+    QString LastError;
+};
+
+using TQRExportFilterFactory = std::unique_ptr<TQRExportFilter> (*)();
+// Filters offered by every preview's save dialog (registered once, at start).
+void RegisterExportFilter(TQRExportFilterFactory factory);
+const std::vector<TQRExportFilterFactory>& RegisteredExportFilters();
+
+// Runs a filter over the pages; false with the filter's message when it failed.
+bool ExportReportPages(const TQRPages& pages, TQRExportFilter& filter, const QString& fileName,
+                       QString* error = nullptr);
