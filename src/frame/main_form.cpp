@@ -1,7 +1,9 @@
 #include "frame/main_form.h"
 
 #include "controls/file_utils.h"
+#include "controls/print_settings.h"
 #include "controls/program_utils.h"
+#include "controls/qr_html.h"
 #include "controls/refresh_dialog.h"
 #include "frame/addons.h"
 #include "frame/app_exception.h"
@@ -312,6 +314,8 @@ void TMainForm::FormCreate()
         ReportDate = ReportToDate;
         SetStatusLabel(m_statusLine);
         LoadBackgroundImage();
+        ReadPrintSettings(ExeIni());
+        RegisterQrHtmlExportFilters();
     } catch (...) {
         AppException(std::current_exception());
     }
@@ -325,6 +329,7 @@ void TMainForm::FormDestroy()
         return;
     m_destroyed = true;
     if (TIniFile* ini = ExeIni()) {
+        WritePrintSettings(ini);
         if (CurrentUserLevel == 0) {
             ini->BeginUpdate();
             ini->WriteBool("Options", "Toolbar", MenuItem("ToolVisible")->isChecked());

@@ -110,6 +110,7 @@ TEST_F(MainFormTest, ShutDownSavesSwitchesOnlyForTheAdministrator)
         form.MenuItem("ToolVisible")->setChecked(false);
     }
     EXPECT_FALSE(iniText().contains("Toolbar"));
+    EXPECT_TRUE(iniText().contains("[PrinterSettings]"));  // every level keeps its print settings
     {
         CurrentUserLevel = 0;
         TMainForm form;
