@@ -1,0 +1,229 @@
+#include "controls/browse_folder.h"
+#include "controls/program_utils.h"
+#include "frame/daily_backup.h"
+#include "frame/database_startup.h"
+#include "frame/login_dialog.h"
+#include "frame/main_form.h"
+#include "frame/settings_state.h"
+#include "frame/users.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/messages.h"
+#include "platform/core/registry.h"
+#include "schema/database_validator.h"
+#include "support/db_test.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+QString lastDir()
+{
+    TRegistry reg;
+    return reg.OpenKey("Software\\Marovent\\Tulvane", false) ? reg.ReadString("LastDatabaseDir") : QString();
+}
+
+void setLastDir(const QString& dir)
+{
+    TRegistry reg;
+    reg.OpenKey("Software\\Marovent\\Tulvane", true);
+    reg.WriteString("LastDatabaseDir", dir);
+}
+
+QString noSlash(const QString& d)
+{
+    QString s = d;
+    while (s.endsWith('/'))
+        s.chop(1);
+    return s;
+}
+
+class StartupTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        RegistryProductKey = "Tulvane";
+        ::PrivateDir = DbTest::PrivateDir;
+        SetDailyBackupRoot(m_dir->path() + "backups");
+        UseMinimalPasswordHashLimits();
+    }
+    void TearDown() override
+    {
+        TBrowseFolder::SetScript(nullptr);
+        SetDailyBackupRoot(QString());
+        SetReadOnlyMediaTest(nullptr);
+        ::PrivateDir.clear();
+        DbTest::TearDown();
+    }
+    // The user picks `dir` in the browse dialog and confirms.
+    void pick(const QString& dir)
+    {
+        TBrowseFolder::SetScript([dir, this](TBrowseFolder& b) {
+            ++browses;
+            b.SelectDirectory(noSlash(dir));
+            return true;
+        });
+    }
+    int browses = 0;
+    TScriptedAnswerer answers;
+};
+}  // namespace
+
+TEST_P(StartupTest, FirstStartCreatesTheWholeDatabaseAndLogsIn)
+{
+    pick(WorkingDir);
+    QString dir;
+    ASSERT_TRUE(OpenDatabaseAtStart(nullptr, dir)) << answers.Texts().join("\n").toStdString();
+    EXPECT_EQ(browses, 1);
+    EXPECT_EQ(dir, noSlash(WorkingDir));
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_TRUE(answers.messages[0].text.startsWith("Nu exista o baza de date valida in directorul"));
+    for (const char* t : {"Stoc", "Catalog", "Doc_out", "User", "Acces", "TargetA"})
+        EXPECT_TRUE(Db().TableExists(t)) << t;
+    EXPECT_EQ(lastDir(), noSlash(WorkingDir));
+    EXPECT_TRUE(Priv().Connected());  // answer tables are at hand
+}
+
+TEST_P(StartupTest, ARemovedDirectoryInTheRegistryAsksAgain)
+{
+    setLastDir(m_dir->path() + "no-longer-there");
+    TBrowseFolder::SetScript([this](TBrowseFolder& b) {
+        ++browses;
+        EXPECT_EQ(b.Directory, TDBValidMsgForm::DefaultDatabaseDir());
+        return false;  // the user cancels
+    });
+    QString dir;
+    EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
+    EXPECT_EQ(browses, 1);
+    EXPECT_TRUE(dir.isEmpty());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_P(StartupTest, ANewDirectoryMadeFromTheDialog)
+{
+    const QString parent = m_dir->path() + "firme";
+    QDir().mkpath(parent);
+    answers.inputs.push_back("Firma noua");
+    TBrowseFolder::SetScript([&](TBrowseFolder& b) {
+        b.SelectDirectory(parent);
+        b.ClickCustomButton();
+        return true;
+    });
+    TDBValidMsgForm form(nullptr);
+    form.BrowseFolder.Directory.clear();
+    if (IsPg()) {
+        // On PostgreSQL the new folder names the server database through its connection file.
+        form.BrowseFolder.OnCustomButtonClick = [&](TBrowseFolder& b) {
+            QString name = "Firma noua";
+            QDir().mkpath(parent + "/" + name);
+            QFile::copy(WorkingDir + "gestiune.pg", parent + "/" + name + "/gestiune.pg");
+            b.Directory = parent + "/" + name;
+            form.DirectoryCreated = true;
+            TIniFile(parent + "/" + name + "/BNVDEF.INI").WriteString("Permision", "Conversie la RON", "1");
+            b.CloseDialog();
+        };
+    }
+    ASSERT_TRUE(form.OpenDatabaseAtStart()) << answers.Texts().join("\n").toStdString();
+    const QString made = parent + "/Firma noua";
+    EXPECT_EQ(form.Valid.Directory(), made);
+    EXPECT_TRUE(QFileInfo(made).isDir());
+    TIniFile defaults(made + "/BNVDEF.INI");
+    EXPECT_EQ(defaults.ReadString("Permision", "Conversie la RON", ""), "1");
+    EXPECT_TRUE(Db().TableExists("Stoc"));
+    if (!IsPg())
+        EXPECT_EQ(answers.inputPrompts, QStringList{QString::fromUtf8("Baza de date va fi creata în acest director:")});
+}
+
+TEST_P(StartupTest, ABadTableStopsWithTheValidatorsMessage)
+{
+    CreateStoredSchema(Db());
+    Db().DropTable("Stoc");
+    MakeTable("Stoc", "Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, Lot A30, Agent A3, "
+                      "Cantitate A10, Cod_bare A60",
+              "Cod_gestiune;Cod_grupa;Cod_articol;Pret_achizitie;Lot;Agent");
+    setLastDir(noSlash(WorkingDir));
+    QString dir;
+    EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_EQ(answers.messages.back().text,
+              QString::fromUtf8("Nu pot valida baza de date!\rCîmp invalid (Cantitate) în tabela Stoc.DB!"));
+    EXPECT_EQ(answers.messages.back().type, mtError);
+}
+
+TEST_P(StartupTest, AFailedLoginKeepsThePreviousDirectory)
+{
+    // The previous database, opened once.
+    const QString previous = noSlash(WorkingDir);
+    setLastDir(previous);
+    CreateStoredSchema(Db());
+    Db().Exec("INSERT INTO \"User\" (\"Init\", \"Name\", \"Psw\", \"Acces\") VALUES (?, ?, ?, ?)",
+              {"AP", "Ana Pop", HashPassword("secret"), 0});
+    // The login dialog is cancelled as soon as it shows.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* login = dynamic_cast<TUserIdForm*>(w); login && login->isVisible())
+                login->reject();
+    });
+    cancel.start(20);
+    QString dir;
+    EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
+    EXPECT_TRUE(dir.isEmpty());
+    EXPECT_EQ(lastDir(), previous);
+    cancel.stop();
+}
+
+TEST_P(StartupTest, OneDailyCopyAndNoneOnReadOnlyMedia)
+{
+    CreateStoredSchema(Db());
+    Db().Exec("INSERT INTO \"Gest\" (\"Cod\", \"Denumire\") VALUES (?, ?)", {"01", "Sala mare"});
+    m_dir->write("work/BNVDEF.INI", "[Default]\r\nCLot=1\r\n");
+    setLastDir(noSlash(WorkingDir));
+    const QString target = DailyBackupTarget(noSlash(WorkingDir), QDate::currentDate());
+    QString dir;
+    ASSERT_TRUE(OpenDatabaseAtStart(nullptr, dir)) << answers.Texts().join("\n").toStdString();
+    ASSERT_TRUE(QFileInfo(target).isDir());
+    const QStringList copied = QDir(target).entryList(QDir::Files);
+    EXPECT_TRUE(copied.contains("BNVDEF.INI"));
+    EXPECT_TRUE(copied.contains(IsPg() ? "gestiune.dump" : "gestiune.sqlite")) << copied.join(",").toStdString();
+    if (!IsPg()) {
+        TDatabase copy("COPY");
+        copy.SetDirectory(target);
+        copy.Open();
+        EXPECT_EQ(copy.Scalar("SELECT \"Denumire\" FROM \"Gest\" WHERE \"Cod\" = ?", {"01"}).toString(), "Sala mare");
+        copy.Close();
+    }
+    // The same day again: no second copy.
+    QFile::remove(target + "BNVDEF.INI");
+    ASSERT_TRUE(OpenDatabaseAtStart(nullptr, dir));
+    EXPECT_FALSE(QFileInfo::exists(target + "BNVDEF.INI"));
+    EXPECT_EQ(QDir(DailyBackupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    // Read-only media: no copy, no complaint.
+    SetReadOnlyMediaTest([](const QString&) { return true; });
+    EXPECT_FALSE(DailyBackup(dir, QDate::currentDate().addDays(1)));
+    EXPECT_FALSE(QFileInfo(DailyBackupTarget(dir, QDate::currentDate().addDays(1))).exists());
+}
+
+INSTANTIATE_DB_TEST(StartupTest);
+
+TEST(DailyBackup, TargetKeepsTheDirectoryUnderTheDatedFolder)
+{
+    SetDailyBackupRoot("/home/ana/.local/share/gestiunea-prezentei/SalvariMarovent");
+    EXPECT_EQ(DailyBackupTarget("/srv/Firme/Alfa", QDate(2026, 3, 7)),
+              "/home/ana/.local/share/gestiunea-prezentei/SalvariMarovent/20260307/srv/Firme/Alfa/");
+    SetDailyBackupRoot(QString());
+}
+
+TEST(StartupDirectory, TableFilesInAnyLetterCase)
+{
+    TestDir dir;
+    EXPECT_FALSE(DirectoryHoldsTables(dir.path()));
+    dir.write("CATALOG.DB", "old table");
+    EXPECT_TRUE(DirectoryHoldsTables(dir.path()));
+    EXPECT_TRUE(DirectoryHoldsOnlyOldTables(dir.path()));
+    dir.write("gestiune.sqlite", "");
+    EXPECT_FALSE(DirectoryHoldsOnlyOldTables(dir.path()));
+}
