@@ -13,6 +13,7 @@
 #include "frame/private_dir.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
+#include "frame/version_stamp.h"
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
@@ -183,6 +184,7 @@ void TMainForm::CreateComponents()
     m_timer2->setObjectName("Timer2");
     m_timer2->setInterval(3000);
     m_timer2->setSingleShot(true);
+    connect(m_timer2, &QTimer::timeout, this, [this] { RunHandler("Timer2Timer"); });
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
 }
@@ -319,7 +321,16 @@ void TMainForm::FormCreate()
     } catch (...) {
         AppException(std::current_exception());
     }
-    OwnVersion = QString::fromUtf8(GP_VERSION_TEXT);
+    OwnVersion = ReadFileVersion();
+    if (!WorkingDir.isEmpty()) {
+        try {
+            StampVersion(Session().Database("TSTOCK"), OwnVersion);
+        } catch (...) {
+            AppException(std::current_exception());
+        }
+    }
+    if (CheckVersionAtStart)
+        m_timer2->start();
     UpdateMenuItems();
 }
 

@@ -50,6 +50,10 @@ TEST_F(MainFormTest, CreatesTheFrameWithoutADatabase)
     EXPECT_EQ(form.ReportFromDate.daysTo(form.ReportToDate), 30);
     EXPECT_TRUE(form.MdiArea()->Picture().isNull());
     EXPECT_FALSE(form.MainMenu().Enabled("Inchidetot1"));
+    // The version check runs once, three seconds after start.
+    EXPECT_TRUE(form.Timer2()->isSingleShot());
+    EXPECT_EQ(form.Timer2()->interval(), 3000);
+    EXPECT_TRUE(form.Timer2()->isActive());
     PostStatusText("Lucrez");
     EXPECT_EQ(form.StatusLine()->text(), "Lucrez");
     // Items whose windows are not there yet do nothing and do not crash.

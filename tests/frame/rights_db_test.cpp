@@ -2,6 +2,7 @@
 #include "frame/main_form.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
+#include "frame/version_stamp.h"
 #include "platform/core/messages.h"
 #include "support/db_test.h"
 
@@ -69,3 +70,19 @@ TEST_P(RightsDbTest, TheMenuFollowsTheLoggedInLevel)
 }
 
 INSTANTIATE_DB_TEST(RightsDbTest);
+
+class VersionStampTest : public DbTest {};
+
+TEST_P(VersionStampTest, WrittenOnlyWhenMissingOrDifferent)
+{
+    MakeTable("Versiune", "Ver A10", "");
+    const QString v = ReadFileVersion();
+    EXPECT_EQ(v.split('.').size(), 4);
+    EXPECT_TRUE(StampVersion(Db(), v));        // empty table: one record
+    EXPECT_FALSE(StampVersion(Db(), v));       // the same version: not written
+    EXPECT_TRUE(StampVersion(Db(), "2.9.0.0"));  // another: overwritten
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Versiune\"").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT \"Ver\" FROM \"Versiune\"").toString(), "2.9.0.0");
+}
+
+INSTANTIATE_DB_TEST(VersionStampTest);
