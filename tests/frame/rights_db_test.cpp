@@ -12,6 +12,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         QString fields = "Niv_acces S";
         for (const QString& n : RightNames())
             fields += ", " + n + " L";
