@@ -84,10 +84,12 @@ void TFirmDataEditing::SetText(const QString& field, const QString& text)
             return;
     }
     TField& f = t.FieldByName(field);
-    if (text.trimmed().isEmpty())
-        f.Clear();
+    bool number = false;
+    const int cod = field == kCod ? text.trimmed().toInt(&number) : 0;
+    if (text.trimmed().isEmpty() || (field == kCod && !number))
+        f.Clear();   // a lone "-" while typing is no number yet
     else if (field == kCod)
-        f.SetAsInteger(text.trimmed().toInt());
+        f.SetAsInteger(cod);
     else
         f.SetAsString(text);
 }
