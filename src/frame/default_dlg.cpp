@@ -1,9 +1,12 @@
 #include "frame/default_dlg.h"
 
 #include "controls/program_utils.h"
+#include "frame/app_exception.h"
+#include "frame/rights.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/core/messages.h"
+#include "platform/db/dataset.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,6 +18,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,11 +40,47 @@ TLayoutEditorLauncher& LayoutLauncher()
     return launcher;
 }
 
-TRightsPageFactory& RightsFactory()
+const char* const kYes = "Da";
+const char* const kNo = "Nu";
+
+QString RightText(const QVariant& v)
 {
-    static TRightsPageFactory factory;
-    return factory;
+    return v.isNull() ? QString() : QString(v.toBool() ? kYes : kNo);
 }
+
+// Cell editors of the rights grid: the level as a small whole number, a right picked
+// from "Da" and "Nu".
+class TRightsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() == 0) {
+            auto* edit = new QLineEdit(parent);
+            edit->setValidator(new QIntValidator(-32768, 32767, edit));
+            return edit;
+        }
+        auto* combo = new QComboBox(parent);
+        combo->addItems({kYes, kNo});
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            combo->setCurrentIndex(index.data().toString() == kNo ? 1 : 0);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentText());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
 
 // Formats with the given separators without touching the program's own.
 QString FormatWithSeparators(const QString& mask, double value, bool decimalComma)
@@ -122,14 +165,27 @@ void SetLayoutEditorLauncher(TLayoutEditorLauncher launcher)
     LayoutLauncher() = std::move(launcher);
 }
 
-void SetRightsPageFactory(TRightsPageFactory factory)
+QStringList ReadCurrencyCodes(TDatabase& db)
 {
-    RightsFactory() = std::move(factory);
+    QStringList codes;
+    TTable t;
+    t.SetDatabase(&db);
+    t.TableName = "Valuta";
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next())
+        codes << t.FieldByName("Moneda").AsString();
+    t.Close();
+    return codes;
 }
 
-TDefaultDlg::TDefaultDlg(QWidget* owner, const TSettings& start, const QStringList& currencies, const QString& dir)
+TDefaultDlg::TDefaultDlg(QWidget* owner, const TSettings& start, const QStringList& currencies, const QString& dir,
+                         TDatabase* db)
     : QDialog(owner), m_edit(start), m_dir(dir)
 {
+    if (db) {
+        m_rights = std::make_unique<TRightsEditing>(*db);
+        m_rights->Load();
+    }
     setObjectName("DefaultDlg");
     setWindowTitle("Optiuni");
     CreatePages();
@@ -367,10 +423,21 @@ void TDefaultDlg::CreatePages()
             page);
         text->setWordWrap(true);
         v->addWidget(text);
-        if (RightsFactory())
-            if (QWidget* editor = RightsFactory()(page))
-                v->addWidget(editor, 1);
-        v->addStretch(0);
+        if (m_rights) {
+            const QStringList& names = RightNames();
+            AccesGrid = new QTableWidget(0, 1 + int(names.size()), page);
+            AccesGrid->setObjectName("AccesGrid");
+            AccesGrid->setHorizontalHeaderLabels(QStringList{"Nivel de acces"} + names);
+            AccesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+            AccesGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+            AccesGrid->setItemDelegate(new TRightsDelegate(AccesGrid));
+            AccesGrid->installEventFilter(this);
+            v->addWidget(AccesGrid, 1);
+            FillRightsGrid();
+            connect(AccesGrid, &QTableWidget::cellChanged, this, &TDefaultDlg::RightsCellEdited);
+        } else {
+            v->addStretch(1);
+        }
         Pages->addTab(page, "&Acces");
     }
 
@@ -548,6 +615,53 @@ void TDefaultDlg::LeiDecimalsClick(int delta)
     NrZecLeiEd->setText(QString::number(m_edit.LeiDecimals));
 }
 
+void TDefaultDlg::FillRightsGrid()
+{
+    m_fillingRights = true;
+    AccesGrid->setRowCount(m_rights->Count());
+    for (int r = 0; r < m_rights->Count(); ++r) {
+        const TRightsRow& row = m_rights->Row(r);
+        AccesGrid->setItem(r, 0, new QTableWidgetItem(row.Level.isNull() ? QString() : row.Level.toString()));
+        for (size_t i = 0; i < row.Rights.size(); ++i)
+            AccesGrid->setItem(r, int(i) + 1, new QTableWidgetItem(RightText(row.Rights[i])));
+    }
+    m_fillingRights = false;
+}
+
+void TDefaultDlg::RightsCellEdited(int row, int column)
+{
+    if (m_fillingRights || row < 0 || row >= m_rights->Count())
+        return;
+    const QString text = AccesGrid->item(row, column)->text().trimmed();
+    if (column == 0) {
+        bool ok = false;
+        const int level = text.toInt(&ok);
+        m_rights->SetLevel(row, ok ? QVariant(level) : QVariant());
+    } else {
+        m_rights->SetRight(row, column - 1, text.isEmpty() ? QVariant() : QVariant(text == kYes));
+    }
+}
+
+void TDefaultDlg::InsertRightsRow()
+{
+    if (!m_rights)
+        return;
+    const int row = m_rights->Append();
+    FillRightsGrid();
+    AccesGrid->setCurrentCell(row, 0);
+}
+
+void TDefaultDlg::DeleteRightsRow()
+{
+    if (!m_rights)
+        return;
+    const int row = AccesGrid->currentRow();
+    if (row < 0 || row >= m_rights->Count())
+        return;
+    m_rights->Delete(row);
+    FillRightsGrid();
+}
+
 void TDefaultDlg::OKBtnClick()
 {
     const TSettings edited = Edited();
@@ -560,6 +674,21 @@ void TDefaultDlg::OKBtnClick()
         m_checking = false;
         return;
     }
+    if (m_rights) {
+        const int incomplete = m_rights->FirstIncompleteRow();
+        if (incomplete >= 0) {
+            Pages->setCurrentIndex(6);
+            MessageDlg(IncompleteRightsMessage, mtWarning, mbOK);
+            AccesGrid->setCurrentCell(incomplete, 0);
+            AccesGrid->setFocus();
+            return;
+        }
+        if (!m_rights->Save()) {
+            Pages->setCurrentIndex(6);
+            return;
+        }
+        FillRightsGrid();
+    }
     if (ApplyAndSaveSettings(m_dir, edited))
         accept();
     // A failed save was reported; the dialog stays open with the user's values.
@@ -567,6 +696,17 @@ void TDefaultDlg::OKBtnClick()
 
 bool TDefaultDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == AccesGrid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            InsertRightsRow();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            DeleteRightsRow();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && !m_checking) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -597,10 +737,14 @@ void TDefaultDlg::CheckAccountOnExit(QLineEdit* edit)
 bool ShowDefaultsDialog(QWidget* owner)
 {
     try {
-        TDefaultDlg dlg(owner, CaptureSettings(), QStringList(), WorkingDir);
+        TDatabase* db = Session().FindDatabase("TSTOCK");
+        if (db && !db->Connected())
+            db = nullptr;
+        const QStringList currencies = db ? ReadCurrencyCodes(*db) : QStringList();
+        TDefaultDlg dlg(owner, CaptureSettings(), currencies, WorkingDir, db);
         return dlg.exec() == QDialog::Accepted;
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    } catch (...) {
+        AppException(std::current_exception());
     }
     return false;
 }

@@ -5,9 +5,11 @@
 // as it was.
 
 #include "frame/defaults.h"
+#include "frame/rights_editing.h"
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,23 +18,26 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTableWidget;
 class QTabWidget;
 class QToolButton;
+class TDatabase;
 
 // Opens the layout editor of a pre-printed form ("Factura.INI" or "Aviz.INI"). The layout
 // editor installs it; while none is installed the two buttons of the page are disabled.
 using TLayoutEditorLauncher = std::function<void(QWidget* owner, const QString& layoutFile)>;
 void SetLayoutEditorLauncher(TLayoutEditorLauncher launcher);
 
-// The page of the rights table editor; the database part of the program installs it.
-using TRightsPageFactory = std::function<QWidget*(QWidget* parent)>;
-void SetRightsPageFactory(TRightsPageFactory factory);
+// Codes of the currency table `Valuta` (field `Moneda`), in table order.
+QStringList ReadCurrencyCodes(TDatabase& db);
 
 class TDefaultDlg : public QDialog {
     Q_OBJECT
 public:
     // `currencies`: the codes offered for the reference currency, in table order.
-    TDefaultDlg(QWidget* owner, const TSettings& start, const QStringList& currencies, const QString& dir);
+    // `db`: the database whose rights table the "&Acces" page edits (none: no editor).
+    TDefaultDlg(QWidget* owner, const TSettings& start, const QStringList& currencies, const QString& dir,
+                TDatabase* db = nullptr);
 
     // The settings as the controls hold them now.
     TSettings Edited() const;
@@ -45,6 +50,9 @@ public:
     void CurrencyDecimalsClick(int delta);
     void LeiDecimalsClick(int delta);
     void OKBtnClick();
+    // Rights grid keys: Insert adds a level, Ctrl+Delete removes the current one.
+    void InsertRightsRow();
+    void DeleteRightsRow();
 
     QTabWidget* Pages = nullptr;
     // "&Valori implicite"
@@ -76,6 +84,10 @@ public:
     // "&Jurnale TVA"
     QLineEdit *EditIncludeJurnCump = nullptr, *EditIncludeJurnVanz = nullptr;
 
+    // "&Acces": one row per access level, "Nivel de acces" and one "Da"/"Nu" column per right.
+    QTableWidget* AccesGrid = nullptr;
+    TRightsEditing* Rights() const { return m_rights.get(); }
+
     QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
 
 protected:
@@ -88,10 +100,14 @@ private:
     void ShowExample();
     void CheckAccountOnExit(QLineEdit* edit);
     QLineEdit* AccountEdit(int index) const;
+    void FillRightsGrid();
+    void RightsCellEdited(int row, int column);
 
     TSettings m_edit;   // the copy: epsilons, decimal counts and everything without a control
     QString m_dir;
     bool m_checking = false;
+    std::unique_ptr<TRightsEditing> m_rights;
+    bool m_fillingRights = false;
 };
 
 // Runs the dialog over the live settings of WorkingDir; true when the user confirmed and

@@ -240,9 +240,9 @@ void LoadDefaults(const QString& dir);
 // The same for WorkingDir; then shows or hides the main window's redenomination item.
 void LoadDefaults();
 
-// Writes `s` to BNVDEF.INI of `dir` ([Default] and [Series], one write) and the two
-// switches to the program INI. On failure shows an error naming the file and answers
-// false; the files are then as before.
+// Writes `s` to BNVDEF.INI of `dir` ([Default] and [Series], one write), then the two
+// switches to the program INI (one write). A file that cannot be written keeps its old
+// content; the error naming it is shown and the answer is false.
 bool SaveDefaults(const QString& dir, const TSettings& s);
 // The live settings into WorkingDir.
 bool SaveDefaults();

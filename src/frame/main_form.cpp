@@ -10,6 +10,7 @@
 #include "frame/database_startup.h"
 #include "frame/default_dlg.h"
 #include "frame/defaults.h"
+#include "frame/firm_data.h"
 #include "frame/private_dir.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
@@ -235,6 +236,7 @@ void TMainForm::WireFrameHandlers()
     });
     SetHandler("Directordecontrolinretea1Click", [this] { ExecuteNetDirDialog(this); });
     SetHandler("Bazadedate1Click", [this] { Bazadedate1Click(); });
+    SetHandler("Datedefirma1Click", [this] { ShowFirmData(this); });
     SetHandler("Valoriimplicite1Click", [this] {
         if (!RefuseWhileChildActive())
             ShowDefaultsDialog(this);
