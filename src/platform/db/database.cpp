@@ -432,8 +432,17 @@ static void bindAll(QSqlQuery& q, const QVariantList& params, bool sqlite)
     }
 }
 
+static bool isSchemaChange(const QString& sql)
+{
+    int i = 0;
+    while (i < sql.size() && sql[i].isSpace()) ++i;
+    const QString head = sql.mid(i, 6).toUpper();
+    return head.startsWith("CREATE") || head.startsWith("DROP") || head.startsWith("ALTER");
+}
+
 QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
+    if (isSchemaChange(sql)) InvalidateCatalog();
     QSqlQuery q(Connection());
     q.setForwardOnly(forwardOnly);
     const bool sqlite = IsSQLite();
@@ -528,6 +537,13 @@ QString TDatabase::ResolveTableName(const QString& table) const
     loadCatalog();
     auto it = m_catalog.tables.find(n.toLower());
     return it == m_catalog.tables.end() ? n : it->second;
+}
+
+bool TDatabase::IsKnownTable(const QString& table) const
+{
+    if (!Connected()) return false;
+    loadCatalog();
+    return m_catalog.tables.count(NormalizeTableName(table).toLower()) > 0;
 }
 
 QString TDatabase::TableRef(const QString& table) const

@@ -365,6 +365,7 @@ std::vector<TDataSet::Row> TDataSet::prepareRows(std::vector<Row> raw)
 void TDataSet::resetWindow()
 {
     m_buf.clear();
+    m_resyncPending = false;
     m_cur = -1;
     m_bof = m_eof = true;
     m_startKnown = m_endKnown = true;
@@ -373,6 +374,8 @@ void TDataSet::resetWindow()
 void TDataSet::setWindow(std::vector<Row> rows, int current, bool startKnown, bool endKnown)
 {
     m_buf.clear();
+    m_resyncPending = false;
+    m_seqFetch = 0;
     for (Row& r : rows) m_buf.push_back(std::move(r));
     m_startKnown = startKnown;
     m_endKnown = endKnown;
@@ -409,6 +412,7 @@ void TDataSet::trimWindow(bool keepBack)
 
 int TDataSet::FetchForward(int n)
 {
+    if (Active() && m_state == dsBrowse) ensureSynced();
     if (!Active() || m_endKnown || m_buf.empty()) return 0;
     int got = 0;
     Row anchor = m_buf.back();
@@ -430,6 +434,7 @@ int TDataSet::FetchForward(int n)
 
 int TDataSet::FetchBackward(int n)
 {
+    if (Active() && m_state == dsBrowse) ensureSynced();
     if (!Active() || m_startKnown || m_buf.empty()) return 0;
     int got = 0;
     Row anchor = m_buf.front();
@@ -504,10 +509,21 @@ void TDataSet::Close()
 
 // ---- navigation
 
+void TDataSet::ensureSynced()
+{
+    if (!m_resyncPending) return;
+    m_resyncPending = false;
+    if (m_state == dsBrowse && hasCurrent()) {
+        Row cur = currentRow();
+        resyncAt(cur, false);
+    }
+}
+
 void TDataSet::doScroll(const std::function<void()>& move)
 {
     checkActive();
     CheckBrowseMode();
+    ensureSynced();
     if (BeforeScroll) BeforeScroll(*this);
     const int before = m_cur;
     move();
@@ -521,7 +537,9 @@ bool TDataSet::moveNext()
         ++m_cur;
         return true;
     }
-    if (!m_endKnown && FetchForward(PageSize) > 0 && m_cur + 1 < int(m_buf.size())) {
+    // reading on in one direction fetches bigger pages each time
+    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(1000, MaxWindow / 2)));
+    if (!m_endKnown && FetchForward(m_seqFetch) > 0 && m_cur + 1 < int(m_buf.size())) {
         ++m_cur;
         return true;
     }
@@ -534,7 +552,8 @@ bool TDataSet::movePrior()
         --m_cur;
         return true;
     }
-    if (!m_startKnown && FetchBackward(PageSize) > 0 && m_cur > 0) {
+    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(1000, MaxWindow / 2)));
+    if (!m_startKnown && FetchBackward(m_seqFetch) > 0 && m_cur > 0) {
         --m_cur;
         return true;
     }
@@ -639,7 +658,7 @@ static bool valueMatches(const QVariant& have, const QVariant& want, TFieldType 
         }
         return (options & loCaseInsensitive) ? RomanianCompare(h, w) == 0 : h == w;
     }
-    if (have.isNull() || wantBlank) return have.isNull() && wantBlank || (IsNumericType(type) && have.toDouble() == 0 && wantBlank);
+    if (have.isNull() || wantBlank) return (have.isNull() && wantBlank) || (IsNumericType(type) && have.toDouble() == 0 && wantBlank);
     if (IsNumericType(type)) return have.toDouble() == want.toDouble();
     if (type == ftDate) return have.toDate() == (want.typeId() == QMetaType::QString ? QDate::fromString(want.toString(), Qt::ISODate) : want.toDate());
     if (type == ftBoolean) return have.toBool() == want.toBool();
@@ -862,7 +881,7 @@ bool TDataSet::Append()
 {
     checkActive();
     CheckBrowseMode();
-    if (!m_endKnown) loadFirst(true);
+    if (!m_endKnown && !m_sources.empty()) loadFirst(true);
     if (!m_buf.empty()) m_cur = int(m_buf.size());
     // Insert at the end of the window.
     if (!CanModify()) throw EDatabaseError(QStringLiteral("Setul de date este doar pentru citire"));
@@ -1006,9 +1025,14 @@ bool TDataSet::Post()
         }
     }
     dataEvent(deUpdateState, nullptr, 0);
-    // The posted record moves to its place in the order.
-    Row cur = currentRow();
-    resyncAt(cur, false);
+    // The posted record moves to its place in the order: at once when controls watch the
+    // data set, otherwise at the next move (a loop of inserts reads nothing back).
+    if (!m_sources.empty() && m_disableCount == 0) {
+        Row cur = currentRow();
+        resyncAt(cur, false);
+    } else {
+        m_resyncPending = true;
+    }
     dataEvent(deDataSetChange);
     return true;
 }
@@ -1021,6 +1045,7 @@ bool TDataSet::Delete()
         return true;
     }
     if (m_state == dsEdit) Cancel();
+    ensureSynced();
     if (!hasCurrent()) throw EDatabaseError(DbMsg::NoRecord);
     if (!CanModify()) throw EDatabaseError(QStringLiteral("Setul de date este doar pentru citire"));
     TDatabase& db = Database();

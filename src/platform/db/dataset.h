@@ -196,7 +196,8 @@ public:
     int FetchForward(int n);
     int FetchBackward(int n);
     int MaxWindow = 2000;  // records kept in memory by a paged table
-    int PageSize = 100;
+    int PageSize = 50;
+    int SeekFetch = 4;     // records read with the one a key search lands on
 
     // Internal (fields, links)
     QVariant fieldValue(const TField& f) const;
@@ -282,6 +283,9 @@ protected:
 
 private:
     void doScroll(const std::function<void()>& move);
+    void ensureSynced();
+    bool m_resyncPending = false;
+    int m_seqFetch = 0;
     void setState(TDataSetState s);
     bool moveNext();
     bool movePrior();
