@@ -762,13 +762,18 @@ void TDataSet::Refresh()
 {
     checkActive();
     if (m_state != dsBrowse) return;
+    refreshSource();
+    dataEvent(deDataSetChange);
+}
+
+void TDataSet::refreshSource()
+{
     if (hasCurrent()) {
         Row cur = currentRow();
         resyncAt(cur, false);
     } else {
         loadFirst(false);
     }
-    dataEvent(deDataSetChange);
 }
 
 // ---- filters

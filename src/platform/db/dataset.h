@@ -243,6 +243,7 @@ protected:
     virtual bool readOnlySource() const { return false; }
     virtual void beforeNewRecord(Row& row) {}  // detail tables copy the master values
     virtual void fieldsReady() {}               // after the fields are built on Open
+    virtual void refreshSource();               // Refresh: re-read, keep the position
     // Rows read by fetch: calculated fields computed, OnFilterRecord applied.
     std::vector<Row> prepareRows(std::vector<Row> raw);
 
@@ -461,8 +462,10 @@ public:
     TParam& ParamByName(const QString& name);
     TParam* FindParam(const QString& name);
     int ParamCount() { return int(Params().size()); }
-    // Parameters not assigned take the value of the same-named field of this source's data set.
-    TDataSource* DataSource = nullptr;
+    // Parameters not assigned take the value of the same-named field of this source's data
+    // set; an open query runs again when that data set moves to another record.
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const { return m_paramSource; }
     void Prepare() { Params(); }
     void UnPrepare() {}
     // Runs a statement that returns no rows.
@@ -476,8 +479,12 @@ protected:
     void loadFirst(bool fromEnd) override;
     void resyncAt(const Row& row, bool exact) override;
     bool readOnlySource() const override { return true; }
+    void refreshSource() override;
 
 private:
+    class ParamLink;
+    std::unique_ptr<ParamLink> m_paramLink;
+    TDataSource* m_paramSource = nullptr;
     void syncParams();
     QString boundSql(QVariantList& values);
     std::vector<TParam> m_params;

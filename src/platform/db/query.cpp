@@ -50,7 +50,51 @@ TFieldType typeOfMeta(int id)
 }
 }  // namespace
 
+class TQuery::ParamLink : public TDataLink {
+public:
+    explicit ParamLink(TQuery* q) : m_query(q) {}
+
+protected:
+    void DataSetScrolled(int) override { rerun(); }
+    void DataSetChanged() override { rerun(); }
+    void ActiveChanged() override { rerun(); }
+
+private:
+    void rerun()
+    {
+        if (!m_query->Active() || m_busy) return;
+        m_busy = true;
+        try {
+            m_query->Close();
+            if (DataSet() && DataSet()->Active()) m_query->Open();
+        } catch (...) {
+            m_busy = false;
+            throw;
+        }
+        m_busy = false;
+    }
+    TQuery* m_query;
+    bool m_busy = false;
+};
+
 TQuery::TQuery() = default;
+
+void TQuery::SetDataSource(TDataSource* source)
+{
+    m_paramSource = source;
+    if (!m_paramLink) m_paramLink = std::make_unique<ParamLink>(this);
+    m_paramLink->SetDataSource(source);
+}
+
+void TQuery::refreshSource()
+{
+    // runs the statement again and comes back to the same record number
+    const int pos = m_cur;
+    std::vector<ColumnInfo> cols = openSource();
+    (void)cols;
+    loadFirst(false);
+    if (!m_buf.empty()) m_cur = std::clamp(pos, 0, int(m_buf.size()) - 1);
+}
 
 TQuery::~TQuery()
 {
@@ -147,7 +191,7 @@ QString TQuery::boundSql(QVariantList& values)
     QStringList names = scanParams(text, &spans);
     QString out;
     int last = 0;
-    TDataSet* master = DataSource ? DataSource->DataSet() : nullptr;
+    TDataSet* master = m_paramSource ? m_paramSource->DataSet() : nullptr;
     for (size_t k = 0; k < spans.size(); ++k) {
         out += text.mid(last, spans[k].first - last);
         out += '?';

@@ -870,7 +870,7 @@ void TTable::insertRow(Row& row)
     QStringList cols, marks;
     QVariantList params;
     bool hasAuto = false;
-    for (size_t k = 0; k < m_colNames.size(); ++k) {
+    for (size_t k = 0; k < size_t(m_colNames.size()); ++k) {
         const TField& f = Fields(m_colField[k]);
         QVariant v = row.v[size_t(f.Index())];
         if (f.DataType == ftAutoInc) {
@@ -911,7 +911,7 @@ void TTable::updateRow(Row& row, const Row& old)
     const bool pg = db.Engine() == TEngine::PostgreSQL;
     QStringList sets, checks;
     QVariantList setParams, checkParams;
-    for (size_t k = 0; k < m_colNames.size(); ++k) {
+    for (size_t k = 0; k < size_t(m_colNames.size()); ++k) {
         const TField& f = Fields(m_colField[k]);
         const QVariant& nv = row.v[size_t(f.Index())];
         const QVariant& ov = old.v[size_t(f.Index())];
