@@ -538,7 +538,7 @@ bool TDataSet::moveNext()
         return true;
     }
     // reading on in one direction fetches bigger pages each time
-    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(1000, MaxWindow / 2)));
+    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(5000, MaxWindow / 2)));
     if (!m_endKnown && FetchForward(m_seqFetch) > 0 && m_cur + 1 < int(m_buf.size())) {
         ++m_cur;
         return true;
@@ -552,7 +552,7 @@ bool TDataSet::movePrior()
         --m_cur;
         return true;
     }
-    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(1000, MaxWindow / 2)));
+    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(5000, MaxWindow / 2)));
     if (!m_startKnown && FetchBackward(m_seqFetch) > 0 && m_cur > 0) {
         --m_cur;
         return true;

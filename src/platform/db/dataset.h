@@ -195,7 +195,7 @@ public:
     // Reads up to n more records after the window's end / before its start; returns how many.
     int FetchForward(int n);
     int FetchBackward(int n);
-    int MaxWindow = 2000;  // records kept in memory by a paged table
+    int MaxWindow = 10000;  // records kept in memory by a paged table
     int PageSize = 50;
     int SeekFetch = 4;     // records read with the one a key search lands on
 

@@ -1,5 +1,6 @@
 #include "platform/db/dataset.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -264,6 +265,14 @@ std::vector<TDataSet::ColumnInfo> TQuery::openSource()
             if (vt == ftInteger && t == ftFloat) continue;
             t = vt;
             if (t != ftInteger) break;
+        }
+        if (t == ftString) {
+            // dates computed by SQLite (MAX of a date field) come back as ISO text
+            static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+            bool allDates = true;
+            for (const auto& r : raw)
+                if (!r[i].isNull() && !iso.match(r[i].toString()).hasMatch()) allDates = false;
+            if (allDates) t = ftDate;
         }
         m_cols[i].type = t == ftUnknown ? ftFloat : t;
     }

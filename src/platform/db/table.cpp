@@ -505,11 +505,18 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
     if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
     sql += " ORDER BY " + orderBy(reverse);
     if (limit > 0) sql += " LIMIT " + QString::number(limit);
-    QSqlQuery& q = statement(sql);
-    bindExec(q, sql, params);
     std::vector<Row> rows;
-    while (q.next()) rows.push_back(rowFromQuery(q));
-    q.finish();
+    if (params.isEmpty() && Database().Engine() == TEngine::PostgreSQL) {
+        // a statement without values runs at once, without a prepare round trip
+        QSqlQuery q = Database().ExecRaw(sql);
+        while (q.next()) rows.push_back(rowFromQuery(q));
+        q.finish();
+    } else {
+        QSqlQuery& q = statement(sql);
+        bindExec(q, sql, params);
+        while (q.next()) rows.push_back(rowFromQuery(q));
+        q.finish();
+    }
     if (reverse) std::reverse(rows.begin(), rows.end());
     return rows;
 }
