@@ -422,4 +422,24 @@ TEST_P(DataSetTest, QueryWithParametersOldNamesAndBlankIdentifiers)
     EXPECT_EQ(agg.FieldByName("N").AsInteger(), 2);
 }
 
+TEST_P(DataSetTest, ListOfCodesIsBound)
+{
+    makeStock();
+    TTable t;
+    t.TableName = "Stoc";
+    t.Open();
+    addStock(t, "G1", "", "A", 1, 1);
+    addStock(t, "G2", "", "A", 1, 2);
+    addStock(t, "G3", "", "A", 1, 4);
+    TQuery q;
+    q.SQL << "SELECT SUM(Cantitate) AS S FROM Stoc" << "WHERE" << "(1 = 1)";
+    q.SQL[2] = "(Cod_gestiune IN (" + q.ListParams("G", {"G1", "G3", "x'); DROP TABLE Stoc; --"}) + "))";
+    q.Open();
+    EXPECT_DOUBLE_EQ(q.FieldByName("S").AsFloat(), 5);
+    q.Close();
+    q.SQL[2] = "(Cod_gestiune IN (" + q.ListParams("H", {}) + "))";
+    q.Open();
+    EXPECT_TRUE(q.FieldByName("S").IsNull());
+}
+
 INSTANTIATE_DB_TEST(DataSetTest);

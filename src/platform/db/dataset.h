@@ -471,6 +471,10 @@ public:
     // Runs a statement that returns no rows.
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
+    // For "Field IN (...)" with a list of values (codes chosen by the user): returns the text
+    // ":<prefix>0, :<prefix>1, ..." to put between the parentheses and assigns the values to
+    // those parameters once they are in the SQL ("NULL" for an empty list: matches nothing).
+    QString ListParams(const QString& prefix, const QVariantList& values);
     QString Text() const { return SQL.join('\n'); }
 
 protected:
@@ -488,6 +492,7 @@ private:
     void syncParams();
     QString boundSql(QVariantList& values);
     std::vector<TParam> m_params;
+    std::map<QString, QVariant> m_pendingValues;  // lower-case name -> value (ListParams)
     QString m_parsedText;
     int m_rowsAffected = 0;
     std::vector<Row> m_rows;

@@ -158,9 +158,25 @@ void TQuery::syncParams()
         p.Name = name;
         for (const TParam& o : m_params)
             if (o.Name.compare(name, Qt::CaseInsensitive) == 0) p = o;
+        auto pending = m_pendingValues.find(name.toLower());
+        if (pending != m_pendingValues.end()) p.SetValue(pending->second);
         fresh.push_back(p);
     }
     m_params = std::move(fresh);
+}
+
+QString TQuery::ListParams(const QString& prefix, const QVariantList& values)
+{
+    if (values.isEmpty()) return QStringLiteral("NULL");
+    QStringList names;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString n = prefix + QString::number(i);
+        names << ":" + n;
+        m_pendingValues[n.toLower()] = values[i];
+        if (TParam* p = FindParam(n)) p->SetValue(values[i]);
+    }
+    m_parsedText.clear();  // parse again with the new names
+    return names.join(", ");
 }
 
 std::vector<TParam>& TQuery::Params()
