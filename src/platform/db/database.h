@@ -71,8 +71,8 @@ public:
     bool IsSQLite() const { return Engine() == TEngine::SQLite; }
     QSqlDatabase Connection() const;
 
-    // Transactions; nested calls join the outer transaction. A Rollback inside a nested call
-    // marks the whole transaction for rollback: the outer Commit then rolls back and throws.
+    // Transactions; nested calls join the outer transaction (as savepoints): a nested Commit
+    // keeps its work for the outer Commit, a nested Rollback undoes only the nested work.
     void StartTransaction();
     void Commit();
     void Rollback();
