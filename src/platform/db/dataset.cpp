@@ -2,6 +2,7 @@
 #include "platform/db/collation.h"
 
 #include <algorithm>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------
 // Data links and sources
@@ -985,7 +986,10 @@ bool TDataSet::Post()
         const TDataSetState st = m_state;
         const Row savedEdit = m_edit;
         try {
-            TTransaction tr(db);
+            // Inside a caller's SQLite transaction a post without handlers is one statement,
+            // which the engine undoes by itself when it fails: no savepoint needed.
+            std::optional<TTransaction> tr;
+            if (!(db.IsSQLite() && db.InTransaction() && !BeforePost && !AfterPost)) tr.emplace(db);
             if (BeforePost) BeforePost(*this);
             for (auto& f : m_fields) {
                 if (f->FieldKind != fkData) continue;
@@ -1006,7 +1010,7 @@ bool TDataSet::Post()
             m_modified = false;
             try {
                 if (AfterPost) AfterPost(*this);
-                tr.Commit();
+                if (tr) tr->Commit();
             } catch (...) {
                 m_buf[size_t(m_editPos)] = previous;
                 m_cur = m_editPos;
@@ -1058,14 +1062,15 @@ bool TDataSet::Delete()
         const Row victim = currentRow();
         const int pos = m_cur;
         try {
-            TTransaction tr(db);
+            std::optional<TTransaction> tr;
+            if (!(db.IsSQLite() && db.InTransaction() && !BeforeDelete && !AfterDelete)) tr.emplace(db);
             if (BeforeDelete) BeforeDelete(*this);
             deleteRow(victim);
             m_buf.erase(m_buf.begin() + pos);
             if (m_cur >= int(m_buf.size())) m_cur = int(m_buf.size()) - 1;
             try {
                 if (AfterDelete) AfterDelete(*this);
-                tr.Commit();
+                if (tr) tr->Commit();
             } catch (...) {
                 m_buf.insert(m_buf.begin() + pos, victim);
                 m_cur = pos;
