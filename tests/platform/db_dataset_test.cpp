@@ -178,6 +178,46 @@ TEST_P(DataSetTest, KeyViolationIsItsOwnTypeAndBlankKeysStayUnique)
     }
 }
 
+TEST_P(DataSetTest, FailedPostInsideServiceTransactionUndoesOnlyItself)
+{
+    makeStock();
+    MakeTable("Log", "Nr I, Text A20", "Nr");
+    TTable stock, log;
+    stock.TableName = "Stoc";
+    log.TableName = "Log";
+    stock.Open();
+    log.Open();
+    addStock(stock, "G1", "", "A1", 1, 10);
+    {
+        TTransaction tr(Db());
+        log.Append();
+        log.FieldByName("Nr").SetAsInteger(1);
+        log.Post();
+        // a second row with the same stock key fails; the service goes on with an update
+        stock.Append();
+        stock.FieldByName("Cod_gestiune").SetAsString("G1");
+        stock.FieldByName("Cod_articol").SetAsString("A1");
+        stock.FieldByName("Pret_achizitie").SetAsFloat(1);
+        EXPECT_THROW(stock.Post(), EKeyViolation);
+        stock.Cancel();
+        ASSERT_TRUE(stock.FindKey({"G1", "", "A1", 1.0, "", ""}));
+        stock.Edit();
+        stock.FieldByName("Cantitate").SetAsFloat(11);
+        EXPECT_TRUE(stock.Post());
+        tr.Commit();
+    }
+    EXPECT_EQ(count("Log"), 1);
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 11);
+    // a service transaction rolled back takes the posts made inside it along
+    {
+        TTransaction tr(Db());
+        log.Append();
+        log.FieldByName("Nr").SetAsInteger(2);
+        log.Post();
+    }
+    EXPECT_EQ(count("Log"), 1);
+}
+
 TEST_P(DataSetTest, BadInputGivesClearMessageAndChangesNothing)
 {
     MakeTable("Curs", "Valuta A3, Data D, Curs N, Nr I", "Valuta;Data");
@@ -420,6 +460,26 @@ TEST_P(DataSetTest, QueryWithParametersOldNamesAndBlankIdentifiers)
     agg.Open();
     EXPECT_EQ(agg.Fields(0).AsString(), "Firma");
     EXPECT_EQ(agg.FieldByName("N").AsInteger(), 2);
+}
+
+TEST_P(DataSetTest, ListOfCodesIsBound)
+{
+    makeStock();
+    TTable t;
+    t.TableName = "Stoc";
+    t.Open();
+    addStock(t, "G1", "", "A", 1, 1);
+    addStock(t, "G2", "", "A", 1, 2);
+    addStock(t, "G3", "", "A", 1, 4);
+    TQuery q;
+    q.SQL << "SELECT SUM(Cantitate) AS S FROM Stoc" << "WHERE" << "(1 = 1)";
+    q.SQL[2] = "(Cod_gestiune IN (" + q.ListParams("G", {"G1", "G3", "x'); DROP TABLE Stoc; --"}) + "))";
+    q.Open();
+    EXPECT_DOUBLE_EQ(q.FieldByName("S").AsFloat(), 5);
+    q.Close();
+    q.SQL[2] = "(Cod_gestiune IN (" + q.ListParams("H", {}) + "))";
+    q.Open();
+    EXPECT_TRUE(q.FieldByName("S").IsNull());
 }
 
 INSTANTIATE_DB_TEST(DataSetTest);

@@ -264,3 +264,22 @@ TEST_P(FeaturesTest, UnreachableOrMissingDatabaseGivesClearMessage)
 }
 
 INSTANTIATE_DB_TEST(FeaturesTest);
+
+TEST_P(FeaturesTest, QueryFollowsItsParameterSourceAndRefreshRunsAgain)
+{
+    makeCatalog();
+    TTable cat;
+    cat.TableName = "Catalog";
+    TDataSource src(&cat);
+    TQuery q;
+    q.SQL << "SELECT COUNT(*) AS N, MAX(Pret_vinzare) AS M FROM Catalog" << "WHERE Cod = :Cod";
+    q.SetDataSource(&src);
+    cat.Open();
+    q.Open();
+    EXPECT_DOUBLE_EQ(q.FieldByName("M").AsFloat(), 2.5);
+    cat.Next();
+    EXPECT_DOUBLE_EQ(q.FieldByName("M").AsFloat(), 4);
+    Db().Exec("UPDATE \"Catalog\" SET \"Pret_vinzare\" = 5 WHERE \"Cod\" = 'A2'");
+    q.Refresh();
+    EXPECT_DOUBLE_EQ(q.FieldByName("M").AsFloat(), 5);
+}

@@ -27,7 +27,9 @@ TEST_P(SchemaTest, DefinitionsReadBackAsCreated)
         EXPECT_EQ(f[i].Name, fields[i].Name);
         EXPECT_EQ(f[i].DataType, fields[i].DataType);
         EXPECT_EQ(f[i].Required, fields[i].Required);
-        if (fields[i].DataType == ftString || (fields[i].DataType == ftMemo && !IsPg())) EXPECT_EQ(f[i].Size, fields[i].Size);
+        if (fields[i].DataType == ftString || (fields[i].DataType == ftMemo && !IsPg())) {
+            EXPECT_EQ(f[i].Size, fields[i].Size);
+        }
     }
     ASSERT_EQ(ix.size(), indexes.size());
     auto find = [&](const QString& name) {

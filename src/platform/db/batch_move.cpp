@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <map>
+#include <memory>
 
 int TBatchMove::Execute()
 {
@@ -72,6 +74,29 @@ int TBatchMove::Execute()
             throw EDatabaseError(QString(DbMsg::ValueTooLong).arg(c.name));
         return v;
     };
+    // statements prepared once for the whole move
+    std::map<QString, std::unique_ptr<QSqlQuery>> stmts;
+    const bool sqlite = db.IsSQLite();
+    auto run = [&](const QString& sql, const QVariantList& params) -> QSqlQuery& {
+        auto& q = stmts[sql];
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(db.Connection());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql)) db.raiseError(q->lastError(), sql);
+        }
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            if (sqlite && v.typeId() == QMetaType::QDate) q->bindValue(i, v.toDate().toString(Qt::ISODate));
+            else if (sqlite && v.typeId() == QMetaType::Bool) q->bindValue(i, v.toBool() ? 1 : 0);
+            else q->bindValue(i, v);
+        }
+        if (!q->exec()) {
+            QSqlError e = q->lastError();
+            q->finish();
+            db.raiseError(e, sql);
+        }
+        return *q;
+    };
     TBookmark pos = Source->GetBookmark();
     Source->DisableControls();
     try {
@@ -86,29 +111,32 @@ int TBatchMove::Execute()
             switch (Mode) {
             case batAppend:
             case batCopy:
-                db.ExecRaw(insertSql, all);
+                run(insertSql, all).finish();
                 ++m_moved;
                 break;
             case batUpdate:
             case batAppendUpdate: {
                 bool exists;
                 if (!updateSql.isEmpty()) {
-                    QSqlQuery q = db.ExecRaw(updateSql, setVals + keyVals);
+                    QSqlQuery& q = run(updateSql, setVals + keyVals);
                     exists = q.numRowsAffected() > 0;
+                    q.finish();
                 } else {
-                    QSqlQuery q = db.ExecRaw(keyCountSql, keyVals);
+                    QSqlQuery& q = run(keyCountSql, keyVals);
                     exists = q.next() && q.value(0).toInt() > 0;
+                    q.finish();
                 }
                 if (exists) ++m_moved;
                 else if (Mode == batAppendUpdate) {
-                    db.ExecRaw(insertSql, all);
+                    run(insertSql, all).finish();
                     ++m_moved;
                 }
                 break;
             }
             case batDelete: {
-                QSqlQuery q = db.ExecRaw(deleteSql, keyVals);
+                QSqlQuery& q = run(deleteSql, keyVals);
                 m_moved += q.numRowsAffected() > 0 ? 1 : 0;
+                q.finish();
                 break;
             }
             }

@@ -314,6 +314,9 @@ void TDatabase::StartTransaction()
     if (m_main) return m_main->StartTransaction();
     if (!Connected()) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name));
     if (m_conn->depth > 0) {
+        // A nested call joins the outer transaction through a savepoint, so that its own
+        // failure can be undone without giving up the outer work.
+        ExecRaw(QStringLiteral("SAVEPOINT gp_sp%1").arg(m_conn->depth));
         ++m_conn->depth;
         return;
     }
@@ -343,14 +346,9 @@ void TDatabase::Commit()
 {
     if (m_main) return m_main->Commit();
     if (!m_conn || m_conn->depth == 0) return;
-    if (--m_conn->depth > 0) return;
-    if (m_conn->doomed) {
-        m_conn->doomed = false;
-        try {
-            ExecRaw("ROLLBACK");
-        } catch (...) {
-        }
-        throw EDatabaseError(QStringLiteral("Tranzactia a fost anulata"));
+    if (--m_conn->depth > 0) {
+        ExecRaw(QStringLiteral("RELEASE SAVEPOINT gp_sp%1").arg(m_conn->depth));
+        return;
     }
     try {
         ExecRaw("COMMIT");
@@ -368,10 +366,15 @@ void TDatabase::Rollback()
     if (m_main) return m_main->Rollback();
     if (!m_conn || m_conn->depth == 0) return;
     if (--m_conn->depth > 0) {
-        m_conn->doomed = true;
+        // undo the nested work only; the outer transaction goes on
+        const QString sp = QStringLiteral("gp_sp%1").arg(m_conn->depth);
+        try {
+            ExecRaw("ROLLBACK TO SAVEPOINT " + sp);
+            ExecRaw("RELEASE SAVEPOINT " + sp);
+        } catch (...) {
+        }
         return;
     }
-    m_conn->doomed = false;
     try {
         ExecRaw("ROLLBACK");
     } catch (...) {
@@ -432,8 +435,17 @@ static void bindAll(QSqlQuery& q, const QVariantList& params, bool sqlite)
     }
 }
 
+static bool isSchemaChange(const QString& sql)
+{
+    int i = 0;
+    while (i < sql.size() && sql[i].isSpace()) ++i;
+    const QString head = sql.mid(i, 6).toUpper();
+    return head.startsWith("CREATE") || head.startsWith("DROP") || head.startsWith("ALTER");
+}
+
 QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
+    if (isSchemaChange(sql)) InvalidateCatalog();
     QSqlQuery q(Connection());
     q.setForwardOnly(forwardOnly);
     const bool sqlite = IsSQLite();
@@ -528,6 +540,13 @@ QString TDatabase::ResolveTableName(const QString& table) const
     loadCatalog();
     auto it = m_catalog.tables.find(n.toLower());
     return it == m_catalog.tables.end() ? n : it->second;
+}
+
+bool TDatabase::IsKnownTable(const QString& table) const
+{
+    if (!Connected()) return false;
+    loadCatalog();
+    return m_catalog.tables.count(NormalizeTableName(table).toLower()) > 0;
 }
 
 QString TDatabase::TableRef(const QString& table) const
@@ -654,7 +673,7 @@ QString TDatabase::RewriteSQL(const QString& sql) const
             }
             QString word = sql.mid(i, j - i);
             bool qualified = (prevSignificant == '.');
-            bool tablePlace = inFrom && (lastWord == "from" || lastWord == "join" || prevSignificant == ',') ||
+            bool tablePlace = (inFrom && (lastWord == "from" || lastWord == "join" || prevSignificant == ',')) ||
                               lastWord == "into" || lastWord == "update" || lastWord == "table";
             int after = j;
             while (after < n && sql[after].isSpace()) ++after;

@@ -71,8 +71,8 @@ public:
     bool IsSQLite() const { return Engine() == TEngine::SQLite; }
     QSqlDatabase Connection() const;
 
-    // Transactions; nested calls join the outer transaction. A Rollback inside a nested call
-    // marks the whole transaction for rollback: the outer Commit then rolls back and throws.
+    // Transactions; nested calls join the outer transaction (as savepoints): a nested Commit
+    // keeps its work for the outer Commit, a nested Rollback undoes only the nested work.
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -93,6 +93,8 @@ public:
     QString TableRef(const QString& table) const;
     // The stored name of a table: old spellings mapped, letter case as stored when it exists.
     QString ResolveTableName(const QString& table) const;
+    // True when the table is among the names read from the engine (cached).
+    bool IsKnownTable(const QString& table) const;
 
     // Schema
     bool TableExists(const QString& table) const;
@@ -107,6 +109,8 @@ public:
     // in stored order; indexes (primary index first, named "") with fields and options.
     void GetTableDefs(const QString& table, TFieldDefs& fields, TIndexDefs& indexes) const;
     TFieldDefs GetFieldDefs(const QString& table) const;
+    // The same, kept from an earlier read until this program changes the schema (datasets use it).
+    void CachedTableDefs(const QString& table, TFieldDefs& fields, TIndexDefs& indexes) const;
     TIndexDefs GetIndexDefs(const QString& table) const;
     // SQL type declared for a field definition on this engine.
     QString SqlTypeFor(const TFieldDef& f) const;
@@ -128,6 +132,7 @@ private:
         bool loaded = false;
         std::map<QString, QString> tables;   // lower-case -> stored name
         std::map<QString, QString> columns;  // lower-case -> stored spelling (any table)
+        std::map<QString, std::pair<TFieldDefs, TIndexDefs>> defs;  // lower-case -> definitions read
     };
     void loadCatalog() const;
     void openSQLite();

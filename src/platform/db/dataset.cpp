@@ -2,6 +2,7 @@
 #include "platform/db/collation.h"
 
 #include <algorithm>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------
 // Data links and sources
@@ -365,6 +366,7 @@ std::vector<TDataSet::Row> TDataSet::prepareRows(std::vector<Row> raw)
 void TDataSet::resetWindow()
 {
     m_buf.clear();
+    m_resyncPending = false;
     m_cur = -1;
     m_bof = m_eof = true;
     m_startKnown = m_endKnown = true;
@@ -373,6 +375,8 @@ void TDataSet::resetWindow()
 void TDataSet::setWindow(std::vector<Row> rows, int current, bool startKnown, bool endKnown)
 {
     m_buf.clear();
+    m_resyncPending = false;
+    m_seqFetch = 0;
     for (Row& r : rows) m_buf.push_back(std::move(r));
     m_startKnown = startKnown;
     m_endKnown = endKnown;
@@ -409,6 +413,7 @@ void TDataSet::trimWindow(bool keepBack)
 
 int TDataSet::FetchForward(int n)
 {
+    if (Active() && m_state == dsBrowse) ensureSynced();
     if (!Active() || m_endKnown || m_buf.empty()) return 0;
     int got = 0;
     Row anchor = m_buf.back();
@@ -430,6 +435,7 @@ int TDataSet::FetchForward(int n)
 
 int TDataSet::FetchBackward(int n)
 {
+    if (Active() && m_state == dsBrowse) ensureSynced();
     if (!Active() || m_startKnown || m_buf.empty()) return 0;
     int got = 0;
     Row anchor = m_buf.front();
@@ -504,10 +510,21 @@ void TDataSet::Close()
 
 // ---- navigation
 
+void TDataSet::ensureSynced()
+{
+    if (!m_resyncPending) return;
+    m_resyncPending = false;
+    if (m_state == dsBrowse && hasCurrent()) {
+        Row cur = currentRow();
+        resyncAt(cur, false);
+    }
+}
+
 void TDataSet::doScroll(const std::function<void()>& move)
 {
     checkActive();
     CheckBrowseMode();
+    ensureSynced();
     if (BeforeScroll) BeforeScroll(*this);
     const int before = m_cur;
     move();
@@ -521,7 +538,9 @@ bool TDataSet::moveNext()
         ++m_cur;
         return true;
     }
-    if (!m_endKnown && FetchForward(PageSize) > 0 && m_cur + 1 < int(m_buf.size())) {
+    // reading on in one direction fetches bigger pages each time
+    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(5000, MaxWindow / 2)));
+    if (!m_endKnown && FetchForward(m_seqFetch) > 0 && m_cur + 1 < int(m_buf.size())) {
         ++m_cur;
         return true;
     }
@@ -534,7 +553,8 @@ bool TDataSet::movePrior()
         --m_cur;
         return true;
     }
-    if (!m_startKnown && FetchBackward(PageSize) > 0 && m_cur > 0) {
+    m_seqFetch = std::min(std::max(PageSize, m_seqFetch * 2), std::max(PageSize, std::min(5000, MaxWindow / 2)));
+    if (!m_startKnown && FetchBackward(m_seqFetch) > 0 && m_cur > 0) {
         --m_cur;
         return true;
     }
@@ -639,7 +659,7 @@ static bool valueMatches(const QVariant& have, const QVariant& want, TFieldType 
         }
         return (options & loCaseInsensitive) ? RomanianCompare(h, w) == 0 : h == w;
     }
-    if (have.isNull() || wantBlank) return have.isNull() && wantBlank || (IsNumericType(type) && have.toDouble() == 0 && wantBlank);
+    if (have.isNull() || wantBlank) return (have.isNull() && wantBlank) || (IsNumericType(type) && have.toDouble() == 0 && wantBlank);
     if (IsNumericType(type)) return have.toDouble() == want.toDouble();
     if (type == ftDate) return have.toDate() == (want.typeId() == QMetaType::QString ? QDate::fromString(want.toString(), Qt::ISODate) : want.toDate());
     if (type == ftBoolean) return have.toBool() == want.toBool();
@@ -743,13 +763,18 @@ void TDataSet::Refresh()
 {
     checkActive();
     if (m_state != dsBrowse) return;
+    refreshSource();
+    dataEvent(deDataSetChange);
+}
+
+void TDataSet::refreshSource()
+{
     if (hasCurrent()) {
         Row cur = currentRow();
         resyncAt(cur, false);
     } else {
         loadFirst(false);
     }
-    dataEvent(deDataSetChange);
 }
 
 // ---- filters
@@ -862,7 +887,7 @@ bool TDataSet::Append()
 {
     checkActive();
     CheckBrowseMode();
-    if (!m_endKnown) loadFirst(true);
+    if (!m_endKnown && !m_sources.empty()) loadFirst(true);
     if (!m_buf.empty()) m_cur = int(m_buf.size());
     // Insert at the end of the window.
     if (!CanModify()) throw EDatabaseError(QStringLiteral("Setul de date este doar pentru citire"));
@@ -961,7 +986,10 @@ bool TDataSet::Post()
         const TDataSetState st = m_state;
         const Row savedEdit = m_edit;
         try {
-            TTransaction tr(db);
+            // Inside a caller's SQLite transaction a post without handlers is one statement,
+            // which the engine undoes by itself when it fails: no savepoint needed.
+            std::optional<TTransaction> tr;
+            if (!(db.IsSQLite() && db.InTransaction() && !BeforePost && !AfterPost)) tr.emplace(db);
             if (BeforePost) BeforePost(*this);
             for (auto& f : m_fields) {
                 if (f->FieldKind != fkData) continue;
@@ -982,7 +1010,7 @@ bool TDataSet::Post()
             m_modified = false;
             try {
                 if (AfterPost) AfterPost(*this);
-                tr.Commit();
+                if (tr) tr->Commit();
             } catch (...) {
                 m_buf[size_t(m_editPos)] = previous;
                 m_cur = m_editPos;
@@ -1006,9 +1034,14 @@ bool TDataSet::Post()
         }
     }
     dataEvent(deUpdateState, nullptr, 0);
-    // The posted record moves to its place in the order.
-    Row cur = currentRow();
-    resyncAt(cur, false);
+    // The posted record moves to its place in the order: at once when controls watch the
+    // data set, otherwise at the next move (a loop of inserts reads nothing back).
+    if (!m_sources.empty() && m_disableCount == 0) {
+        Row cur = currentRow();
+        resyncAt(cur, false);
+    } else {
+        m_resyncPending = true;
+    }
     dataEvent(deDataSetChange);
     return true;
 }
@@ -1021,6 +1054,7 @@ bool TDataSet::Delete()
         return true;
     }
     if (m_state == dsEdit) Cancel();
+    ensureSynced();
     if (!hasCurrent()) throw EDatabaseError(DbMsg::NoRecord);
     if (!CanModify()) throw EDatabaseError(QStringLiteral("Setul de date este doar pentru citire"));
     TDatabase& db = Database();
@@ -1028,14 +1062,15 @@ bool TDataSet::Delete()
         const Row victim = currentRow();
         const int pos = m_cur;
         try {
-            TTransaction tr(db);
+            std::optional<TTransaction> tr;
+            if (!(db.IsSQLite() && db.InTransaction() && !BeforeDelete && !AfterDelete)) tr.emplace(db);
             if (BeforeDelete) BeforeDelete(*this);
             deleteRow(victim);
             m_buf.erase(m_buf.begin() + pos);
             if (m_cur >= int(m_buf.size())) m_cur = int(m_buf.size()) - 1;
             try {
                 if (AfterDelete) AfterDelete(*this);
-                tr.Commit();
+                if (tr) tr->Commit();
             } catch (...) {
                 m_buf.insert(m_buf.begin() + pos, victim);
                 m_cur = pos;

@@ -195,8 +195,9 @@ public:
     // Reads up to n more records after the window's end / before its start; returns how many.
     int FetchForward(int n);
     int FetchBackward(int n);
-    int MaxWindow = 2000;  // records kept in memory by a paged table
-    int PageSize = 100;
+    int MaxWindow = 10000;  // records kept in memory by a paged table
+    int PageSize = 50;
+    int SeekFetch = 4;     // records read with the one a key search lands on
 
     // Internal (fields, links)
     QVariant fieldValue(const TField& f) const;
@@ -242,6 +243,7 @@ protected:
     virtual bool readOnlySource() const { return false; }
     virtual void beforeNewRecord(Row& row) {}  // detail tables copy the master values
     virtual void fieldsReady() {}               // after the fields are built on Open
+    virtual void refreshSource();               // Refresh: re-read, keep the position
     // Rows read by fetch: calculated fields computed, OnFilterRecord applied.
     std::vector<Row> prepareRows(std::vector<Row> raw);
 
@@ -282,6 +284,9 @@ protected:
 
 private:
     void doScroll(const std::function<void()>& move);
+    void ensureSynced();
+    bool m_resyncPending = false;
+    int m_seqFetch = 0;
     void setState(TDataSetState s);
     bool moveNext();
     bool movePrior();
@@ -457,13 +462,19 @@ public:
     TParam& ParamByName(const QString& name);
     TParam* FindParam(const QString& name);
     int ParamCount() { return int(Params().size()); }
-    // Parameters not assigned take the value of the same-named field of this source's data set.
-    TDataSource* DataSource = nullptr;
+    // Parameters not assigned take the value of the same-named field of this source's data
+    // set; an open query runs again when that data set moves to another record.
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const { return m_paramSource; }
     void Prepare() { Params(); }
     void UnPrepare() {}
     // Runs a statement that returns no rows.
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
+    // For "Field IN (...)" with a list of values (codes chosen by the user): returns the text
+    // ":<prefix>0, :<prefix>1, ..." to put between the parentheses and assigns the values to
+    // those parameters once they are in the SQL ("NULL" for an empty list: matches nothing).
+    QString ListParams(const QString& prefix, const QVariantList& values);
     QString Text() const { return SQL.join('\n'); }
 
 protected:
@@ -472,11 +483,16 @@ protected:
     void loadFirst(bool fromEnd) override;
     void resyncAt(const Row& row, bool exact) override;
     bool readOnlySource() const override { return true; }
+    void refreshSource() override;
 
 private:
+    class ParamLink;
+    std::unique_ptr<ParamLink> m_paramLink;
+    TDataSource* m_paramSource = nullptr;
     void syncParams();
     QString boundSql(QVariantList& values);
     std::vector<TParam> m_params;
+    std::map<QString, QVariant> m_pendingValues;  // lower-case name -> value (ListParams)
     QString m_parsedText;
     int m_rowsAffected = 0;
     std::vector<Row> m_rows;

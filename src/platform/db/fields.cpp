@@ -218,10 +218,9 @@ void TField::SetText(const QString& text)
     switch (DataType) {
     case ftFloat: case ftCurrency: case ftBCD: case ftInteger: case ftSmallint: case ftWord: case ftAutoInc: {
         double d = 0;
-        QString t = s;
-        // thousands separators typed from a display mask
-        if (FormatSettings().ThousandSeparator != FormatSettings().DecimalSeparator) t.remove(FormatSettings().ThousandSeparator);
-        if (!TryStrToFloat(t, d) && !TryStrToFloat(s, d, '.'))
+        // the program's decimal separator; a '.' is also taken when it cannot be a thousands separator
+        const bool dotFallback = FormatSettings().ThousandSeparator != '.';
+        if (!TryStrToFloat(s, d) && !(dotFallback && TryStrToFloat(s, d, '.')))
             throw EDatabaseError(QString(DbMsg::NotANumber).arg(text, Label()));
         SetValue(d);
         return;

@@ -1,5 +1,6 @@
 #include "platform/db/dataset.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -50,7 +51,51 @@ TFieldType typeOfMeta(int id)
 }
 }  // namespace
 
+class TQuery::ParamLink : public TDataLink {
+public:
+    explicit ParamLink(TQuery* q) : m_query(q) {}
+
+protected:
+    void DataSetScrolled(int) override { rerun(); }
+    void DataSetChanged() override { rerun(); }
+    void ActiveChanged() override { rerun(); }
+
+private:
+    void rerun()
+    {
+        if (!m_query->Active() || m_busy) return;
+        m_busy = true;
+        try {
+            m_query->Close();
+            if (DataSet() && DataSet()->Active()) m_query->Open();
+        } catch (...) {
+            m_busy = false;
+            throw;
+        }
+        m_busy = false;
+    }
+    TQuery* m_query;
+    bool m_busy = false;
+};
+
 TQuery::TQuery() = default;
+
+void TQuery::SetDataSource(TDataSource* source)
+{
+    m_paramSource = source;
+    if (!m_paramLink) m_paramLink = std::make_unique<ParamLink>(this);
+    m_paramLink->SetDataSource(source);
+}
+
+void TQuery::refreshSource()
+{
+    // runs the statement again and comes back to the same record number
+    const int pos = m_cur;
+    std::vector<ColumnInfo> cols = openSource();
+    (void)cols;
+    loadFirst(false);
+    if (!m_buf.empty()) m_cur = std::clamp(pos, 0, int(m_buf.size()) - 1);
+}
 
 TQuery::~TQuery()
 {
@@ -113,9 +158,25 @@ void TQuery::syncParams()
         p.Name = name;
         for (const TParam& o : m_params)
             if (o.Name.compare(name, Qt::CaseInsensitive) == 0) p = o;
+        auto pending = m_pendingValues.find(name.toLower());
+        if (pending != m_pendingValues.end()) p.SetValue(pending->second);
         fresh.push_back(p);
     }
     m_params = std::move(fresh);
+}
+
+QString TQuery::ListParams(const QString& prefix, const QVariantList& values)
+{
+    if (values.isEmpty()) return QStringLiteral("NULL");
+    QStringList names;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString n = prefix + QString::number(i);
+        names << ":" + n;
+        m_pendingValues[n.toLower()] = values[i];
+        if (TParam* p = FindParam(n)) p->SetValue(values[i]);
+    }
+    m_parsedText.clear();  // parse again with the new names
+    return names.join(", ");
 }
 
 std::vector<TParam>& TQuery::Params()
@@ -147,7 +208,7 @@ QString TQuery::boundSql(QVariantList& values)
     QStringList names = scanParams(text, &spans);
     QString out;
     int last = 0;
-    TDataSet* master = DataSource ? DataSource->DataSet() : nullptr;
+    TDataSet* master = m_paramSource ? m_paramSource->DataSet() : nullptr;
     for (size_t k = 0; k < spans.size(); ++k) {
         out += text.mid(last, spans[k].first - last);
         out += '?';
@@ -220,6 +281,14 @@ std::vector<TDataSet::ColumnInfo> TQuery::openSource()
             if (vt == ftInteger && t == ftFloat) continue;
             t = vt;
             if (t != ftInteger) break;
+        }
+        if (t == ftString) {
+            // dates computed by SQLite (MAX of a date field) come back as ISO text
+            static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+            bool allDates = true;
+            for (const auto& r : raw)
+                if (!r[i].isNull() && !iso.match(r[i].toString()).hasMatch()) allDates = false;
+            if (allDates) t = ftDate;
         }
         m_cols[i].type = t == ftUnknown ? ftFloat : t;
     }

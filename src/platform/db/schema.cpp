@@ -269,6 +269,19 @@ TFieldDef FieldDefFromDeclaredType(const QString& name, const QString& declared,
     return TFieldDef(name, type, size, false);
 }
 
+void TDatabase::CachedTableDefs(const QString& table, TFieldDefs& fields, TIndexDefs& indexes) const
+{
+    const QString key = ResolveTableName(table).toLower();
+    auto it = m_catalog.defs.find(key);
+    if (m_catalog.loaded && it != m_catalog.defs.end()) {
+        fields = it->second.first;
+        indexes = it->second.second;
+        return;
+    }
+    GetTableDefs(table, fields, indexes);
+    if (m_catalog.loaded) m_catalog.defs[key] = {fields, indexes};
+}
+
 void TDatabase::GetTableDefs(const QString& table, TFieldDefs& fields, TIndexDefs& indexes) const
 {
     auto* self = const_cast<TDatabase*>(this);

@@ -148,9 +148,14 @@ std::vector<TDataSet::ColumnInfo> TTable::openSource()
     if (!db.Connected()) db.Open();
     prepareTable();
     m_resolved = db.ResolveTableName(TableName);
-    if (m_resolved.isEmpty() || !db.TableExists(m_resolved)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(TableName)));
+    if (!db.IsKnownTable(m_resolved)) {
+        // another program may have created it since the names were read
+        db.InvalidateCatalog();
+        m_resolved = db.ResolveTableName(TableName);
+        if (!db.IsKnownTable(m_resolved)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(TableName)));
+    }
     TFieldDefs defs;
-    db.GetTableDefs(m_resolved, defs, m_indexes);
+    db.CachedTableDefs(m_resolved, defs, m_indexes);
     QStringList pk;
     for (const TIndexDef& ix : m_indexes)
         if (ix.IsPrimary()) pk = ix.FieldList();
@@ -356,9 +361,30 @@ TTable::Cond TTable::seekCond(const QVariantList& key, int count, bool after, bo
         s += build(i + 1, c) + "))";
         return s;
     };
-    // A leading range on the first column lets the engine seek in the index.
+    // Columns that are never NULL and run in one direction compare as one row value, which
+    // both engines answer with a single index seek.
+    int eligible = 0;
+    while (eligible < count) {
+        const OrderCol& oc = m_order[size_t(eligible)];
+        if (!oc.notNull || oc.desc != m_order[0].desc || key.value(eligible).isNull()) break;
+        ++eligible;
+    }
+    auto rowValue = [&](int k, bool incl, Cond& c) -> QString {
+        const bool forward = after != m_order[0].desc;
+        QStringList lhs, rhs;
+        for (int i = 0; i < k; ++i) {
+            lhs << expr(i);
+            rhs << param(i, c);
+        }
+        return "(" + lhs.join(", ") + ") " + (forward ? (incl ? ">=" : ">") : (incl ? "<=" : "<")) + " (" + rhs.join(", ") + ")";
+    };
+    if (eligible == count && count > 1) {
+        out.sql = rowValue(count, inclusive, out);
+        return out;
+    }
+    // Otherwise a leading range on the first columns lets the engine seek in the index.
     Cond lead;
-    QString leadSql = count > 1 ? orEqual(0, lead) : QString();
+    QString leadSql = eligible >= 2 ? rowValue(eligible, true, lead) : (count > 1 ? orEqual(0, lead) : QString());
     Cond body;
     QString bodySql = build(0, body);
     if (!leadSql.isEmpty() && leadSql != "1=1") {
@@ -479,11 +505,18 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
     if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
     sql += " ORDER BY " + orderBy(reverse);
     if (limit > 0) sql += " LIMIT " + QString::number(limit);
-    QSqlQuery& q = statement(sql);
-    bindExec(q, sql, params);
     std::vector<Row> rows;
-    while (q.next()) rows.push_back(rowFromQuery(q));
-    q.finish();
+    if (params.isEmpty() && Database().Engine() == TEngine::PostgreSQL) {
+        // a statement without values runs at once, without a prepare round trip
+        QSqlQuery q = Database().ExecRaw(sql);
+        while (q.next()) rows.push_back(rowFromQuery(q));
+        q.finish();
+    } else {
+        QSqlQuery& q = statement(sql);
+        bindExec(q, sql, params);
+        while (q.next()) rows.push_back(rowFromQuery(q));
+        q.finish();
+    }
     if (reverse) std::reverse(rows.begin(), rows.end());
     return rows;
 }
@@ -532,7 +565,7 @@ std::vector<TDataSet::Row> TTable::fetchBefore(const Row& anchor, int n)
 
 void TTable::resyncAt(const Row& row, bool exact)
 {
-    const int n = std::max(PageSize / 4, 10);
+    const int n = std::max(SeekFetch, 2);
     std::vector<Row> rows = prepareRows(runSelect(seekCond(keyOf(row), int(m_order.size()), true, true), false, n));
     if (rows.empty()) {
         loadFirst(true);
@@ -602,7 +635,7 @@ bool TTable::FindKey(const QVariantList& values)
     const int n = int(key.size());
     Cond c = eqCond(key, n);
     // one read: the key's first record and the records after it
-    const int pageN = std::max(PageSize / 4, 10);
+    const int pageN = SeekFetch;
     QString extra;
     Cond seek = seekCond(key, n, true, true);
     Cond both;
@@ -642,7 +675,7 @@ void TTable::FindNearest(const QVariantList& values)
     QVariantList key = coerceKey(values);
     if (BeforeScroll) BeforeScroll(*this);
     const int before = m_cur;
-    const int pageN = std::max(PageSize / 4, 10);
+    const int pageN = SeekFetch;
     std::vector<Row> rows = prepareRows(runSelect(seekCond(key, int(key.size()), true, true), false, pageN));
     if (rows.empty()) loadFirst(true);
     else {
@@ -844,7 +877,7 @@ void TTable::insertRow(Row& row)
     QStringList cols, marks;
     QVariantList params;
     bool hasAuto = false;
-    for (size_t k = 0; k < m_colNames.size(); ++k) {
+    for (size_t k = 0; k < size_t(m_colNames.size()); ++k) {
         const TField& f = Fields(m_colField[k]);
         QVariant v = row.v[size_t(f.Index())];
         if (f.DataType == ftAutoInc) {
@@ -885,7 +918,7 @@ void TTable::updateRow(Row& row, const Row& old)
     const bool pg = db.Engine() == TEngine::PostgreSQL;
     QStringList sets, checks;
     QVariantList setParams, checkParams;
-    for (size_t k = 0; k < m_colNames.size(); ++k) {
+    for (size_t k = 0; k < size_t(m_colNames.size()); ++k) {
         const TField& f = Fields(m_colField[k]);
         const QVariant& nv = row.v[size_t(f.Index())];
         const QVariant& ov = old.v[size_t(f.Index())];

@@ -1,0 +1,258 @@
+// Dataset layer against plain prepared SQL on a big table.
+//
+//   db_bench [rows]            SQLite in a temporary directory (default 1,000,000 rows)
+//   GP_BENCH_PG="host=... port=... user=..." db_bench [rows]
+//                              also on a throwaway PostgreSQL database of that server
+//
+// For each task it prints the dataset time, the plain SQL time and their ratio:
+// 100,000 inserts (both in one transaction), opening a browse and reading its first 50
+// rows (also on a small table: the time must not grow with the table), 10,000 find-key
+// seeks and a full forward scan.
+#include "platform/db/dataset.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+double timeMs(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void report(const char* what, double ds, double plain)
+{
+    std::printf("%-40s dataset %10.3f ms   plain SQL %10.3f ms   ratio %5.2f\n", what, ds, plain, plain > 0 ? ds / plain : 0.0);
+    std::fflush(stdout);
+}
+
+QString key(int i) { return QStringLiteral("A%1").arg(i, 7, 10, QChar('0')); }
+QString gest(int i) { return QStringLiteral("G%1").arg(i % 10); }
+
+void fill(TDatabase& db, const QString& table, int rows)
+{
+    db.CreateTable(table, ParseFieldDefs("Cod_gestiune A4, Cod_articol A30, Denumire A60, Pret N, Cantitate N"),
+                   {TIndexDef("", "Cod_gestiune;Cod_articol", ixPrimary | ixUnique)});
+    QSqlQuery q(db.Connection());
+    db.StartTransaction();
+    q.prepare("INSERT INTO " + QuoteIdent(table) + " VALUES (?, ?, ?, ?, ?)");
+    for (int i = 0; i < rows; ++i) {
+        q.bindValue(0, gest(i));
+        q.bindValue(1, key(i));
+        q.bindValue(2, QStringLiteral("Articol %1").arg(i));
+        q.bindValue(3, double(i % 1000) / 10);
+        q.bindValue(4, double(i % 37));
+        if (!q.exec()) db.raiseError(q.lastError(), "fill");
+    }
+    q.finish();
+    db.Commit();
+}
+
+void run(TDatabase& db, int rows, const char* engine)
+{
+    std::printf("== %s, %d rows\n", engine, rows);
+    double t = timeMs([&] { fill(db, "Big", rows); });
+    std::printf("%-40s %10.1f ms\n", "building the table (plain SQL)", t);
+    fill(db, "Small", 1000);
+    const int inserts = std::min(100000, rows / 10 + 1);
+    db.CreateTable("InsDs", ParseFieldDefs("Cod_gestiune A4, Cod_articol A30, Denumire A60, Pret N, Cantitate N"),
+                   {TIndexDef("", "Cod_gestiune;Cod_articol", ixPrimary | ixUnique)});
+    db.CreateTable("InsSql", ParseFieldDefs("Cod_gestiune A4, Cod_articol A30, Denumire A60, Pret N, Cantitate N"),
+                   {TIndexDef("", "Cod_gestiune;Cod_articol", ixPrimary | ixUnique)});
+
+    // 1. inserts
+    double ds = timeMs([&] {
+        TTable t;
+        t.SetDatabase(&db);
+        t.TableName = "InsDs";
+        t.Open();
+        TTransaction tr(db);
+        TField& g = t.FieldByName("Cod_gestiune");
+        TField& c = t.FieldByName("Cod_articol");
+        TField& d = t.FieldByName("Denumire");
+        TField& p = t.FieldByName("Pret");
+        TField& q = t.FieldByName("Cantitate");
+        for (int i = 0; i < inserts; ++i) {
+            t.Append();
+            g.SetAsString(gest(i));
+            c.SetAsString(key(i));
+            d.SetAsString(QStringLiteral("Articol %1").arg(i));
+            p.SetAsFloat(double(i % 1000) / 10);
+            q.SetAsFloat(double(i % 37));
+            t.Post();
+        }
+        tr.Commit();
+    });
+    double plain = timeMs([&] {
+        TTransaction tr(db);
+        QSqlQuery q(db.Connection());
+        q.prepare("INSERT INTO \"InsSql\" VALUES (?, ?, ?, ?, ?)");
+        for (int i = 0; i < inserts; ++i) {
+            q.bindValue(0, gest(i));
+            q.bindValue(1, key(i));
+            q.bindValue(2, QStringLiteral("Articol %1").arg(i));
+            q.bindValue(3, double(i % 1000) / 10);
+            q.bindValue(4, double(i % 37));
+            q.exec();
+        }
+        q.finish();
+        tr.Commit();
+    });
+    report(QStringLiteral("%1 inserts").arg(inserts).toUtf8().constData(), ds, plain);
+
+    // 2. open and first 50 rows, big and small table
+    for (const char* table : {"Big", "Small"}) {
+        const int reps = qEnvironmentVariableIntValue("GP_BENCH_OPEN_REPS") > 0 ? qEnvironmentVariableIntValue("GP_BENCH_OPEN_REPS") : 20;
+        double sum = 0;
+        ds = timeMs([&] {
+            for (int r = 0; r < reps; ++r) {
+                TTable t;
+                t.SetDatabase(&db);
+                t.TableName = table;
+                t.Open();
+                for (int i = 0; i < 50 && !t.Eof(); ++i) {
+                    for (int f = 0; f < t.FieldCount(); ++f) sum += t.Fields(f).AsString().size();
+                    if (i < 49) t.Next();  // the 50th row is the last one shown
+                }
+                t.Close();
+            }
+        }) / reps;
+        plain = timeMs([&] {
+            for (int r = 0; r < reps; ++r) {
+                QSqlQuery q(db.Connection());
+                q.setForwardOnly(true);
+                q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"Cod_gestiune\", \"Cod_articol\" LIMIT 50").arg(table));
+                while (q.next())
+                    for (int f = 0; f < 5; ++f) sum += q.value(f).toString().size();
+            }
+        }) / reps;
+        report(QStringLiteral("open + first 50 rows (%1)").arg(table).toUtf8().constData(), ds, plain);
+    }
+
+    // 3. find-key seeks
+    const int seeks = 10000;
+    std::vector<int> keys(seeks);
+    for (int& k : keys) k = int(QRandomGenerator::global()->bounded(rows));
+    double found = 0;
+    ds = timeMs([&] {
+        TTable t;
+        t.SetDatabase(&db);
+        t.TableName = "Big";
+        t.Open();
+        for (int k : keys)
+            if (t.FindKey({gest(k), key(k)})) found += t.FieldByName("Cantitate").AsFloat();
+    });
+    plain = timeMs([&] {
+        QSqlQuery q(db.Connection());
+        q.setForwardOnly(true);
+        q.prepare("SELECT * FROM \"Big\" WHERE \"Cod_gestiune\" = ? AND \"Cod_articol\" = ?");
+        for (int k : keys) {
+            q.bindValue(0, gest(k));
+            q.bindValue(1, key(k));
+            q.exec();
+            if (q.next()) found += q.value(4).toDouble();
+            q.finish();
+        }
+    });
+    report("10000 find-key seeks", ds, plain);
+
+    // 4. full forward scan
+    double total = 0;
+    int n1 = 0, n2 = 0;
+    ds = timeMs([&] {
+        TTable t;
+        t.SetDatabase(&db);
+        t.TableName = "Big";
+        t.Open();
+        TField& q = t.FieldByName("Cantitate");
+        TField& c = t.FieldByName("Cod_articol");
+        for (t.First(); !t.Eof(); t.Next()) {
+            total += q.AsFloat() + c.AsString().size();
+            ++n1;
+        }
+    });
+    plain = timeMs([&] {
+        QSqlQuery q(db.Connection());
+        q.setForwardOnly(true);
+        q.exec("SELECT * FROM \"Big\" ORDER BY \"Cod_gestiune\", \"Cod_articol\"");
+        while (q.next()) {
+            total += q.value(4).toDouble() + q.value(1).toString().size();
+            ++n2;
+        }
+    });
+    report(QStringLiteral("full forward scan (%1 / %2 rows)").arg(n1).arg(n2).toUtf8().constData(), ds, plain);
+    std::printf("(checksum %.1f %.1f)\n", found, total);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    try {
+        {
+            QTemporaryDir dir;
+            TDatabase db("BENCH");
+            db.CreateIfMissing = true;
+            db.SetDirectory(dir.path());
+            db.Open();
+            run(db, rows, "SQLite");
+            db.Close();
+        }
+        const QString pg = qEnvironmentVariable("GP_BENCH_PG");
+        if (!pg.isEmpty()) {
+            QString host = "127.0.0.1", user, pass;
+            int port = 5432;
+            for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) {
+                const QString k = part.section('=', 0, 0), v = part.section('=', 1);
+                if (k == "host") host = v;
+                else if (k == "port") port = v.toInt();
+                else if (k == "user") user = v;
+                else if (k == "password") pass = v;
+            }
+            const QString name = QStringLiteral("gp_bench_%1").arg(QCoreApplication::applicationPid());
+            auto admin = [&](const QString& sql) {
+                {
+                    QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "bench_admin");
+                    a.setHostName(host);
+                    a.setPort(port);
+                    a.setUserName(user);
+                    a.setPassword(pass);
+                    a.setDatabaseName("postgres");
+                    if (a.open()) QSqlQuery(a).exec(sql);
+                    a.close();
+                }
+                QSqlDatabase::removeDatabase("bench_admin");
+            };
+            admin("CREATE DATABASE " + name);
+            {
+                QTemporaryDir dir;
+                QFile f(dir.path() + "/" + PgConnectionFileName);
+                f.open(QIODevice::WriteOnly);
+                f.write(QStringLiteral("[PostgreSQL]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nPassword=%5\n")
+                            .arg(host).arg(port).arg(name, user, pass).toUtf8());
+                f.close();
+                TDatabase db("BENCHPG");
+                db.SetDirectory(dir.path());
+                db.Open();
+                run(db, rows, "PostgreSQL");
+                db.Close();
+            }
+            admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

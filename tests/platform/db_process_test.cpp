@@ -1,0 +1,67 @@
+// Several programs posting to one SQLite database at once: every update lands, and no
+// "database is locked" reaches them. The workers are this test program run again.
+#include "support/db_test.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace {
+const int kPerWorker = 60;
+}
+
+// Run only as a worker (see below): adds 1 to the stock row kPerWorker times.
+TEST(DbProcess, DISABLED_Worker)
+{
+    const QString dir = qEnvironmentVariable("GP_DB_WORKER_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    TDatabase db("W");
+    db.SetDirectory(dir);
+    db.Open();
+    TTable t;
+    t.SetDatabase(&db);
+    t.TableName = "Stoc";
+    t.Open();
+    for (int i = 0; i < kPerWorker; ++i) {
+        TTransaction tr(db);
+        ASSERT_TRUE(t.FindKey({"A"}));
+        ASSERT_TRUE(t.Edit());
+        t.FieldByName("Cantitate").SetAsFloat(t.FieldByName("Cantitate").AsFloat() + 1);
+        ASSERT_TRUE(t.Post());
+        tr.Commit();
+    }
+}
+
+TEST(DbProcess, ProgramsPostingAtOnceLoseNothing)
+{
+    TestDir dir;
+    const QString work = dir.path();
+    {
+        TDatabase db("SETUP");
+        db.CreateIfMissing = true;
+        db.SetDirectory(work);
+        db.Open();
+        db.CreateTable("Stoc", ParseFieldDefs("Cod_articol A30, Cantitate N"), {TIndexDef("", "Cod_articol", ixPrimary | ixUnique)});
+        db.Exec("INSERT INTO \"Stoc\" VALUES ('A', 0)");
+        db.Close();
+    }
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < 3; ++i) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GP_DB_WORKER_DIR", work);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=DbProcess.DISABLED_Worker"});
+        workers.push_back(std::move(p));
+    }
+    for (auto& p : workers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    TDatabase db("CHECK");
+    db.SetDirectory(work);
+    db.Open();
+    EXPECT_DOUBLE_EQ(db.Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 3.0 * kPerWorker);
+    db.Close();
+}
