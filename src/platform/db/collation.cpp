@@ -1,0 +1,91 @@
+#include "platform/db/collation.h"
+#include "platform/db/database.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+namespace {
+// Weight of one character: letters by base letter, the Romanian letters right after it.
+inline uint weight(QChar ch)
+{
+    ushort u = ch.unicode();
+    switch (u) {
+    case 0x0103: case 0x0102: return ('a' << 2) | 1;  // ă
+    case 0x00E2: case 0x00C2: return ('a' << 2) | 2;  // â
+    case 0x00EE: case 0x00CE: return ('i' << 2) | 1;  // î
+    case 0x0219: case 0x0218: case 0x015F: case 0x015E: return ('s' << 2) | 1;  // ș ş
+    case 0x021B: case 0x021A: case 0x0163: case 0x0162: return ('t' << 2) | 1;  // ț ţ
+    default: break;
+    }
+    if (u < 128) {
+        if (u >= 'A' && u <= 'Z') u = u - 'A' + 'a';
+        return uint(u) << 2;
+    }
+    return uint(ch.toLower().unicode()) << 2;
+}
+
+int collate(void*, int la, const void* a, int lb, const void* b)
+{
+    const QString sa = QString::fromUtf8(static_cast<const char*>(a), la);
+    const QString sb = QString::fromUtf8(static_cast<const char*>(b), lb);
+    return RomanianCompare(sa, sb);
+}
+}  // namespace
+
+int RomanianCompare(const QString& a, const QString& b)
+{
+    const int n = std::min(a.size(), b.size());
+    for (int i = 0; i < n; ++i) {
+        uint wa = weight(a[i]), wb = weight(b[i]);
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+QString RomanianSortKey(const QString& s)
+{
+    QString k;
+    k.reserve(s.size() * 2);
+    for (QChar c : s) {
+        uint w = weight(c);
+        k += QChar(ushort(w >> 16) + 1);
+        k += QChar(ushort(w & 0xFFFF));
+    }
+    return k;
+}
+
+void RegisterSQLiteCollation(QSqlDatabase& db)
+{
+    QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+    if (!handle) return;
+    sqlite3_create_collation_v2(handle, "RO_CI", SQLITE_UTF8, nullptr, &collate, nullptr);
+    // A double-quoted name is always a name: a misspelt field is an error, not a string.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+void EnsurePostgresObjects(TDatabase& db)
+{
+    auto tryExec = [&](const QString& sql) {
+        try {
+            db.ExecRaw(sql);
+        } catch (const EDatabaseError&) {
+            // another program created it at the same moment
+        }
+    };
+    if (!db.ExecRaw("SELECT 1 FROM pg_collation WHERE collname = 'ro_ci'").next())
+        tryExec("CREATE COLLATION IF NOT EXISTS ro_ci (provider = icu, locale = 'ro-u-ks-level2', deterministic = false)");
+    if (!db.ExecRaw("SELECT 1 FROM pg_proc WHERE proname = 'gp_autoinc'").next())
+        tryExec(R"(CREATE OR REPLACE FUNCTION gp_autoinc() RETURNS trigger LANGUAGE plpgsql AS $f$
+DECLARE v integer;
+BEGIN
+  IF (to_jsonb(NEW) -> TG_ARGV[0]) IS NULL OR (to_jsonb(NEW) -> TG_ARGV[0]) = 'null'::jsonb THEN
+    EXECUTE format('SELECT COALESCE(MAX(%I), 0) + 1 FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO v;
+    NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], v));
+  END IF;
+  RETURN NEW;
+END $f$)");
+}

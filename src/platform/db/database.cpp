@@ -1,0 +1,768 @@
+#include "platform/db/database.h"
+#include "platform/db/collation.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/files.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QThread>
+#include <QElapsedTimer>
+
+struct TConnectionShared {
+    QString qtName;
+    TEngine engine = TEngine::SQLite;
+    int depth = 0;
+    bool doomed = false;
+    bool open = false;
+    QString pgOptions;
+};
+
+namespace {
+QAtomicInt g_connCounter;
+
+QString newConnName(const QString& base)
+{
+    return QStringLiteral("gp_%1_%2_%3").arg(base).arg(QCoreApplication::applicationPid()).arg(g_connCounter.fetchAndAddRelaxed(1));
+}
+
+bool isSqliteBusy(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == "5" || code == "6" || (code.toInt() & 0xff) == 5 ||
+           e.databaseText().contains("database is locked") || e.databaseText().contains("database table is locked");
+}
+
+const QSet<QString>& sqlKeywords()
+{
+    static const QSet<QString> k = [] {
+        QSet<QString> s;
+        for (const char* w : {"select", "from", "where", "group", "by", "order", "and", "or", "not", "null", "is",
+                              "in", "like", "between", "as", "on", "join", "inner", "left", "right", "outer", "full",
+                              "cross", "union", "all", "distinct", "having", "insert", "into", "values", "update",
+                              "set", "delete", "create", "table", "index", "drop", "alter", "add", "column", "primary",
+                              "key", "unique", "asc", "desc", "case", "when", "then", "else", "end", "exists", "sum",
+                              "count", "min", "max", "avg", "cast", "upper", "lower", "coalesce", "limit", "offset",
+                              "true", "false", "escape", "date", "integer", "varchar", "char", "double", "precision",
+                              "float", "boolean", "smallint", "text", "numeric", "real", "with", "default", "nulls",
+                              "first", "last", "using", "collate", "trim", "substring", "substr", "extract", "year",
+                              "month", "day", "if", "except", "intersect", "temporary", "temp", "rename", "to",
+                              "returning", "natural", "any", "some", "round", "abs", "length", "timestamp", "time"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return k;
+}
+}  // namespace
+
+QString QuoteIdent(const QString& name)
+{
+    QString n = name;
+    n.replace('"', "\"\"");
+    return '"' + n + '"';
+}
+
+QString NormalizeTableName(const QString& spelling, QString* alias)
+{
+    QString s = spelling.trimmed();
+    if (s.size() >= 2 && (s.startsWith('"') && s.endsWith('"')) )
+        s = s.mid(1, s.size() - 2);
+    if (s.size() >= 2 && s.startsWith('\'') && s.endsWith('\''))
+        s = s.mid(1, s.size() - 2);
+    if (alias) alias->clear();
+    // ":ALIAS:Name"
+    static const QRegularExpression aliasRe(QStringLiteral("^:([^:]+):(.*)$"));
+    auto m = aliasRe.match(s);
+    if (m.hasMatch()) {
+        if (alias) *alias = m.captured(1).toUpper();
+        s = m.captured(2);
+    }
+    // folders
+    int slash = std::max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
+    if (slash >= 0) s = s.mid(slash + 1);
+    // extension
+    static const QRegularExpression extRe(QStringLiteral("\\.(db|dbf)$"), QRegularExpression::CaseInsensitiveOption);
+    s.remove(extRe);
+    return s;
+}
+
+QString BlankCondition(const QString& e) { return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(e); }
+QString NotBlankCondition(const QString& e) { return QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(e); }
+
+// ---------------------------------------------------------------------------------------
+TDatabase::TDatabase(QString name) : m_name(std::move(name)) {}
+
+TDatabase::~TDatabase()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    if (m_private) m_private->m_main = nullptr;
+    if (m_main && m_main->m_private == this) m_main->m_private = nullptr;
+}
+
+void TDatabase::SetDirectory(const QString& dir)
+{
+    QString d = dir.isEmpty() ? dir : IncludeTrailingPathDelimiter(QDir::fromNativeSeparators(dir));
+    if (d == m_directory) return;
+    bool was = Connected();
+    if (was) Close();
+    m_directory = d;
+    if (was) Open();
+}
+
+void TDatabase::SetPrivateOf(TDatabase* main)
+{
+    if (m_main == main) return;
+    bool was = Connected();
+    if (was) Close();
+    if (m_main) m_main->m_private = nullptr;
+    m_main = main;
+    if (main) main->m_private = this;
+    if (was && main && main->Connected()) Open();
+}
+
+bool TDatabase::Connected() const
+{
+    if (m_main) return m_privateAttached && m_main->Connected();
+    return m_conn && m_conn->open;
+}
+
+TEngine TDatabase::Engine() const
+{
+    if (m_main) return m_main->Engine();
+    return m_conn ? m_conn->engine : TEngine::SQLite;
+}
+
+QSqlDatabase TDatabase::Connection() const
+{
+    if (m_main) return m_main->Connection();
+    if (!m_conn || !m_conn->open) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name));
+    return QSqlDatabase::database(m_conn->qtName, false);
+}
+
+void TDatabase::Open()
+{
+    if (Connected()) return;
+    if (m_main) {
+        if (!m_main->Connected()) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name) + ": " + m_main->DatabaseName());
+        attachPrivate();
+        return;
+    }
+    if (m_directory.isEmpty()) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name) + ": directorul nu este stabilit");
+    QString pg = FindFileNoCase(m_directory + PgConnectionFileName);
+    if (!pg.isEmpty() && QFileInfo::exists(pg))
+        openPostgres();
+    else
+        openSQLite();
+    m_catalog = Catalog();
+    if (m_private && !m_private->m_directory.isEmpty()) {
+        try {
+            m_private->attachPrivate();
+        } catch (...) {
+        }
+    }
+}
+
+void TDatabase::openSQLite()
+{
+    QString file = FindFileNoCase(m_directory + SQLiteFileName);
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        if (!CreateIfMissing) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_directory + SQLiteFileName));
+        file = m_directory + SQLiteFileName;
+    }
+    auto conn = std::make_shared<TConnectionShared>();
+    conn->qtName = newConnName(m_name);
+    conn->engine = TEngine::SQLite;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn->qtName);
+        db.setDatabaseName(file);
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=15000");
+        if (!db.open()) {
+            QString t = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(conn->qtName);
+            throw EDBEngineError(QString(DbMsg::CannotConnect).arg(file), t);
+        }
+        RegisterSQLiteCollation(db);
+    }
+    m_conn = conn;
+    m_conn->open = true;
+    try {
+        ExecRaw("PRAGMA journal_mode=WAL");
+        ExecRaw("PRAGMA synchronous=NORMAL");
+        ExecRaw("PRAGMA foreign_keys=OFF");
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TDatabase::openPostgres()
+{
+    QString file = FindFileNoCase(m_directory + PgConnectionFileName);
+    TIniFile ini(file);
+    QString host = ini.ReadString("PostgreSQL", "Host", "localhost");
+    int port = ini.ReadInteger("PostgreSQL", "Port", 5432);
+    QString dbname = ini.ReadString("PostgreSQL", "Database", "");
+    QString user = ini.ReadString("PostgreSQL", "User", "");
+    QString pass = ini.ReadString("PostgreSQL", "Password", "");
+    auto conn = std::make_shared<TConnectionShared>();
+    conn->qtName = newConnName(m_name);
+    conn->engine = TEngine::PostgreSQL;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn->qtName);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(dbname);
+        db.setUserName(user);
+        db.setPassword(pass);
+        db.setConnectOptions("connect_timeout=10");
+        if (!db.open()) {
+            QString t = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(conn->qtName);
+            throw EDBEngineError(QStringLiteral("Nu se poate face legatura cu serverul PostgreSQL %1:%2, baza de date %3")
+                                     .arg(host).arg(port).arg(dbname),
+                                 t);
+        }
+    }
+    m_conn = conn;
+    m_conn->open = true;
+    try {
+        ExecRaw("SET client_min_messages TO WARNING");
+        ExecRaw("SET DateStyle TO ISO, YMD");
+        EnsurePostgresObjects(*this);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TDatabase::attachPrivate()
+{
+    if (m_privateAttached || !m_main) return;
+    if (m_main->IsSQLite()) {
+        if (m_directory.isEmpty()) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name) + ": directorul nu este stabilit");
+        QDir().mkpath(m_directory);
+        m_privateFile = m_directory + QStringLiteral("answ_%1.sqlite").arg(QCoreApplication::applicationPid());
+        // A file with our process number is left over from an earlier run.
+        QFile::remove(m_privateFile);
+        QFile::remove(m_privateFile + "-journal");
+        m_main->ExecRaw("ATTACH DATABASE ? AS priv", {m_privateFile});
+        m_main->ExecRaw("PRAGMA priv.journal_mode=MEMORY");
+        m_main->ExecRaw("PRAGMA priv.synchronous=OFF");
+    }
+    m_privateAttached = true;
+    m_catalog = Catalog();
+}
+
+void TDatabase::detachPrivate()
+{
+    if (!m_privateAttached || !m_main) return;
+    m_privateAttached = false;
+    if (m_main->Connected()) {
+        if (m_main->IsSQLite()) {
+            try {
+                m_main->ExecRaw("DETACH DATABASE priv");
+            } catch (...) {
+            }
+        } else {
+            // Answer tables of this private place go with it.
+            try {
+                for (const QString& t : TableNames()) m_main->ExecRaw("DROP TABLE IF EXISTS pg_temp." + QuoteIdent(t));
+            } catch (...) {
+            }
+        }
+    }
+    if (!m_privateFile.isEmpty()) {
+        QFile::remove(m_privateFile);
+        QFile::remove(m_privateFile + "-journal");
+        m_privateFile.clear();
+    }
+}
+
+void TDatabase::Close()
+{
+    if (m_main) {
+        detachPrivate();
+        return;
+    }
+    if (!m_conn) return;
+    if (m_private) m_private->detachPrivate();
+    QString name = m_conn->qtName;
+    m_conn->open = false;
+    m_conn.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    m_catalog = Catalog();
+}
+
+// ---------------------------------------------------------------------------------------
+void TDatabase::StartTransaction()
+{
+    if (m_main) return m_main->StartTransaction();
+    if (!Connected()) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name));
+    if (m_conn->depth > 0) {
+        ++m_conn->depth;
+        return;
+    }
+    if (IsSQLite()) {
+        // The write lock is taken at once, so a transaction never has to upgrade a read
+        // lock (which fails under concurrent writers); other writers wait for us.
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            QSqlQuery q(Connection());
+            if (q.exec("BEGIN IMMEDIATE")) break;
+            QSqlError e = q.lastError();
+            if (isSqliteBusy(e) && t.elapsed() < 60000) {
+                QThread::msleep(20);
+                continue;
+            }
+            raiseError(e, "BEGIN IMMEDIATE");
+        }
+    } else {
+        ExecRaw("BEGIN");
+    }
+    m_conn->depth = 1;
+    m_conn->doomed = false;
+}
+
+void TDatabase::Commit()
+{
+    if (m_main) return m_main->Commit();
+    if (!m_conn || m_conn->depth == 0) return;
+    if (--m_conn->depth > 0) return;
+    if (m_conn->doomed) {
+        m_conn->doomed = false;
+        try {
+            ExecRaw("ROLLBACK");
+        } catch (...) {
+        }
+        throw EDatabaseError(QStringLiteral("Tranzactia a fost anulata"));
+    }
+    try {
+        ExecRaw("COMMIT");
+    } catch (...) {
+        try {
+            ExecRaw("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TDatabase::Rollback()
+{
+    if (m_main) return m_main->Rollback();
+    if (!m_conn || m_conn->depth == 0) return;
+    if (--m_conn->depth > 0) {
+        m_conn->doomed = true;
+        return;
+    }
+    m_conn->doomed = false;
+    try {
+        ExecRaw("ROLLBACK");
+    } catch (...) {
+    }
+}
+
+bool TDatabase::InTransaction() const
+{
+    if (m_main) return m_main->InTransaction();
+    return m_conn && m_conn->depth > 0;
+}
+
+TTransaction::~TTransaction()
+{
+    if (!m_done) {
+        try {
+            m_db.Rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TTransaction::Commit()
+{
+    m_done = true;
+    m_db.Commit();
+}
+
+// ---------------------------------------------------------------------------------------
+void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
+{
+    const QString code = e.nativeErrorCode();
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    bool key = false;
+    if (Engine() == TEngine::PostgreSQL) {
+        key = code == "23505";
+    } else {
+        key = code == "1555" || code == "2067" || text.contains("UNIQUE constraint failed") ||
+              text.contains("PRIMARY KEY must be unique") || text.contains("is not unique");
+    }
+    if (key) throw EKeyViolation(DbMsg::KeyViolation, text, code);
+    if (Engine() == TEngine::PostgreSQL && code == "22001") {
+        throw EDBEngineError(QStringLiteral("Valoare prea lunga pentru un camp de tip text"), text, code);
+    }
+    throw EDBEngineError(DbMsg::EngineError, text, code);
+}
+
+static void bindAll(QSqlQuery& q, const QVariantList& params, bool sqlite)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        if (sqlite && v.typeId() == QMetaType::QDate)
+            q.bindValue(i, v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate)));
+        else if (sqlite && v.typeId() == QMetaType::Bool)
+            q.bindValue(i, v.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toBool() ? 1 : 0));
+        else
+            q.bindValue(i, v);
+    }
+}
+
+QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    QSqlQuery q(Connection());
+    q.setForwardOnly(forwardOnly);
+    const bool sqlite = IsSQLite();
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        bool ok;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                bindAll(q, params, sqlite);
+                ok = q.exec();
+            }
+        }
+        if (ok) return q;
+        QSqlError e = q.lastError();
+        // Outside a transaction a locked database is waited for (inside one we hold the lock).
+        if (sqlite && !InTransaction() && isSqliteBusy(e) && t.elapsed() < 60000) {
+            q.finish();
+            QThread::msleep(20);
+            continue;
+        }
+        raiseError(e, sql);
+    }
+}
+
+QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    return ExecRaw(RewriteSQL(sql), params, forwardOnly);
+}
+
+QVariant TDatabase::Scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = Exec(sql, params);
+    QVariant v;
+    if (q.next()) v = q.value(0);
+    q.finish();
+    return v;
+}
+
+// ---------------------------------------------------------------------------------------
+QString TDatabase::schemaPrefix() const
+{
+    if (!m_main) return {};
+    return Engine() == TEngine::SQLite ? QStringLiteral("\"priv\".") : QStringLiteral("pg_temp.");
+}
+
+QString TDatabase::collationClause() const
+{
+    return Engine() == TEngine::SQLite ? QStringLiteral(" COLLATE RO_CI") : QStringLiteral(" COLLATE \"ro_ci\"");
+}
+
+void TDatabase::InvalidateCatalog()
+{
+    m_catalog = Catalog();
+    if (m_main) m_main->m_catalog = Catalog();
+    if (m_private) m_private->m_catalog = Catalog();
+}
+
+void TDatabase::loadCatalog() const
+{
+    if (m_catalog.loaded) return;
+    Catalog c;
+    auto* self = const_cast<TDatabase*>(this);
+    for (const QString& t : self->TableNames()) {
+        c.tables[t.toLower()] = t;
+    }
+    // Column spellings of the whole database (used to quote bare names in old SQL).
+    if (Engine() == TEngine::SQLite) {
+        for (const auto& [low, t] : c.tables) {
+            QSqlQuery q = self->ExecRaw(QStringLiteral("PRAGMA %1table_info(%2)").arg(schemaPrefix(), QuoteIdent(t)));
+            while (q.next()) c.columns.emplace(q.value(1).toString().toLower(), q.value(1).toString());
+        }
+    } else {
+        QString where = m_main ? QStringLiteral("c.relnamespace = pg_my_temp_schema()")
+                               : QStringLiteral("c.relnamespace = current_schema()::regnamespace");
+        QSqlQuery q = self->ExecRaw(
+            "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE c.relkind = 'r' AND a.attnum > 0 "
+            "AND NOT a.attisdropped AND " + where);
+        while (q.next()) c.columns.emplace(q.value(0).toString().toLower(), q.value(0).toString());
+    }
+    c.loaded = true;
+    m_catalog = std::move(c);
+}
+
+QString TDatabase::ResolveTableName(const QString& table) const
+{
+    QString n = NormalizeTableName(table);
+    if (!Connected()) return n;
+    loadCatalog();
+    auto it = m_catalog.tables.find(n.toLower());
+    return it == m_catalog.tables.end() ? n : it->second;
+}
+
+QString TDatabase::TableRef(const QString& table) const
+{
+    return schemaPrefix() + QuoteIdent(ResolveTableName(table));
+}
+
+QString TDatabase::RewriteSQL(const QString& sql) const
+{
+    // Walks the text token by token: string literals stay; quoted names and bare words that
+    // name a table (old spellings included) become the stored, quoted spelling; bare words
+    // that name a column of the database are quoted as stored.
+    if (!Connected()) return sql;
+    loadCatalog();
+    TDatabase* priv = m_main ? const_cast<TDatabase*>(this) : m_private;
+    if (priv && priv->Connected()) priv->loadCatalog();
+    auto mapTable = [&](const QString& spelling, bool quoted, bool& done) -> QString {
+        QString alias;
+        QString n = NormalizeTableName(spelling, &alias);
+        done = false;
+        const bool hadExt = spelling.contains(QRegularExpression("\\.(db|dbf)\"?$", QRegularExpression::CaseInsensitiveOption));
+        if (alias == "BNV_PRIV" && priv) {
+            done = true;
+            return priv->TableRef(n);
+        }
+        if (!alias.isEmpty() || hadExt || quoted || true) {
+            // private tables first when this is the private connection
+            if (priv && priv->Connected()) {
+                auto it = priv->m_catalog.tables.find(n.toLower());
+                if (it != priv->m_catalog.tables.end() && (m_main || !m_catalog.tables.count(n.toLower()))) {
+                    done = true;
+                    return priv->schemaPrefix() + QuoteIdent(it->second);
+                }
+            }
+            auto it = m_catalog.tables.find(n.toLower());
+            if (it != m_catalog.tables.end()) {
+                done = true;
+                const TDatabase* owner = m_main ? m_main : this;
+                return owner->schemaPrefix() + QuoteIdent(it->second);
+            }
+            if (!alias.isEmpty() || hadExt) {
+                done = true;
+                return QuoteIdent(n);
+            }
+        }
+        return spelling;
+    };
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = sql.size();
+    int i = 0;
+    QChar prevSignificant;
+    bool inFrom = false;
+    QString lastWord;
+    while (i < n) {
+        QChar c = sql[i];
+        if (c == '\'') {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == '\'') {
+                    if (j + 1 < n && sql[j + 1] == '\'') { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            prevSignificant = '\'';
+            continue;
+        }
+        if (c == '"') {
+            int j = sql.indexOf('"', i + 1);
+            if (j < 0) j = n - 1;
+            QString tok = sql.mid(i, j - i + 1);
+            QString inner = tok.mid(1, tok.size() - 2);
+            bool done = false;
+            QString mapped;
+            if (prevSignificant == '.') {
+                // a qualified name (schema or alias in front): left as written
+            } else if (inner.contains('.') || inner.contains(':') || inner.contains('/') || inner.contains('\\'))
+                mapped = mapTable(tok, true, done);
+            else {
+                auto it = m_catalog.tables.find(inner.toLower());
+                bool privHas = priv && priv->Connected() && priv->m_catalog.tables.count(inner.toLower());
+                if (it != m_catalog.tables.end() || privHas) mapped = mapTable(tok, true, done);
+            }
+            out += done ? mapped : tok;
+            i = j + 1;
+            prevSignificant = '"';
+            continue;
+        }
+        if (c == ':' && i + 1 < n && sql[i + 1] == ':') {  // cast
+            out += "::";
+            i += 2;
+            continue;
+        }
+        if (c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')) {
+            // ":ALIAS:Name.ext" or a parameter
+            static const QRegularExpression aliasTok(QStringLiteral("^:(TSTOCK|BNV_PRIV):([^\\s,;()]+)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            auto m = aliasTok.match(sql.mid(i, 300));
+            if (m.hasMatch()) {
+                bool done = false;
+                out += mapTable(m.captured(0), false, done);
+                i += m.capturedLength(0);
+                continue;
+            }
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_')) ++j;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c.isLetter() || c == '_') {
+            int j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$')) ++j;
+            // a file spelling: Name.DB
+            int k = j;
+            if (k < n && sql[k] == '.') {
+                int e = k + 1;
+                while (e < n && sql[e].isLetter()) ++e;
+                QString ext = sql.mid(k + 1, e - k - 1).toLower();
+                if (ext == "db" || ext == "dbf") j = e;
+            }
+            QString word = sql.mid(i, j - i);
+            bool qualified = (prevSignificant == '.');
+            bool tablePlace = inFrom && (lastWord == "from" || lastWord == "join" || prevSignificant == ',') ||
+                              lastWord == "into" || lastWord == "update" || lastWord == "table";
+            int after = j;
+            while (after < n && sql[after].isSpace()) ++after;
+            bool isCall = after < n && sql[after] == '(';
+            QString low = word.toLower();
+            QString repl = word;
+            if (!qualified && !isCall && !sqlKeywords().contains(low)) {
+                bool done = false;
+                QString mapped;
+                const bool isColumn = m_catalog.columns.count(low) ||
+                                      (priv && priv->Connected() && priv->m_catalog.columns.count(low));
+                if (tablePlace || word.contains('.') || !isColumn) mapped = mapTable(word, false, done);
+                if (done) repl = mapped;
+                else {
+                    auto it = m_catalog.columns.find(low);
+                    if (it != m_catalog.columns.end()) repl = QuoteIdent(it->second);
+                    else if (priv && priv->Connected()) {
+                        auto pit = priv->m_catalog.columns.find(low);
+                        if (pit != priv->m_catalog.columns.end()) repl = QuoteIdent(pit->second);
+                    }
+                }
+            } else if (qualified && !isCall) {
+                auto it = m_catalog.columns.find(low);
+                if (it != m_catalog.columns.end()) repl = QuoteIdent(it->second);
+                else if (priv && priv->Connected()) {
+                    auto pit = priv->m_catalog.columns.find(low);
+                    if (pit != priv->m_catalog.columns.end()) repl = QuoteIdent(pit->second);
+                }
+            }
+            out += repl;
+            i = j;
+            prevSignificant = 'a';
+            if (low == "from") inFrom = true;
+            else if (low == "where" || low == "group" || low == "order" || low == "on" || low == "having" ||
+                     low == "union" || low == "set" || low == "values" || low == "select" || low == "limit")
+                inFrom = false;
+            lastWord = low;
+            continue;
+        }
+        if (c.isDigit()) {
+            int j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '.')) ++j;
+            out += sql.mid(i, j - i);
+            i = j;
+            prevSignificant = '0';
+            continue;
+        }
+        out += c;
+        if (!c.isSpace()) prevSignificant = c;
+        ++i;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+TSession& Session()
+{
+    static TSession s;
+    return s;
+}
+
+TDatabase& TSession::Database(const QString& name)
+{
+    auto& p = m_databases[name.toUpper()];
+    if (!p) p = std::make_unique<TDatabase>(name.toUpper());
+    return *p;
+}
+
+TDatabase* TSession::FindDatabase(const QString& name) const
+{
+    auto it = m_databases.find(name.toUpper());
+    return it == m_databases.end() ? nullptr : it->second.get();
+}
+
+void TSession::RemoveDatabase(const QString& name) { m_databases.erase(name.toUpper()); }
+
+void TSession::ConnectDirectories(const QString& workingDir, const QString& privateDir, bool createIfMissing)
+{
+    TDatabase& main = Database("TSTOCK");
+    TDatabase& priv = Database("BNV_PRIV");
+    priv.Close();
+    main.Close();
+    main.CreateIfMissing = createIfMissing;
+    main.SetDirectory(workingDir);
+    priv.SetDirectory(privateDir);
+    priv.SetPrivateOf(&main);
+    main.Open();
+    priv.Open();
+}
+
+void TSession::CloseAll()
+{
+    for (auto& [n, db] : m_databases)
+        if (db->IsPrivate()) db->Close();
+    for (auto& [n, db] : m_databases) db->Close();
+}
+
+bool TSession::IsAnyDataSetOpen() const
+{
+    for (auto& [n, db] : m_databases)
+        if (db->OpenDataSetCount() > 0) return true;
+    return false;
+}
+
+QString PrivateTableRef(const QString& name)
+{
+    TDatabase* priv = Session().FindDatabase("BNV_PRIV");
+    QString n = NormalizeTableName(name);
+    if (priv && priv->IsPrivate()) return priv->schemaPrefix() + QuoteIdent(priv->Connected() ? priv->ResolveTableName(n) : n);
+    return QuoteIdent(n);
+}

@@ -1,0 +1,190 @@
+#pragma once
+// Database connections of the program.
+//
+// TSTOCK is the firm's database in the working directory: the SQLite file "gestiune.sqlite"
+// or, when the directory holds the connection file "gestiune.pg", the PostgreSQL database
+// that file names. BNV_PRIV is the private place of the running program for answer tables:
+// it shares TSTOCK's connection so that answer tables join main tables in one statement
+// (SQLite: a private database file in the private directory, attached as "priv";
+// PostgreSQL: temporary tables of the session).
+//
+// Table names may be given in their old spellings ("Stoc.DB", "\"Gest.db\"",
+// ":TSTOCK:Stoc.db", ":BNV_PRIV:ANSW.DB", quoted paths); the layer maps them to the stored
+// names, also inside SQL text (RewriteSQL).
+#include "platform/db/db_errors.h"
+#include "platform/db/fields.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <set>
+
+class TDataSet;
+
+enum class TEngine { SQLite, PostgreSQL };
+
+inline const char* SQLiteFileName = "gestiune.sqlite";
+inline const char* PgConnectionFileName = "gestiune.pg";
+
+// Double-quotes an identifier ("Cod fiscal", "Group").
+QString QuoteIdent(const QString& name);
+// The stored table name of an old spelling: drops an alias prefix (":TSTOCK:"), folders,
+// quotes and the file extension. ":BNV_PRIV:ANSW.DB" -> "ANSW".
+QString NormalizeTableName(const QString& spelling, QString* alias = nullptr);
+// A condition that is true when the expression is blank: NULL or the empty text
+// (blank text is NULL outside primary keys and '' inside them).
+QString BlankCondition(const QString& sqlExpr);
+QString NotBlankCondition(const QString& sqlExpr);
+
+struct TConnectionShared;
+
+class TDatabase {
+public:
+    explicit TDatabase(QString name);
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    const QString& DatabaseName() const { return m_name; }
+
+    // The directory this connection stands for (working or private directory).
+    QString Directory() const { return m_directory; }
+    // Re-points the connection; an open connection is closed and opened on the new place.
+    void SetDirectory(const QString& dir);
+    // SQLite: create the database file when the directory holds none (otherwise Open fails).
+    bool CreateIfMissing = false;
+
+    // Makes this connection the private place (answer tables) of `main`.
+    void SetPrivateOf(TDatabase* main);
+    bool IsPrivate() const { return m_main != nullptr; }
+    TDatabase* MainDatabase() const { return m_main; }
+
+    void Open();
+    void Close();
+    bool Connected() const;
+    TEngine Engine() const;
+    bool IsSQLite() const { return Engine() == TEngine::SQLite; }
+    QSqlDatabase Connection() const;
+
+    // Transactions; nested calls join the outer transaction. A Rollback inside a nested call
+    // marks the whole transaction for rollback: the outer Commit then rolls back and throws.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Runs SQL (names rewritten, values bound in order). Throws EKeyViolation or EDBEngineError.
+    QSqlQuery Exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
+    // First column of the first row (invalid QVariant when no row).
+    QVariant Scalar(const QString& sql, const QVariantList& params = {});
+    // Same without the name rewrite (for SQL the layer built itself).
+    QSqlQuery ExecRaw(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
+
+    // Maps old table spellings inside SQL text to the stored names (private tables to
+    // their private place); also quotes bare table and field names known to the database.
+    QString RewriteSQL(const QString& sql) const;
+    // The SQL spelling of a table of this connection ("Stoc" -> "\"Stoc\"",
+    // private: "\"priv\".\"ANSW\"" or "pg_temp.\"ANSW\"").
+    QString TableRef(const QString& table) const;
+    // The stored name of a table: old spellings mapped, letter case as stored when it exists.
+    QString ResolveTableName(const QString& table) const;
+
+    // Schema
+    bool TableExists(const QString& table) const;
+    QStringList TableNames() const;
+    void CreateTable(const QString& table, const TFieldDefs& fields, const TIndexDefs& indexes, bool temporary = false);
+    void DropTable(const QString& table);  // no error when absent
+    void RenameTable(const QString& from, const QString& to);
+    void AddIndex(const QString& table, const TIndexDef& index);
+    void DropIndex(const QString& table, const QString& indexName);
+    void AddColumn(const QString& table, const TFieldDef& field);
+    // Reads the definitions back from the engine: fields with type, size and required flag
+    // in stored order; indexes (primary index first, named "") with fields and options.
+    void GetTableDefs(const QString& table, TFieldDefs& fields, TIndexDefs& indexes) const;
+    TFieldDefs GetFieldDefs(const QString& table) const;
+    TIndexDefs GetIndexDefs(const QString& table) const;
+    // SQL type declared for a field definition on this engine.
+    QString SqlTypeFor(const TFieldDef& f) const;
+    void InvalidateCatalog();
+
+    // Open datasets on this connection.
+    int OpenDataSetCount() const { return m_openDataSets; }
+
+    // Internal (datasets)
+    void dataSetOpened() { ++m_openDataSets; }
+    void dataSetClosed() { --m_openDataSets; }
+    [[noreturn]] void raiseError(const class QSqlError& e, const QString& sql) const;
+    QString schemaPrefix() const;  // "" or the qualified prefix of private tables
+    QString collationClause() const;  // COLLATE for case-insensitive ordering
+    QString pgConnectionOptions() const;
+
+private:
+    struct Catalog {
+        bool loaded = false;
+        std::map<QString, QString> tables;   // lower-case -> stored name
+        std::map<QString, QString> columns;  // lower-case -> stored spelling (any table)
+    };
+    void loadCatalog() const;
+    void openSQLite();
+    void openPostgres();
+    void attachPrivate();
+    void detachPrivate();
+    void setupConnection();
+    QString indexSqlName(const QString& table, const QString& index) const;
+    void createIndexSql(const QString& table, const TIndexDef& index, const TFieldDefs& fields);
+
+    QString m_name;
+    QString m_directory;
+    TDatabase* m_main = nullptr;      // set on a private connection
+    TDatabase* m_private = nullptr;   // set on a main connection
+    std::shared_ptr<TConnectionShared> m_conn;
+    QString m_privateFile;
+    bool m_privateAttached = false;
+    int m_openDataSets = 0;
+    mutable Catalog m_catalog;
+};
+
+// Commits on Commit(); rolls back when destroyed uncommitted (an exception passed through).
+class TTransaction {
+public:
+    explicit TTransaction(TDatabase& db) : m_db(db) { m_db.StartTransaction(); }
+    ~TTransaction();
+    void Commit();
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+
+private:
+    TDatabase& m_db;
+    bool m_done = false;
+};
+
+// The database session: connections by name and the network control directory.
+class TSession {
+public:
+    // The connection of that name, created (closed) when it does not exist yet.
+    TDatabase& Database(const QString& name);
+    TDatabase* FindDatabase(const QString& name) const;
+    void RemoveDatabase(const QString& name);
+    // Opens TSTOCK on the working directory and BNV_PRIV on the private directory.
+    void ConnectDirectories(const QString& workingDir, const QString& privateDir, bool createIfMissing);
+    void CloseAll();
+
+    // Folder for the network control file of earlier versions; kept as a setting.
+    QString NetFileDir;
+    bool IsAnyDataSetOpen() const;
+
+private:
+    std::map<QString, std::unique_ptr<TDatabase>> m_databases;  // by upper-case name
+};
+
+TSession& Session();
+
+// The SQL spelling of a private answer table on the TSTOCK connection.
+QString PrivateTableRef(const QString& name);
+
+// A field definition from an engine's declared column type ("VARCHAR(30)", "DOUBLE PRECISION", ...).
+TFieldDef FieldDefFromDeclaredType(const QString& name, const QString& declared, int charLen = 0);

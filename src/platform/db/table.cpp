@@ -1,0 +1,1049 @@
+#include "platform/db/dataset.h"
+#include "platform/db/collation.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+QVariant normalize(const QVariant& raw, TFieldType t)
+{
+    if (raw.isNull() || !raw.isValid()) return {};
+    switch (t) {
+    case ftString: case ftMemo: case ftFmtMemo: return raw.toString();
+    case ftFloat: case ftCurrency: case ftBCD: return raw.toDouble();
+    case ftInteger: case ftSmallint: case ftWord: case ftAutoInc: return raw.toInt();
+    case ftBoolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().toLower();
+            return s == "1" || s == "true" || s == "t";
+        }
+        return raw.toBool();
+    case ftDate:
+        if (raw.typeId() == QMetaType::QDate) return raw;
+        if (raw.typeId() == QMetaType::QDateTime) return raw.toDateTime().date();
+        {
+            QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+    case ftDateTime:
+        if (raw.typeId() == QMetaType::QDateTime) return raw;
+        return QDateTime::fromString(raw.toString(), Qt::ISODate);
+    default: return raw;
+    }
+}
+}  // namespace
+
+class TTable::MasterLink : public TDataLink {
+public:
+    explicit MasterLink(TTable* t) : m_table(t) {}
+    void sync(TField* field)
+    {
+        if (!m_table->Active()) return;
+        if (field) {
+            bool ours = false;
+            for (const QString& n : SplitFieldNames(m_table->m_masterFields))
+                if (n.compare(field->FieldName, Qt::CaseInsensitive) == 0) ours = true;
+            if (!ours) return;
+        }
+        QVariantList vals = m_table->currentMasterValues();
+        if (vals == m_table->m_masterValues && field == nullptr && m_seen) return;
+        m_seen = true;
+        m_table->m_masterValues = vals;
+        if (m_table->State() == dsEdit || m_table->State() == dsInsert) m_table->CheckBrowseMode();
+        m_table->reopenWindow();
+    }
+    bool m_seen = false;
+
+protected:
+    void ActiveChanged() override { m_seen = false; sync(nullptr); }
+    void DataSetChanged() override { sync(nullptr); }
+    void DataSetScrolled(int) override { sync(nullptr); }
+    void RecordChanged(TField* f) override { sync(f); }
+
+private:
+    TTable* m_table;
+};
+
+TTable::TTable() = default;
+
+TTable::~TTable()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+QVariantList TTable::currentMasterValues() const
+{
+    QVariantList vals;
+    TDataSet* m = m_masterSource ? m_masterSource->DataSet() : nullptr;
+    const QStringList mf = SplitFieldNames(m_masterFields);
+    if (!m || !m->Active() || (m->IsEmpty() && m->State() != dsInsert)) {
+        vals << QVariant(QStringLiteral("\x01<none>"));  // master without a record: no detail rows
+        return vals;
+    }
+    for (const QString& n : mf) vals << m->FieldByName(n).Value();
+    return vals;
+}
+
+void TTable::SetIndexName(const QString& name)
+{
+    m_indexName = name;
+    m_indexFieldNames.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        chooseOrder();
+        reopenWindow();
+    }
+}
+
+void TTable::SetIndexFieldNames(const QString& names)
+{
+    m_indexFieldNames = names;
+    m_indexName.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        chooseOrder();
+        reopenWindow();
+    }
+}
+
+void TTable::SetMasterSource(TDataSource* source)
+{
+    m_masterSource = source;
+    if (!m_masterLink) m_masterLink = std::make_unique<MasterLink>(this);
+    m_masterLink->SetDataSource(source);
+    m_masterLink->m_seen = false;
+    if (Active()) {
+        m_masterValues = currentMasterValues();
+        reopenWindow();
+    }
+}
+
+void TTable::SetMasterFields(const QString& fields)
+{
+    m_masterFields = fields;
+    if (Active() && m_masterSource) {
+        m_masterValues = currentMasterValues();
+        reopenWindow();
+    }
+}
+
+QStringList TTable::IndexFieldList() const
+{
+    QStringList l;
+    for (const OrderCol& c : m_order)
+        if (!c.locator) l << c.name;
+    return l;
+}
+
+// ---- open
+
+std::vector<TDataSet::ColumnInfo> TTable::openSource()
+{
+    TDatabase& db = Database();
+    if (!db.Connected()) db.Open();
+    prepareTable();
+    m_resolved = db.ResolveTableName(TableName);
+    if (m_resolved.isEmpty() || !db.TableExists(m_resolved)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(TableName)));
+    TFieldDefs defs;
+    db.GetTableDefs(m_resolved, defs, m_indexes);
+    QStringList pk;
+    for (const TIndexDef& ix : m_indexes)
+        if (ix.IsPrimary()) pk = ix.FieldList();
+    std::vector<ColumnInfo> cols;
+    m_colNames.clear();
+    for (const TFieldDef& d : defs) {
+        ColumnInfo c;
+        c.name = d.Name;
+        c.type = d.DataType;
+        c.size = d.Size;
+        c.required = d.Required;
+        c.primaryKey = pk.contains(d.Name, Qt::CaseInsensitive);
+        cols.push_back(c);
+        m_colNames << d.Name;
+    }
+    m_hasPk = !pk.isEmpty();
+    m_stmts.clear();
+    return cols;
+}
+
+void TTable::closeSource()
+{
+    m_stmts.clear();
+    m_order.clear();
+}
+
+void TTable::fieldsReady()
+{
+    m_pkFields.clear();
+    for (int i = 0; i < FieldCount(); ++i)
+        if (Fields(i).IsPrimaryKey && Fields(i).FieldKind == fkData) m_pkFields.push_back(i);
+    chooseOrder();
+    m_masterValues = currentMasterValues();
+    if (m_masterLink) m_masterLink->m_seen = true;
+}
+
+void TTable::chooseOrder()
+{
+    m_order.clear();
+    QStringList names;
+    int options = 0;
+    bool unique = false;
+    if (!m_indexName.isEmpty()) {
+        const TIndexDef* found = nullptr;
+        for (const TIndexDef& ix : m_indexes)
+            if (ix.Name.compare(m_indexName, Qt::CaseInsensitive) == 0) found = &ix;
+        if (!found) throw EDatabaseError(QStringLiteral("Indexul %1 nu exista in tabela %2").arg(m_indexName, m_resolved));
+        names = found->FieldList();
+        options = found->Options;
+        unique = found->Options & (ixUnique | ixPrimary);
+    } else if (!m_indexFieldNames.isEmpty()) {
+        names = SplitFieldNames(m_indexFieldNames);
+        // options of an index that starts with these fields
+        for (const TIndexDef& ix : m_indexes) {
+            QStringList f = ix.FieldList();
+            if (f.size() < names.size()) continue;
+            bool ok = true;
+            for (int i = 0; i < names.size() && ok; ++i) ok = f[i].compare(names[i], Qt::CaseInsensitive) == 0;
+            if (ok) {
+                options = ix.Options & (ixCaseInsensitive | ixDescending);
+                unique = (ix.Options & (ixUnique | ixPrimary)) && f.size() == names.size();
+                break;
+            }
+        }
+    } else {
+        for (int i : m_pkFields) names << Fields(i).FieldName;
+        unique = !names.isEmpty();
+    }
+    for (const QString& n : names) {
+        TField& f = FieldByName(n);
+        if (f.FieldKind != fkData) throw EDatabaseError(QStringLiteral("Campul %1 nu poate fi folosit pentru ordonare").arg(n));
+        OrderCol c;
+        c.name = f.FieldName;
+        c.field = f.Index();
+        c.desc = options & ixDescending;
+        c.ci = (options & ixCaseInsensitive) && IsTextType(f.DataType);
+        c.notNull = f.IsPrimaryKey;
+        m_order.push_back(c);
+    }
+    if (!unique) {
+        // Ties are broken so that the order is total (paging needs it).
+        const bool pg = Database().Engine() == TEngine::PostgreSQL;
+        if (pg && m_hasPk) {
+            for (int i : m_pkFields) {
+                bool present = false;
+                for (const OrderCol& c : m_order)
+                    if (c.field == i && !c.ci) present = true;
+                if (present) continue;
+                OrderCol c;
+                c.name = Fields(i).FieldName;
+                c.field = i;
+                c.notNull = true;
+                m_order.push_back(c);
+            }
+        } else {
+            OrderCol c;
+            c.name = locatorExpr();
+            c.locator = true;
+            c.notNull = true;
+            m_order.push_back(c);
+        }
+    }
+}
+
+QString TTable::locatorExpr() const
+{
+    return Database().Engine() == TEngine::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+}
+
+QString TTable::columnExpr(const OrderCol& c) const
+{
+    if (c.locator) return c.name;
+    QString e = QuoteIdent(c.name);
+    if (c.ci) e += Database().collationClause();
+    return e;
+}
+
+QString TTable::selectList() const
+{
+    QStringList l;
+    for (const QString& n : m_colNames) l << QuoteIdent(n);
+    l << (Database().Engine() == TEngine::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid::text"));
+    return l.join(", ");
+}
+
+QString TTable::orderBy(bool reverse) const
+{
+    const bool pg = Database().Engine() == TEngine::PostgreSQL;
+    QStringList parts;
+    for (const OrderCol& c : m_order) {
+        const bool desc = c.desc != reverse;
+        QString p = columnExpr(c) + (desc ? " DESC" : " ASC");
+        if (pg && !c.notNull) p += desc ? " NULLS LAST" : " NULLS FIRST";
+        parts << p;
+    }
+    return parts.join(", ");
+}
+
+QVariant TTable::keyParam(int orderIndex, const QVariant& v) const
+{
+    const OrderCol& c = m_order[size_t(orderIndex)];
+    if (c.locator) return v;
+    return v;
+}
+
+QVariantList TTable::keyOf(const Row& row) const
+{
+    QVariantList k;
+    for (const OrderCol& c : m_order) k << (c.locator ? row.loc.value(0) : row.v[size_t(c.field)]);
+    return k;
+}
+
+// A condition selecting the records after (or before) a key in the dataset's order, on its
+// first `count` columns; `inclusive` also takes the records equal on those columns.
+TTable::Cond TTable::seekCond(const QVariantList& key, int count, bool after, bool inclusive) const
+{
+    Cond out;
+    const bool pg = Database().Engine() == TEngine::PostgreSQL;
+    count = std::min<int>(count, int(m_order.size()));
+    if (count <= 0) {
+        out.sql = inclusive ? "1=1" : "1=0";
+        return out;
+    }
+    auto expr = [&](int i) {
+        QString e = columnExpr(m_order[size_t(i)]);
+        if (pg && m_order[size_t(i)].locator) e = "ctid";
+        return e;
+    };
+    auto param = [&](int i, Cond& c) {
+        c.params << key.value(i);
+        return pg && m_order[size_t(i)].locator ? QStringLiteral("?::tid") : QStringLiteral("?");
+    };
+    // "later" in the order, for column i
+    auto strict = [&](int i, Cond& c) -> QString {
+        const OrderCol& oc = m_order[size_t(i)];
+        const QVariant v = key.value(i);
+        const bool forward = after != oc.desc;  // larger values wanted
+        if (v.isNull()) {
+            // NULL sorts before every value in ascending order
+            return forward ? (oc.notNull ? "1=1" : expr(i) + " IS NOT NULL") : "1=0";
+        }
+        if (forward) return expr(i) + " > " + param(i, c);
+        if (oc.notNull) return expr(i) + " < " + param(i, c);
+        return "(" + expr(i) + " < " + param(i, c) + " OR " + expr(i) + " IS NULL)";
+    };
+    auto orEqual = [&](int i, Cond& c) -> QString {
+        const OrderCol& oc = m_order[size_t(i)];
+        const QVariant v = key.value(i);
+        const bool forward = after != oc.desc;
+        if (v.isNull()) return forward ? "1=1" : (oc.notNull ? "1=0" : expr(i) + " IS NULL");
+        if (forward) return expr(i) + " >= " + param(i, c);
+        if (oc.notNull) return expr(i) + " <= " + param(i, c);
+        return "(" + expr(i) + " <= " + param(i, c) + " OR " + expr(i) + " IS NULL)";
+    };
+    auto equal = [&](int i, Cond& c) -> QString {
+        const QVariant v = key.value(i);
+        if (v.isNull()) return expr(i) + " IS NULL";
+        return expr(i) + " = " + param(i, c);
+    };
+    std::function<QString(int, Cond&)> build = [&](int i, Cond& c) -> QString {
+        if (i == count - 1) return inclusive ? orEqual(i, c) : strict(i, c);
+        QString s = "(" + strict(i, c) + " OR (" + equal(i, c) + " AND ";
+        s += build(i + 1, c) + "))";
+        return s;
+    };
+    // A leading range on the first column lets the engine seek in the index.
+    Cond lead;
+    QString leadSql = count > 1 ? orEqual(0, lead) : QString();
+    Cond body;
+    QString bodySql = build(0, body);
+    if (!leadSql.isEmpty() && leadSql != "1=1") {
+        out.sql = leadSql + " AND " + bodySql;
+        out.params = lead.params + body.params;
+    } else {
+        out.sql = bodySql;
+        out.params = body.params;
+    }
+    return out;
+}
+
+TTable::Cond TTable::eqCond(const QVariantList& values, int count) const
+{
+    Cond c;
+    QStringList parts;
+    for (int i = 0; i < count && i < int(m_order.size()); ++i) {
+        const OrderCol& oc = m_order[size_t(i)];
+        const QVariant v = values.value(i);
+        if (v.isNull()) parts << columnExpr(oc) + " IS NULL";
+        else {
+            parts << columnExpr(oc) + " = ?";
+            c.params << v;
+        }
+    }
+    c.sql = parts.isEmpty() ? QStringLiteral("1=1") : parts.join(" AND ");
+    return c;
+}
+
+TTable::Cond TTable::baseWhere() const
+{
+    Cond c;
+    QStringList parts;
+    if (m_masterSource && !m_masterFields.isEmpty()) {
+        if (m_masterValues.size() == 1 && m_masterValues[0].toString() == QStringLiteral("\x01<none>")) {
+            parts << "1=0";
+        } else {
+            QVariantList vals;
+            for (int i = 0; i < m_masterValues.size() && i < int(m_order.size()); ++i) {
+                const OrderCol& oc = m_order[size_t(i)];
+                vals << (oc.locator ? m_masterValues[i] : Fields(oc.field).Coerce(m_masterValues[i]));
+            }
+            Cond e = eqCond(vals, int(vals.size()));
+            parts << e.sql;
+            c.params << e.params;
+        }
+    }
+    if (m_rangeActive) {
+        if (!m_rangeStart.isEmpty()) {
+            Cond s = seekCond(m_rangeStart, int(m_rangeStart.size()), true, true);
+            parts << s.sql;
+            c.params << s.params;
+        }
+        if (!m_rangeEnd.isEmpty()) {
+            Cond e = seekCond(m_rangeEnd, int(m_rangeEnd.size()), false, true);
+            parts << e.sql;
+            c.params << e.params;
+        }
+    }
+    if (m_filtered && !m_filter.trimmed().isEmpty()) parts << "(" + Database().RewriteSQL(m_filter) + ")";
+    c.sql = parts.join(" AND ");
+    return c;
+}
+
+QSqlQuery& TTable::statement(const QString& sql)
+{
+    auto it = m_stmts.find(sql);
+    if (it != m_stmts.end()) return *it->second;
+    auto q = std::make_unique<QSqlQuery>(Database().Connection());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) Database().raiseError(q->lastError(), sql);
+    if (m_stmts.size() > 64) m_stmts.clear();
+    return *m_stmts.emplace(sql, std::move(q)).first->second;
+}
+
+void TTable::bindExec(QSqlQuery& q, const QString& sql, const QVariantList& params)
+{
+    const bool sqlite = Database().IsSQLite();
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        if (sqlite && v.typeId() == QMetaType::QDate) q.bindValue(i, v.toDate().toString(Qt::ISODate));
+        else if (sqlite && v.typeId() == QMetaType::Bool) q.bindValue(i, v.toBool() ? 1 : 0);
+        else q.bindValue(i, v);
+    }
+    if (!q.exec()) {
+        QSqlError e = q.lastError();
+        q.finish();
+        Database().raiseError(e, sql);
+    }
+}
+
+TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
+{
+    Row r = makeRow();
+    const int n = int(m_colNames.size());
+    for (int k = 0; k < n; ++k) {
+        const int fi = m_colField[size_t(k)];
+        r.v[size_t(fi)] = normalize(q.value(k), Fields(fi).DataType);
+    }
+    r.loc = {q.value(n)};
+    return r;
+}
+
+std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit)
+{
+    QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved);
+    Cond base = baseWhere();
+    QStringList conds;
+    QVariantList params;
+    if (!base.sql.isEmpty()) {
+        conds << base.sql;
+        params << base.params;
+    }
+    if (!where.sql.isEmpty()) {
+        conds << where.sql;
+        params << where.params;
+    }
+    if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
+    sql += " ORDER BY " + orderBy(reverse);
+    if (limit > 0) sql += " LIMIT " + QString::number(limit);
+    QSqlQuery& q = statement(sql);
+    bindExec(q, sql, params);
+    std::vector<Row> rows;
+    while (q.next()) rows.push_back(rowFromQuery(q));
+    q.finish();
+    if (reverse) std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+void TTable::loadFirst(bool fromEnd)
+{
+    std::vector<Row> rows = prepareRows(runSelect({}, fromEnd, PageSize));
+    // a short page holds every record (filtered-out records aside, which FetchForward skips)
+    setWindow(std::move(rows), fromEnd ? PageSize : 0, true, true);
+    if (!m_buf.empty()) {
+        // the raw page was full: there may be more
+        m_startKnown = m_endKnown = true;
+        if (int(m_buf.size()) >= PageSize || m_filtered) {
+            if (fromEnd) m_startKnown = false;
+            else m_endKnown = false;
+        }
+        m_cur = fromEnd ? int(m_buf.size()) - 1 : 0;
+    } else if (m_filtered && OnFilterRecord) {
+        // the first page was filtered out entirely: look further
+        std::vector<Row> raw = runSelect({}, fromEnd, PageSize);
+        if (!raw.empty()) {
+            m_buf.clear();
+            m_buf.push_back(raw.front());
+            m_startKnown = m_endKnown = false;
+            if (fromEnd) FetchBackward(PageSize); else FetchForward(PageSize);
+            m_buf.erase(m_buf.begin() + (fromEnd ? int(m_buf.size()) - 1 : 0));
+            if (!fromEnd) m_startKnown = true; else m_endKnown = true;
+            if (m_buf.empty()) resetWindow();
+            else {
+                m_cur = fromEnd ? int(m_buf.size()) - 1 : 0;
+                m_bof = m_eof = false;
+            }
+        }
+    }
+}
+
+std::vector<TDataSet::Row> TTable::fetchAfter(const Row& anchor, int n)
+{
+    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), true, false), false, n);
+}
+
+std::vector<TDataSet::Row> TTable::fetchBefore(const Row& anchor, int n)
+{
+    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), false, false), true, n);
+}
+
+void TTable::resyncAt(const Row& row, bool exact)
+{
+    const int n = std::max(PageSize / 4, 10);
+    std::vector<Row> rows = prepareRows(runSelect(seekCond(keyOf(row), int(m_order.size()), true, true), false, n));
+    if (rows.empty()) {
+        loadFirst(true);
+        return;
+    }
+    const bool full = int(rows.size()) >= n;
+    setWindow(std::move(rows), 0, false, !full && !m_filtered);
+}
+
+void TTable::reopenWindow()
+{
+    if (!Active()) return;
+    loadFirst(false);
+    dataEvent(deDataSetChange);
+}
+
+int TTable::countRecords()
+{
+    QString sql = "SELECT COUNT(*) FROM " + Database().TableRef(m_resolved);
+    Cond base = baseWhere();
+    if (!base.sql.isEmpty()) sql += " WHERE " + base.sql;
+    QSqlQuery& q = statement(sql);
+    bindExec(q, sql, base.params);
+    int n = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return n;
+}
+
+int TTable::recNoOf(const Row& row)
+{
+    Cond before = seekCond(keyOf(row), int(m_order.size()), false, false);
+    QString sql = "SELECT COUNT(*) FROM " + Database().TableRef(m_resolved);
+    Cond base = baseWhere();
+    QStringList conds;
+    QVariantList params;
+    if (!base.sql.isEmpty()) {
+        conds << base.sql;
+        params << base.params;
+    }
+    conds << before.sql;
+    params << before.params;
+    sql += " WHERE " + conds.join(" AND ");
+    QSqlQuery& q = statement(sql);
+    bindExec(q, sql, params);
+    int n = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return n + 1;
+}
+
+// ---- keys
+
+QVariantList TTable::coerceKey(const QVariantList& values) const
+{
+    QVariantList out;
+    for (int i = 0; i < values.size() && i < int(m_order.size()); ++i) {
+        const OrderCol& oc = m_order[size_t(i)];
+        out << (oc.locator ? values[i] : Fields(oc.field).Coerce(values[i]));
+    }
+    return out;
+}
+
+bool TTable::FindKey(const QVariantList& values)
+{
+    checkActive();
+    CheckBrowseMode();
+    QVariantList key = coerceKey(values);
+    const int n = int(key.size());
+    Cond c = eqCond(key, n);
+    // one read: the key's first record and the records after it
+    const int pageN = std::max(PageSize / 4, 10);
+    QString extra;
+    Cond seek = seekCond(key, n, true, true);
+    Cond both;
+    both.sql = seek.sql;
+    both.params = seek.params;
+    std::vector<Row> rows = prepareRows(runSelect(both, false, pageN));
+    if (rows.empty()) return false;
+    // the first record must match the key exactly
+    {
+        const Row& r = rows.front();
+        for (int i = 0; i < n; ++i) {
+            const OrderCol& oc = m_order[size_t(i)];
+            QVariant have = oc.locator ? r.loc.value(0) : r.v[size_t(oc.field)];
+            QVariant want = key[i];
+            bool eq;
+            if (have.isNull() || want.isNull()) eq = have.isNull() && want.isNull();
+            else if (oc.ci) eq = RomanianCompareVariant(have, want) == 0;
+            else if (have.typeId() == QMetaType::Double || want.typeId() == QMetaType::Double) eq = have.toDouble() == want.toDouble();
+            else eq = have == want;
+            if (!eq) return false;
+        }
+    }
+    if (BeforeScroll) BeforeScroll(*this);
+    const int before = m_cur;
+    const bool full = int(rows.size()) >= pageN;
+    setWindow(std::move(rows), 0, false, !full && !m_filtered);
+    if (AfterScroll) AfterScroll(*this);
+    dataEvent(deDataSetScroll, nullptr, m_cur - before);
+    (void)c;
+    return true;
+}
+
+void TTable::FindNearest(const QVariantList& values)
+{
+    checkActive();
+    CheckBrowseMode();
+    QVariantList key = coerceKey(values);
+    if (BeforeScroll) BeforeScroll(*this);
+    const int before = m_cur;
+    const int pageN = std::max(PageSize / 4, 10);
+    std::vector<Row> rows = prepareRows(runSelect(seekCond(key, int(key.size()), true, true), false, pageN));
+    if (rows.empty()) loadFirst(true);
+    else {
+        const bool full = int(rows.size()) >= pageN;
+        setWindow(std::move(rows), 0, false, !full && !m_filtered);
+    }
+    if (AfterScroll) AfterScroll(*this);
+    dataEvent(deDataSetScroll, nullptr, m_cur - before);
+}
+
+void TTable::SetKey()
+{
+    checkActive();
+    CheckBrowseMode();
+    m_keyKind = kkKey;
+    m_keyBuf.assign(m_fields.size(), QVariant());
+    m_keyAssigned.assign(m_fields.size(), false);
+    m_state = dsSetKey;
+    dataEvent(deUpdateState);
+}
+
+void TTable::EditKey()
+{
+    checkActive();
+    CheckBrowseMode();
+    m_keyKind = kkKey;
+    if (m_keyBuf.size() != m_fields.size()) {
+        m_keyBuf.assign(m_fields.size(), QVariant());
+        m_keyAssigned.assign(m_fields.size(), false);
+    }
+    m_state = dsSetKey;
+    dataEvent(deUpdateState);
+}
+
+QVariantList TTable::keyFromBuffer() const
+{
+    QVariantList vals;
+    for (const OrderCol& c : m_order) {
+        if (c.locator || size_t(c.field) >= m_keyAssigned.size() || !m_keyAssigned[size_t(c.field)]) break;
+        vals << m_keyBuf[size_t(c.field)];
+    }
+    return vals;
+}
+
+bool TTable::GotoKey()
+{
+    QVariantList vals = keyFromBuffer();
+    if (m_state == dsSetKey) {
+        m_state = dsBrowse;
+        dataEvent(deUpdateState);
+    }
+    return FindKey(vals);
+}
+
+void TTable::GotoNearest()
+{
+    QVariantList vals = keyFromBuffer();
+    if (m_state == dsSetKey) {
+        m_state = dsBrowse;
+        dataEvent(deUpdateState);
+    }
+    FindNearest(vals);
+}
+
+void TTable::stashKeyBuffer()
+{
+    if (m_state != dsSetKey) return;
+    if (m_keyKind == kkRangeStart) {
+        m_rangeStartBuf = m_keyBuf;
+        m_rangeStartSet = m_keyAssigned;
+    } else if (m_keyKind == kkRangeEnd) {
+        m_rangeEndBuf = m_keyBuf;
+        m_rangeEndSet = m_keyAssigned;
+    }
+}
+
+void TTable::SetRangeStart()
+{
+    checkActive();
+    if (m_state != dsSetKey) CheckBrowseMode();
+    stashKeyBuffer();
+    m_keyKind = kkRangeStart;
+    m_keyBuf.assign(m_fields.size(), QVariant());
+    m_keyAssigned.assign(m_fields.size(), false);
+    m_state = dsSetKey;
+    dataEvent(deUpdateState);
+}
+
+void TTable::SetRangeEnd()
+{
+    checkActive();
+    if (m_state != dsSetKey) CheckBrowseMode();
+    stashKeyBuffer();
+    m_keyKind = kkRangeEnd;
+    m_keyBuf.assign(m_fields.size(), QVariant());
+    m_keyAssigned.assign(m_fields.size(), false);
+    m_state = dsSetKey;
+    dataEvent(deUpdateState);
+}
+
+void TTable::ApplyRange()
+{
+    stashKeyBuffer();
+    if (m_state == dsSetKey) {
+        m_state = dsBrowse;
+        dataEvent(deUpdateState);
+    }
+    auto collect = [&](const std::vector<QVariant>& buf, const std::vector<bool>& set) {
+        QVariantList vals;
+        for (const OrderCol& c : m_order) {
+            if (c.locator || size_t(c.field) >= set.size() || !set[size_t(c.field)]) break;
+            vals << buf[size_t(c.field)];
+        }
+        return vals;
+    };
+    SetRange(collect(m_rangeStartBuf, m_rangeStartSet), collect(m_rangeEndBuf, m_rangeEndSet));
+}
+
+void TTable::SetRange(const QVariantList& start, const QVariantList& end)
+{
+    checkActive();
+    CheckBrowseMode();
+    m_rangeStart = coerceKey(start);
+    m_rangeEnd = coerceKey(end);
+    m_rangeActive = true;
+    reopenWindow();
+}
+
+void TTable::CancelRange()
+{
+    if (!m_rangeActive) return;
+    m_rangeActive = false;
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        reopenWindow();
+    }
+}
+
+void TTable::beforeNewRecord(Row& row)
+{
+    if (!m_masterSource || m_masterFields.isEmpty()) return;
+    TDataSet* m = m_masterSource->DataSet();
+    if (!m || !m->Active()) return;
+    const QStringList mf = SplitFieldNames(m_masterFields);
+    for (int i = 0; i < mf.size() && i < int(m_order.size()); ++i) {
+        const OrderCol& oc = m_order[size_t(i)];
+        if (oc.locator) break;
+        row.v[size_t(oc.field)] = Fields(oc.field).Coerce(m->FieldByName(mf[i]).Value());
+    }
+}
+
+// ---- writes
+
+TTable::Cond TTable::locateCond(const Row& row) const
+{
+    Cond c;
+    if (Database().Engine() == TEngine::SQLite) {
+        c.sql = "rowid = ?";
+        c.params << row.loc.value(0);
+    } else if (m_hasPk) {
+        QStringList parts;
+        for (int i : m_pkFields) {
+            parts << QuoteIdent(Fields(i).FieldName) + " = ?";
+            c.params << Fields(i).Coerce(row.v[size_t(i)]);
+        }
+        c.sql = parts.join(" AND ");
+    } else {
+        c.sql = "ctid = ?::tid";
+        c.params << row.loc.value(0);
+    }
+    return c;
+}
+
+bool TTable::rereadRow(Row& row)
+{
+    Cond c = locateCond(row);
+    QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved) + " WHERE " + c.sql;
+    QSqlQuery& q = statement(sql);
+    bindExec(q, sql, c.params);
+    bool ok = q.next();
+    if (ok) {
+        Row fresh = rowFromQuery(q);
+        for (size_t k = 0; k < m_colField.size(); ++k) row.v[size_t(m_colField[k])] = fresh.v[size_t(m_colField[k])];
+        row.loc = fresh.loc;
+    }
+    q.finish();
+    return ok;
+}
+
+void TTable::insertRow(Row& row)
+{
+    TDatabase& db = Database();
+    const bool pg = db.Engine() == TEngine::PostgreSQL;
+    QStringList cols, marks;
+    QVariantList params;
+    bool hasAuto = false;
+    for (size_t k = 0; k < m_colNames.size(); ++k) {
+        const TField& f = Fields(m_colField[k]);
+        QVariant v = row.v[size_t(f.Index())];
+        if (f.DataType == ftAutoInc) {
+            hasAuto = true;
+            if (v.isNull()) continue;
+        }
+        cols << QuoteIdent(f.FieldName);
+        marks << "?";
+        params << v;
+    }
+    QString sql = "INSERT INTO " + db.TableRef(m_resolved) +
+                  (cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES") : " (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")");
+    if (pg) sql += " RETURNING " + selectList();
+    QSqlQuery& q = statement(sql);
+    bindExec(q, sql, params);
+    if (pg) {
+        if (q.next()) {
+            Row fresh = rowFromQuery(q);
+            row.v = fresh.v.size() == row.v.size() ? [&] {
+                auto v = row.v;
+                for (size_t k = 0; k < m_colField.size(); ++k) v[size_t(m_colField[k])] = fresh.v[size_t(m_colField[k])];
+                return v;
+            }() : row.v;
+            row.loc = fresh.loc;
+        }
+        q.finish();
+    } else {
+        QVariant id = q.lastInsertId();
+        q.finish();
+        row.loc = {id};
+        if (hasAuto) rereadRow(row);
+    }
+}
+
+void TTable::updateRow(Row& row, const Row& old)
+{
+    TDatabase& db = Database();
+    const bool pg = db.Engine() == TEngine::PostgreSQL;
+    QStringList sets, checks;
+    QVariantList setParams, checkParams;
+    for (size_t k = 0; k < m_colNames.size(); ++k) {
+        const TField& f = Fields(m_colField[k]);
+        const QVariant& nv = row.v[size_t(f.Index())];
+        const QVariant& ov = old.v[size_t(f.Index())];
+        const bool changed = nv.isNull() != ov.isNull() || (!nv.isNull() && nv != ov);
+        if (changed) {
+            sets << QuoteIdent(f.FieldName) + " = ?";
+            setParams << nv;
+        }
+        // The record must still hold what this program read: otherwise another program
+        // changed it meanwhile and writing would lose that change.
+        if (f.DataType == ftMemo || f.DataType == ftBlob || f.DataType == ftGraphic) continue;
+        if (ov.isNull()) checks << QuoteIdent(f.FieldName) + " IS NULL";
+        else {
+            checks << QuoteIdent(f.FieldName) + " = ?";
+            checkParams << ov;
+        }
+    }
+    if (sets.isEmpty()) return;
+    Cond loc = locateCond(old);
+    QString sql = "UPDATE " + db.TableRef(m_resolved) + " SET " + sets.join(", ") + " WHERE " + loc.sql;
+    if (!checks.isEmpty()) sql += " AND " + checks.join(" AND ");
+    if (pg) sql += " RETURNING ctid::text";
+    QSqlQuery& q = statement(sql);
+    bindExec(q, sql, setParams + loc.params + checkParams);
+    int affected;
+    if (pg) {
+        affected = 0;
+        while (q.next()) {
+            ++affected;
+            row.loc = {q.value(0)};
+        }
+    } else {
+        affected = q.numRowsAffected();
+    }
+    q.finish();
+    if (affected == 0) throw EDatabaseError(DbMsg::RecordChanged);
+}
+
+void TTable::deleteRow(const Row& row)
+{
+    Cond loc = locateCond(row);
+    QString sql = "DELETE FROM " + Database().TableRef(m_resolved) + " WHERE " + loc.sql;
+    QSqlQuery& q = statement(sql);
+    bindExec(q, sql, loc.params);
+    q.finish();
+}
+
+// ---- locate, bookmarks
+
+bool TTable::locateRow(const QString& keyFields, const QVariantList& values, int options, Row& found)
+{
+    TDatabase& db = Database();
+    QStringList names = SplitFieldNames(keyFields);
+    QStringList parts;
+    QVariantList params;
+    for (int i = 0; i < names.size(); ++i) {
+        TField& f = FieldByName(names[i]);
+        if (f.FieldKind != fkData) return TDataSet::locateRow(keyFields, values, options, found);
+        const QString col = QuoteIdent(f.FieldName);
+        QVariant v = values.value(i);
+        const bool text = IsTextType(f.DataType);
+        const bool blank = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+        if (blank) {
+            parts << (text ? BlankCondition(col) : (IsNumericType(f.DataType) && f.IsPrimaryKey ? col + " = 0" : col + " IS NULL"));
+            continue;
+        }
+        if (text) {
+            QString s = v.toString();
+            if (options & loPartialKey) {
+                QString lhs = "substr(" + col + ", 1, " + QString::number(s.size()) + ")";
+                parts << lhs + ((options & loCaseInsensitive) ? db.collationClause() : QString()) + " = ?";
+            } else {
+                parts << col + ((options & loCaseInsensitive) ? db.collationClause() : QString()) + " = ?";
+            }
+            params << s;
+        } else {
+            parts << col + " = ?";
+            params << f.Coerce(v);
+        }
+    }
+    Cond where;
+    where.sql = parts.join(" AND ");
+    where.params = params;
+    std::vector<Row> rows = runSelect(where, false, m_filtered && OnFilterRecord ? 0 : 1);
+    for (Row& r : rows) {
+        computeCalcFields(r);
+        if (acceptRow(r)) {
+            found = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+TBookmark TTable::bookmarkOf(const Row& row) const
+{
+    TBookmark b;
+    b.Key = keyOf(row);
+    b.Key << row.loc.value(0);
+    b.Valid = true;
+    return b;
+}
+
+bool TTable::rowOfBookmark(const TBookmark& b, Row& row)
+{
+    Row r = makeRow();
+    r.loc = {b.Key.value(int(m_order.size()))};
+    for (size_t i = 0; i < m_order.size(); ++i)
+        if (!m_order[i].locator) r.v[size_t(m_order[i].field)] = b.Key.value(int(i));
+    // the record must still exist
+    Cond c = eqCond(keyOf(r), int(m_order.size()));
+    std::vector<Row> rows = runSelect(c, false, 1);
+    if (rows.empty()) return false;
+    row = rows.front();
+    return true;
+}
+
+// ---- table operations
+
+bool TTable::Exists()
+{
+    TDatabase& db = Database();
+    if (!db.Connected()) db.Open();
+    return db.TableExists(TableName);
+}
+
+void TTable::CreateTable()
+{
+    TDatabase& db = Database();
+    if (!db.Connected()) db.Open();
+    db.CreateTable(NormalizeTableName(TableName), FieldDefs, IndexDefs);
+}
+
+void TTable::DeleteTable()
+{
+    if (Active()) Close();
+    Database().DropTable(TableName);
+}
+
+void TTable::EmptyTable()
+{
+    TDatabase& db = Database();
+    db.ExecRaw("DELETE FROM " + db.TableRef(TableName));
+    if (Active()) reopenWindow();
+}
+
+void TTable::AddIndex(const QString& name, const QString& fields, int options)
+{
+    Database().AddIndex(TableName, TIndexDef(name, fields, options));
+    if (Active()) m_indexes = Database().GetIndexDefs(m_resolved);
+}
+
+void TTable::DeleteIndex(const QString& name)
+{
+    Database().DropIndex(TableName, name);
+    if (Active()) m_indexes = Database().GetIndexDefs(m_resolved);
+}
+
+int TTable::PrepareRefresh()
+{
+    // Every read goes to the database, and no read transaction is left open between
+    // reads, so the next Refresh sees what other programs committed.
+    return 0;
+}

@@ -1,0 +1,425 @@
+// The dataset layer on every engine: states, events, transactions, navigation and keys.
+#include "support/db_test.h"
+
+#include <QSqlQuery>
+
+class DataSetTest : public DbTest {
+protected:
+    void makeStock()
+    {
+        MakeTable("Stoc", "Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, Lot A30, Agent A3, Cantitate N, Cod_bare A60",
+                  "Cod_gestiune;Cod_grupa;Cod_articol;Pret_achizitie;Lot;Agent");
+    }
+    static void addStock(TTable& t, const QString& g, const QString& grp, const QString& art, double price, double qty)
+    {
+        ASSERT_TRUE(t.Append());
+        t.FieldByName("Cod_gestiune").SetAsString(g);
+        t.FieldByName("Cod_grupa").SetAsString(grp);
+        t.FieldByName("Cod_articol").SetAsString(art);
+        t.FieldByName("Pret_achizitie").SetAsFloat(price);
+        t.FieldByName("Cantitate").SetAsFloat(qty);
+        ASSERT_TRUE(t.Post());
+    }
+    int count(const QString& table) { return Scalar("SELECT COUNT(*) FROM " + QuoteIdent(table)).toInt(); }
+};
+
+TEST_P(DataSetTest, PostEditDeleteAndStates)
+{
+    makeStock();
+    TTable t;
+    t.TableName = "STOC.DB";
+    std::vector<QString> events;
+    t.BeforeInsert = [&](TDataSet&) { events.push_back("BeforeInsert"); };
+    t.OnNewRecord = [&](TDataSet& d) {
+        events.push_back("OnNewRecord");
+        d.FieldByName("Cod_gestiune").SetAsString("G1");
+    };
+    t.AfterInsert = [&](TDataSet& d) { events.push_back("AfterInsert:" + QString::number(d.State())); };
+    t.BeforePost = [&](TDataSet& d) { events.push_back("BeforePost:" + QString::number(d.State())); };
+    t.AfterPost = [&](TDataSet& d) { events.push_back("AfterPost:" + QString::number(d.State())); };
+    t.Open();
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_TRUE(t.Eof() && t.Bof());
+    ASSERT_TRUE(t.Insert());
+    EXPECT_EQ(t.State(), dsInsert);
+    EXPECT_EQ(t.FieldByName("Cod_gestiune").AsString(), "G1");
+    EXPECT_FALSE(t.Modified());
+    t.FieldByName("Cod_articol").SetAsString("A1");
+    t.FieldByName("Cantitate").SetAsFloat(5);
+    ASSERT_TRUE(t.Post());
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ((events), (std::vector<QString>{"BeforeInsert", "OnNewRecord", "AfterInsert:3", "BeforePost:3", "AfterPost:1"}));
+    EXPECT_EQ(count("Stoc"), 1);
+    // blank key fields are '' (and 0), blank data fields NULL
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Stoc\" WHERE \"Lot\" = '' AND \"Cod_grupa\" = '' AND \"Pret_achizitie\" = 0").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Stoc\" WHERE \"Cod_bare\" IS NULL").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Stoc\" WHERE " + BlankCondition("\"Cod_bare\"") + " AND " + BlankCondition("\"Lot\"")).toInt(), 1);
+
+    ASSERT_TRUE(t.Edit());
+    EXPECT_EQ(t.State(), dsEdit);
+    t.FieldByName("Cantitate").SetAsFloat(7.5);
+    t.FieldByName("Cod_bare").SetAsString("");
+    EXPECT_TRUE(t.FieldByName("Cod_bare").IsNull());
+    EXPECT_DOUBLE_EQ(t.FieldByName("Cantitate").OldValue().toDouble(), 5);
+    t.Cancel();
+    EXPECT_DOUBLE_EQ(t.FieldByName("Cantitate").AsFloat(), 5);
+    ASSERT_TRUE(t.Edit());
+    t.FieldByName("Cantitate").SetAsFloat(7.5);
+    ASSERT_TRUE(t.Post());
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 7.5);
+
+    ASSERT_TRUE(t.Delete());
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(count("Stoc"), 0);
+    t.Close();
+    EXPECT_EQ(t.State(), dsInactive);
+}
+
+TEST_P(DataSetTest, AbortInBeforePostWritesNothingAndKeepsInsertState)
+{
+    makeStock();
+    TTable t;
+    t.TableName = "Stoc";
+    t.BeforePost = [](TDataSet& d) {
+        if (d.FieldByName("Cantitate").AsFloat() < 0) Abort();
+    };
+    t.Open();
+    ASSERT_TRUE(t.Insert());
+    t.FieldByName("Cod_articol").SetAsString("X");
+    t.FieldByName("Cantitate").SetAsFloat(-1);
+    EXPECT_FALSE(t.Post());
+    EXPECT_EQ(t.State(), dsInsert);
+    EXPECT_EQ(t.FieldByName("Cod_articol").AsString(), "X");
+    EXPECT_EQ(count("Stoc"), 0);
+    t.FieldByName("Cantitate").SetAsFloat(1);
+    EXPECT_TRUE(t.Post());
+    EXPECT_EQ(count("Stoc"), 1);
+    // an abort before deleting keeps the record
+    t.BeforeDelete = [](TDataSet&) { Abort(); };
+    EXPECT_FALSE(t.Delete());
+    EXPECT_EQ(count("Stoc"), 1);
+}
+
+TEST_P(DataSetTest, FailureAfterHandlerWritesRollsBackEverything)
+{
+    makeStock();
+    MakeTable("Item_out", "Contor N, Contor_secundar N, Cod_articol A30, Cantitate N", "Contor;Contor_secundar");
+    TTable stock;
+    stock.TableName = "Stoc";
+    stock.Open();
+    addStock(stock, "G1", "", "A1", 2, 10);
+    TTable items;
+    items.TableName = "Item_out";
+    bool failAfter = true;
+    // the line's stock effect is written by the handlers, on the same connection
+    items.BeforePost = [&](TDataSet& d) {
+        ASSERT_TRUE(stock.FindKey({"G1", "", "A1", 2.0, "", ""}));
+        stock.Edit();
+        stock.FieldByName("Cantitate").SetAsFloat(stock.FieldByName("Cantitate").AsFloat() - d.FieldByName("Cantitate").AsFloat());
+        stock.Post();
+    };
+    items.AfterPost = [&](TDataSet&) {
+        if (failAfter) throw EDatabaseError("after-post failure");
+    };
+    items.Open();
+    items.Insert();
+    items.FieldByName("Contor").SetAsFloat(1);
+    items.FieldByName("Contor_secundar").SetAsFloat(1);
+    items.FieldByName("Cod_articol").SetAsString("A1");
+    items.FieldByName("Cantitate").SetAsFloat(3);
+    EXPECT_THROW(items.Post(), EDatabaseError);
+    EXPECT_EQ(items.State(), dsInsert);
+    EXPECT_EQ(count("Item_out"), 0);
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 10);
+    stock.Refresh();
+    EXPECT_DOUBLE_EQ(stock.FieldByName("Cantitate").AsFloat(), 10);
+    failAfter = false;
+    EXPECT_TRUE(items.Post());
+    EXPECT_EQ(count("Item_out"), 1);
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 7);
+}
+
+TEST_P(DataSetTest, KeyViolationIsItsOwnTypeAndBlankKeysStayUnique)
+{
+    makeStock();
+    TTable t;
+    t.TableName = "Stoc";
+    t.Open();
+    addStock(t, "G1", "", "A1", 1, 1);
+    t.Append();
+    t.FieldByName("Cod_gestiune").SetAsString("G1");
+    t.FieldByName("Cod_articol").SetAsString("A1");
+    t.FieldByName("Pret_achizitie").SetAsFloat(1);
+    t.FieldByName("Lot").Clear();  // blank: the same key as the first row
+    try {
+        t.Post();
+        FAIL() << "duplicate key accepted";
+    } catch (const EKeyViolation& e) {
+        EXPECT_FALSE(e.EngineText().isEmpty());
+        EXPECT_TRUE(IsKeyViolation(e));
+    }
+    EXPECT_EQ(t.State(), dsInsert);
+    t.Cancel();
+    EXPECT_EQ(count("Stoc"), 1);
+    // the same through plain SQL
+    EXPECT_THROW(Db().Exec("INSERT INTO \"Stoc\" (\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", \"Lot\", \"Agent\") VALUES (?, '', ?, 1, '', '')",
+                           {"G1", "A1"}),
+                 EKeyViolation);
+    // other engine errors keep the engine's text
+    try {
+        Db().Exec("SELECT \"Nope\" FROM \"Stoc\"");
+        FAIL();
+    } catch (const EKeyViolation&) {
+        FAIL() << "not a key violation";
+    } catch (const EDBEngineError& e) {
+        EXPECT_FALSE(e.EngineText().isEmpty());
+        EXPECT_TRUE(e.FullText().contains("\n<"));
+    }
+}
+
+TEST_P(DataSetTest, BadInputGivesClearMessageAndChangesNothing)
+{
+    MakeTable("Curs", "Valuta A3, Data D, Curs N, Nr I", "Valuta;Data");
+    TTable t;
+    t.TableName = "Curs.db";
+    t.Open();
+    t.Insert();
+    t.FieldByName("Valuta").SetAsString("EUR");
+    t.FieldByName("Data").SetAsDate(QDate(2024, 2, 29));
+    t.FieldByName("Curs").SetAsFloat(4.97);
+    struct Case {
+        const char* field;
+        QString text;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Valuta", "EURO", "Valoare prea lunga pentru campul Valuta"},
+        {"Curs", "4,9x", "'4,9x' nu este un numar valid pentru campul Curs"},
+        {"Data", "31.02.2024", "'31.02.2024' nu este o data valida pentru campul Data"},
+        {"Nr", "1.5", "'1.5' nu este un numar valid pentru campul Nr"},
+    };
+    for (const Case& c : cases) {
+        try {
+            t.FieldByName(c.field).SetText(c.text);
+            ADD_FAILURE() << "accepted " << c.text.toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(t.FieldByName("Valuta").AsString(), "EUR");
+    EXPECT_EQ(t.FieldByName("Data").AsDate(), QDate(2024, 2, 29));
+    EXPECT_DOUBLE_EQ(t.FieldByName("Curs").AsFloat(), 4.97);
+    EXPECT_TRUE(t.Post());
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM \"Curs\" WHERE \"Data\" = ?", {QDate(2024, 2, 29)}).toInt(), 1);
+}
+
+TEST_P(DataSetTest, NavigationPagesThroughTheTable)
+{
+    MakeTable("Big", "Nr I, Den A20", "Nr");
+    {
+        TTransaction tr(Db());
+        for (int i = 1; i <= 250; ++i) Db().Exec("INSERT INTO \"Big\" VALUES (?, ?)", {i, QString("R%1").arg(i)});
+        tr.Commit();
+    }
+    TTable t;
+    t.TableName = "Big";
+    t.PageSize = 20;
+    t.MaxWindow = 50;
+    t.Open();
+    EXPECT_LE(t.BufferCount(), 20);
+    int n = 0, last = 0;
+    bool ordered = true;
+    for (t.First(); !t.Eof(); t.Next()) {
+        ++n;
+        ordered = ordered && t.FieldByName("Nr").AsInteger() == last + 1;
+        last = t.FieldByName("Nr").AsInteger();
+    }
+    EXPECT_EQ(n, 250);
+    EXPECT_TRUE(ordered);
+    EXPECT_LE(t.BufferCount(), 60);
+    n = 0;
+    for (t.Last(); !t.Bof(); t.Prior()) ++n;
+    EXPECT_EQ(n, 250);
+    EXPECT_EQ(t.RecordCount(), 250);
+    ASSERT_TRUE(t.FindKey({137}));
+    EXPECT_EQ(t.FieldByName("Den").AsString(), "R137");
+    EXPECT_EQ(t.RecNo(), 137);
+    t.Prior();
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 136);
+    EXPECT_EQ(t.MoveBy(5), 5);
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 141);
+    TBookmark b = t.GetBookmark();
+    t.First();
+    t.GotoBookmark(b);
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 141);
+    EXPECT_FALSE(t.FindKey({999}));
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 141);  // position kept
+    EXPECT_TRUE(t.Locate("Den", {"r200"}, loCaseInsensitive));
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 200);
+    EXPECT_EQ(t.Lookup("Nr", {7}, "Den").toString(), "R7");
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 200);
+}
+
+TEST_P(DataSetTest, FindKeyOnCompositeKeysAndSetKey)
+{
+    makeStock();
+    TTable t;
+    t.TableName = ":TSTOCK:Stoc.db";
+    t.Open();
+    addStock(t, "G2", "GR", "B", 3, 1);
+    addStock(t, "G1", "GR", "B", 5, 2);
+    addStock(t, "G1", "GR", "B", 4, 3);
+    addStock(t, "G1", "GR", "A", 9, 4);
+    addStock(t, "G1", "", "A", 1, 5);
+    ASSERT_TRUE(t.FindKey({"G1", "GR", "B"}));  // first in key order with these values
+    EXPECT_DOUBLE_EQ(t.FieldByName("Pret_achizitie").AsFloat(), 4);
+    ASSERT_TRUE(t.FindKey({"G1", "GR", "B", 5.0, "", ""}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("Cantitate").AsFloat(), 2);
+    ASSERT_TRUE(t.FindKey({"G1", ""}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("Cantitate").AsFloat(), 5);
+    EXPECT_FALSE(t.FindKey({"G1", "GR", "C"}));
+    t.FindNearest({"G1", "GR", "C"});
+    EXPECT_EQ(t.FieldByName("Cod_gestiune").AsString(), "G2");
+    t.SetKey();
+    EXPECT_EQ(t.State(), dsSetKey);
+    t.FieldByName("Cod_gestiune").SetAsString("G1");
+    t.FieldByName("Cod_grupa").SetAsString("GR");
+    t.FieldByName("Cod_articol").SetAsString("A");
+    EXPECT_TRUE(t.GotoKey());
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_DOUBLE_EQ(t.FieldByName("Cantitate").AsFloat(), 4);
+}
+
+TEST_P(DataSetTest, MasterDetailAndRanges)
+{
+    MakeTable("Doc_out", "Contor N, Client A30", "Contor");
+    MakeTable("Item_out", "Contor N, Contor_secundar N, Cantitate N", "Contor;Contor_secundar");
+    for (int d = 1; d <= 3; ++d) {
+        Db().Exec("INSERT INTO \"Doc_out\" VALUES (?, ?)", {double(d), QString("C%1").arg(d)});
+        for (int l = 1; l <= d; ++l) Db().Exec("INSERT INTO \"Item_out\" VALUES (?, ?, ?)", {double(d), double(l), double(10 * d + l)});
+    }
+    TTable doc, items;
+    doc.TableName = "DOC_OUT.DB";
+    items.TableName = "ITEM_OUT.DB";
+    TDataSource src(&doc);
+    items.SetMasterSource(&src);
+    items.SetMasterFields("Contor");
+    items.SetIndexFieldNames("Contor");
+    doc.Open();
+    items.Open();
+    EXPECT_EQ(items.RecordCount(), 1);
+    doc.Next();
+    EXPECT_EQ(items.RecordCount(), 2);
+    int n = 0;
+    for (items.First(); !items.Eof(); items.Next()) {
+        EXPECT_EQ(items.FieldByName("Contor").AsInteger(), 2);
+        ++n;
+    }
+    EXPECT_EQ(n, 2);
+    // a new line takes the master's key
+    items.Append();
+    EXPECT_EQ(items.FieldByName("Contor").AsInteger(), 2);
+    items.FieldByName("Contor_secundar").SetAsFloat(3);
+    items.Post();
+    EXPECT_EQ(items.RecordCount(), 3);
+    doc.Last();
+    EXPECT_EQ(items.RecordCount(), 3);
+    // a master without records leaves the detail empty
+    doc.SetFilter("\"Contor\" > 100");
+    doc.SetFiltered(true);
+    EXPECT_TRUE(doc.IsEmpty());
+    EXPECT_TRUE(items.IsEmpty());
+    doc.SetFiltered(false);
+
+    TTable all;
+    all.TableName = "Item_out";
+    all.Open();
+    all.SetRange({2.0}, {3.0});
+    EXPECT_EQ(all.RecordCount(), 6);
+    all.SetRange({2.0, 2.0}, {3.0, 1.0});
+    n = 0;
+    for (all.First(); !all.Eof(); all.Next()) ++n;
+    EXPECT_EQ(n, 3);  // (2,2) (2,3) (3,1)
+    all.SetRangeStart();
+    all.FieldByName("Contor").SetAsFloat(3);
+    all.SetRangeEnd();
+    all.FieldByName("Contor").SetAsFloat(3);
+    all.ApplyRange();
+    EXPECT_EQ(all.RecordCount(), 3);
+    all.CancelRange();
+    EXPECT_EQ(all.RecordCount(), 7);
+}
+
+TEST_P(DataSetTest, TwoConnectionsPostingToOneStockRowLoseNothing)
+{
+    makeStock();
+    TDatabase& other = OtherConnection();
+    TTable a, b;
+    a.TableName = "Stoc";
+    b.TableName = "Stoc";
+    b.SetDatabase(&other);
+    a.Open();
+    b.Open();
+    addStock(a, "G1", "", "A1", 1, 10);
+    b.Refresh();
+    auto take = [](TTable& t, double qty) {
+        t.Refresh();
+        ASSERT_TRUE(t.FindKey({"G1", "", "A1", 1.0, "", ""}));
+        ASSERT_TRUE(t.Edit());
+        t.FieldByName("Cantitate").SetAsFloat(t.FieldByName("Cantitate").AsFloat() - qty);
+        ASSERT_TRUE(t.Post());
+    };
+    take(a, 1);
+    take(b, 2);  // b's copy was stale: the edit re-reads the row
+    take(a, 3);
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 4);
+    // edits that overlap: the later post is refused instead of overwriting
+    ASSERT_TRUE(a.FindKey({"G1", "", "A1", 1.0, "", ""}));
+    ASSERT_TRUE(b.FindKey({"G1", "", "A1", 1.0, "", ""}));
+    a.Edit();
+    b.Edit();
+    a.FieldByName("Cantitate").SetAsFloat(a.FieldByName("Cantitate").AsFloat() + 1);
+    b.FieldByName("Cantitate").SetAsFloat(b.FieldByName("Cantitate").AsFloat() + 2);
+    EXPECT_TRUE(a.Post());
+    EXPECT_THROW(b.Post(), EDatabaseError);
+    EXPECT_EQ(b.State(), dsEdit);
+    b.Cancel();
+    take(b, -2);
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 7);
+}
+
+TEST_P(DataSetTest, QueryWithParametersOldNamesAndBlankIdentifiers)
+{
+    MakeTable("Firmdata", "Nume A30, \"Cod fiscal\" A15, \"Group\" A10", "");
+    Db().Exec("INSERT INTO \"Firmdata\" VALUES ('Firma', 'RO1', 'G')");
+    Db().Exec("INSERT INTO \"Firmdata\" VALUES ('Alta', NULL, 'G')");
+    TQuery q;
+    q.SQL << "SELECT Nume, \"Cod fiscal\", \"Group\"" << "FROM \"Firmdata.DB\"" << "WHERE (Nume = :Nume)";
+    q.ParamByName("Nume").SetAsString("Firma");
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.FieldByName("Cod fiscal").AsString(), "RO1");
+    EXPECT_EQ(q.FieldByName("Group").AsString(), "G");
+    EXPECT_EQ(q.FieldByName("Nume").DataType, ftString);
+    EXPECT_EQ(q.FieldByName("Nume").Size, 30);
+    q.Close();
+    q.SQL[2] = "WHERE " + BlankCondition("\"Cod fiscal\"");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("Nume").AsString(), "Alta");
+    q.Close();
+    TQuery upd;
+    upd.SQL << "UPDATE Firmdata SET \"Group\" = :G WHERE Nume = :N";
+    upd.ParamByName("G").SetAsString("H");
+    upd.ParamByName("N").SetAsString("Alta");
+    upd.ExecSQL();
+    EXPECT_EQ(upd.RowsAffected(), 1);
+    TQuery agg;
+    agg.SQL << "select max(Nume), count(*) as N from FIRMDATA";
+    agg.Open();
+    EXPECT_EQ(agg.Fields(0).AsString(), "Firma");
+    EXPECT_EQ(agg.FieldByName("N").AsInteger(), 2);
+}
+
+INSTANTIATE_DB_TEST(DataSetTest);

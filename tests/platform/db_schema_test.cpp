@@ -1,0 +1,150 @@
+// Tables from descriptors, definitions read back, index and table operations, auto-numbers,
+// the Romanian ordering and answer tables, on every engine.
+#include "support/db_test.h"
+#include "platform/db/collation.h"
+
+class SchemaTest : public DbTest {};
+
+TEST_P(SchemaTest, DefinitionsReadBackAsCreated)
+{
+    const TFieldDefs fields = ParseFieldDefs(
+        "Grupa A8, Cod A30, Denumire A255, \"Generic 1\" A15, Pret N, Data D, Lock L, Grila I, Mic S, Nrcrt +, Comentariu M10, Obligatoriu A5!");
+    const TIndexDefs indexes = {
+        TIndexDef("", "Grupa;Cod;Nrcrt", ixPrimary | ixUnique),
+        TIndexDef("ByName", "Grupa;Denumire", ixCaseInsensitive),
+        TIndexDef("ByPret", "Pret", ixDescending),
+        TIndexDef("UCod", "Cod;Data", ixUnique),
+    };
+    Db().CreateTable("Catalog.DB", fields, indexes);
+    EXPECT_TRUE(Db().TableExists("CATALOG.db"));
+    EXPECT_TRUE(Db().TableNames().contains("Catalog"));
+    TFieldDefs f;
+    TIndexDefs ix;
+    Db().GetTableDefs("catalog", f, ix);
+    ASSERT_EQ(f.size(), fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(fields[i].Name.toStdString());
+        EXPECT_EQ(f[i].Name, fields[i].Name);
+        EXPECT_EQ(f[i].DataType, fields[i].DataType);
+        EXPECT_EQ(f[i].Required, fields[i].Required);
+        if (fields[i].DataType == ftString || (fields[i].DataType == ftMemo && !IsPg())) EXPECT_EQ(f[i].Size, fields[i].Size);
+    }
+    ASSERT_EQ(ix.size(), indexes.size());
+    auto find = [&](const QString& name) {
+        for (const TIndexDef& d : ix)
+            if (d.Name == name) return d;
+        return TIndexDef("?", "", 0);
+    };
+    for (const TIndexDef& want : indexes) EXPECT_EQ(find(want.Name), want) << want.Name.toStdString();
+    EXPECT_EQ(ix[0].Name, "");
+
+    Db().DropIndex("Catalog", "ByPret");
+    Db().AddIndex("Catalog", TIndexDef("ByDen", "Denumire", ixCaseInsensitive));
+    Db().AddColumn("Catalog", TFieldDef("Cod_bare", ftString, 60));
+    ix = Db().GetIndexDefs("Catalog");
+    EXPECT_EQ(find("ByPret").Name, "?");
+    Db().GetTableDefs("Catalog", f, ix);
+    EXPECT_EQ(find("ByDen"), TIndexDef("ByDen", "Denumire", ixCaseInsensitive));
+    EXPECT_EQ(f.back(), TFieldDef("Cod_bare", ftString, 60));
+
+    Db().RenameTable("Catalog", "Catalog_vechi");
+    EXPECT_FALSE(Db().TableExists("Catalog"));
+    Db().GetTableDefs("Catalog_vechi", f, ix);
+    EXPECT_EQ(ix.size(), indexes.size());
+    EXPECT_EQ(find("ByName"), indexes[1]);
+    Db().DropTable("Catalog_vechi");
+    EXPECT_FALSE(Db().TableExists("Catalog_vechi"));
+}
+
+TEST_P(SchemaTest, AutoNumberInsideCompositeKey)
+{
+    MakeTable("Clnpay", "Cod_client A30, Contor_document N, Nrcrt +, Suma N", "Cod_client;Contor_document;Nrcrt");
+    TTable t;
+    t.TableName = "Clnpay";
+    t.Open();
+    for (int i = 0; i < 3; ++i) {
+        t.Append();
+        t.FieldByName("Cod_client").SetAsString("C1");
+        t.FieldByName("Contor_document").SetAsFloat(7);
+        t.FieldByName("Suma").SetAsFloat(10 * i);
+        ASSERT_TRUE(t.Post());
+        EXPECT_EQ(t.FieldByName("Nrcrt").AsInteger(), i + 1);
+    }
+    Db().Exec("INSERT INTO \"Clnpay\" (\"Cod_client\", \"Contor_document\", \"Suma\") VALUES ('C2', 1, 5)");
+    EXPECT_EQ(Scalar("SELECT \"Nrcrt\" FROM \"Clnpay\" WHERE \"Cod_client\" = 'C2'").toInt(), 4);
+}
+
+TEST_P(SchemaTest, RomanianCaseInsensitiveOrder)
+{
+    MakeTable("Client", "Cod_client A30, Nume_client A255", "Cod_client", {TIndexDef("ByName", "Nume_client", ixCaseInsensitive)});
+    const QStringList names = {"zeta", "Ţara", "tara", "Ștefan", "sima", "Înalt", "iris", "Ăla", "Âlt", "alfa", "Bogdan", "Ana"};
+    int i = 0;
+    for (const QString& n : names) Db().Exec("INSERT INTO \"Client\" VALUES (?, ?)", {QString("C%1").arg(i++), n});
+    TTable t;
+    t.TableName = "Client";
+    t.SetIndexName("ByName");
+    t.PageSize = 5;
+    t.Open();
+    QStringList got;
+    for (t.First(); !t.Eof(); t.Next()) got << t.FieldByName("Nume_client").AsString();
+    QStringList want = names;
+    std::stable_sort(want.begin(), want.end(), [](const QString& a, const QString& b) { return RomanianCompare(a, b) < 0; });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(got.mid(0, 5), (QStringList{"alfa", "Ana", "Ăla", "Âlt", "Bogdan"}));
+    // case-insensitive key search on that index
+    EXPECT_TRUE(t.FindKey({"ANA"}));
+    EXPECT_EQ(t.FieldByName("Nume_client").AsString(), "Ana");
+    t.FindNearest({"s"});
+    EXPECT_EQ(t.FieldByName("Nume_client").AsString(), "sima");
+}
+
+TEST_P(SchemaTest, AnswerTableJoinsMainTable)
+{
+    MakeTable("Stoc", "Cod_articol A30, Cantitate N", "Cod_articol");
+    Db().Exec("INSERT INTO \"Stoc\" VALUES ('A', 5)");
+    Db().Exec("INSERT INTO \"Stoc\" VALUES ('B', 7)");
+    Priv().CreateTable("ANSW.DB", ParseFieldDefs("Cod A30, Pret N"), {});
+    EXPECT_TRUE(Priv().TableExists("ANSW"));
+    EXPECT_FALSE(Db().TableExists("ANSW"));
+    TTable answ;
+    answ.DatabaseName = "BNV_PRIV";
+    answ.TableName = "Answ.db";
+    answ.Open();
+    answ.Append();
+    answ.FieldByName("Cod").SetAsString("B");
+    answ.FieldByName("Pret").SetAsFloat(2);
+    answ.Post();
+    TQuery q;
+    q.SQL << "SELECT S.\"Cod_articol\", S.\"Cantitate\" * A.\"Pret\" AS \"Val\"" << "FROM " + PrivateTableRef("ANSW") + " A"
+          << "JOIN \"Stoc\" S ON S.\"Cod_articol\" = A.\"Cod\"";
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(q.FieldByName("Val").AsFloat(), 14);
+    q.Close();
+    // the old spelling of the private table inside SQL
+    q.SQL.clear();
+    q.SQL << "SELECT COUNT(*) FROM \":BNV_PRIV:ANSW.DB\"";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.Close();
+    answ.Close();
+    Priv().DropTable("ANSW");
+    EXPECT_FALSE(Priv().TableExists("ANSW"));
+}
+
+TEST_P(SchemaTest, NameMapping)
+{
+    EXPECT_EQ(NormalizeTableName("Stoc.DB"), "Stoc");
+    EXPECT_EQ(NormalizeTableName("\"Gest.db\""), "Gest");
+    QString alias;
+    EXPECT_EQ(NormalizeTableName(":TSTOCK:Stoc.db", &alias), "Stoc");
+    EXPECT_EQ(alias, "TSTOCK");
+    EXPECT_EQ(NormalizeTableName("\"C:\\Date\\Firma\\Doc_out.DB\""), "Doc_out");
+    MakeTable("Doc_out", "Contor N, Client A30", "Contor");
+    EXPECT_EQ(Db().ResolveTableName("DOC_OUT.DB"), "Doc_out");
+    EXPECT_EQ(Db().RewriteSQL("select max(contor) from DOC_OUT where Client = 'x.DB'"),
+              "select max(\"Contor\") from \"Doc_out\" where \"Client\" = 'x.DB'");
+    EXPECT_EQ(Db().RewriteSQL("SELECT * FROM \"Doc_out.DB\" D, :TSTOCK:Doc_out.db"), "SELECT * FROM \"Doc_out\" D, \"Doc_out\"");
+}
+
+INSTANTIATE_DB_TEST(SchemaTest);
