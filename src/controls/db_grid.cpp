@@ -75,19 +75,20 @@ protected:
     }
     void DataSetChanged() override
     {
+        m_grid->placeCurrent(0);
         m_grid->syncView(false);
         m_grid->loadEditorText();
     }
     void DataSetScrolled(int distance) override
     {
-        m_grid->m_curRow += distance;
+        m_grid->placeCurrent(distance);
         m_grid->syncView(false);
         m_grid->loadEditorText();
     }
     void RecordChanged(TField* field) override
     {
         // The editor follows the field even when its text is the same.
-        if (!field || field == m_grid->SelectedField())
+        if ((!field || field == m_grid->SelectedField()) && !m_grid->m_startingEdit)
             m_grid->loadEditorText();
         m_grid->RepaintRow(m_grid->m_curRow);
     }
@@ -856,12 +857,14 @@ void TNormalCustomDBGrid::layoutChanged()
     if (m_col >= int(m_visible.size()))
         m_col = std::max(0, int(m_visible.size()) - 1);
     syncView(true);
+    loadEditorText();
 }
 
 void TNormalCustomDBGrid::fillWindow()
 {
     TDataSet* ds = DataSet();
     if (!ds || ds->BufferCount() == 0 || ds->ActiveRecord() < 0) {
+        m_shownKeys.clear();
         m_rows = 0;
         m_top = 0;
         m_curRow = 0;
@@ -889,6 +892,28 @@ void TNormalCustomDBGrid::fillWindow()
         m_curRow = ds->ActiveRecord();
     m_top = ds->ActiveRecord() - m_curRow;
     m_rows = std::min(want, ds->BufferCount() - m_top);
+    m_shownKeys.clear();
+    const int cur = ds->ActiveRecord();
+    for (int r = 0; r < m_rows; ++r) {
+        ds->SetActiveRecord(m_top + r);
+        m_shownKeys.push_back(BookmarkKey(ds->GetBookmark()));
+    }
+    ds->SetActiveRecord(cur);
+}
+
+void TNormalCustomDBGrid::placeCurrent(int distance)
+{
+    TDataSet* ds = DataSet();
+    if (!ds || ds->ActiveRecord() < 0)
+        return;
+    // A record that was on screen stays on its row; otherwise the cursor moves by the
+    // distance scrolled and the window is filled around it.
+    const QByteArray key = BookmarkKey(ds->GetBookmark());
+    const auto it = std::find(m_shownKeys.begin(), m_shownKeys.end(), key);
+    if (it != m_shownKeys.end() && ds->State() != dsInsert)
+        m_curRow = int(it - m_shownKeys.begin());
+    else
+        m_curRow += distance;
 }
 
 void TNormalCustomDBGrid::syncView(bool reset)
@@ -965,6 +990,14 @@ void TNormalCustomDBGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     syncView(false);
+}
+
+bool TNormalCustomDBGrid::viewportEvent(QEvent* event)
+{
+    const bool done = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        syncView(false);  // the rows that fit changed (a scroll bar came or went)
+    return done;
 }
 
 int TNormalCustomDBGrid::SelectedIndex() const
@@ -1069,7 +1102,9 @@ void TNormalCustomDBGrid::showEditorIfWanted()
             // Typing starts the edit of the record; a refused edit restores the text.
             TDataSet* ds = DataSet();
             if (ds && ds->State() == dsBrowse) {
+                m_startingEdit = true;
                 const bool ok = Guard([&] { return DataSource() ? (DataSource()->Edit(), ds->State() != dsBrowse) : ds->Edit(); });
+                m_startingEdit = false;
                 if (!ok) {
                     loadEditorText();
                     return;
@@ -1091,13 +1126,13 @@ void TNormalCustomDBGrid::hideEditor()
 {
     if (!m_editor)
         return;
-    const bool focused = m_editor->hasFocus();
     TDBGridInplaceEdit* e = m_editor;
     m_editor = nullptr;
+    // The grid takes the focus first: hiding a focused child would move the focus on.
+    if (e->hasFocus())
+        setFocus();
     e->hide();
     e->deleteLater();
-    if (focused)
-        setFocus();
 }
 
 void TNormalCustomDBGrid::SetEditorMode(bool on)
@@ -1174,10 +1209,12 @@ bool TNormalCustomDBGrid::UpdateEditorText()
     const QString text = m_editor->text();
     try {
         if (ds->State() == dsBrowse) {
+            m_startingEdit = true;
             if (DataSource())
                 DataSource()->Edit();
             else
                 ds->Edit();
+            m_startingEdit = false;
             if (ds->State() == dsBrowse)
                 return false;
         }
@@ -1194,8 +1231,10 @@ bool TNormalCustomDBGrid::UpdateEditorText()
             f->SetText(text);
         }
     } catch (const EAbort&) {
+        m_startingEdit = false;
         return false;
     } catch (const EDatabaseError& e) {
+        m_startingEdit = false;
         ShowDatabaseError(e);
         if (m_editor) {
             m_editor->setFocus();
@@ -1383,7 +1422,7 @@ bool TNormalCustomDBGrid::HandleKey(int key, Qt::KeyboardModifiers mods)
             if (CheckBrowse())
                 Guard([&] { key == Qt::Key_PageUp ? ds->First() : ds->Last(); });
         } else {
-            MoveRecords(key == Qt::Key_PageDown ? std::max(1, m_rows) : -std::max(1, m_rows));
+            MoveRecords(key == Qt::Key_PageDown ? VisibleRowCount() : -VisibleRowCount());
         }
         return true;
     case Qt::Key_Home:

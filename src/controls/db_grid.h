@@ -349,6 +349,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -371,6 +372,7 @@ protected:
 
     void loadEditorText();
     void syncView(bool reset);
+    void placeCurrent(int distance);
 
 private:
     friend class TGridModel;
@@ -397,6 +399,8 @@ private:
     bool m_editorWanted = false;  // shown by F2 or typing without always-show-editor
     TDBGridInplaceEdit* m_editor = nullptr;
     bool m_loadingEditor = false;
+    bool m_startingEdit = false;
+    std::vector<QByteArray> m_shownKeys;  // bookmark keys of the rows shown
     // Shift+arrow selection
     bool m_anchorActive = false;
     int m_anchorDistance = 0;
