@@ -36,35 +36,40 @@ bool TFieldDataLink::Edit()
     TDataSet* ds = DataSet();
     if (!ds || !DataSource() || !DataSource()->AutoEdit || !CanModify())
         return false;
+    // The control keeps what is being typed while the record is read for editing.
+    m_startingEdit = true;
     try {
         DataSource()->Edit();
     } catch (const EAbort&) {
+        m_startingEdit = false;
         return false;
     } catch (const EDatabaseError& e) {
+        m_startingEdit = false;
         ShowDatabaseError(e);
         return false;
     }
+    m_startingEdit = false;
     return Editing();
 }
 
 void TFieldDataLink::ActiveChanged()
 {
-    if (OnDataChange)
+    if (OnDataChange && !m_startingEdit)
         OnDataChange();
 }
 void TFieldDataLink::DataSetChanged()
 {
-    if (OnDataChange)
+    if (OnDataChange && !m_startingEdit)
         OnDataChange();
 }
 void TFieldDataLink::DataSetScrolled(int)
 {
-    if (OnDataChange)
+    if (OnDataChange && !m_startingEdit)
         OnDataChange();
 }
 void TFieldDataLink::RecordChanged(TField* field)
 {
-    if ((!field || field == Field()) && OnDataChange)
+    if ((!field || field == Field()) && OnDataChange && !m_startingEdit)
         OnDataChange();
 }
 void TFieldDataLink::EditingChanged()
@@ -79,7 +84,7 @@ void TFieldDataLink::UpdateData()
 }
 void TFieldDataLink::LayoutChanged()
 {
-    if (OnDataChange)
+    if (OnDataChange && !m_startingEdit)
         OnDataChange();
 }
 
@@ -396,6 +401,10 @@ void TDBLookupComboNormal::SetListField(const QString& name)
 
 void TDBLookupComboNormal::ReloadList()
 {
+    // Walking the list source notifies its links again when it is done: read once.
+    if (m_reloading)
+        return;
+    m_reloading = true;
     m_loading = true;
     clear();
     m_keys.clear();
@@ -419,6 +428,7 @@ void TDBLookupComboNormal::ReloadList()
         }
     }
     m_loading = false;
+    m_reloading = false;
     ShowKey();
 }
 

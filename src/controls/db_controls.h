@@ -41,6 +41,9 @@ protected:
     void EditingChanged() override;
     void UpdateData() override;
     void LayoutChanged() override;
+
+private:
+    bool m_startingEdit = false;
 };
 
 // The record keys on a data source: `commit` stores the control's pending text first
@@ -127,6 +130,7 @@ private:
     QString m_keyField, m_listField;
     QVariantList m_keys;
     bool m_loading = false;
+    bool m_reloading = false;
 };
 
 // The date edit bound to a date field.
