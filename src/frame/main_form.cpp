@@ -12,6 +12,7 @@
 #include "frame/defaults.h"
 #include "frame/firm_data.h"
 #include "frame/private_dir.h"
+#include "frame/report_choices.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
 #include "frame/version_stamp.h"
@@ -236,6 +237,7 @@ void TMainForm::WireFrameHandlers()
     });
     SetHandler("Directordecontrolinretea1Click", [this] { ExecuteNetDirDialog(this); });
     SetHandler("Bazadedate1Click", [this] { Bazadedate1Click(); });
+    WireReportHandlers(*this);
     SetHandler("Datedefirma1Click", [this] { ShowFirmData(this); });
     SetHandler("Valoriimplicite1Click", [this] {
         if (!RefuseWhileChildActive())
