@@ -62,6 +62,16 @@ TEST_P(FeaturesTest, CalculatedAndLookupFields)
     EXPECT_EQ(items.FieldByName("Den").AsString(), "Pere");
     EXPECT_DOUBLE_EQ(items.FieldByName("Val").AsFloat(), 4500);
     EXPECT_GT(calcCalls, 0);
+    // a cached lookup keeps its value until the data set is refreshed
+    items.Close();
+    items.FieldByName("Den").LookupCache = true;
+    items.Open();
+    Db().Exec("UPDATE \"Catalog\" SET \"Denumire\" = 'Pere noi'");
+    cat.Refresh();
+    items.First();
+    EXPECT_EQ(items.FieldByName("Den").AsString(), "Pere");
+    items.Refresh();
+    EXPECT_EQ(items.FieldByName("Den").AsString(), "Pere noi");
     EXPECT_THROW(items.Edit() && (items.FieldByName("Nope").SetAsString("x"), true), EDatabaseError);
 }
 

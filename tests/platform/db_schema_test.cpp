@@ -79,7 +79,8 @@ TEST_P(SchemaTest, AutoNumberInsideCompositeKey)
 TEST_P(SchemaTest, RomanianCaseInsensitiveOrder)
 {
     MakeTable("Client", "Cod_client A30, Nume_client A255", "Cod_client", {TIndexDef("ByName", "Nume_client", ixCaseInsensitive)});
-    const QStringList names = {"zeta", "Ţara", "tara", "Ștefan", "sima", "Înalt", "iris", "Ăla", "Âlt", "alfa", "Bogdan", "Ana"};
+    const QStringList names = {"zeta", "Ţara", "tara", "Ștefan", "sima", "Înalt", "iris", "Ăla", "Âlt", "alfa", "Bogdan", "Ana",
+                               "Émile", "Ebert", "Ezra", "Müller", "Mura"};
     int i = 0;
     for (const QString& n : names) Db().Exec("INSERT INTO \"Client\" VALUES (?, ?)", {QString("C%1").arg(i++), n});
     TTable t;
@@ -92,7 +93,8 @@ TEST_P(SchemaTest, RomanianCaseInsensitiveOrder)
     QStringList want = names;
     std::stable_sort(want.begin(), want.end(), [](const QString& a, const QString& b) { return RomanianCompare(a, b) < 0; });
     EXPECT_EQ(got, want);
-    EXPECT_EQ(got.mid(0, 5), (QStringList{"alfa", "Ana", "Ăla", "Âlt", "Bogdan"}));
+    EXPECT_EQ(got.mid(0, 8), (QStringList{"alfa", "Ana", "Ăla", "Âlt", "Bogdan", "Ebert", "Émile", "Ezra"}));
+    EXPECT_EQ(got.mid(10, 2), (QStringList{"Müller", "Mura"}));
     // case-insensitive key search on that index
     EXPECT_TRUE(t.FindKey({"ANA"}));
     EXPECT_EQ(t.FieldByName("Nume_client").AsString(), "Ana");
@@ -150,3 +152,40 @@ TEST_P(SchemaTest, NameMapping)
 }
 
 INSTANTIATE_DB_TEST(SchemaTest);
+
+// Report SQL as the reports store it: bare names, old table spellings, aliases, parameters.
+TEST_P(SchemaTest, OldStyleReportSqlRunsOnEveryEngine)
+{
+    MakeTable("Doc_out", "Contor N, Data_inregistrarii D, Agent A3", "Contor");
+    MakeTable("Item_out", "Contor N, Contor_secundar N, Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Cantitate N, Pret_vz_echiv_USD N",
+              "Contor;Contor_secundar");
+    Db().Exec("INSERT INTO \"Doc_out\" VALUES (1, ?, 'AB')", {QDate(2024, 3, 1)});
+    Db().Exec("INSERT INTO \"Doc_out\" VALUES (2, ?, 'AB')", {QDate(2024, 4, 1)});
+    Db().Exec("INSERT INTO \"Item_out\" VALUES (1, 1, 'G1', 'GR', 'A', 2, 1.5)");
+    Db().Exec("INSERT INTO \"Item_out\" VALUES (1, 2, 'G1', 'GR', 'A', 3, 1.5)");
+    Db().Exec("INSERT INTO \"Item_out\" VALUES (2, 1, 'G1', 'GR', 'A', 7, 1.5)");
+    TQuery q;
+    q.SQL << "SELECT DISTINCT D1.Cod_gestiune, D.Agent, D1.Cod_grupa," << "D1.Cod_articol, D1.Pret_vz_echiv_USD,"
+          << "SUM(D1.Cantitate) AS QOut," << "((D1.Pret_vz_echiv_USD) * SUM(D1.Cantitate)) as Val" << "FROM DOC_OUT D, ITEM_OUT D1"
+          << "WHERE" << "(D.Data_inregistrarii >= :FromDate) AND" << "(D.Data_inregistrarii <= :ToDate) AND" << "(D1.Contor = D.Contor)"
+          << "GROUP BY D1.Cod_gestiune,D.Agent, D1.Cod_grupa, D1.Cod_articol,D1.Pret_vz_echiv_USD"
+          << "ORDER BY D1.Cod_gestiune, D1.Cod_grupa, D1.Cod_articol";
+    q.ParamByName("FromDate").SetAsDate(QDate(2024, 3, 1));
+    q.ParamByName("ToDate").SetAsDate(QDate(2024, 3, 31));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(q.FieldByName("QOut").AsFloat(), 5);
+    EXPECT_DOUBLE_EQ(q.FieldByName("Val").AsFloat(), 7.5);
+    EXPECT_EQ(q.FieldByName("Agent").AsString(), "AB");
+    q.Close();
+    TQuery last;
+    last.SQL << "select max(Contor_secundar)  from ITEM_OUT" << "  where (Contor = :Contor)";
+    last.ParamByName("Contor").SetAsFloat(1);
+    last.Open();
+    EXPECT_EQ(last.Fields(0).AsInteger(), 2);
+    TQuery dates;
+    dates.SQL << "SELECT MAX(Data_inregistrarii) AS Ultima FROM \"Doc_out.DB\"";
+    dates.Open();
+    EXPECT_EQ(dates.FieldByName("Ultima").DataType, ftDate);
+    EXPECT_EQ(dates.FieldByName("Ultima").AsDate(), QDate(2024, 4, 1));
+}

@@ -6,10 +6,11 @@
 #include <sqlite3.h>
 
 namespace {
-// Weight of one character: letters by base letter, the Romanian letters right after it.
-inline uint weight(QChar ch)
+// Primary weight of one character: letters by base letter without regard to case or accent,
+// the Romanian letters ă â î ș ț as letters of their own right after their base letters.
+inline uint primary(QChar ch)
 {
-    ushort u = ch.unicode();
+    const ushort u = ch.unicode();
     switch (u) {
     case 0x0103: case 0x0102: return ('a' << 2) | 1;  // ă
     case 0x00E2: case 0x00C2: return ('a' << 2) | 2;  // â
@@ -18,11 +19,24 @@ inline uint weight(QChar ch)
     case 0x021B: case 0x021A: case 0x0163: case 0x0162: return ('t' << 2) | 1;  // ț ţ
     default: break;
     }
-    if (u < 128) {
-        if (u >= 'A' && u <= 'Z') u = u - 'A' + 'a';
-        return uint(u) << 2;
+    if (u < 128) return uint((u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : u) << 2;
+    QChar base = ch;
+    if (ch.decompositionTag() == QChar::Canonical) {
+        const QString d = ch.decomposition();
+        if (!d.isEmpty() && d[0].isLetter()) base = d[0];
     }
-    return uint(ch.toLower().unicode()) << 2;
+    return uint(base.toLower().unicode()) << 2;
+}
+
+// Secondary weight: 0 for a plain letter, the accented letter's own code otherwise.
+inline uint secondary(QChar ch)
+{
+    const QChar l = ch.toLower();
+    if (l.unicode() < 128) return 0;
+    switch (l.unicode()) {
+    case 0x0103: case 0x00E2: case 0x00EE: case 0x0219: case 0x015F: case 0x021B: case 0x0163: return 0;
+    default: return l.unicode();
+    }
 }
 
 int collate(void*, int la, const void* a, int lb, const void* b)
@@ -37,21 +51,28 @@ int RomanianCompare(const QString& a, const QString& b)
 {
     const int n = std::min(a.size(), b.size());
     for (int i = 0; i < n; ++i) {
-        uint wa = weight(a[i]), wb = weight(b[i]);
+        const uint wa = primary(a[i]), wb = primary(b[i]);
         if (wa != wb) return wa < wb ? -1 : 1;
     }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (int i = 0; i < n; ++i) {
+        const uint wa = secondary(a[i]), wb = secondary(b[i]);
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    return 0;
 }
 
 QString RomanianSortKey(const QString& s)
 {
     QString k;
-    k.reserve(s.size() * 2);
+    k.reserve(s.size() * 3 + 1);
     for (QChar c : s) {
-        uint w = weight(c);
-        k += QChar(ushort(w >> 16) + 1);
-        k += QChar(ushort(w & 0xFFFF));
+        const uint w = primary(c);
+        k += QChar(ushort((w >> 15) + 1));
+        k += QChar(ushort((w & 0x7FFF) + 1));
     }
+    k += QChar(1);
+    for (QChar c : s) k += QChar(ushort(secondary(c) + 1));
     return k;
 }
 

@@ -324,7 +324,19 @@ void TDataSet::computeCalcFields(Row& row)
                 if (!kv.isNull()) blank = false;
                 keys << kv;
             }
-            if (!blank) row.v[size_t(f->m_index)] = f->LookupDataSet->Lookup(f->LookupKeyFields, keys, f->LookupResultField);
+            if (!blank) {
+                QVariant v;
+                if (f->LookupCache) {
+                    QString k;
+                    for (const QVariant& kv : keys) k += kv.toString() + QChar(0x1F);
+                    auto it = f->m_lookupCache.find(k);
+                    if (it != f->m_lookupCache.end()) v = it->second;
+                    else v = f->m_lookupCache[k] = f->LookupDataSet->Lookup(f->LookupKeyFields, keys, f->LookupResultField);
+                } else {
+                    v = f->LookupDataSet->Lookup(f->LookupKeyFields, keys, f->LookupResultField);
+                }
+                row.v[size_t(f->m_index)] = v;
+            }
         }
     }
     if (OnCalcFields) OnCalcFields(*this);
@@ -475,6 +487,7 @@ void TDataSet::Open()
     TDatabase& db = Database();
     std::vector<ColumnInfo> cols = openSource();
     buildFields(cols);
+    for (auto& f : m_fields) f->m_lookupCache.clear();
     m_state = dsBrowse;
     try {
         fieldsReady();
@@ -763,6 +776,7 @@ void TDataSet::Refresh()
 {
     checkActive();
     if (m_state != dsBrowse) return;
+    for (auto& f : m_fields) f->m_lookupCache.clear();
     refreshSource();
     dataEvent(deDataSetChange);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <vector>
 
 class TDataSet;
@@ -84,6 +85,8 @@ public:
     QString KeyFields;          // fields of this dataset, ';' separated
     QString LookupKeyFields;    // matching fields of LookupDataSet
     QString LookupResultField;  // field of LookupDataSet whose value is shown
+    bool LookupCache = false;   // keep looked-up values until this data set is opened or refreshed again
+    void ClearLookupCache() { m_lookupCache.clear(); }
 
     // Events
     std::function<void(TField&)> OnValidate;  // before a new value is stored; may throw
@@ -132,6 +135,7 @@ private:
     TDataSet* m_dataSet;
     int m_index = -1;
     bool m_persistent = false;  // added by the caller (kept across Close/Open)
+    std::map<QString, QVariant> m_lookupCache;
     QString formatValue(const QVariant& v, const QString& format) const;
 };
 
