@@ -483,3 +483,44 @@ TEST_P(DataSetTest, ListOfCodesIsBound)
 }
 
 INSTANTIATE_DB_TEST(DataSetTest);
+
+class TablesWithoutKeyTest : public DbTest {};
+
+TEST_P(TablesWithoutKeyTest, EditAndDeleteRowsOfATableWithoutIndex)
+{
+    MakeTable("Counter", "NewCounterIn N, NewCounterOut N, Blocat L, Nota M10", "");
+    Db().Exec("INSERT INTO \"Counter\" (\"NewCounterIn\", \"NewCounterOut\") VALUES (1, 1)");
+    TTable c;
+    c.TableName = "COUNTER.DB";
+    c.Exclusive = true;
+    c.Open();
+    for (int i = 0; i < 3; ++i) {
+        TTransaction tr(Db());
+        c.First();
+        ASSERT_TRUE(c.Edit());
+        c.FieldByName("NewCounterOut").SetAsFloat(c.FieldByName("NewCounterOut").AsFloat() + 1);
+        c.FieldByName("Blocat").SetAsBoolean(i % 2 == 0);
+        c.FieldByName("Nota").SetAsString(QString("nota %1 ").arg(i).repeated(20));
+        ASSERT_TRUE(c.Post());
+        tr.Commit();
+    }
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"NewCounterOut\" FROM \"Counter\"").toDouble(), 4);
+    c.Close();
+    c.Open();
+    EXPECT_EQ(c.RecordCount(), 1);
+    EXPECT_TRUE(c.FieldByName("Blocat").AsBoolean());
+    EXPECT_EQ(c.FieldByName("Blocat").DataType, ftBoolean);
+    EXPECT_EQ(c.FieldByName("Nota").DataType, ftMemo);
+    EXPECT_TRUE(c.FieldByName("Nota").AsString().startsWith("nota 2 nota 2"));
+    c.Append();
+    c.FieldByName("NewCounterIn").SetAsFloat(9);
+    ASSERT_TRUE(c.Post());
+    EXPECT_EQ(c.RecordCount(), 2);
+    ASSERT_TRUE(c.Locate("NewCounterIn", {9}));
+    ASSERT_TRUE(c.Delete());
+    EXPECT_EQ(c.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(c.FieldByName("NewCounterIn").AsFloat(), 1);
+    EXPECT_TRUE(c.Locate("Nota", {"NOTA 2"}, loCaseInsensitive | loPartialKey));
+}
+
+INSTANTIATE_DB_TEST(TablesWithoutKeyTest);
