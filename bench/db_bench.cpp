@@ -186,7 +186,10 @@ void run(TDatabase& db, int rows, const char* engine)
         q.setForwardOnly(true);
         q.exec("SELECT * FROM \"Big\" ORDER BY \"Cod_gestiune\", \"Cod_articol\"");
         while (q.next()) {
-            total += q.value(4).toDouble() + q.value(1).toString().size();
+            // a record is read whole, as the dataset does
+            QVariant v[5];
+            for (int f = 0; f < 5; ++f) v[f] = q.value(f);
+            total += v[4].toDouble() + v[1].toString().size();
             ++n2;
         }
     });

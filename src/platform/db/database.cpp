@@ -239,6 +239,9 @@ void TDatabase::openPostgres()
     try {
         ExecRaw("SET client_min_messages TO WARNING");
         ExecRaw("SET DateStyle TO ISO, YMD");
+        // Key seeks are prepared once and run with many values: plan each run with its
+        // values, so a seek never falls back to a generic plan that scans the table.
+        ExecRaw("SET plan_cache_mode TO force_custom_plan");
         EnsurePostgresObjects(*this);
     } catch (...) {
         Close();

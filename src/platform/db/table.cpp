@@ -277,7 +277,10 @@ QString TTable::selectList() const
 {
     QStringList l;
     for (const QString& n : m_colNames) l << QuoteIdent(n);
-    l << (Database().Engine() == TEngine::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid::text"));
+    // the engine's row locator: SQLite's rowid always; PostgreSQL's ctid only for a table
+    // without a primary key (the key finds the row otherwise)
+    if (Database().Engine() == TEngine::SQLite) l << QStringLiteral("rowid");
+    else if (!m_hasPk) l << QStringLiteral("ctid::text");
     return l.join(", ");
 }
 
@@ -484,7 +487,7 @@ TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
         const int fi = m_colField[size_t(k)];
         r.v[size_t(fi)] = normalize(q.value(k), Fields(fi).DataType);
     }
-    r.loc = {q.value(n)};
+    if (Database().Engine() == TEngine::SQLite || !m_hasPk) r.loc = {q.value(n)};
     return r;
 }
 
@@ -940,11 +943,11 @@ void TTable::updateRow(Row& row, const Row& old)
     Cond loc = locateCond(old);
     QString sql = "UPDATE " + db.TableRef(m_resolved) + " SET " + sets.join(", ") + " WHERE " + loc.sql;
     if (!checks.isEmpty()) sql += " AND " + checks.join(" AND ");
-    if (pg) sql += " RETURNING ctid::text";
+    if (pg && !m_hasPk) sql += " RETURNING ctid::text";
     QSqlQuery& q = statement(sql);
     bindExec(q, sql, setParams + loc.params + checkParams);
     int affected;
-    if (pg) {
+    if (pg && !m_hasPk) {
         affected = 0;
         while (q.next()) {
             ++affected;
