@@ -16,9 +16,9 @@ std::string TestEngineName(const ::testing::TestParamInfo<TestEngine>& info)
 PgServer TestPgServer()
 {
     PgServer s;
-    const QString spec = qEnvironmentVariable("GP_TEST_PG").trimmed();
-    if (spec.isEmpty()) return s;
-    for (const QString& part : spec.split(' ', Qt::SkipEmptyParts)) {
+    const QString conninfo = qEnvironmentVariable("GP_TEST_PG").trimmed();
+    if (conninfo.isEmpty()) return s;
+    for (const QString& part : conninfo.split(' ', Qt::SkipEmptyParts)) {
         const int eq = part.indexOf('=');
         if (eq < 0) continue;
         const QString k = part.left(eq).toLower(), v = part.mid(eq + 1);

@@ -320,13 +320,13 @@ QVariant TField::Coerce(const QVariant& in) const
     }
 }
 
-TFieldDefs ParseFieldDefs(const QString& spec)
+TFieldDefs ParseFieldDefs(const QString& notation)
 {
     TFieldDefs out;
     QString cur;
     QStringList parts;
     bool inQuote = false;
-    for (QChar c : spec) {
+    for (QChar c : notation) {
         if (c == '"') inQuote = !inQuote;
         if (c == ',' && !inQuote) {
             parts << cur;

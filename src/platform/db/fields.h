@@ -141,4 +141,4 @@ private:
 
 // Field definitions from a compact list: "Cod A10, Den A30, Val N, \"Cod fiscal\" A15, Nr +".
 // A "!" after the type marks a required field ("Cod A10!").
-TFieldDefs ParseFieldDefs(const QString& spec);
+TFieldDefs ParseFieldDefs(const QString& notation);
