@@ -4,6 +4,7 @@
 #include "platform/core/messages.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 // =======================================================================================
@@ -244,6 +245,18 @@ bool TDBEditNormal::UpdateRecord()
     }
     setModified(false);
     return true;
+}
+
+void TDBEditNormal::keyPressEvent(QKeyEvent* event)
+{
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::ControlModifier) {
+        if (OnLookupKey && UpdateRecord())
+            OnLookupKey(*this);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void TDBEditNormal::focusInEvent(QFocusEvent* event)

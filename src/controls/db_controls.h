@@ -69,7 +69,12 @@ public:
     bool UpdateRecord();
     bool CanLeave() override { return UpdateRecord(); }
 
+    // Ctrl+Enter in a code field: the window opens the matching lookup (after the typed
+    // text was stored).
+    std::function<void(TDBEditNormal&)> OnLookupKey;
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -123,6 +123,13 @@ TEST_P(DbControlsTest, EnterAndDownGoOnUpGoesBack)
     }
     EXPECT_EQ(cod(), 1);
     EXPECT_EQ(table.State(), dsBrowse);
+    // Ctrl+Enter in a code field reaches the window's lookup with the typed text stored.
+    QString seen;
+    den->OnLookupKey = [&](TDBEditNormal& e) { seen = e.Field()->AsString(); };
+    type("Cau");
+    key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(seen, "Cau");
+    EXPECT_EQ(window->focusWidget(), den);
 }
 
 TEST_P(DbControlsTest, TypedTextIsPostedWhenTheRecordChanges)

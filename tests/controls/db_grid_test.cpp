@@ -1,5 +1,6 @@
 // The data grid driven by keys and mouse on a real table, on every engine.
 #include "controls/db_grid.h"
+#include "controls/grid_layout.h"
 #include "platform/core/messages.h"
 #include "support/db_test.h"
 #include "widget_helpers.h"
@@ -348,6 +349,25 @@ TEST_P(GridTest, ColumnsMoveResizeHideAndTitles)
     EXPECT_EQ(grid->visibleColumnCount(), 1);
     EXPECT_EQ(grid->SelectedField()->FieldName, "Pret");
     EXPECT_EQ(grid->InplaceEditor()->ListItems(), (QStringList{"1,5", "3"}));
+
+    // The layout the user made comes back in the next window over the same data.
+    const QString file = PrivateDir + "/offer.cfg";
+    {
+        TColumnsPersistent p(grid->Columns());
+        TLayoutFile layout(file, {&p});
+        ASSERT_TRUE(layout.Save());
+    }
+    TDBGridNormal next;
+    next.resize(400, 300);
+    next.SetDataSource(source.get());
+    ASSERT_EQ(next.visibleColumnCount(), 3);  // the designed layout: every field
+    TColumnsPersistent p(next.Columns());
+    TLayoutFile layout(file, {&p});
+    EXPECT_TRUE(layout.Loaded());
+    ASSERT_EQ(next.visibleColumnCount(), 1);
+    EXPECT_EQ(next.model()->headerData(0, Qt::Horizontal).toString(), "Pret unitar");
+    EXPECT_EQ(next.Columns()[1].FieldName, "Den");
+    EXPECT_EQ(next.Columns()[1].Width, 123);
 }
 
 TEST_P(GridTest, ColumnStreamRoundTripAndDamagedStreams)
