@@ -865,6 +865,7 @@ void TNormalCustomDBGrid::fillWindow()
     TDataSet* ds = DataSet();
     if (!ds || ds->BufferCount() == 0 || ds->ActiveRecord() < 0) {
         m_shownKeys.clear();
+        m_curKey.clear();
         m_rows = 0;
         m_top = 0;
         m_curRow = 0;
@@ -899,6 +900,8 @@ void TNormalCustomDBGrid::fillWindow()
         m_shownKeys.push_back(BookmarkKey(ds->GetBookmark()));
     }
     ds->SetActiveRecord(cur);
+    const TBookmark b = ds->GetBookmark();
+    m_curKey = b.Valid ? BookmarkKey(b) : QByteArray();
 }
 
 void TNormalCustomDBGrid::placeCurrent(int distance)
@@ -906,14 +909,49 @@ void TNormalCustomDBGrid::placeCurrent(int distance)
     TDataSet* ds = DataSet();
     if (!ds || ds->ActiveRecord() < 0)
         return;
-    // A record that was on screen stays on its row; otherwise the cursor moves by the
-    // distance scrolled and the window is filled around it.
-    const QByteArray key = BookmarkKey(ds->GetBookmark());
-    const auto it = std::find(m_shownKeys.begin(), m_shownKeys.end(), key);
-    if (it != m_shownKeys.end() && ds->State() != dsInsert)
-        m_curRow = int(it - m_shownKeys.begin());
-    else
-        m_curRow += distance;
+    const int cur = ds->ActiveRecord();
+    auto keyAt = [&](int index) {
+        if (index < 0 || index >= ds->BufferCount())
+            return QByteArray();
+        ds->SetActiveRecord(index);
+        const TBookmark b = ds->GetBookmark();
+        ds->SetActiveRecord(cur);
+        return b.Valid ? BookmarkKey(b) : QByteArray();
+    };
+    auto shownRow = [&](const QByteArray& key) {
+        const auto it = key.isEmpty() ? m_shownKeys.end() : std::find(m_shownKeys.begin(), m_shownKeys.end(), key);
+        return it == m_shownKeys.end() ? -1 : int(it - m_shownKeys.begin());
+    };
+    if (ds->State() == dsInsert) {
+        // A new record goes before the record that follows it, or after the one before it.
+        if (const int next = shownRow(keyAt(cur + 1)); next >= 0)
+            m_curRow = next;
+        else if (const int prev = shownRow(keyAt(cur - 1)); prev >= 0)
+            m_curRow = prev + 1;
+        return;
+    }
+    // A record that was on screen stays on its row.
+    if (const int row = shownRow(keyAt(cur)); row >= 0) {
+        m_curRow = row;
+        return;
+    }
+    // Otherwise the cursor moves by the distance from the record it left. The dataset's
+    // window may have dropped records at its start meanwhile, so the distance is found
+    // from where the left record is now.
+    if (!m_curKey.isEmpty()) {
+        const int reach = VisibleRowCount() * 2 + 2 * std::max(1, ds->PageSize);
+        for (int d = 1; d <= reach; ++d) {
+            for (int j : {cur - d, cur + d}) {
+                if (keyAt(j) == m_curKey) {
+                    m_curRow += cur - j;
+                    return;
+                }
+            }
+            if (cur - d < 0 && cur + d >= ds->BufferCount())
+                break;
+        }
+    }
+    m_curRow += distance;
 }
 
 void TNormalCustomDBGrid::syncView(bool reset)

@@ -401,6 +401,7 @@ private:
     bool m_loadingEditor = false;
     bool m_startingEdit = false;
     std::vector<QByteArray> m_shownKeys;  // bookmark keys of the rows shown
+    QByteArray m_curKey;                  // bookmark key of the current record when shown
     // Shift+arrow selection
     bool m_anchorActive = false;
     int m_anchorDistance = 0;

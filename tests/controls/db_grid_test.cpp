@@ -463,6 +463,20 @@ TEST_P(GridPagingTest, ScrollsAndFindsWithoutReadingTheWholeTable)
     QTest::keyClick(w.focusWidget(), Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 1);
     EXPECT_EQ(g->GetRow(), 0);
+    // Row by row through several pages of the dataset's window: the cursor goes down to
+    // the last row shown and stays there while the rows scroll under it, and back.
+    const int rows = g->VisibleRowCount();
+    for (int i = 1; i < 400; ++i) {
+        QTest::keyClick(w.focusWidget(), Qt::Key_Down);
+        ASSERT_EQ(g->GetRow(), std::min(i, rows - 1)) << "after " << i << " Down";
+        ASSERT_EQ(g->CellText(g->GetRow(), 0).toInt(), i + 1);
+    }
+    for (int i = 1; i < 400; ++i) {
+        QTest::keyClick(w.focusWidget(), Qt::Key_Up);
+        ASSERT_EQ(g->GetRow(), std::max(0, rows - 1 - i)) << "after " << i << " Up";
+        ASSERT_EQ(g->CellText(g->GetRow(), 0).toInt(), 400 - i);
+    }
+    EXPECT_LE(t.BufferCount(), 300);
 }
 
 INSTANTIATE_DB_TEST(GridPagingTest);
