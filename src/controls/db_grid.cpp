@@ -673,6 +673,10 @@ void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & kMods;
+    const bool hookDone = m_keyHookDone;
+    m_keyHookDone = false;
+    if (!hookDone && m_grid->KeyDownHook(key, mods))
+        return;
     if (!m_listItems.isEmpty() && ((key == Qt::Key_Down && mods == Qt::AltModifier) || key == Qt::Key_F4)) {
         DropDown();
         return;
@@ -1260,7 +1264,7 @@ bool TNormalCustomDBGrid::UpdateEditorText()
             // A lookup column stores the key of the chosen value.
             const QVariant key = f->LookupDataSet->Lookup(f->LookupResultField, {text}, f->LookupKeyFields);
             if (!text.isEmpty() && !key.isValid())
-                throw EDatabaseError(QString(DbMsg::NotANumber).arg(text, f->Label()).replace(QStringLiteral("nu este un numar valid"), QStringLiteral("nu este in lista")));
+                throw EDatabaseError(QString(GridNotInList).arg(text, f->Label()));
             const QStringList keys = SplitFieldNames(f->KeyFields);
             const QVariantList values = key.typeId() == QMetaType::QVariantList ? key.toList() : QVariantList{key};
             for (int i = 0; i < keys.size(); ++i)
@@ -1539,8 +1543,21 @@ bool TNormalCustomDBGrid::HandleKey(int key, Qt::KeyboardModifiers mods)
     }
 }
 
+bool TNormalCustomDBGrid::KeyDownHook(int key, Qt::KeyboardModifiers mods)
+{
+    if (!OnKeyDown)
+        return false;
+    int k = key;
+    OnKeyDown(*this, k, mods & kMods);
+    return k == 0;
+}
+
 void TNormalCustomDBGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (KeyDownHook(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
     if (HandleKey(event->key(), event->modifiers())) {
         event->accept();
         return;
@@ -1654,6 +1671,8 @@ void TXInPlaceEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & kMods;
+    if (m_grid->KeyDownHook(key, mods))
+        return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (mods == Qt::NoModifier) {
             selectAll();
@@ -1675,6 +1694,7 @@ void TXInPlaceEdit::keyPressEvent(QKeyEvent* event)
         m_grid->HandleKey(key, mods);
         return;
     }
+    m_keyHookDone = true;  // OnKeyDown has run
     TDBGridInplaceEdit::keyPressEvent(event);
 }
 

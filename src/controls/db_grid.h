@@ -238,6 +238,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     TNormalCustomDBGrid* m_grid;
+    bool m_keyHookDone = false;  // a descendant already ran the grid's OnKeyDown
 
 private:
     QStringList m_listItems;
@@ -266,6 +267,8 @@ using TDBGridOptions = int;
 constexpr TDBGridOptions DefaultGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
                                               dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit;
 
+// The refusal of a value typed in a lookup column that is not in its list.
+inline const char* GridNotInList = "'%1' nu se afla in lista pentru campul %2";
 // The question asked before the grid deletes a record.
 inline const char* GridDeleteQuestion = "Stergeti inregistrarea?";
 
@@ -325,7 +328,12 @@ public:
 
     // Key handling of the grid (also reached from the in-place editor).
     virtual bool HandleKey(int key, Qt::KeyboardModifiers mods);
+    // Runs OnKeyDown; true when it consumed the key.
+    bool KeyDownHook(int key, Qt::KeyboardModifiers mods);
 
+    // Every key pressed on the grid or its editor, before the grid's own handling; setting
+    // the key to 0 consumes it (a picker's Enter, a window's shortcuts).
+    std::function<void(TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods)> OnKeyDown;
     std::function<void(TNormalCustomDBGrid&, int column)> OnTitleClick;
     std::function<void(TNormalCustomDBGrid&)> OnDblClick;
     std::function<void(TNormalCustomDBGrid&)> OnColEnter;

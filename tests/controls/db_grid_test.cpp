@@ -480,3 +480,66 @@ TEST_P(GridPagingTest, ScrollsAndFindsWithoutReadingTheWholeTable)
 }
 
 INSTANTIATE_DB_TEST(GridPagingTest);
+
+// A lookup column: the name typed or chosen stores the key; a name not in the list is
+// refused. The window's key hook sees the keys first.
+class GridLookupTest : public DbTest {};
+
+TEST_P(GridLookupTest, LookupColumnStoresTheKeyOfTheName)
+{
+    RomanianFormats formats;
+    TScriptedAnswerer answers;
+    MakeTable("Lin", "Nr I, Grupa A5", "Nr");
+    MakeTable("Grp", "Cod A5, Nume A20", "Cod");
+    Db().Exec("INSERT INTO \"Grp\" (\"Cod\", \"Nume\") VALUES (?, ?)", {"G1", "Alimente"});
+    Db().Exec("INSERT INTO \"Grp\" (\"Cod\", \"Nume\") VALUES (?, ?)", {"G2", "Bauturi"});
+    Db().Exec("INSERT INTO \"Lin\" (\"Nr\", \"Grupa\") VALUES (?, ?)", {1, "G1"});
+    Db().Exec("INSERT INTO \"Lin\" (\"Nr\", \"Grupa\") VALUES (?, ?)", {2, "G1"});
+    TTable groups;
+    groups.TableName = "Grp";
+    groups.Open();
+    TTable lines;
+    lines.TableName = "Lin";
+    lines.AddLookupField("NumeGrupa", ftString, 20, &groups, "Grupa", "Cod", "Nume");
+    lines.Open();
+    TDataSource src(&lines);
+    QWidget w;
+    w.resize(400, 300);
+    auto* layout = new QVBoxLayout(&w);
+    auto* g = new TDBGridNormal(&w);
+    layout->addWidget(g);
+    g->Columns().Add().FieldName = "Nr";
+    g->Columns().Add().FieldName = "NumeGrupa";
+    g->SetDataSource(&src);
+    QStringList keys;
+    g->OnKeyDown = [&](TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F9) {
+            keys << "F9";
+            key = 0;
+        }
+    };
+    ASSERT_TRUE(ShowActive(&w));
+    g->setFocus();
+    QTest::keyClick(w.focusWidget(), Qt::Key_F9);
+    EXPECT_EQ(keys, QStringList{"F9"});
+
+    EXPECT_EQ(g->CellText(0, 1), "Alimente");
+    g->SetSelectedField(lines.FindField("NumeGrupa"));
+    QLineEdit* ed = g->InplaceEditor();
+    ASSERT_TRUE(ed);
+    EXPECT_EQ(g->InplaceEditor()->ListItems(), (QStringList{"Alimente", "Bauturi"}));
+    ed->selectAll();
+    QTest::keyClicks(ed, "Nimic");
+    QTest::keyClick(ed, Qt::Key_Down);
+    EXPECT_EQ(answers.Texts(), QStringList{QString(GridNotInList).arg("Nimic", "NumeGrupa")});
+    EXPECT_EQ(lines.FieldByName("Nr").AsInteger(), 1);
+    EXPECT_EQ(lines.FieldByName("Grupa").AsString(), "G1");
+    g->InplaceEditor()->selectAll();
+    QTest::keyClicks(g->InplaceEditor(), "Bauturi");
+    QTest::keyClick(g->InplaceEditor(), Qt::Key_Down);
+    EXPECT_EQ(lines.FieldByName("Nr").AsInteger(), 2);
+    EXPECT_EQ(Scalar("SELECT \"Grupa\" FROM \"Lin\" WHERE \"Nr\" = 1").toString(), "G2");
+    EXPECT_EQ(g->CellText(0, 1), "Bauturi");
+}
+
+INSTANTIATE_DB_TEST(GridLookupTest);
