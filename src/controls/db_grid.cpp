@@ -547,8 +547,8 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
         if ((m_grid->Options() & dgRowSelect) && current &&
             (m_grid->hasFocus() || (m_grid->Options() & dgAlwaysShowSelection)))
             highlight = true;
-        if (!highlight && (m_grid->Options() & dgMultiSelect) && m_grid->XSelectedRows().Count() > 0) {
-            TDataSet* ds = m_grid->DataSet();
+        TDataSet* ds = m_grid->DataSet();
+        if (!highlight && ds && (m_grid->Options() & dgMultiSelect) && m_grid->XSelectedRows().Count() > 0) {
             const int prev = ds->SetActiveRecord(m_grid->bufferIndexOfRow(index.row()));
             const TBookmark b = ds->GetBookmark();
             ds->SetActiveRecord(prev);
@@ -1360,6 +1360,27 @@ void TNormalCustomDBGrid::currentChanged(const QModelIndex& current, const QMode
 }
 
 bool TNormalCustomDBGrid::edit(const QModelIndex&, EditTrigger, QEvent*) { return false; }
+
+void TNormalCustomDBGrid::SelectAllRows()
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !(m_options & dgMultiSelect) || !CheckBrowse())
+        return;
+    const TBookmark keep = ds->GetBookmark();
+    ds->DisableControls();
+    try {
+        for (ds->First(); !ds->Eof(); ds->Next())
+            m_selected->SetCurrentRowSelected(true);
+        if (keep.Valid)
+            ds->GotoBookmark(keep);
+    } catch (const EDatabaseError& e) {
+        ds->EnableControls();
+        ShowDatabaseError(e);
+        return;
+    }
+    ds->EnableControls();
+    viewport()->update();
+}
 
 void TNormalCustomDBGrid::ClearSelectionBeforeMove()
 {

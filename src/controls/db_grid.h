@@ -290,6 +290,8 @@ public:
     TXBookmarkList& XSelectedRows() { return *m_selected; }
     // Reorders the selection by selection order (see TXBookmarkList).
     void SortBySelectionOrder() { m_selected->SortBySelectionOrder(); }
+    // Multi-select: selects every record, in the dataset's order.
+    void SelectAllRows();
 
     TDBGridOptions Options() const { return m_options; }
     // Maps the options and lays the grid out again when a layout option changed.

@@ -124,6 +124,18 @@ TEST_P(GridTest, SelectionKeepsTheOrderOfSelecting)
     // A plain click clears the selection and selects the clicked row.
     clickRecord(7, Qt::NoModifier);
     EXPECT_EQ(selectionInOrder(), (std::vector<int>{7}));
+    // Selecting all keeps the earlier selection first and stays on the record.
+    grid->SelectAllRows();
+    EXPECT_EQ(cod(), 7);
+    const std::vector<int> all = selectionInOrder();
+    ASSERT_EQ(all.size(), 40u);
+    EXPECT_EQ(all[0], 7);
+    EXPECT_EQ(all[1], 1);
+    EXPECT_EQ(all[39], 40);
+    // A deleted record drops out of the selection on Refresh.
+    Db().Exec("DELETE FROM \"Art\" WHERE \"Cod\" = ?", {3});
+    EXPECT_TRUE(grid->SelectedRows().Refresh());
+    EXPECT_EQ(grid->SelectedRows().Count(), 39);
 }
 
 TEST_P(GridTest, ShiftDownSelectsAndPlainDownClears)
