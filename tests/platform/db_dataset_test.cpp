@@ -524,3 +524,33 @@ TEST_P(TablesWithoutKeyTest, EditAndDeleteRowsOfATableWithoutIndex)
 }
 
 INSTANTIATE_DB_TEST(TablesWithoutKeyTest);
+
+class DataSetLeaveTest : public DbTest {};
+
+TEST_P(DataSetLeaveTest, ARefusedPostKeepsTheCursorOnTheEditedRecord)
+{
+    MakeTable("Gest", "Cod A4, Denumire A30", "Cod");
+    for (const char* c : {"01", "02", "03"})
+        Db().Exec("INSERT INTO \"Gest\" (\"Cod\", \"Denumire\") VALUES (?, ?)", {c, "x"});
+    TTable t;
+    t.TableName = "Gest";
+    t.BeforePost = [](TDataSet& ds) {
+        if (ds.FieldByName("Denumire").AsString().isEmpty())
+            Abort();
+    };
+    t.Open();
+    t.Edit();
+    t.FieldByName("Denumire").SetAsString("");
+    EXPECT_THROW(t.Next(), EAbort);
+    EXPECT_EQ(t.State(), dsEdit);
+    EXPECT_EQ(t.FieldByName("Cod").AsString(), "01");
+    EXPECT_FALSE(t.Insert());
+    EXPECT_EQ(t.State(), dsEdit);
+    EXPECT_EQ(Scalar("SELECT \"Denumire\" FROM \"Gest\" WHERE \"Cod\" = ?", {"01"}).toString(), "x");
+    t.FieldByName("Denumire").SetAsString("Sala");
+    t.Next();  // the post goes through, then the move
+    EXPECT_EQ(t.FieldByName("Cod").AsString(), "02");
+    EXPECT_EQ(Scalar("SELECT \"Denumire\" FROM \"Gest\" WHERE \"Cod\" = ?", {"01"}).toString(), "Sala");
+}
+
+INSTANTIATE_DB_TEST(DataSetLeaveTest);

@@ -859,7 +859,11 @@ bool TDataSet::Edit()
 bool TDataSet::Insert()
 {
     checkActive();
-    CheckBrowseMode();
+    try {
+        CheckBrowseMode();
+    } catch (const EAbort&) {
+        return false;
+    }
     if (!CanModify()) throw EDatabaseError(QStringLiteral("Setul de date este doar pentru citire"));
     try {
         if (BeforeInsert) BeforeInsert(*this);
@@ -900,7 +904,11 @@ bool TDataSet::Insert()
 bool TDataSet::Append()
 {
     checkActive();
-    CheckBrowseMode();
+    try {
+        CheckBrowseMode();
+    } catch (const EAbort&) {
+        return false;
+    }
     if (!m_endKnown && !m_sources.empty()) loadFirst(true);
     if (!m_buf.empty()) m_cur = int(m_buf.size());
     // Insert at the end of the window.
@@ -979,8 +987,12 @@ void TDataSet::CheckBrowseMode()
     dataEvent(deCheckBrowseMode);
     if (m_state == dsEdit || m_state == dsInsert) {
         dataEvent(deUpdateRecord);
-        if (m_modified) Post();
-        else Cancel();
+        // A post refused by its handlers stops whatever wanted to leave the record.
+        if (m_modified) {
+            if (!Post()) throw EAbort();
+        } else {
+            Cancel();
+        }
     } else if (m_state == dsSetKey) {
         Cancel();
     }

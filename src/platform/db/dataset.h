@@ -164,7 +164,9 @@ public:
     bool Post();  // false when a handler aborted silently
     void Cancel();
     bool Delete();  // false when a handler aborted silently
-    void CheckBrowseMode();  // posts a pending edit (as the controls do on scroll)
+    // Posts a pending edit (as the controls do before moving); a post refused by a
+    // before-post handler throws the silent abort, so the move does not happen.
+    void CheckBrowseMode();
     bool Modified() const { return m_modified; }
     bool CanModify() const;
     bool ReadOnly = false;
