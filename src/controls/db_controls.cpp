@@ -53,6 +53,39 @@ bool TFieldDataLink::Edit()
     return Editing();
 }
 
+void TFieldDataLink::Attach(TDataSource* source)
+{
+    SetDataSource(source);
+    if (OnDataChange)
+        OnDataChange();
+}
+
+void TFieldDataLink::SetField(const QString& name)
+{
+    FieldName = name;
+    if (OnDataChange)
+        OnDataChange();
+}
+
+bool TFieldDataLink::Store(const std::function<void(TField&)>& write)
+{
+    TField* f = Field();
+    if (!f)
+        return false;
+    if (Edit()) {
+        try {
+            write(*f);
+            return true;
+        } catch (const EAbort&) {
+        } catch (const EDatabaseError& e) {
+            ShowDatabaseError(e);
+        }
+    }
+    if (OnDataChange)
+        OnDataChange();
+    return false;
+}
+
 void TFieldDataLink::ActiveChanged()
 {
     if (OnDataChange && !m_startingEdit)
@@ -204,18 +237,6 @@ TDBEditNormal::TDBEditNormal(QWidget* parent) : QLineEdit(parent)
 
 TDBEditNormal::~TDBEditNormal() { m_link.SetDataSource(nullptr); }
 
-void TDBEditNormal::SetDataSource(TDataSource* source)
-{
-    m_link.SetDataSource(source);
-    LoadText();
-}
-
-void TDBEditNormal::SetDataField(const QString& name)
-{
-    m_link.FieldName = name;
-    LoadText();
-}
-
 void TDBEditNormal::LoadText()
 {
     m_loading = true;
@@ -304,18 +325,6 @@ TDBComboNormal::TDBComboNormal(QWidget* parent) : QComboBox(parent)
 
 TDBComboNormal::~TDBComboNormal() { m_link.SetDataSource(nullptr); }
 
-void TDBComboNormal::SetDataSource(TDataSource* source)
-{
-    m_link.SetDataSource(source);
-    LoadText();
-}
-
-void TDBComboNormal::SetDataField(const QString& name)
-{
-    m_link.FieldName = name;
-    LoadText();
-}
-
 void TDBComboNormal::LoadText()
 {
     m_loading = true;
@@ -380,18 +389,6 @@ TDBLookupComboNormal::~TDBLookupComboNormal()
 {
     m_link.SetDataSource(nullptr);
     m_listLink->SetDataSource(nullptr);
-}
-
-void TDBLookupComboNormal::SetDataSource(TDataSource* source)
-{
-    m_link.SetDataSource(source);
-    ShowKey();
-}
-
-void TDBLookupComboNormal::SetDataField(const QString& name)
-{
-    m_link.FieldName = name;
-    ShowKey();
 }
 
 void TDBLookupComboNormal::SetListSource(TDataSource* source)
@@ -497,23 +494,8 @@ TDBDateEdit::TDBDateEdit(QWidget* parent) : TDateEdit(parent)
     m_link.OnDataChange = [this] { LoadValue(); };
     m_link.OnUpdateData = [this] { return UpdateRecord(); };
     connect(this, &TDateEdit::ValueChanged, this, [this](const QDate& date) {
-        if (m_loading)
-            return;
-        TField* f = m_link.Field();
-        if (!f)
-            return;
-        if (!m_link.Edit()) {
-            LoadValue();
-            return;
-        }
-        try {
-            f->SetAsDate(date);
-        } catch (const EAbort&) {
-            LoadValue();
-        } catch (const EDatabaseError& e) {
-            ShowDatabaseError(e);
-            LoadValue();
-        }
+        if (!m_loading)
+            m_link.Store([&](TField& f) { f.SetAsDate(date); });
     });
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (!m_loading && !m_link.Edit())
@@ -523,18 +505,6 @@ TDBDateEdit::TDBDateEdit(QWidget* parent) : TDateEdit(parent)
 }
 
 TDBDateEdit::~TDBDateEdit() { m_link.SetDataSource(nullptr); }
-
-void TDBDateEdit::SetDataSource(TDataSource* source)
-{
-    m_link.SetDataSource(source);
-    LoadValue();
-}
-
-void TDBDateEdit::SetDataField(const QString& name)
-{
-    m_link.FieldName = name;
-    LoadValue();
-}
 
 void TDBDateEdit::LoadValue()
 {
@@ -564,40 +534,13 @@ TDBCurrencyEdit::TDBCurrencyEdit(QWidget* parent) : TCurrencyEdit(parent)
 {
     m_link.OnDataChange = [this] { LoadValue(); };
     connect(this, &TCurrencyEdit::ValueChanged, this, [this](double v) {
-        if (m_loading)
-            return;
-        TField* f = m_link.Field();
-        if (!f)
-            return;
-        if (!m_link.Edit()) {
-            LoadValue();
-            return;
-        }
-        try {
-            f->SetAsFloat(v);
-        } catch (const EAbort&) {
-            LoadValue();
-        } catch (const EDatabaseError& e) {
-            ShowDatabaseError(e);
-            LoadValue();
-        }
+        if (!m_loading)
+            m_link.Store([&](TField& f) { f.SetAsFloat(v); });
     });
     InstallRecordKeys(this, TEntryKeyMode::Edit, [this] { return m_link.DataSource(); }, {});
 }
 
 TDBCurrencyEdit::~TDBCurrencyEdit() { m_link.SetDataSource(nullptr); }
-
-void TDBCurrencyEdit::SetDataSource(TDataSource* source)
-{
-    m_link.SetDataSource(source);
-    LoadValue();
-}
-
-void TDBCurrencyEdit::SetDataField(const QString& name)
-{
-    m_link.FieldName = name;
-    LoadValue();
-}
 
 void TDBCurrencyEdit::LoadValue()
 {

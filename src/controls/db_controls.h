@@ -28,6 +28,12 @@ public:
     bool Edit();
     bool Editing() const;
     bool CanModify() const;
+    // Binds the link to a source or to another field and shows the field's value.
+    void Attach(TDataSource* source);
+    void SetField(const QString& name);
+    // Writes a value the user chose into the field, putting the record in edit state
+    // first; a refusal is reported and the field's value comes back. False when refused.
+    bool Store(const std::function<void(TField&)>& write);
 
     std::function<void()> OnDataChange;    // show the field's value
     std::function<void()> OnEditingChange;
@@ -59,9 +65,9 @@ public:
     explicit TDBEditNormal(QWidget* parent = nullptr);
     ~TDBEditNormal() override;
 
-    void SetDataSource(TDataSource* source);
+    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
     TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name);
+    void SetDataField(const QString& name) { m_link.SetField(name); }
     QString DataField() const { return m_link.FieldName; }
     TField* Field() const { return m_link.Field(); }
 
@@ -90,9 +96,9 @@ public:
     explicit TDBComboNormal(QWidget* parent = nullptr);
     ~TDBComboNormal() override;
 
-    void SetDataSource(TDataSource* source);
+    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
     TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name);
+    void SetDataField(const QString& name) { m_link.SetField(name); }
     TField* Field() const { return m_link.Field(); }
     bool UpdateRecord();
     bool CanLeave() override { return UpdateRecord(); }
@@ -115,9 +121,9 @@ public:
     explicit TDBLookupComboNormal(QWidget* parent = nullptr);
     ~TDBLookupComboNormal() override;
 
-    void SetDataSource(TDataSource* source);
+    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
     TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name);
+    void SetDataField(const QString& name) { m_link.SetField(name); }
     TField* Field() const { return m_link.Field(); }
     void SetListSource(TDataSource* source);
     void SetKeyField(const QString& name);
@@ -145,9 +151,9 @@ public:
     explicit TDBDateEdit(QWidget* parent = nullptr);
     ~TDBDateEdit() override;
 
-    void SetDataSource(TDataSource* source);
+    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
     TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name);
+    void SetDataField(const QString& name) { m_link.SetField(name); }
     TField* Field() const { return m_link.Field(); }
     bool UpdateRecord();
     bool CanLeave() override { return UpdateRecord(); }
@@ -166,9 +172,9 @@ public:
     explicit TDBCurrencyEdit(QWidget* parent = nullptr);
     ~TDBCurrencyEdit() override;
 
-    void SetDataSource(TDataSource* source);
+    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
     TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name);
+    void SetDataField(const QString& name) { m_link.SetField(name); }
     TField* Field() const { return m_link.Field(); }
 
 private:
