@@ -870,10 +870,14 @@ bool TDataSet::Insert()
     } catch (const EAbort&) {
         return false;
     }
+    return beginNewRecord(m_buf.empty() ? 0 : std::max(m_cur, 0));
+}
+
+bool TDataSet::beginNewRecord(int pos)
+{
     Row r = makeRow();
     r.isNew = true;
     beforeNewRecord(r);
-    int pos = m_buf.empty() ? 0 : std::max(m_cur, 0);
     m_buf.insert(m_buf.begin() + pos, r);
     m_cur = pos;
     m_editPos = pos;
@@ -919,34 +923,7 @@ bool TDataSet::Append()
         m_cur = int(m_buf.size()) - 1;
         return false;
     }
-    Row r = makeRow();
-    r.isNew = true;
-    beforeNewRecord(r);
-    m_buf.push_back(r);
-    m_cur = int(m_buf.size()) - 1;
-    m_editPos = m_cur;
-    m_edit = r;
-    m_old = r;
-    m_bof = m_eof = false;
-    setState(dsInsert);
-    try {
-        if (OnNewRecord) OnNewRecord(*this);
-    } catch (const EAbort&) {
-        cancelInsertRow();
-        setState(dsBrowse);
-        dataEvent(deDataSetChange);
-        return false;
-    } catch (...) {
-        cancelInsertRow();
-        setState(dsBrowse);
-        dataEvent(deDataSetChange);
-        throw;
-    }
-    m_modified = false;
-    computeCalcFields(m_edit);
-    dataEvent(deDataSetChange);
-    if (AfterInsert) AfterInsert(*this);
-    return true;
+    return beginNewRecord(int(m_buf.size()));
 }
 
 void TDataSet::cancelInsertRow()

@@ -256,6 +256,8 @@ protected:
     void setWindow(std::vector<Row> rows, int current, bool startKnown, bool endKnown);
     void reloadAround(const Row& anchor, bool exact);
     void checkActive() const;
+    // Puts a new record at position `pos` of the window in insert state (Insert, Append).
+    bool beginNewRecord(int pos);
     TField* fieldOfColumn(const QString& name) const;
     void buildFields(const std::vector<ColumnInfo>& cols);
     void resetWindow();
