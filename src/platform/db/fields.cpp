@@ -357,3 +357,30 @@ TFieldDefs ParseFieldDefs(const QString& notation)
     }
     return out;
 }
+
+QVariant FieldValueFromEngine(const QVariant& raw, TFieldType t, bool keepUnreadableDate)
+{
+    if (raw.isNull() || !raw.isValid()) return {};
+    switch (t) {
+    case ftString: case ftMemo: case ftFmtMemo: return raw.toString();
+    case ftFloat: case ftCurrency: case ftBCD: return raw.toDouble();
+    case ftInteger: case ftSmallint: case ftWord: case ftAutoInc: return raw.toInt();
+    case ftBoolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().toLower();
+            return s == "1" || s == "true" || s == "t";
+        }
+        return raw.toBool();
+    case ftDate:
+        if (raw.typeId() == QMetaType::QDate) return raw;
+        if (raw.typeId() == QMetaType::QDateTime) return raw.toDateTime().date();
+        {
+            QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
+            return d.isValid() ? QVariant(d) : (keepUnreadableDate ? raw : QVariant());
+        }
+    case ftDateTime:
+        if (raw.typeId() == QMetaType::QDateTime) return raw;
+        return QDateTime::fromString(raw.toString(), Qt::ISODate);
+    default: return raw;
+    }
+}

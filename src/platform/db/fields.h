@@ -142,3 +142,8 @@ private:
 // Field definitions from a compact list: "Cod A10, Den A30, Val N, \"Cod fiscal\" A15, Nr +".
 // A "!" after the type marks a required field ("Cod A10!").
 TFieldDefs ParseFieldDefs(const QString& notation);
+
+// A value read from the engine as the field type holds it (dates from ISO text, Booleans
+// from 0/1 or t/f). A date column holding text that is no date gives null, or the text
+// itself with `keepUnreadableDate` (query columns whose type was only guessed).
+QVariant FieldValueFromEngine(const QVariant& raw, TFieldType t, bool keepUnreadableDate = false);

@@ -11,30 +11,6 @@
 
 
 namespace {
-QVariant normalizeValue(const QVariant& raw, TFieldType t)
-{
-    if (raw.isNull() || !raw.isValid()) return {};
-    switch (t) {
-    case ftString: case ftMemo: return raw.toString();
-    case ftFloat: return raw.toDouble();
-    case ftInteger: case ftSmallint: case ftAutoInc: return raw.toInt();
-    case ftBoolean:
-        if (raw.typeId() == QMetaType::QString) {
-            const QString s = raw.toString().toLower();
-            return s == "1" || s == "true" || s == "t";
-        }
-        return raw.toBool();
-    case ftDate:
-        if (raw.typeId() == QMetaType::QDate) return raw;
-        if (raw.typeId() == QMetaType::QDateTime) return raw.toDateTime().date();
-        {
-            QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
-            return d.isValid() ? QVariant(d) : raw;
-        }
-    default: return raw;
-    }
-}
-
 TFieldType typeOfMeta(int id)
 {
     switch (id) {
@@ -295,7 +271,7 @@ std::vector<TDataSet::ColumnInfo> TQuery::openSource()
     for (auto& r : raw) {
         Row row;
         row.v.resize(m_cols.size());
-        for (size_t i = 0; i < m_cols.size(); ++i) row.v[i] = normalizeValue(r[i], m_cols[i].type);
+        for (size_t i = 0; i < m_cols.size(); ++i) row.v[i] = FieldValueFromEngine(r[i], m_cols[i].type, true);
         row.loc = {rowNo++};
         m_rows.push_back(std::move(row));
     }

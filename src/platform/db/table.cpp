@@ -6,34 +6,6 @@
 #include <QSqlRecord>
 #include <algorithm>
 
-namespace {
-QVariant normalize(const QVariant& raw, TFieldType t)
-{
-    if (raw.isNull() || !raw.isValid()) return {};
-    switch (t) {
-    case ftString: case ftMemo: case ftFmtMemo: return raw.toString();
-    case ftFloat: case ftCurrency: case ftBCD: return raw.toDouble();
-    case ftInteger: case ftSmallint: case ftWord: case ftAutoInc: return raw.toInt();
-    case ftBoolean:
-        if (raw.typeId() == QMetaType::QString) {
-            const QString s = raw.toString().toLower();
-            return s == "1" || s == "true" || s == "t";
-        }
-        return raw.toBool();
-    case ftDate:
-        if (raw.typeId() == QMetaType::QDate) return raw;
-        if (raw.typeId() == QMetaType::QDateTime) return raw.toDateTime().date();
-        {
-            QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
-            return d.isValid() ? QVariant(d) : QVariant();
-        }
-    case ftDateTime:
-        if (raw.typeId() == QMetaType::QDateTime) return raw;
-        return QDateTime::fromString(raw.toString(), Qt::ISODate);
-    default: return raw;
-    }
-}
-}  // namespace
 
 class TTable::MasterLink : public TDataLink {
 public:
@@ -485,7 +457,7 @@ TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
     const int n = int(m_colNames.size());
     for (int k = 0; k < n; ++k) {
         const int fi = m_colField[size_t(k)];
-        r.v[size_t(fi)] = normalize(q.value(k), Fields(fi).DataType);
+        r.v[size_t(fi)] = FieldValueFromEngine(q.value(k), Fields(fi).DataType);
     }
     if (Database().Engine() == TEngine::SQLite || !m_hasPk) r.loc = {q.value(n)};
     return r;
