@@ -729,22 +729,20 @@ void TTable::stashKeyBuffer()
 
 void TTable::SetRangeStart()
 {
-    checkActive();
-    if (m_state != dsSetKey) CheckBrowseMode();
-    stashKeyBuffer();
-    m_keyKind = kkRangeStart;
-    m_keyBuf.assign(m_fields.size(), QVariant());
-    m_keyAssigned.assign(m_fields.size(), false);
-    m_state = dsSetKey;
-    dataEvent(deUpdateState);
+    beginRangeBound(kkRangeStart);
 }
 
 void TTable::SetRangeEnd()
 {
+    beginRangeBound(kkRangeEnd);
+}
+
+void TTable::beginRangeBound(KeyKind kind)
+{
     checkActive();
     if (m_state != dsSetKey) CheckBrowseMode();
     stashKeyBuffer();
-    m_keyKind = kkRangeEnd;
+    m_keyKind = kind;
     m_keyBuf.assign(m_fields.size(), QVariant());
     m_keyAssigned.assign(m_fields.size(), false);
     m_state = dsSetKey;
