@@ -1,5 +1,6 @@
 #include "frame/default_dlg.h"
 
+#include "controls/pick_list_delegate.h"
 #include "controls/program_utils.h"
 #include "frame/app_exception.h"
 #include "frame/rights.h"
@@ -48,39 +49,6 @@ QString RightText(const QVariant& v)
     return v.isNull() ? QString() : QString(v.toBool() ? kYes : kNo);
 }
 
-// Cell editors of the rights grid: the level as a small whole number, a right picked
-// from "Da" and "Nu".
-class TRightsDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.column() == 0) {
-            auto* edit = new QLineEdit(parent);
-            edit->setValidator(new QIntValidator(-32768, 32767, edit));
-            return edit;
-        }
-        auto* combo = new QComboBox(parent);
-        combo->addItems({kYes, kNo});
-        return combo;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            combo->setCurrentIndex(index.data().toString() == kNo ? 1 : 0);
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, combo->currentText());
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-};
 
 // Formats with the given separators without touching the program's own.
 QString FormatWithSeparators(const QString& mask, double value, bool decimalComma)
@@ -430,7 +398,15 @@ void TDefaultDlg::CreatePages()
             AccesGrid->setHorizontalHeaderLabels(QStringList{"Nivel de acces"} + names);
             AccesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
             AccesGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-            AccesGrid->setItemDelegate(new TRightsDelegate(AccesGrid));
+            // The level is a small whole number, a right is picked from "Da" and "Nu".
+            auto* editors = new TPickListDelegate(AccesGrid);
+            editors->PickList = [](const QModelIndex& index) {
+                return index.column() == 0 ? QStringList() : QStringList{kYes, kNo};
+            };
+            editors->SetupEdit = [](QLineEdit* edit, const QModelIndex&) {
+                edit->setValidator(new QIntValidator(-32768, 32767, edit));
+            };
+            AccesGrid->setItemDelegate(editors);
             AccesGrid->installEventFilter(this);
             v->addWidget(AccesGrid, 1);
             FillRightsGrid();

@@ -1,5 +1,6 @@
 #include "frame/users_editor.h"
 
+#include "controls/pick_list_delegate.h"
 #include "controls/program_utils.h"
 #include "frame/password_edit.h"
 #include "platform/db/database.h"
@@ -13,53 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-// Editors of the grid cells: text limited to the field's size, the access level picked
-// from the levels that have rights.
-class TUserCellDelegate : public QStyledItemDelegate {
-public:
-    TUserCellDelegate(const std::vector<int>& levels, QObject* parent)
-        : QStyledItemDelegate(parent), m_levels(levels)
-    {
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.column() == TUserForm::colAcces) {
-            auto* combo = new QComboBox(parent);
-            for (int level : m_levels)
-                combo->addItem(QString::number(level));
-            return combo;
-        }
-        auto* edit = new QLineEdit(parent);
-        edit->setMaxLength(index.column() == TUserForm::colInit ? 3 : 20);
-        return edit;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            combo->setCurrentText(index.data().toString());
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, combo->currentText());
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-private:
-    const std::vector<int>& m_levels;
-};
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -133,7 +90,19 @@ TUserForm::TUserForm(QWidget* owner, TDatabase& db)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_grid->setItemDelegate(new TUserCellDelegate(m_editing.AccessLevels(), m_grid));
+    // Text limited to the field's size; the access level picked from the levels that have rights.
+    auto* editors = new TPickListDelegate(m_grid);
+    editors->PickList = [this](const QModelIndex& index) {
+        QStringList levels;
+        if (index.column() == colAcces)
+            for (int level : m_editing.AccessLevels())
+                levels << QString::number(level);
+        return levels;
+    };
+    editors->SetupEdit = [](QLineEdit* edit, const QModelIndex& index) {
+        edit->setMaxLength(index.column() == colInit ? 3 : 20);
+    };
+    m_grid->setItemDelegate(editors);
     const QFontMetrics fm(m_grid->font());
     m_grid->setColumnWidth(colName, fm.averageCharWidth() * 25);
     m_grid->installEventFilter(this);
