@@ -421,8 +421,8 @@ protected:
     bool m_rangeActive = false;
     QVariantList m_rangeStart, m_rangeEnd;
     enum KeyKind { kkKey, kkRangeStart, kkRangeEnd } m_keyKind = kkKey;
-    // Opens the key buffer for the start or the end of a range.
-    void beginRangeBound(KeyKind kind);
+    // Opens an empty key buffer: the key to go to, or the start or end of a range.
+    void openKeyBuffer(KeyKind kind);
     std::vector<QVariant> m_rangeStartBuf, m_rangeEndBuf;
     std::vector<bool> m_rangeStartSet, m_rangeEndSet;
     QStringList m_colNames;  // data columns in select order

@@ -663,13 +663,7 @@ void TTable::FindNearest(const QVariantList& values)
 
 void TTable::SetKey()
 {
-    checkActive();
-    CheckBrowseMode();
-    m_keyKind = kkKey;
-    m_keyBuf.assign(m_fields.size(), QVariant());
-    m_keyAssigned.assign(m_fields.size(), false);
-    m_state = dsSetKey;
-    dataEvent(deUpdateState);
+    openKeyBuffer(kkKey);
 }
 
 void TTable::EditKey()
@@ -729,19 +723,24 @@ void TTable::stashKeyBuffer()
 
 void TTable::SetRangeStart()
 {
-    beginRangeBound(kkRangeStart);
+    openKeyBuffer(kkRangeStart);
 }
 
 void TTable::SetRangeEnd()
 {
-    beginRangeBound(kkRangeEnd);
+    openKeyBuffer(kkRangeEnd);
 }
 
-void TTable::beginRangeBound(KeyKind kind)
+void TTable::openKeyBuffer(KeyKind kind)
 {
     checkActive();
-    if (m_state != dsSetKey) CheckBrowseMode();
-    stashKeyBuffer();
+    if (kind == kkKey) {
+        CheckBrowseMode();
+    } else {
+        // The bounds of a range are set one after the other: the first one is kept.
+        if (m_state != dsSetKey) CheckBrowseMode();
+        stashKeyBuffer();
+    }
     m_keyKind = kind;
     m_keyBuf.assign(m_fields.size(), QVariant());
     m_keyAssigned.assign(m_fields.size(), false);
