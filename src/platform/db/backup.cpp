@@ -61,6 +61,7 @@ void backupPostgres(TDatabase& db, const QString& targetFile)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PGPASSWORD", ini.ReadString("PostgreSQL", "Password", ""));
+    env.insert("PGCONNECT_TIMEOUT", "10");
     p.setProcessEnvironment(env);
     const QString temp = targetFile + ".part";
     p.start(dump, {"--format=custom", "--no-password",
