@@ -15,6 +15,7 @@
 #include "frame/report_choices.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
+#include "frame/users_editor.h"
 #include "frame/version_stamp.h"
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
@@ -170,6 +171,9 @@ void TMainForm::CreateComponents()
     setCentralWidget(central);
 
     m_menu.Build(menuBar(), MainMenuItems());
+    // The button bar starts shown. "Toolbar" and "Germana" are written at close for the
+    // administrator but are not read back.
+    m_menu.Item("ToolVisible")->setChecked(true);
     for (const QString& name : m_menu.Names()) {
         const TMenuItemDef* d = m_menu.Def(name);
         if (d->flags & mfSubmenu)
@@ -239,6 +243,13 @@ void TMainForm::WireFrameHandlers()
     SetHandler("Bazadedate1Click", [this] { Bazadedate1Click(); });
     WireReportHandlers(*this);
     SetHandler("Datedefirma1Click", [this] { ShowFirmData(this); });
+    SetHandler("Users1Click", [this] {
+        try {
+            ShowUsers(this);
+        } catch (...) {
+            AppException(std::current_exception());
+        }
+    });
     SetHandler("Valoriimplicite1Click", [this] {
         if (!RefuseWhileChildActive())
             ShowDefaultsDialog(this);
@@ -306,10 +317,6 @@ void TMainForm::FormCreate()
         TIniFile* ini = ExeIni();
         SetRefreshInterval(ReadRefreshInterval(*ini));
         CheckVersionAtStart = ini->ReadBool("Options", "Check for new version", true);
-        const bool toolbar = ini->ReadBool("Options", "Toolbar", true);
-        MenuItem("ToolVisible")->setChecked(toolbar);
-        m_buttonBar->setVisible(toolbar);
-        MenuItem("RapoarteinGermana1")->setChecked(ini->ReadBool("Options", "Germana", false));
 
         AddOns().LoadFromRegistry();
         AddOns().MergeMainForms(*this);

@@ -127,6 +127,27 @@ TEST_F(MainFormTest, ShutDownSavesSwitchesOnlyForTheAdministrator)
     EXPECT_EQ(ExeIni(), nullptr);
 }
 
+TEST_F(MainFormTest, StoredToolbarAndGermanSwitchesAreNotReadBack)
+{
+    writeIni("[Options]\nToolbar=0\nGermana=1\n");
+    TMainForm form;
+    EXPECT_TRUE(form.MenuItem("ToolVisible")->isChecked());
+    EXPECT_TRUE(form.SpeedButton(1)->parentWidget()->isVisibleTo(&form));
+    EXPECT_FALSE(form.MenuItem("RapoarteinGermana1")->isChecked());
+}
+
+TEST_F(MainFormTest, TheFrameWiresItsOwnMenuItems)
+{
+    // The items whose windows and dialogs belong to the frame itself; the others are
+    // wired by the areas that own their windows.
+    TMainForm form;
+    for (const char* handler : {"Bazadedate1Click", "Datedefirma1Click", "Users1Click", "Valoriimplicite1Click",
+                                "Intervaldeactualizare1Click", "StergeCFGClick", "Exit1Click", "Inchide1Click",
+                                "CloseAll1Click", "Cascada1Click", "Domino1Click", "ToolVisibleClick",
+                                "Directordecontrolinretea1Click"})
+        EXPECT_TRUE(form.HasHandler(handler)) << handler;
+}
+
 TEST_F(MainFormTest, LayoutFilesMoveOnceAndCanBeDeleted)
 {
     dir.write("docout.cfg", "old layout");
