@@ -165,9 +165,15 @@ void TUserForm::cellEdited(int row, int column)
     case colInit:
         m_editing.SetInit(row, text);
         break;
-    case colAcces:
-        m_editing.SetAcces(row, text.toInt());
+    case colAcces: {
+        // A text that is no level keeps the level the user had (the cell shows it again);
+        // it must not silently become 0, the administrator's level.
+        bool ok = false;
+        const int level = text.trimmed().toInt(&ok);
+        if (ok)
+            m_editing.SetAcces(row, level);
         break;
+    }
     }
     fillRow(row);
 }

@@ -325,6 +325,8 @@ TEST_P(UserTableTest, EditorGridEditsPostWhenLeavingTheRowAndOnClose)
     grid->item(1, TUserForm::colName)->setText("Vasile Ion");
     EXPECT_EQ(grid->item(1, TUserForm::colInit)->text(), "VI");
     grid->item(1, TUserForm::colAcces)->setText("2");
+    grid->item(1, TUserForm::colAcces)->setText("doi");  // no level: the previous one stays
+    EXPECT_EQ(grid->item(1, TUserForm::colAcces)->text(), "2");
     grid->setCurrentCell(0, 0);  // leaving the row posts it
     EXPECT_EQ(Scalar(R"(SELECT "Acces" FROM "User" WHERE "Init" = 'VI')").toInt(), 2);
 
