@@ -1,4 +1,5 @@
 // Reports over database datasets: a document header table with its lines as a sub-detail.
+#include "platform/core/formats.h"
 #include "platform/report/dataset_source.h"
 #include "platform/report/report.h"
 #include "support/db_test.h"
@@ -42,6 +43,31 @@ TEST_P(ReportDbTest, HeadersWithTheirLinesAndTotals)
     ASSERT_TRUE(pages) << rep.LastError.toStdString();
     // document 1 has no lines: no sub-detail footer for it
     EXPECT_EQ(pages->Texts(0), (QStringList{"101", "102", "2.50", "2.50", "103", "2.50", "5.00", "7.50", "10.00"}));
+}
+
+TEST_P(ReportDbTest, TextsWithoutAMaskUseTheFieldsDisplayFormat)
+{
+    MakeTable("Doc_out", "Contor N, Data D, TVal N", "Contor");
+    Db().Exec("INSERT INTO \"Doc_out\" VALUES (?, ?, ?)", {1.0, QDate(2026, 3, 4), 1234.5});
+    TTable doc;
+    doc.TableName = "DOC_OUT.DB";
+    doc.Name = "Q";
+    doc.Open();
+    TDataSetReportSource src(doc);
+    TQuickRep rep;
+    rep.DataSet = &src;
+    auto* d = rep.AddBand(rbDetail, 6);
+    d->AddDBText("Val", &src, "TVal", 0, 0, 30, 5);
+    d->AddDBText("Own", &src, "TVal", 40, 0, 30, 5, "0.000");  // the item's own mask wins
+    d->AddDBText("Data", &src, "Data", 80, 0, 30, 5);
+    // a form sets the masks after building its items, e.g. from the decimals setting
+    doc.FieldByName("TVal").DisplayFormat = "#,##0.##";
+    doc.FieldByName("Data").DisplayFormat = "yyyy";
+    auto pages = rep.Prepare();
+    ASSERT_TRUE(pages) << rep.LastError.toStdString();
+    EXPECT_EQ(pages->TextOf(0, "Val"), FormatFloat("#,##0.##", 1234.5));
+    EXPECT_EQ(pages->TextOf(0, "Own"), FormatFloat("0.000", 1234.5));
+    EXPECT_EQ(pages->TextOf(0, "Data"), "2026");
 }
 
 INSTANTIATE_DB_TEST(ReportDbTest);

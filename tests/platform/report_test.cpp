@@ -232,6 +232,36 @@ TEST(Report, SubDetailOverALinkedSourceWithItsOwnTotals)
     EXPECT_EQ(lines.FirstCalls, 3);
 }
 
+TEST(Report, BandsBeforeASubDetailReadItsFirstLinkedRecord)
+{
+    // an invoice prints the VAT rate of its first line in the title
+    TMemoryDataSource docs("QFact", {"Contor", "Numar"});
+    docs.Append({1.0, "F1"});
+    docs.Append({2.0, "F2"});
+    TMemoryDataSource lines("FctLines", {"Contor", "Den", "DummyTVA"});
+    lines.Append({1.0, "Mere", 19.0});
+    lines.Append({1.0, "Pere", 9.0});
+    lines.Append({2.0, "Carte", 5.0});
+    lines.SetMasterLink(&docs, {"Contor"}, {"Contor"});
+    TQuickRep rep;
+    rep.DataSet = &docs;
+    rep.AddBand(rbTitle, 6)->AddDBText("Cota", &lines, "DummyTVA", 0, 0, 20, 5);
+    auto* d = rep.AddBand(rbDetail, 6);
+    d->AddDBText("Numar", &docs, "Numar", 0, 0, 20, 5);
+    d->AddDBText("FirstLine", &lines, "Den", 30, 0, 20, 5);
+    rep.AddSubDetail(&lines, 5)->Detail->AddDBText("Den", &lines, "Den", 5, 0, 30, 5);
+    // the lines were left at their end by an earlier look; a second run reads the same
+    while (!lines.Eof())
+        lines.Next();
+    for (int run = 0; run < 2; ++run) {
+        auto pages = rep.Prepare();
+        ASSERT_TRUE(pages) << rep.LastError.toStdString();
+        EXPECT_EQ(pages->Texts(0), (QStringList{"19", "F1", "Mere", "Mere", "Pere", "F2", "Carte", "Carte"}))
+            << "run " << run;
+    }
+    EXPECT_EQ(lines.FirstCalls, 4);  // once per document and run
+}
+
 TEST(Report, ChildBandsBandsSwitchedOffAndHooks)
 {
     TMemoryDataSource ds("Q", {"Nume", "Suma"});

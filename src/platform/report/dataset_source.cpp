@@ -35,3 +35,10 @@ int TDataSetReportSource::RecordCount() const
 {
     return m_ds.Active() ? m_ds.RecordCount() : -1;
 }
+
+QString TDataSetReportSource::DisplayMask(int field) const
+{
+    if (field < 0 || field >= m_ds.FieldCount())
+        return QString();
+    return m_ds.Fields(field).DisplayFormat;
+}

@@ -16,6 +16,8 @@ public:
     int FieldIndex(const QString& name) const override;
     QVariant Value(int field) const override;
     int RecordCount() const override;
+    // The field's DisplayFormat.
+    QString DisplayMask(int field) const override;
 
     TDataSet& DataSet() const { return m_ds; }
 

@@ -126,6 +126,7 @@ private:
     void newPage() { endPage(); startPage(false); }
     bool printBand(TQRBand* band, bool isData = false, bool fixedPlace = false);
     void resetTotalsOf(TQRBand* band);
+    void openSubDetails();
     void runSubDetail(TQRSubDetail& sd);
     void layoutText(Prepared& p, bool stretch);
     int fontIndex(TQRPrintable* item);
@@ -420,12 +421,22 @@ bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
     return true;
 }
 
+// Puts every sub-detail on the first record linked to the master's current record, so
+// the bands printed before the sub-detail (title, group headers, detail) read it too.
+void TQRRenderer::openSubDetails()
+{
+    for (auto& sd : rep.m_subDetails)
+        if (sd->DataSet) {
+            sd->DataSet->First();
+            rep.loadSlots(sd->DataSet);
+        }
+}
+
+// Prints a sub-detail from the first record openSubDetails() put it on.
 void TQRRenderer::runSubDetail(TQRSubDetail& sd)
 {
     if (!sd.DataSet)
         return;
-    sd.DataSet->First();
-    rep.loadSlots(sd.DataSet);
     if (sd.DataSet->Eof() && !sd.PrintIfEmpty)
         return;
     printBand(sd.Header);
@@ -466,6 +477,8 @@ std::shared_ptr<const TQRPages> TQRRenderer::run()
         if (master->Eof() && !rep.PrintIfEmpty)
             return out;
     }
+    if (!master || !master->Eof())
+        openSubDetails();
     startPage(true);
     TQRBand* detail = rep.Band(rbDetail);
     if (!master) {
@@ -496,6 +509,7 @@ std::shared_ptr<const TQRPages> TQRRenderer::run()
                         printBand(rep.m_groups[i]->Footer);
                     swapSaved(master);
                 }
+                openSubDetails();
             }
             for (size_t i = level; i < n; ++i)
                 printBand(rep.m_groups[i]->Header);
@@ -531,6 +545,7 @@ std::shared_ptr<const TQRPages> TQRRenderer::run()
 bool TQRDBText::Bind(TQuickRep& report, QString* error)
 {
     m_slot = -1;
+    m_field = -1;
     if (!DataSet) {
         if (error)
             *error = QStringLiteral("no data source");
@@ -542,13 +557,15 @@ bool TQRDBText::Bind(TQuickRep& report, QString* error)
             *error = QStringLiteral("unknown field \"%1\"").arg(DataField);
         return false;
     }
+    m_field = field;
     m_slot = report.slotFor(DataSet, field);
     return true;
 }
 
 QString TQRDBText::ProduceText(TQRRenderer& r)
 {
-    return QRFormatValue(r.rep.SlotValue(m_slot), Mask);
+    // the field's display mask is read now: a form may set it after the item was made
+    return QRFormatValue(r.rep.SlotValue(m_slot), Mask.isEmpty() ? DataSet->DisplayMask(m_field) : Mask);
 }
 
 bool TQRExpr::Bind(TQuickRep& report, QString* error)

@@ -117,12 +117,13 @@ class TQRDBText : public TQRPrintable {
 public:
     TReportDataSource* DataSet = nullptr;
     QString DataField;
-    QString Mask;  // display mask
+    QString Mask;  // display mask; empty: the field's own display mask
 protected:
     QString ProduceText(TQRRenderer& r) override;
     bool Bind(TQuickRep& report, QString* error) override;
 private:
     int m_slot = -1;
+    int m_field = -1;
 };
 
 class TQRExpr : public TQRPrintable {

@@ -23,6 +23,8 @@ public:
     virtual QVariant Value(int field) const = 0;
     // Number of records, -1 when not known.
     virtual int RecordCount() const { return -1; }
+    // The field's own display mask, used by data-bound texts that have none (empty: none).
+    virtual QString DisplayMask(int field) const { return QString(); }
 
     // The name used for this source in expressions ("QFact.Numar").
     QString Name;
