@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -68,14 +70,20 @@ TQRPrnDlg::TQRPrnDlg(TPrintDialogLogic& logic, QWidget* owner) : QDialog(owner),
     CBLandscape = new QRadioButton(QStringLiteral("P&eisaj"));
     ol->addWidget(CBPortrait);
     ol->addWidget(CBLandscape);
+    ImgOrientation = new QLabel;
+    ol->addWidget(ImgOrientation);
     pv->addWidget(orient);
     auto* margins = new QGroupBox(QStringLiteral("Margini (mm)"));
-    auto* ml = new QFormLayout(margins);
+    auto* mh = new QHBoxLayout(margins);
+    auto* ml = new QFormLayout;
     const char* captions[4] = {"&Sus:", "S&tinga:", "&Jos:", "&Dreapta:"};
     for (int s = 0; s < 4; ++s) {
         EdMargin[s] = new QSpinBox;
         ml->addRow(QString::fromUtf8(captions[s]), EdMargin[s]);
     }
+    mh->addLayout(ml);
+    ImgMargins = new QLabel;
+    mh->addWidget(ImgMargins);
     pv->addWidget(margins);
     pv->addStretch();
     Notebook->addTab(paper, QStringLiteral("Pagina"));
@@ -154,7 +162,53 @@ void TQRPrnDlg::load()
         EdMargin[s]->setRange(0, std::max(m_logic.MarginMax[s], m_logic.Margin[s]));
         EdMargin[s]->setValue(m_logic.Margin[s]);
     }
+    drawPictures();
     m_guard = false;
+}
+
+// A small sheet in the chosen orientation; the margin picture also shows the
+// printed area within the margins.
+void TQRPrnDlg::drawPictures()
+{
+    const bool portrait = m_logic.Portrait;
+    const QSize sheet = portrait ? QSize(42, 60) : QSize(60, 42);
+    auto blank = [&] {
+        QPixmap pm(sheet.width() + 2, sheet.height() + 2);
+        pm.fill(Qt::transparent);
+        return pm;
+    };
+    QPixmap o = blank();
+    {
+        QPainter p(&o);
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawRect(QRect(QPoint(0, 0), sheet));
+        QFont f = p.font();
+        f.setPixelSize(sheet.height() * 2 / 3);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(QPoint(0, 0), sheet), Qt::AlignCenter, QStringLiteral("A"));
+    }
+    ImgOrientation->setPixmap(o);
+
+    QPixmap m = blank();
+    {
+        QPainter p(&m);
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawRect(QRect(QPoint(0, 0), sheet));
+        const double w = std::max(1, m_logic.MarginMax[TPrintDialogLogic::Left]);
+        const double h = std::max(1, m_logic.MarginMax[TPrintDialogLogic::Top]);
+        const double sx = sheet.width() / w, sy = sheet.height() / h;
+        const QRectF inner(m_logic.Margin[TPrintDialogLogic::Left] * sx, m_logic.Margin[TPrintDialogLogic::Top] * sy,
+                           sheet.width() - (m_logic.Margin[TPrintDialogLogic::Left] + m_logic.Margin[TPrintDialogLogic::Right]) * sx,
+                           sheet.height() - (m_logic.Margin[TPrintDialogLogic::Top] + m_logic.Margin[TPrintDialogLogic::Bottom]) * sy);
+        p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        if (inner.width() > 0 && inner.height() > 0)
+            p.drawRect(inner);
+    }
+    ImgMargins->setPixmap(m);
 }
 
 void TQRPrnDlg::fontClicked()

@@ -28,6 +28,8 @@ public:
     QRadioButton* CBPortrait;
     QRadioButton* CBLandscape;
     QSpinBox* EdMargin[4];
+    QLabel* ImgOrientation;  // the page as oriented
+    QLabel* ImgMargins;      // the page with its margins
     QTabWidget* Notebook;
 
     // "&Printeaza": asks about margins that are too small; closes when confirmed.
@@ -35,6 +37,7 @@ public:
 
 private:
     void load();
+    void drawPictures();
     void fontClicked();
     void printerClicked();
 

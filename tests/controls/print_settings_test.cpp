@@ -9,6 +9,8 @@
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPixmap>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -413,8 +415,12 @@ TEST_F(PrintSettingsTest, TheWindowFollowsTheLogic)
     dlg.EdMargin[TPrintDialogLogic::Left]->setValue(100);
     dlg.EdMargin[TPrintDialogLogic::Right]->setValue(150);
     EXPECT_EQ(dlg.EdMargin[TPrintDialogLogic::Right]->value(), 110);
+    EXPECT_GT(dlg.ImgOrientation->pixmap().height(), dlg.ImgOrientation->pixmap().width());
     dlg.CBLandscape->setChecked(true);
     EXPECT_EQ(dev.orientation, 1);
+    // the pictures follow the orientation
+    EXPECT_GT(dlg.ImgOrientation->pixmap().width(), dlg.ImgOrientation->pixmap().height());
+    EXPECT_GT(dlg.ImgMargins->pixmap().width(), dlg.ImgMargins->pixmap().height());
     dlg.EdMargin[TPrintDialogLogic::Top]->setValue(1);
     TScriptedAnswerer answers;
     answers.Queue(mrYes);
