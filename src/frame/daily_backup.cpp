@@ -99,6 +99,8 @@ bool DailyBackup(const QString& dir, const QDate& day)
             copySource.Close();
         }
     } catch (const std::exception&) {
+        // A half-made copy must not pass for the day's copy: the next start tries again.
+        QDir(target).removeRecursively();
         throw EDailyBackup("Nu pot salva baza de date in directorul " + target);
     }
     return true;
