@@ -171,7 +171,28 @@ void TDBValidMsgForm::BrowseFolderCustomButtonClick()
     BrowseFolder.CloseDialog();
 }
 
-void TDBValidMsgForm::prepareDirectory(const QString& dir)
+void TDBValidMsgForm::restoreDirectory(const QString& previous)
+{
+    Valid.SetDirectory(previous);
+    if (!previous.isEmpty())
+        Session().ConnectDirectories(IncludeTrailingPathDelimiter(previous),
+                                     PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(previous) : PrivateDir, false);
+}
+
+void TDBValidMsgForm::prepareDirectory(const QString& dir, const QString& previous)
+{
+    // An import, upgrade or data fix that fails reaches the caller; the connection then
+    // goes back to the database in use before, so nothing works on a folder that was
+    // never validated.
+    try {
+        prepareSteps(dir);
+    } catch (...) {
+        restoreDirectory(previous);
+        throw;
+    }
+}
+
+void TDBValidMsgForm::prepareSteps(const QString& dir)
 {
     // Step by step before the validation: the daily copy comes first, so that it holds
     // the data as they were before any import or upgrade touched them.
@@ -221,10 +242,7 @@ bool TDBValidMsgForm::validateAndLogIn(const QString& dir, const QString& status
                                      PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(Valid.Directory()) : PrivateDir,
                                      false);
         if (!LogInCurrentUser(this)) {
-            Valid.SetDirectory(previous);
-            if (!previous.isEmpty())
-                Session().ConnectDirectories(IncludeTrailingPathDelimiter(previous),
-                                             PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(previous) : PrivateDir, false);
+            restoreDirectory(previous);
             return false;
         }
         writeLastDatabaseDir(Valid.Directory());
@@ -256,7 +274,7 @@ bool TDBValidMsgForm::OpenDatabaseAtStart()
     }
     dir = ExcludeTrailingPathDelimiter(dir);
     Valid.SetDirectory(dir);
-    prepareDirectory(dir);
+    prepareDirectory(dir, QString());
     return validateAndLogIn(dir, "Validez baza de date...", "Nu pot valida baza de date!", QString());
 }
 
@@ -271,14 +289,10 @@ bool TDBValidMsgForm::ChooseDatabase()
         return false;
     const QString dir = ExcludeTrailingPathDelimiter(BrowseFolder.Directory);
     Valid.SetDirectory(dir);
-    prepareDirectory(dir);
+    prepareDirectory(dir, previous);
     const bool ok = validateAndLogIn(dir, "Creez/validez baza de date...", "Nu pot crea baza de date!", previous);
-    if (!ok && Valid.Directory() != previous) {
-        Valid.SetDirectory(previous);
-        if (!previous.isEmpty())
-            Session().ConnectDirectories(IncludeTrailingPathDelimiter(previous),
-                                         PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(previous) : PrivateDir, false);
-    }
+    if (!ok && Valid.Directory() != previous)
+        restoreDirectory(previous);
     return ok;
 }
 

@@ -37,7 +37,9 @@ private:
     bool validateAndLogIn(const QString& dir, const QString& status, const QString& failure,
                           const QString& previous);
     bool runBrowse(const QString& initial);
-    void prepareDirectory(const QString& dir);
+    void prepareDirectory(const QString& dir, const QString& previous);
+    void prepareSteps(const QString& dir);
+    void restoreDirectory(const QString& previous);
     void BrowseFolderCustomButtonClick();
 };
 

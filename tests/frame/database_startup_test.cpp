@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;  // no working directory was made
         RegistryProductKey = "Tulvane";
         ::PrivateDir = DbTest::PrivateDir;
         SetDailyBackupRoot(m_dir->path() + "backups");
@@ -207,6 +209,30 @@ TEST_P(StartupTest, OneDailyCopyAndNoneOnReadOnlyMedia)
     EXPECT_FALSE(QFileInfo(DailyBackupTarget(dir, QDate::currentDate().addDays(1))).exists());
 }
 
+TEST_P(StartupTest, ChoosingADamagedDatabaseKeepsThePreviousOne)
+{
+    if (IsPg())
+        GTEST_SKIP() << "a damaged database file is a SQLite matter";
+    CreateStoredSchema(Db());
+    const QString previous = noSlash(WorkingDir);
+    setLastDir(previous);
+    m_dir->write("damaged/gestiune.sqlite", "this is not a database, it only has the name of one");
+    pick(m_dir->path() + "damaged");
+    TDBValidMsgForm form(nullptr);
+    bool chosen = true;
+    try {
+        chosen = form.ChooseDatabase();
+    } catch (const std::exception&) {
+        chosen = false;  // an error before the validation reaches the caller
+    }
+    EXPECT_FALSE(chosen);
+    // Whatever went wrong, the program keeps working on the previous database.
+    EXPECT_EQ(form.Valid.Directory(), previous);
+    EXPECT_EQ(noSlash(Db().Directory()), previous);
+    EXPECT_EQ(lastDir(), previous);
+    EXPECT_EQ(m_dir->read("damaged/gestiune.sqlite"), "this is not a database, it only has the name of one");
+}
+
 INSTANTIATE_DB_TEST(StartupTest);
 
 TEST(DailyBackup, TargetKeepsTheDirectoryUnderTheDatedFolder)
@@ -226,4 +252,28 @@ TEST(StartupDirectory, TableFilesInAnyLetterCase)
     EXPECT_TRUE(DirectoryHoldsOnlyOldTables(dir.path()));
     dir.write("gestiune.sqlite", "");
     EXPECT_FALSE(DirectoryHoldsOnlyOldTables(dir.path()));
+}
+
+TEST(DailyBackup, AFailedCopyLeavesNoFolderForTheDay)
+{
+    TestDir dir;
+    dir.write("work/BNVDEF.INI", "[Default]\r\n");
+    dir.write("work/gestiune.sqlite", "this is not a database, it only has the name of one");
+    SetDailyBackupRoot(dir.path() + "backups");
+    SetReadOnlyMediaTest([](const QString&) { return false; });
+    const QString work = dir.path() + "work";
+    const QString target = DailyBackupTarget(work, QDate(2026, 3, 7));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            DailyBackup(work, QDate(2026, 3, 7));
+            ADD_FAILURE() << "a copy of a damaged database passed";
+        } catch (const EDailyBackup& e) {
+            EXPECT_EQ(e.Message(), "Nu pot salva baza de date in directorul " + target);
+        }
+        // No half-made copy stands for the day, so the next start tries again.
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    EXPECT_EQ(dir.read("work/gestiune.sqlite"), "this is not a database, it only has the name of one");
+    SetReadOnlyMediaTest(nullptr);
+    SetDailyBackupRoot(QString());
 }
