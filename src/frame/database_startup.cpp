@@ -215,8 +215,13 @@ void TDBValidMsgForm::prepareSteps(const QString& dir)
     if (UpgradeStructureLate(dir))
         ShowMessage("S-a actualizat baza de date");
     TDatabase& db = Session().Database("TSTOCK");
-    if (!db.Connected())
-        db.Open();
+    if (!db.Connected()) {
+        try {
+            db.Open();
+        } catch (const EDatabaseError&) {
+            return;  // a file that is not a database: the validation says so
+        }
+    }
     if (db.TableExists("Doc_in") && db.TableExists("Doc_out"))
         QBETransfer.ExecQBE();
 }

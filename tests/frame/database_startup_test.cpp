@@ -226,6 +226,10 @@ TEST_P(StartupTest, ChoosingADamagedDatabaseKeepsThePreviousOne)
         chosen = false;  // an error before the validation reaches the caller
     }
     EXPECT_FALSE(chosen);
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_TRUE(answers.messages.back().text.startsWith(
+        "Nu pot crea baza de date!\rNu exista o baza de date valida in directorul " + m_dir->path() + "damaged!"))
+        << answers.Texts().join("\n").toStdString();
     // Whatever went wrong, the program keeps working on the previous database.
     EXPECT_EQ(form.Valid.Directory(), previous);
     EXPECT_EQ(noSlash(Db().Directory()), previous);
