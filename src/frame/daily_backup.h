@@ -24,7 +24,8 @@ QString DailyBackupTarget(const QString& dir, const QDate& day);
 // Makes the day's copy when the program INI allows it ([Options] "Backup BD zilnic"),
 // the directory exists, is not on read-only media, and has no copy yet today. Answers
 // whether a copy was made. Raises EDailyBackup with "Nu pot crea <folder>" or
-// "Nu pot salva baza de date in directorul <folder>".
+// "Nu pot salva baza de date in directorul <folder>"; a copy that fails half-way is
+// removed, so that the next start tries again.
 bool DailyBackup(const QString& dir, const QDate& day = QDate::currentDate());
 // Tests stand in for the media check (default: a CD-ROM drive or a read-only file system).
 void SetReadOnlyMediaTest(std::function<bool(const QString&)> test);
