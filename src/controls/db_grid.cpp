@@ -1788,7 +1788,7 @@ bool TDBGridNormal::HandleKey(int key, Qt::KeyboardModifiers mods)
                 OnLookupKey(*this);
             return true;
         }
-        return false;
+        return TNormalDBGrid::HandleKey(key, mods);  // the grid's own Enter
     }
     if (key == Qt::Key_Left && mods == Qt::NoModifier && !rowSel) {
         if (col == 0) {

@@ -176,8 +176,8 @@ TEST_P(GridTest, ShiftDownSelectsAndPlainDownClears)
     key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(cod(), 4);
     EXPECT_TRUE(grid->SelectedRows().GetCurrentRowSelected());
-    EXPECT_EQ(selectionInOrder(), (std::vector<int>{3, 4}));
     table->Cancel();
+    EXPECT_EQ(selectionInOrder(), (std::vector<int>{3, 4}));
 }
 
 TEST_P(GridTest, RowSelectLeftAndRightScrollWholeColumns)
@@ -237,6 +237,18 @@ TEST_P(GridTest, EnterWrapsToTheFirstColumnOfTheNextRecord)
     EXPECT_EQ(cod(), 2);
     EXPECT_EQ(grid->SelectedField()->FieldName, "Cod");
     EXPECT_EQ(table->State(), dsBrowse);
+
+    // Without the editor always shown, Enter with Shift is the grid's own Enter: it
+    // opens the cell editor where a plain Enter moves on.
+    grid->SetNoEditSelection(false);
+    grid->SetOptions(grid->Options() & ~dgAlwaysShowEditor);
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(grid->EditorMode());
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(cod(), 2);
+    EXPECT_EQ(grid->SelectedField()->FieldName, "Cod");
 }
 
 TEST_P(GridTest, EnterOnTheLastRecordAppends)
