@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -101,6 +102,12 @@ TDateEdit::TDateEdit(QWidget* parent)
     connect(m_button, &QToolButton::clicked, this, &TDateEdit::OpenCalendar);
     UpdateMinimumHeight();
     SetValue(QDate::currentDate());
+}
+
+QDate TDateEdit::Value() const
+{
+    QDate date;
+    return DateFromEditText(displayText(), date) ? date : m_value;
 }
 
 void TDateEdit::SetValue(const QDate& date)
@@ -218,10 +225,11 @@ bool TDateEdit::focusNextPrevChild(bool next)
 
 void TDateEdit::UpdateMinimumHeight()
 {
-    // Room for the text and the frame: four frame lines, the font height and a quarter
-    // of it, and two pixels.
+    // Room for the text and the frame: four frame lines, the font height, a quarter of
+    // the smaller of the program's and the control's font heights, and two pixels.
     const int font = fontMetrics().height();
-    setMinimumHeight(4 + font / 4 + font + 2);
+    const int system = QFontMetrics(QApplication::font()).height();
+    setMinimumHeight(4 + std::min(system, font) / 4 + font + 2);
 }
 
 void TDateEdit::changeEvent(QEvent* event)

@@ -41,10 +41,12 @@ public:
     // SetDateEditShortFormat).
     explicit TDateEdit(QWidget* parent = nullptr);
 
-    // The last accepted date: typed and left, chosen in the calendar, or set. What is
-    // being typed counts only once read by Commit (leaving the control does that); an
-    // OK handler that may run while the user is still in the control calls Commit first.
-    QDate Value() const { return m_value; }
+    // The date the text shows, what is being typed included; while the text is not a
+    // date, the last accepted one (typed and left, chosen in the calendar, or set).
+    // ValueChanged and ValueEdited follow the accepted date, which a typed text becomes
+    // through Commit (leaving the control does that); an OK handler that may run while
+    // the user is still in the control calls Commit first to have a wrong text refused.
+    QDate Value() const;
     // Stores the date and shows it (ValueChanged, not ValueEdited).
     void SetValue(const QDate& date);
 

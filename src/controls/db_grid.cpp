@@ -1400,10 +1400,11 @@ void TNormalCustomDBGrid::SelectMove(int distance)
         m_selected->SetCurrentRowSelected(true);
     }
     const bool away = m_anchorDistance == 0 || (m_anchorDistance > 0) == (distance > 0);
-    if (!away)
-        m_selected->SetCurrentRowSelected(false);  // moving back towards the anchor
+    // A refused post keeps the cursor, and the row keeps its selection.
     if (!CheckBrowse())
         return;
+    if (!away)
+        m_selected->SetCurrentRowSelected(false);  // moving back towards the anchor
     int moved = 0;
     Guard([&] { moved = ds->MoveBy(distance); });
     if (moved == 0) {
@@ -1504,13 +1505,13 @@ bool TNormalCustomDBGrid::HandleKey(int key, Qt::KeyboardModifiers mods)
         return true;
     case Qt::Key_Left:
         if (rowSel)
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            ScrollColumns(-1);
         else
             MoveToColumn(m_col - 1);
         return true;
     case Qt::Key_Right:
         if (rowSel)
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            ScrollColumns(1);
         else
             MoveToColumn(m_col + 1);
         return true;
@@ -1787,7 +1788,7 @@ bool TDBGridNormal::HandleKey(int key, Qt::KeyboardModifiers mods)
                 OnLookupKey(*this);
             return true;
         }
-        return false;
+        return TNormalDBGrid::HandleKey(key, mods);  // the grid's own Enter
     }
     if (key == Qt::Key_Left && mods == Qt::NoModifier && !rowSel) {
         if (col == 0) {
@@ -1819,6 +1820,24 @@ bool TDBGridNormal::HandleKey(int key, Qt::KeyboardModifiers mods)
         return true;
     }
     return TNormalDBGrid::HandleKey(key, mods);
+}
+
+void TNormalCustomDBGrid::ScrollColumns(int step)
+{
+    // Whole columns: the leftmost one shown goes out of view (or the one before it comes
+    // in), while there is anything left to scroll to.
+    QHeaderView* h = horizontalHeader();
+    QScrollBar* bar = horizontalScrollBar();
+    const int offset = bar->value();
+    if (h->count() == 0 || (step < 0 && offset <= bar->minimum()) || (step > 0 && offset >= bar->maximum()))
+        return;
+    int first = h->visualIndexAt(0);
+    if (first < 0)
+        return;
+    if (step < 0 && h->sectionViewportPosition(h->logicalIndex(first)) < 0)
+        step = 0;  // a column cut at the left edge is first shown whole
+    const int target = std::clamp(first + step, 0, h->count() - 1);
+    bar->setValue(std::clamp(h->sectionPosition(h->logicalIndex(target)), bar->minimum(), bar->maximum()));
 }
 
 void TDBGridNormal::mousePressEvent(QMouseEvent* event)

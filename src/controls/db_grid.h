@@ -330,6 +330,9 @@ public:
 
     // Key handling of the grid (also reached from the in-place editor).
     virtual bool HandleKey(int key, Qt::KeyboardModifiers mods);
+    // Row-select mode's Left and Right: scrolls the columns by one whole column (-1 left,
+    // 1 right) while there are columns out of view on that side.
+    void ScrollColumns(int step);
     // Runs OnKeyDown; true when it consumed the key.
     bool KeyDownHook(int key, Qt::KeyboardModifiers mods);
 

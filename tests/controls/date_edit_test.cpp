@@ -4,6 +4,7 @@
 #include "platform/core/messages.h"
 #include "widget_helpers.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -106,7 +107,9 @@ TEST_F(DateEditTest, TypedDateIsTakenWhenLeaving)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(edited.count(), 0);  // set by the program, not by the user
     Type("05032026");
-    EXPECT_EQ(edit->Value(), QDate(2026, 1, 1));  // not yet left
+    // Reading the value reads what is typed; the change is announced when leaving.
+    EXPECT_EQ(edit->Value(), QDate(2026, 3, 5));
+    EXPECT_EQ(edited.count(), 0);
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_TRUE(other->hasFocus());
     EXPECT_EQ(edit->Value(), QDate(2026, 3, 5));
@@ -157,6 +160,21 @@ TEST_F(DateEditTest, BlankDateCannotBeLeft)
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(answers.Texts(), QStringList{"'__.__.____' nu este o data valida!"});
     EXPECT_EQ(edit->Value(), QDate(2026, 1, 1));
+}
+
+TEST_F(DateEditTest, MinimumHeightFollowsTheFonts)
+{
+    const int system = QFontMetrics(QApplication::font()).height();
+    QFont big = edit->font();
+    if (big.pointSize() > 0)
+        big.setPointSize(big.pointSize() * 3);
+    else
+        big.setPixelSize(big.pixelSize() * 3);
+    edit->setFont(big);
+    const int font = QFontMetrics(big).height();
+    ASSERT_GT(font, system);
+    // The quarter is of the smaller (the program's) font height.
+    EXPECT_EQ(edit->minimumHeight(), 4 + system / 4 + font + 2);
 }
 
 TEST_F(DateEditTest, PartlyTypedDayIsCompletedOnLeaving)

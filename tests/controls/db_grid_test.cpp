@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -164,6 +165,47 @@ TEST_P(GridTest, ShiftDownSelectsAndPlainDownClears)
     EXPECT_FALSE(grid->SelectedRows().GetCurrentRowSelected() == false);
     key(Qt::Key_PageDown, Qt::ShiftModifier);
     EXPECT_EQ(grid->SelectedRows().Count(), 0);
+
+    // A pending edit whose post is refused keeps the cursor and the selection as they were.
+    ASSERT_TRUE(table->Locate("Cod", {3}));
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(cod(), 4);
+    table->BeforePost = [](TDataSet&) { Abort(); };
+    table->Edit();
+    table->FieldByName("Den").SetAsString("schimbat");
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(cod(), 4);
+    EXPECT_TRUE(grid->SelectedRows().GetCurrentRowSelected());
+    table->Cancel();
+    EXPECT_EQ(selectionInOrder(), (std::vector<int>{3, 4}));
+}
+
+TEST_P(GridTest, RowSelectLeftAndRightScrollWholeColumns)
+{
+    open(0, true);
+    window->resize(160, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = grid->horizontalScrollBar();
+    QHeaderView* h = grid->horizontalHeader();
+    ASSERT_GT(bar->maximum(), 0) << "the columns must not fit";
+    ASSERT_EQ(bar->value(), 0);
+    const int cod0 = cod();
+    key(Qt::Key_Right);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), h->sectionPosition(1)));
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Back one column at a time (a column cut at the left edge is first shown whole).
+    for (int i = 0; i < 5 && bar->value() > 0; ++i) {
+        const int before = bar->value();
+        key(Qt::Key_Left);
+        EXPECT_LT(bar->value(), before);
+        EXPECT_GE(h->sectionViewportPosition(h->logicalIndexAt(0)), 0);
+    }
+    EXPECT_EQ(bar->value(), 0);
+    key(Qt::Key_Left);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(cod(), cod0);  // the keys scroll, they do not move the record
 }
 
 TEST_P(GridTest, EnterWrapsToTheFirstColumnOfTheNextRecord)
@@ -195,6 +237,18 @@ TEST_P(GridTest, EnterWrapsToTheFirstColumnOfTheNextRecord)
     EXPECT_EQ(cod(), 2);
     EXPECT_EQ(grid->SelectedField()->FieldName, "Cod");
     EXPECT_EQ(table->State(), dsBrowse);
+
+    // Without the editor always shown, Enter with Shift is the grid's own Enter: it
+    // opens the cell editor where a plain Enter moves on.
+    grid->SetNoEditSelection(false);
+    grid->SetOptions(grid->Options() & ~dgAlwaysShowEditor);
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(grid->EditorMode());
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(cod(), 2);
+    EXPECT_EQ(grid->SelectedField()->FieldName, "Cod");
 }
 
 TEST_P(GridTest, EnterOnTheLastRecordAppends)
