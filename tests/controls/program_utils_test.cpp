@@ -1,5 +1,6 @@
 #include "controls/program_utils.h"
 #include "platform/core/formats.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -92,4 +93,18 @@ TEST(Locale, RomanianFormatsAndStatusText)
     PostStatusText("");
     EXPECT_EQ(label.text(), "");
     SetStatusLabel(nullptr);
+}
+
+TEST(ProgramFolder, AReadOnlyProgramFolderSendsTheProgramFilesToTheUsersDataFolder)
+{
+    TestDir dir;
+    SetProgramDir(dir.path());
+    EXPECT_EQ(ProgramDataDir(), dir.path());
+    SetProgramDir("/proc/");  // not writable, even for root
+    const QString data = ProgramDataDir();
+    EXPECT_NE(data, "/proc/");
+    EXPECT_TRUE(data.endsWith("gestiunea-prezentei/"));
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_TRUE(ExeIniFileName().startsWith(data));
+    SetProgramDir(dir.path());
 }
