@@ -102,6 +102,30 @@ TEST_P(SchemaTest, RomanianCaseInsensitiveOrder)
     EXPECT_EQ(t.FieldByName("Nume_client").AsString(), "sima");
 }
 
+TEST_P(SchemaTest, PunctuationAndDigitsSortAlikeOnBothEngines)
+{
+    // Codes mixing punctuation, digits and letters: the engine's order by the case-insensitive
+    // index, a plain ORDER BY on the name and the program's own comparison all agree.
+    MakeTable("Client", "Cod_client A30, Nume_client A255", "Cod_client", {TIndexDef("ByName", "Nume_client", ixCaseInsensitive)});
+    const QStringList want = {"A 1", "A_1", "A-1", "A,1", "A.1", "A(1", "A[1", "A{1", "A/1", "A#1", "A~1", "A$1",
+                              "A1", "A9", "Aa", "AB", "Az", "Ă1"};
+    QStringList shuffled = want;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[2], shuffled[9]);
+    int i = 0;
+    for (const QString& n : shuffled) Db().Exec("INSERT INTO \"Client\" VALUES (?, ?)", {QString("C%1").arg(i++), n});
+    TTable t;
+    t.TableName = "Client";
+    t.SetIndexName("ByName");
+    t.Open();
+    QStringList got;
+    for (t.First(); !t.Eof(); t.Next()) got << t.FieldByName("Nume_client").AsString();
+    EXPECT_EQ(got, want);
+    QStringList sorted = shuffled;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return RomanianCompare(a, b) < 0; });
+    EXPECT_EQ(sorted, want);
+}
+
 TEST_P(SchemaTest, AnswerTableJoinsMainTable)
 {
     MakeTable("Stoc", "Cod_articol A30, Cantitate N", "Cod_articol");

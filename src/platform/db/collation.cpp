@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace {
 // Primary weight of one character: letters by base letter without regard to case or accent,
 // the Romanian letters ă â î ș ț as letters of their own right after their base letters.
@@ -19,7 +21,15 @@ inline uint primary(QChar ch)
     case 0x021B: case 0x021A: case 0x0163: case 0x0162: return ('t' << 2) | 1;  // ț ţ
     default: break;
     }
-    if (u < 128) return uint((u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : u) << 2;
+    if (u < 128) {
+        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')) return uint(u) << 2;
+        if (u >= 'A' && u <= 'Z') return uint(u - 'A' + 'a') << 2;
+        // Blanks, punctuation and symbols come before digits, in the order the server's
+        // collation gives them, so that both engines sort codes like "A-1", "A_1", "A.1" alike.
+        static constexpr char kPunct[] = "_-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$";
+        const char* p = std::strchr(kPunct, char(u));
+        return (p && u != 0) ? uint(1 + (p - kPunct)) << 2 : 0;
+    }
     QChar base = ch;
     if (ch.decompositionTag() == QChar::Canonical) {
         const QString d = ch.decomposition();
