@@ -247,6 +247,21 @@ TEST_P(DataSetTest, BadInputGivesClearMessageAndChangesNothing)
             EXPECT_EQ(e.Message(), c.message);
         }
     }
+    // text handed over as a value (copied from another table or a grid) is checked the same way
+    const Case values[] = {
+        {"Curs", "nan", "'nan' nu este un numar valid pentru campul Curs"},
+        {"Curs", "inf", "'inf' nu este un numar valid pentru campul Curs"},
+        {"Data", "2024-02-30", "'2024-02-30' nu este o data valida pentru campul Data"},
+        {"Valuta", "EURO", "Valoare prea lunga pentru campul Valuta"},
+    };
+    for (const Case& c : values) {
+        try {
+            t.FieldByName(c.field).SetValue(c.text);
+            ADD_FAILURE() << "accepted " << c.text.toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
     EXPECT_EQ(t.FieldByName("Valuta").AsString(), "EUR");
     EXPECT_EQ(t.FieldByName("Data").AsDate(), QDate(2024, 2, 29));
     EXPECT_DOUBLE_EQ(t.FieldByName("Curs").AsFloat(), 4.97);

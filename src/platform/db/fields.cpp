@@ -268,7 +268,7 @@ QVariant TField::Coerce(const QVariant& in) const
             if (s.isEmpty()) return Coerce(QVariant());
             bool ok = false;
             d = s.toDouble(&ok);
-            if (!ok && !TryStrToFloat(s, d)) throw EDatabaseError(QString(DbMsg::NotANumber).arg(s, Label()));
+            if ((!ok && !TryStrToFloat(s, d)) || !std::isfinite(d)) throw EDatabaseError(QString(DbMsg::NotANumber).arg(s, Label()));
             return d;
         }
         bool ok = false;
