@@ -172,6 +172,20 @@ TEST_P(FeaturesTest, BatchMovesAppendAndAppendUpdate)
     copy.Open();
     EXPECT_EQ(copy.RecordCount(), 3);
     EXPECT_EQ(copy.FieldByName("Cod").DataType, ftString);
+    // text that is no number is refused with the field's message and nothing of the move stays
+    TQuery bad;
+    bad.SQL << "SELECT 'G' AS \"Grupa\", 'X1' AS \"Cod\", 'X' AS \"Denumire\", '2.5' AS \"Extra\" UNION ALL "
+               "SELECT 'G', 'X2', 'Y', 'abc'";
+    bm.Source = &bad;
+    bm.Destination = &answ;
+    bm.Mode = batAppend;
+    try {
+        bm.Execute();
+        ADD_FAILURE() << "text stored in a number field";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "'abc' nu este un numar valid pentru campul Extra");
+    }
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + PrivateTableRef("ANSW")).toInt(), 3);
 }
 
 TEST_P(FeaturesTest, RecordFilterAndSqlFilter)

@@ -62,18 +62,15 @@ int TBatchMove::Execute()
     const QString keyCountSql = "SELECT COUNT(*) FROM " + ref + " WHERE " + keys.join(" AND ");
     const QString deleteSql = "DELETE FROM " + ref + " WHERE " + keys.join(" AND ");
 
-    auto value = [&](const Col& c) -> QVariant {
-        QVariant v = Source->Fields(c.srcField).Value();
-        const bool blank = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-        if (blank) {
-            if (c.key && IsTextType(c.def.DataType)) return QString("");
-            if (c.key && IsNumericType(c.def.DataType) && c.def.DataType != ftAutoInc) return 0.0;
-            return QVariant();
-        }
-        if (c.def.DataType == ftString && c.def.Size > 0 && v.toString().size() > c.def.Size)
-            throw EDatabaseError(QString(DbMsg::ValueTooLong).arg(c.name));
-        return v;
-    };
+    // Each value is checked against the destination field as a posted record would be: blanks
+    // by the one rule, text that is no number or date refused (SQLite would store it as it is).
+    std::vector<std::unique_ptr<TField>> destFields;
+    for (const Col& c : cols) {
+        auto f = std::make_unique<TField>(nullptr, c.name, c.def.DataType, c.def.Size, fkData);
+        f->IsPrimaryKey = c.key;
+        destFields.push_back(std::move(f));
+    }
+    auto value = [&](size_t k) -> QVariant { return destFields[k]->Coerce(Source->Fields(cols[k].srcField).Value()); };
     // statements prepared once for the whole move
     std::map<QString, std::unique_ptr<QSqlQuery>> stmts;
     const bool sqlite = db.IsSQLite();
@@ -103,10 +100,10 @@ int TBatchMove::Execute()
         TTransaction tr(db);
         for (Source->First(); !Source->Eof(); Source->Next()) {
             QVariantList all, setVals, keyVals;
-            for (const Col& c : cols) {
-                QVariant v = value(c);
+            for (size_t k = 0; k < cols.size(); ++k) {
+                QVariant v = value(k);
                 all << v;
-                (c.key ? keyVals : setVals) << v;
+                (cols[k].key ? keyVals : setVals) << v;
             }
             switch (Mode) {
             case batAppend:
