@@ -107,8 +107,8 @@ TEST_P(SchemaTest, PunctuationAndDigitsSortAlikeOnBothEngines)
     // Codes mixing punctuation, digits and letters: the engine's order by the case-insensitive
     // index, a plain ORDER BY on the name and the program's own comparison all agree.
     MakeTable("Client", "Cod_client A30, Nume_client A255", "Cod_client", {TIndexDef("ByName", "Nume_client", ixCaseInsensitive)});
-    const QStringList want = {"A 1", "A_1", "A-1", "A,1", "A.1", "A(1", "A[1", "A{1", "A/1", "A#1", "A~1", "A$1",
-                              "A1", "A9", "Aa", "AB", "Az", "Ă1"};
+    const QStringList want = {"A 1", "A_1", "A-1", "A\u20131", "A,1", "A.1", "A\u201E1", "A(1", "A[1", "A{1", "A/1", "A#1",
+                              "A~1", "A$1", "A1", "A9", "Aa", "AB", "Az", "Ă1"};
     QStringList shuffled = want;
     std::reverse(shuffled.begin(), shuffled.end());
     std::swap(shuffled[2], shuffled[9]);

@@ -5,8 +5,6 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
-#include <cstring>
-
 namespace {
 // Primary weight of one character: letters by base letter without regard to case or accent,
 // the Romanian letters ă â î ș ț as letters of their own right after their base letters.
@@ -21,15 +19,14 @@ inline uint primary(QChar ch)
     case 0x021B: case 0x021A: case 0x0163: case 0x0162: return ('t' << 2) | 1;  // ț ţ
     default: break;
     }
-    if (u < 128) {
-        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')) return uint(u) << 2;
-        if (u >= 'A' && u <= 'Z') return uint(u - 'A' + 'a') << 2;
-        // Blanks, punctuation and symbols come before digits, in the order the server's
-        // collation gives them, so that both engines sort codes like "A-1", "A_1", "A.1" alike.
-        static constexpr char kPunct[] = "_-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$";
-        const char* p = std::strchr(kPunct, char(u));
-        return (p && u != 0) ? uint(1 + (p - kPunct)) << 2 : 0;
-    }
+    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')) return uint(u) << 2;
+    if (u >= 'A' && u <= 'Z') return uint(u - 'A' + 'a') << 2;
+    // Blanks, punctuation and symbols come before digits, in the order the server's
+    // collation gives them, so that both engines sort codes like "A-1", "A_1", "A.1" and
+    // names in Romanian quotes alike.
+    static const QString kPunct = QString::fromUtf8("_-\u2013\u2014,;:!?.\u2026'\u2018\u2019\u201A\"\u201C\u201D\u201E\u00AB\u00BB()[]{}\u00A7@*/\\&#%`^\u00B0+<=>|~$\u20AC");
+    if (const qsizetype i = kPunct.indexOf(ch); i >= 0) return uint(i + 1) << 2;
+    if (u < 128 || ch.isSpace()) return 0;
     QChar base = ch;
     if (ch.decompositionTag() == QChar::Canonical) {
         const QString d = ch.decomposition();
@@ -45,6 +42,7 @@ inline uint secondary(QChar ch)
     if (l.unicode() < 128) return 0;
     switch (l.unicode()) {
     case 0x0103: case 0x00E2: case 0x00EE: case 0x0219: case 0x015F: case 0x021B: case 0x0163: return 0;
+    case 0x00A0: return 0;  // no-break space: a blank like any other
     default: return l.unicode();
     }
 }
