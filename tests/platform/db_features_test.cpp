@@ -248,6 +248,41 @@ TEST_P(FeaturesTest, ConcurrentWritersInTransactionsLoseNoUpdate)
     EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 80);
 }
 
+TEST_P(FeaturesTest, AFailedStatementInsideATransactionIsNeverASilentLoss)
+{
+    MakeTable("Stoc", "Cod_articol A30, Cantitate N", "Cod_articol");
+    Db().Exec("INSERT INTO \"Stoc\" VALUES ('A', 1)");
+    auto count = [&] { return Scalar("SELECT COUNT(*) FROM \"Stoc\"").toInt(); };
+    // a caller that goes on after a failed statement: the commit either keeps the work or says it did not
+    {
+        TTransaction tr(Db());
+        Db().Exec("INSERT INTO \"Stoc\" VALUES ('B', 2)");
+        EXPECT_THROW(Db().Exec("INSERT INTO \"Stoc\" VALUES ('A', 3)"), EKeyViolation);
+        bool committed = true;
+        try {
+            tr.Commit();
+        } catch (const EDatabaseError& e) {
+            committed = false;
+            EXPECT_EQ(e.Message(), DbMsg::TransactionFailed);
+        }
+        EXPECT_EQ(count(), committed ? 2 : 1);
+        EXPECT_FALSE(Db().InTransaction());
+    }
+    const int before = count();
+    // a failure undone by its own nested transaction leaves the outer one sound
+    {
+        TTransaction outer(Db());
+        Db().Exec("INSERT INTO \"Stoc\" VALUES ('C', 1)");
+        {
+            TTransaction inner(Db());
+            EXPECT_THROW(Db().Exec("INSERT INTO \"Stoc\" VALUES ('A', 3)"), EKeyViolation);
+        }
+        Db().Exec("INSERT INTO \"Stoc\" VALUES ('D', 1)");
+        EXPECT_NO_THROW(outer.Commit());
+    }
+    EXPECT_EQ(count(), before + 2);
+}
+
 TEST_P(FeaturesTest, SessionKnowsOpenDataSetsAndNetDir)
 {
     MakeTable("Gest", "Cod A4, Den A30", "Cod");

@@ -353,6 +353,14 @@ void TDatabase::Commit()
         ExecRaw(QStringLiteral("RELEASE SAVEPOINT gp_sp%1").arg(m_conn->depth));
         return;
     }
+    if (m_conn->doomed) {
+        m_conn->doomed = false;
+        try {
+            ExecRaw("ROLLBACK");
+        } catch (...) {
+        }
+        throw EDatabaseError(DbMsg::TransactionFailed);
+    }
     try {
         ExecRaw("COMMIT");
     } catch (...) {
@@ -373,11 +381,13 @@ void TDatabase::Rollback()
         const QString sp = QStringLiteral("gp_sp%1").arg(m_conn->depth);
         try {
             ExecRaw("ROLLBACK TO SAVEPOINT " + sp);
+            m_conn->doomed = false;  // back to a sound state
             ExecRaw("RELEASE SAVEPOINT " + sp);
         } catch (...) {
         }
         return;
     }
+    m_conn->doomed = false;
     try {
         ExecRaw("ROLLBACK");
     } catch (...) {
@@ -409,6 +419,12 @@ void TTransaction::Commit()
 // ---------------------------------------------------------------------------------------
 void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
 {
+    // A failed statement leaves a PostgreSQL transaction unusable up to its last savepoint:
+    // its COMMIT would quietly undo everything, so it must not pass for a success.
+    if (Engine() == TEngine::PostgreSQL) {
+        TConnectionShared* c = m_main ? m_main->m_conn.get() : m_conn.get();
+        if (c && c->depth > 0) c->doomed = true;
+    }
     const QString code = e.nativeErrorCode();
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     bool key = false;

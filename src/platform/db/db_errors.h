@@ -73,4 +73,5 @@ inline const char* ReadOnlyField = "Campul %1 nu poate fi modificat";
 inline const char* TableMissing = "Tabela %1 nu exista";
 inline const char* NoRecord = "Nu exista inregistrare curenta";
 inline const char* CannotConnect = "Nu se poate deschide baza de date %1";
+inline const char* TransactionFailed = "O operatie a esuat in timpul tranzactiei: nicio modificare a tranzactiei nu a fost salvata.";
 }
