@@ -138,6 +138,26 @@ TEST_P(DataSetTest, FailureAfterHandlerWritesRollsBackEverything)
     EXPECT_TRUE(items.Post());
     EXPECT_EQ(count("Item_out"), 1);
     EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 7);
+    // deleting the line gives its stock back in the same transaction as the delete
+    items.BeforeDelete = [&](TDataSet& d) {
+        ASSERT_TRUE(stock.FindKey({"G1", "", "A1", 2.0, "", ""}));
+        stock.Edit();
+        stock.FieldByName("Cantitate").SetAsFloat(stock.FieldByName("Cantitate").AsFloat() + d.FieldByName("Cantitate").AsFloat());
+        stock.Post();
+    };
+    items.AfterDelete = [&](TDataSet&) {
+        if (failAfter) throw EDatabaseError("after-delete failure");
+    };
+    failAfter = true;
+    EXPECT_THROW(items.Delete(), EDatabaseError);
+    EXPECT_EQ(count("Item_out"), 1);
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 7);
+    EXPECT_EQ(items.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(items.FieldByName("Cantitate").AsFloat(), 3);
+    failAfter = false;
+    EXPECT_TRUE(items.Delete());
+    EXPECT_EQ(count("Item_out"), 0);
+    EXPECT_DOUBLE_EQ(Scalar("SELECT \"Cantitate\" FROM \"Stoc\"").toDouble(), 10);
 }
 
 TEST_P(DataSetTest, KeyViolationIsItsOwnTypeAndBlankKeysStayUnique)
