@@ -66,7 +66,7 @@ QString DailyBackupTarget(const QString& dir, const QDate& day)
 bool DailyBackup(const QString& dir, const QDate& day)
 {
     if (TIniFile* ini = ExeIni())
-        DailyBackupEnabled = ini->ReadBool("Options", "Backup BD zilnic", true);
+        DailyBackupEnabled = ini->ReadBool(ProgramIni::Options, ProgramIni::DailyBackup, true);
     if (!DailyBackupEnabled)
         return false;
     if (!QFileInfo(dir).isDir() || readOnlyMedia()(dir))

@@ -171,12 +171,20 @@ void TDBValidMsgForm::BrowseFolderCustomButtonClick()
     BrowseFolder.CloseDialog();
 }
 
+namespace {
+// Opens a validated folder as the working directory, with the answer tables beside it.
+void connectWorkingDir(const QString& dir)
+{
+    const QString work = IncludeTrailingPathDelimiter(dir);
+    Session().ConnectDirectories(work, PrivateDir.isEmpty() ? work : PrivateDir, false);
+}
+}  // namespace
+
 void TDBValidMsgForm::restoreDirectory(const QString& previous)
 {
     Valid.SetDirectory(previous);
     if (!previous.isEmpty())
-        Session().ConnectDirectories(IncludeTrailingPathDelimiter(previous),
-                                     PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(previous) : PrivateDir, false);
+        connectWorkingDir(previous);
 }
 
 void TDBValidMsgForm::prepareDirectory(const QString& dir, const QString& previous)
@@ -226,32 +234,26 @@ void TDBValidMsgForm::prepareSteps(const QString& dir)
         QBETransfer.ExecQBE();
 }
 
-bool TDBValidMsgForm::validateAndLogIn(const QString& dir, const QString& status, const QString& failure,
-                                       const QString& previous)
+bool TDBValidMsgForm::validateAndLogIn(const QString& status, const QString& failure, const QString& previous)
 {
     try {
         Label1->setText(status);
         show();
         repaint();
-        try {
+        {
+            // The splash goes away also when the validation raises.
+            struct HideAfter {
+                QWidget* w;
+                ~HideAfter() { w->hide(); w->repaint(); }
+            } hideAfter{this};
             Valid.Validate();
-        } catch (...) {
-            hide();
-            repaint();
-            throw;
         }
-        hide();
-        repaint();
-        // The validated folder is the working directory; answer tables join it.
-        Session().ConnectDirectories(IncludeTrailingPathDelimiter(Valid.Directory()),
-                                     PrivateDir.isEmpty() ? IncludeTrailingPathDelimiter(Valid.Directory()) : PrivateDir,
-                                     false);
+        connectWorkingDir(Valid.Directory());
         if (!LogInCurrentUser(this)) {
             restoreDirectory(previous);
             return false;
         }
         writeLastDatabaseDir(Valid.Directory());
-        Q_UNUSED(dir);
         return true;
     } catch (const EDatabaseError& e) {
         const EDBEngineError* engine = dynamic_cast<const EDBEngineError*>(&e);
@@ -266,12 +268,10 @@ bool TDBValidMsgForm::OpenDatabaseAtStart()
 {
     QString dir = readLastDatabaseDir();
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+        // No usable folder of a last run: propose the default one.
         DirectoryCreated = false;
-        QString proposed = dir;
-        if (proposed.isEmpty() || !QFileInfo(proposed).isDir()) {
-            proposed = DefaultDatabaseDir();
-            ForceDirectories(proposed);
-        }
+        const QString proposed = DefaultDatabaseDir();
+        ForceDirectories(proposed);
         const bool ok = runBrowse(proposed);
         if (!ok && !DirectoryCreated)
             return false;
@@ -280,7 +280,7 @@ bool TDBValidMsgForm::OpenDatabaseAtStart()
     dir = ExcludeTrailingPathDelimiter(dir);
     Valid.SetDirectory(dir);
     prepareDirectory(dir, QString());
-    return validateAndLogIn(dir, "Validez baza de date...", "Nu pot valida baza de date!", QString());
+    return validateAndLogIn("Validez baza de date...", "Nu pot valida baza de date!", QString());
 }
 
 bool TDBValidMsgForm::ChooseDatabase()
@@ -295,7 +295,7 @@ bool TDBValidMsgForm::ChooseDatabase()
     const QString dir = ExcludeTrailingPathDelimiter(BrowseFolder.Directory);
     Valid.SetDirectory(dir);
     prepareDirectory(dir, previous);
-    const bool ok = validateAndLogIn(dir, "Creez/validez baza de date...", "Nu pot crea baza de date!", previous);
+    const bool ok = validateAndLogIn("Creez/validez baza de date...", "Nu pot crea baza de date!", previous);
     if (!ok && Valid.Directory() != previous)
         restoreDirectory(previous);
     return ok;

@@ -34,8 +34,7 @@ public:
     static QString DefaultDatabaseDir();
 
 private:
-    bool validateAndLogIn(const QString& dir, const QString& status, const QString& failure,
-                          const QString& previous);
+    bool validateAndLogIn(const QString& status, const QString& failure, const QString& previous);
     bool runBrowse(const QString& initial);
     void prepareDirectory(const QString& dir, const QString& previous);
     void prepareSteps(const QString& dir);

@@ -316,7 +316,7 @@ void TMainForm::FormCreate()
         }
         TIniFile* ini = ExeIni();
         SetRefreshInterval(ReadRefreshInterval(*ini));
-        CheckVersionAtStart = ini->ReadBool("Options", "Check for new version", true);
+        CheckVersionAtStart = ini->ReadBool(ProgramIni::Options, ProgramIni::CheckVersion, true);
 
         AddOns().LoadFromRegistry();
         AddOns().MergeMainForms(*this);
@@ -354,8 +354,8 @@ void TMainForm::FormDestroy()
         WritePrintSettings(ini);
         if (CurrentUserLevel == 0) {
             ini->BeginUpdate();
-            ini->WriteBool("Options", "Toolbar", MenuItem("ToolVisible")->isChecked());
-            ini->WriteBool("Options", "Germana", MenuItem("RapoarteinGermana1")->isChecked());
+            ini->WriteBool(ProgramIni::Options, ProgramIni::Toolbar, MenuItem("ToolVisible")->isChecked());
+            ini->WriteBool(ProgramIni::Options, ProgramIni::German, MenuItem("RapoarteinGermana1")->isChecked());
             ini->EndUpdate();
         }
         FreeExeIni();
@@ -385,7 +385,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 bool TMainForm::LoadBackgroundImage()
 {
     TIniFile* ini = ExeIni();
-    const QString file = ini ? ini->ReadString("Options", "ImageBackground", QString()) : QString();
+    const QString file = ini ? ini->ReadString(ProgramIni::Options, ProgramIni::ImageBackground, QString()) : QString();
     if (file.isEmpty()) {
         m_mdi->SetPicture(QImage());
         return true;

@@ -88,7 +88,6 @@ public:
     QString RecordCardArticles;
     // The program's own version, four numbers joined by points.
     QString OwnVersion;
-    bool CheckVersionAtStart = true;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
