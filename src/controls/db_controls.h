@@ -59,17 +59,24 @@ bool DoRecordAction(TDataSource* source, TEntryKeyAction action, const std::func
 // Posts a pending edit of the source's dataset; false (after the message) when refused.
 bool PostPendingEdit(TDataSet* dataSet);
 
-class TDBEditNormal : public QLineEdit, public TLeaveCheck {
-    Q_OBJECT
+// What every single-field control has: its data source and field, through one link.
+class TFieldBound {
 public:
-    explicit TDBEditNormal(QWidget* parent = nullptr);
-    ~TDBEditNormal() override;
-
     void SetDataSource(TDataSource* source) { m_link.Attach(source); }
     TDataSource* DataSource() const { return m_link.DataSource(); }
     void SetDataField(const QString& name) { m_link.SetField(name); }
     QString DataField() const { return m_link.FieldName; }
     TField* Field() const { return m_link.Field(); }
+
+protected:
+    TFieldDataLink m_link;
+};
+
+class TDBEditNormal : public QLineEdit, public TLeaveCheck, public TFieldBound {
+    Q_OBJECT
+public:
+    explicit TDBEditNormal(QWidget* parent = nullptr);
+    ~TDBEditNormal() override;
 
     // Stores the text in the field; false (after the message) when the field refuses it.
     bool UpdateRecord();
@@ -86,20 +93,15 @@ protected:
 
 private:
     void LoadText();
-    TFieldDataLink m_link;
     bool m_loading = false;
 };
 
-class TDBComboNormal : public QComboBox, public TLeaveCheck {
+class TDBComboNormal : public QComboBox, public TLeaveCheck, public TFieldBound {
     Q_OBJECT
 public:
     explicit TDBComboNormal(QWidget* parent = nullptr);
     ~TDBComboNormal() override;
 
-    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
-    TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name) { m_link.SetField(name); }
-    TField* Field() const { return m_link.Field(); }
     bool UpdateRecord();
     bool CanLeave() override { return UpdateRecord(); }
 
@@ -108,23 +110,18 @@ protected:
 
 private:
     void LoadText();
-    TFieldDataLink m_link;
     bool m_loading = false;
     bool m_modified = false;
 };
 
 // Shows the ListField values of the list source; choosing one stores its KeyField value
 // in the data field.
-class TDBLookupComboNormal : public QComboBox {
+class TDBLookupComboNormal : public QComboBox, public TFieldBound {
     Q_OBJECT
 public:
     explicit TDBLookupComboNormal(QWidget* parent = nullptr);
     ~TDBLookupComboNormal() override;
 
-    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
-    TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name) { m_link.SetField(name); }
-    TField* Field() const { return m_link.Field(); }
     void SetListSource(TDataSource* source);
     void SetKeyField(const QString& name);
     void SetListField(const QString& name);
@@ -135,7 +132,6 @@ public:
 private:
     void ShowKey();
     void Chosen(int index);
-    TFieldDataLink m_link;
     class ListLink;
     std::unique_ptr<ListLink> m_listLink;
     QString m_keyField, m_listField;
@@ -145,40 +141,29 @@ private:
 };
 
 // The date edit bound to a date field.
-class TDBDateEdit : public TDateEdit {
+class TDBDateEdit : public TDateEdit, public TFieldBound {
     Q_OBJECT
 public:
     explicit TDBDateEdit(QWidget* parent = nullptr);
     ~TDBDateEdit() override;
 
-    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
-    TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name) { m_link.SetField(name); }
-    TField* Field() const { return m_link.Field(); }
     bool UpdateRecord();
     bool CanLeave() override { return UpdateRecord(); }
 
 private:
     void LoadValue();
-    TFieldDataLink m_link;
     bool m_loading = false;
 };
 
 // The numeric edit bound to a number field; without a display format of its own it uses
 // the field's.
-class TDBCurrencyEdit : public TCurrencyEdit {
+class TDBCurrencyEdit : public TCurrencyEdit, public TFieldBound {
     Q_OBJECT
 public:
     explicit TDBCurrencyEdit(QWidget* parent = nullptr);
     ~TDBCurrencyEdit() override;
 
-    void SetDataSource(TDataSource* source) { m_link.Attach(source); }
-    TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataField(const QString& name) { m_link.SetField(name); }
-    TField* Field() const { return m_link.Field(); }
-
 private:
     void LoadValue();
-    TFieldDataLink m_link;
     bool m_loading = false;
 };
