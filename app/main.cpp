@@ -1,5 +1,6 @@
 #include "controls/program_utils.h"
 #include "frame/app_exception.h"
+#include "documents/document_menu.h"
 #include "frame/main_form.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     // The help file sits next to the program; it is opened from the Asistent menu.
     app.setProperty("HelpFile", ProgramDir() + "Qarlin3.HLP");
     TMainForm form;
+    RegisterDocumentHandlers(form);
     form.showMaximized();
     return app.exec();
 }
