@@ -14,6 +14,42 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QElapsedTimer>
+#include <unordered_map>
+
+// Statements prepared on a connection, kept for the next run of the same text. The cache is
+// bounded: when full, the statement used least recently goes.
+struct TStatementCache {
+    struct Entry {
+        std::unique_ptr<QSqlQuery> q;
+        quint64 lastUse = 0;
+    };
+    static constexpr int Capacity = 256;
+    std::unordered_map<QString, Entry> entries;
+    quint64 tick = 0;
+
+    QSqlQuery* find(const QString& sql)
+    {
+        auto it = entries.find(sql);
+        if (it == entries.end()) return nullptr;
+        it->second.lastUse = ++tick;
+        return it->second.q.get();
+    }
+    QSqlQuery* add(const QString& sql, std::unique_ptr<QSqlQuery> q)
+    {
+        if (int(entries.size()) >= Capacity) {
+            auto oldest = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+                if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+            entries.erase(oldest);
+        }
+        Entry& e = entries[sql];
+        e.q = std::move(q);
+        e.lastUse = ++tick;
+        return e.q.get();
+    }
+    void remove(const QString& sql) { entries.erase(sql); }
+    void clear() { entries.clear(); }
+};
 
 struct TConnectionShared {
     QString qtName;
@@ -22,10 +58,12 @@ struct TConnectionShared {
     bool doomed = false;
     bool open = false;
     QString pgOptions;
+    TStatementCache statements;
 };
 
 namespace {
 QAtomicInt g_connCounter;
+quint64 g_catalogGeneration = 1;
 
 QString newConnName(const QString& base)
 {
@@ -302,6 +340,7 @@ void TDatabase::Close()
     if (m_private) m_private->detachPrivate();
     QString name = m_conn->qtName;
     m_conn->open = false;
+    m_conn->statements.clear();
     m_conn.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -462,9 +501,91 @@ static bool isSchemaChange(const QString& sql)
     return head.startsWith("CREATE") || head.startsWith("DROP") || head.startsWith("ALTER");
 }
 
+// What a statement is, from its first word: rows to read, a change without rows to read
+// (kept prepared by the connection), or anything else (run as it comes).
+TStatementKind StatementKind(const QString& sql)
+{
+    int i = 0;
+    const int n = int(sql.size());
+    while (i < n && (sql[i].isSpace() || sql[i] == '(')) ++i;
+    int j = i;
+    while (j < n && sql[j].isLetter()) ++j;
+    const QStringView head = QStringView(sql).mid(i, j - i);
+    auto is = [&](const char* w) { return head.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+    if (is("select") || is("with") || is("values")) return TStatementKind::Read;
+    if (is("insert") || is("update") || is("delete")) {
+        static const QRegularExpression returning(QStringLiteral("\\breturning\\b"), QRegularExpression::CaseInsensitiveOption);
+        return sql.contains(returning) ? TStatementKind::Read : TStatementKind::Write;
+    }
+    return TStatementKind::Other;
+}
+
+void TDatabase::ExecPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params)
+{
+    const bool sqlite = IsSQLite();
+    bindAll(q, params, sqlite);
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (q.exec()) return;
+        QSqlError e = q.lastError();
+        q.finish();
+        // Outside a transaction a locked database is waited for (inside one we hold the lock).
+        if (sqlite && !InTransaction() && isSqliteBusy(e) && t.elapsed() < 60000) {
+            QThread::msleep(20);
+            continue;
+        }
+        raiseError(e, sql);
+    }
+}
+
+QSqlQuery* TDatabase::CachedStatement(const QString& sql)
+{
+    if (m_main) return m_main->CachedStatement(sql);
+    Connection();  // throws when closed
+    TStatementCache& cache = m_conn->statements;
+    if (QSqlQuery* q = cache.find(sql)) return q;
+    auto q = std::make_unique<QSqlQuery>(Connection());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        QSqlError e = q->lastError();
+        raiseError(e, sql);
+    }
+    return cache.add(sql, std::move(q));
+}
+
+void TDatabase::ForgetStatements()
+{
+    if (m_main) return m_main->ForgetStatements();
+    if (m_conn) m_conn->statements.clear();
+}
+
+QSqlQuery* TDatabase::execCached(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery* q = CachedStatement(sql);
+    try {
+        ExecPrepared(*q, sql, params);
+    } catch (const EDBEngineError& e) {
+        // Another program changed a table under a kept PostgreSQL plan: prepare it again once.
+        if (e.EngineCode() != "0A000" || InTransaction()) throw;
+        (m_main ? m_main : this)->m_conn->statements.remove(sql);
+        q = CachedStatement(sql);
+        ExecPrepared(*q, sql, params);
+    }
+    return q;
+}
+
 QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
     if (isSchemaChange(sql)) InvalidateCatalog();
+    if (forwardOnly && StatementKind(sql) == TStatementKind::Write) {
+        // A change leaves nothing to read but its counts: the prepared statement is kept.
+        QSqlQuery* q = execCached(sql, params);
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        return QSqlQuery(*q);
+        QT_WARNING_POP
+    }
     QSqlQuery q(Connection());
     q.setForwardOnly(forwardOnly);
     const bool sqlite = IsSQLite();
@@ -498,13 +619,25 @@ QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& params, bool f
     return ExecRaw(RewriteSQL(sql), params, forwardOnly);
 }
 
+QVariant TDatabase::ScalarRaw(const QString& sql, const QVariantList& params)
+{
+    if (StatementKind(sql) == TStatementKind::Other) {
+        QSqlQuery q = ExecRaw(sql, params);
+        QVariant v;
+        if (q.next()) v = q.value(0);
+        q.finish();
+        return v;
+    }
+    QSqlQuery* q = execCached(sql, params);
+    QVariant v;
+    if (q->next()) v = q->value(0);
+    q->finish();  // the kept statement holds no rows (nor an open read) between runs
+    return v;
+}
+
 QVariant TDatabase::Scalar(const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = Exec(sql, params);
-    QVariant v;
-    if (q.next()) v = q.value(0);
-    q.finish();
-    return v;
+    return ScalarRaw(RewriteSQL(sql), params);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -521,6 +654,8 @@ QString TDatabase::collationClause() const
 
 void TDatabase::InvalidateCatalog()
 {
+    // Kept plans may name what changed (PostgreSQL refuses a plan whose columns changed).
+    ForgetStatements();
     m_catalog = Catalog();
     if (m_main) m_main->m_catalog = Catalog();
     if (m_private) m_private->m_catalog = Catalog();
@@ -573,7 +708,27 @@ QString TDatabase::TableRef(const QString& table) const
     return schemaPrefix() + QuoteIdent(ResolveTableName(table));
 }
 
+TDatabase::Catalog::Catalog() { ++g_catalogGeneration; }
+
 QString TDatabase::RewriteSQL(const QString& sql) const
+{
+    if (!Connected()) return sql;
+    loadCatalog();
+    TDatabase* privDb = m_main ? const_cast<TDatabase*>(this) : m_private;
+    if (privDb && privDb->Connected()) privDb->loadCatalog();
+    if (m_rewrittenGeneration != g_catalogGeneration) {
+        m_rewritten.clear();
+        m_rewrittenGeneration = g_catalogGeneration;
+    }
+    auto hit = m_rewritten.constFind(sql);
+    if (hit != m_rewritten.constEnd()) return *hit;
+    QString out = rewriteSQL(sql);
+    if (m_rewritten.size() >= 2048) m_rewritten.clear();
+    m_rewritten.insert(sql, out);
+    return out;
+}
+
+QString TDatabase::rewriteSQL(const QString& sql) const
 {
     // Walks the text token by token: string literals stay; quoted names and bare words that
     // name a table (old spellings included) become the stored, quoted spelling; bare words
@@ -586,7 +741,8 @@ QString TDatabase::RewriteSQL(const QString& sql) const
         QString alias;
         QString n = NormalizeTableName(spelling, &alias);
         done = false;
-        const bool hadExt = spelling.contains(QRegularExpression("\\.(db|dbf)\"?$", QRegularExpression::CaseInsensitiveOption));
+        static const QRegularExpression extRe(QStringLiteral("\\.(db|dbf)\"?$"), QRegularExpression::CaseInsensitiveOption);
+        const bool hadExt = spelling.contains(extRe);
         if (alias == "BNV_PRIV" && priv) {
             done = true;
             return priv->TableRef(n);

@@ -15,6 +15,7 @@
 #include "platform/db/fields.h"
 
 #include <QSqlDatabase>
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,12 @@ QString BlankCondition(const QString& sqlExpr);
 QString NotBlankCondition(const QString& sqlExpr);
 
 struct TConnectionShared;
+
+// What a statement does, from its first word: Read returns rows (SELECT, WITH, VALUES, a change
+// with RETURNING), Write changes rows and returns none (INSERT, UPDATE, DELETE), Other is
+// anything else (transactions, schema, settings).
+enum class TStatementKind { Read, Write, Other };
+TStatementKind StatementKind(const QString& sql);
 
 class TDatabase {
 public:
@@ -84,6 +91,11 @@ public:
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
     // Same without the name rewrite (for SQL the layer built itself).
     QSqlQuery ExecRaw(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
+    QVariant ScalarRaw(const QString& sql, const QVariantList& params = {});
+    // Changes (INSERT/UPDATE/DELETE) and Scalar reads keep their prepared statement on the
+    // connection for the next run of the same text (a bounded cache that lets the least
+    // recently used go); a schema change empties it. For many runs of one statement see
+    // TPreparedStatement and ExecBatch (statement.h).
 
     // Maps old table spellings inside SQL text to the stored names (private tables to
     // their private place); also quotes bare table and field names known to the database.
@@ -126,15 +138,25 @@ public:
     QString schemaPrefix() const;  // "" or the qualified prefix of private tables
     QString collationClause() const;  // COLLATE for case-insensitive ordering
     QString pgConnectionOptions() const;
+    // The statement kept prepared for this text (prepared now when it is not kept yet).
+    // It stays owned by the connection; finish() it when its rows were read.
+    QSqlQuery* CachedStatement(const QString& sql);
+    void ForgetStatements();
+    // Binds the values in order and runs a prepared statement (waits for a locked SQLite
+    // database outside transactions; throws EKeyViolation or EDBEngineError).
+    void ExecPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params);
 
 private:
     struct Catalog {
+        Catalog();  // a new (empty) catalog anywhere makes every rewritten text stale
         bool loaded = false;
         std::map<QString, QString> tables;   // lower-case -> stored name
         std::map<QString, QString> columns;  // lower-case -> stored spelling (any table)
         std::map<QString, std::pair<TFieldDefs, TIndexDefs>> defs;  // lower-case -> definitions read
     };
     void loadCatalog() const;
+    QString rewriteSQL(const QString& sql) const;
+    QSqlQuery* execCached(const QString& sql, const QVariantList& params);
     void openSQLite();
     void openPostgres();
     void attachPrivate();
@@ -152,6 +174,9 @@ private:
     bool m_privateAttached = false;
     int m_openDataSets = 0;
     mutable Catalog m_catalog;
+    // Rewritten SQL by its text, valid while no catalog was emptied since (generation).
+    mutable QHash<QString, QString> m_rewritten;
+    mutable quint64 m_rewrittenGeneration = 0;
 };
 
 // Commits on Commit(); rolls back when destroyed uncommitted (an exception passed through).
