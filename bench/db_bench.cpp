@@ -7,8 +7,11 @@
 // For each task it prints the dataset time, the plain SQL time and their ratio:
 // 100,000 inserts (both in one transaction), opening a browse and reading its first 50
 // rows (also on a small table: the time must not grow with the table), 10,000 find-key
-// seeks and a full forward scan.
+// seeks, a full forward scan, Exec and Scalar of a repeated statement, a prepared statement,
+// and find-key + edit + post (with and without a before-post handler) against the plain
+// prepared UPDATE.
 #include "platform/db/dataset.h"
+#include "platform/db/statement.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -195,6 +198,92 @@ void run(TDatabase& db, int rows, const char* engine)
     });
     report(QStringLiteral("full forward scan (%1 / %2 rows)").arg(n1).arg(n2).toUtf8().constData(), ds, plain);
     std::printf("(checksum %.1f %.1f)\n", found, total);
+
+    // 5. statements run again and again through the connection: Exec of a change and
+    //    Scalar of a read, each against the same statement prepared once by hand
+    const int calls = 10000;
+    const QString upd = "UPDATE \"Big\" SET \"Cantitate\" = \"Cantitate\" + ? WHERE \"Cod_gestiune\" = ? AND \"Cod_articol\" = ?";
+    const QString sel = "SELECT \"Cantitate\" FROM \"Big\" WHERE \"Cod_gestiune\" = ? AND \"Cod_articol\" = ?";
+    auto plainUpdate = [&](const char* sql, double delta) {
+        TTransaction tr(db);
+        QSqlQuery q(db.Connection());
+        q.prepare(QString::fromUtf8(sql));
+        for (int k : keys) {
+            q.bindValue(0, delta);
+            q.bindValue(1, gest(k));
+            q.bindValue(2, key(k));
+            if (!q.exec()) db.raiseError(q.lastError(), "update");
+        }
+        q.finish();
+        tr.Commit();
+    };
+    for (int rep = 0; rep < 2; ++rep) {  // the first round warms the caches of both sides
+        ds = timeMs([&] {
+            TTransaction tr(db);
+            for (int i = 0; i < calls; ++i) db.Exec(upd, {1.0, gest(keys[size_t(i)]), key(keys[size_t(i)])});
+            tr.Commit();
+        });
+        plain = timeMs([&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
+    }
+    report("Exec of one UPDATE, 10000 times", ds, plain);
+    double s5 = 0;
+    for (int rep = 0; rep < 2; ++rep) {
+        ds = timeMs([&] {
+            for (int i = 0; i < calls; ++i) s5 += db.Scalar(sel, {gest(keys[size_t(i)]), key(keys[size_t(i)])}).toDouble();
+        });
+        plain = timeMs([&] {
+            QSqlQuery q(db.Connection());
+            q.setForwardOnly(true);
+            q.prepare(sel);
+            for (int i = 0; i < calls; ++i) {
+                q.bindValue(0, gest(keys[size_t(i)]));
+                q.bindValue(1, key(keys[size_t(i)]));
+                q.exec();
+                if (q.next()) s5 += q.value(0).toDouble();
+                q.finish();
+            }
+        });
+    }
+    report("Scalar of one SELECT, 10000 times", ds, plain);
+
+    // 6. a prepared statement of the layer in one transaction against the same by hand
+    ds = timeMs([&] {
+        TPreparedStatement st(db, upd);
+        TTransaction tr(db);
+        for (int k : keys) st.Exec({1.0, gest(k), key(k)});
+        tr.Commit();
+    });
+    plain = timeMs([&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
+    report("TPreparedStatement UPDATE, 10000 rows", ds, plain);
+
+    // 7. a stock-style change through a table: find the key, edit, add, post (one
+    //    transaction), against the plain prepared UPDATE adding in the statement; then the
+    //    same with a before-post handler that looks at the record
+    for (int withHandler = 0; withHandler < 2; ++withHandler) {
+        int seen = 0;
+        ds = timeMs([&] {
+            TTable t;
+            t.SetDatabase(&db);
+            t.TableName = "Big";
+            if (withHandler)
+                t.BeforePost = [&](TDataSet& d) {
+                    if (d.FieldByName("Cantitate").AsFloat() < -1e9) Abort();
+                    ++seen;
+                };
+            t.Open();
+            TField& q = t.FieldByName("Cantitate");
+            TTransaction tr(db);
+            for (int k : keys) {
+                if (!t.FindKey({gest(k), key(k)})) continue;
+                t.Edit();
+                q.SetAsFloat(q.AsFloat() + 1);
+                t.Post();
+            }
+            tr.Commit();
+        });
+        plain = timeMs([&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
+        report(withHandler ? "find-key + edit + post, before-post handler" : "find-key + edit + post, 10000 rows", ds, plain);
+    }
 }
 }  // namespace
 

@@ -59,6 +59,9 @@ struct TConnectionShared {
     bool open = false;
     QString pgOptions;
     TStatementCache statements;
+    // Moves on with every change made through this connection and every transaction
+    // boundary: a record read at the same value inside a transaction is still as read.
+    quint64 serial = 1;
 };
 
 namespace {
@@ -108,6 +111,15 @@ QString QuoteIdent(const QString& name)
 
 QString NormalizeTableName(const QString& spelling, QString* alias)
 {
+    if (alias) alias->clear();
+    // the usual case, a stored name: nothing to take off
+    bool plain = !spelling.isEmpty() && !spelling.front().isSpace() && !spelling.back().isSpace();
+    for (QChar c : spelling)
+        if (c == '"' || c == '\'' || c == ':' || c == '/' || c == '\\' || c == '.') {
+            plain = false;
+            break;
+        }
+    if (plain) return spelling;
     QString s = spelling.trimmed();
     if (s.size() >= 2 && (s.startsWith('"') && s.endsWith('"')) )
         s = s.mid(1, s.size() - 2);
@@ -382,6 +394,7 @@ void TDatabase::StartTransaction()
     }
     m_conn->depth = 1;
     m_conn->doomed = false;
+    ++m_conn->serial;
 }
 
 void TDatabase::Commit()
@@ -431,6 +444,18 @@ void TDatabase::Rollback()
         ExecRaw("ROLLBACK");
     } catch (...) {
     }
+}
+
+void TDatabase::NoteWrite()
+{
+    if (m_main) return m_main->NoteWrite();
+    if (m_conn) ++m_conn->serial;
+}
+
+quint64 TDatabase::StateSerial() const
+{
+    if (m_main) return m_main->StateSerial();
+    return m_conn ? m_conn->serial : 0;
 }
 
 bool TDatabase::InTransaction() const
@@ -522,6 +547,7 @@ TStatementKind StatementKind(const QString& sql)
 
 void TDatabase::ExecPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
+    if (StatementKind(sql) != TStatementKind::Read) NoteWrite();
     const bool sqlite = IsSQLite();
     bindAll(q, params, sqlite);
     QElapsedTimer t;
@@ -578,7 +604,8 @@ QSqlQuery* TDatabase::execCached(const QString& sql, const QVariantList& params)
 QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
     if (isSchemaChange(sql)) InvalidateCatalog();
-    if (forwardOnly && StatementKind(sql) == TStatementKind::Write) {
+    const TStatementKind kind = StatementKind(sql);
+    if (forwardOnly && kind == TStatementKind::Write) {
         // A change leaves nothing to read but its counts: the prepared statement is kept.
         QSqlQuery* q = execCached(sql, params);
         QT_WARNING_PUSH
@@ -586,6 +613,7 @@ QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, boo
         return QSqlQuery(*q);
         QT_WARNING_POP
     }
+    if (kind != TStatementKind::Read) NoteWrite();  // also transaction boundaries and savepoints
     QSqlQuery q(Connection());
     q.setForwardOnly(forwardOnly);
     const bool sqlite = IsSQLite();

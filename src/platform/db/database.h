@@ -84,6 +84,11 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const;
+    // A number that moves on with every change made through this connection and every
+    // transaction boundary. On SQLite, a record read inside a write transaction at the
+    // number the connection still shows is as the database holds it.
+    quint64 StateSerial() const;
+    void NoteWrite();  // for statements run on Connection() outside this class
 
     // Runs SQL (names rewritten, values bound in order). Throws EKeyViolation or EDBEngineError.
     QSqlQuery Exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);

@@ -989,10 +989,16 @@ bool TDataSet::Post()
         const TDataSetState st = m_state;
         const Row savedEdit = m_edit;
         try {
-            // Inside a caller's SQLite transaction a post without handlers is one statement,
-            // which the engine undoes by itself when it fails: no savepoint needed.
+            // Inside a caller's transaction a post without handlers is one statement: SQLite
+            // undoes a failed statement by itself, so it needs no savepoint. PostgreSQL
+            // gives up the whole transaction on a failed statement: a change that cannot
+            // break a key goes without one (a failure fails the caller's transaction,
+            // whose Commit then refuses); an insert or a key change keeps its savepoint so
+            // that a key violation leaves the caller's transaction usable.
+            const bool oneStatement = db.InTransaction() && !BeforePost && !AfterPost &&
+                                      (db.IsSQLite() || (st == dsEdit && !writeMayBreakKey(m_edit, m_old)));
             std::optional<TTransaction> tr;
-            if (!(db.IsSQLite() && db.InTransaction() && !BeforePost && !AfterPost)) tr.emplace(db);
+            if (!oneStatement) tr.emplace(db);
             if (BeforePost) BeforePost(*this);
             for (auto& f : m_fields) {
                 if (f->FieldKind != fkData) continue;
@@ -1003,6 +1009,7 @@ bool TDataSet::Post()
             }
             Row written = m_edit;
             written.isNew = false;
+            written.readAt = 0;  // as written, not as read back
             if (st == dsInsert) insertRow(written);
             else updateRow(written, m_old);
             computeCalcFields(written);

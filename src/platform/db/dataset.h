@@ -214,6 +214,7 @@ protected:
         std::vector<QVariant> v;  // one value per field
         QVariantList loc;         // engine row locator (rowid / ctid) or row number
         bool isNew = false;
+        quint64 readAt = 0;       // the connection's StateSerial() when read from the engine
     };
     // What a concrete dataset supplies.
     struct ColumnInfo {
@@ -234,6 +235,9 @@ protected:
     virtual void updateRow(Row& row, const Row& old) { throw EDatabaseError("Setul de date este doar pentru citire"); }
     virtual void deleteRow(const Row& row) { throw EDatabaseError("Setul de date este doar pentru citire"); }
     virtual bool rereadRow(Row& row) { return true; }
+    // True when writing `row` over `old` may fail in the engine on a key (a key or unique
+    // column changes); such a write inside a caller's transaction gets its own savepoint.
+    virtual bool writeMayBreakKey(const Row& row, const Row& old) const { return true; }
     // Repositions the window on the given row (after post, refresh, bookmark); when the row
     // is gone, on the next one.
     virtual void resyncAt(const Row& row, bool exact) = 0;
@@ -361,6 +365,7 @@ protected:
     void updateRow(Row& row, const Row& old) override;
     void deleteRow(const Row& row) override;
     bool rereadRow(Row& row) override;
+    bool writeMayBreakKey(const Row& row, const Row& old) const override;
     void resyncAt(const Row& row, bool exact) override;
     int countRecords() override;
     int recNoOf(const Row& row) override;
@@ -405,7 +410,12 @@ protected:
     void fieldsReady() override;
     QSqlQuery& statement(const QString& sql);
     void bindExec(QSqlQuery& q, const QString& sql, const QVariantList& params);
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_stmts;  // prepared statements, by text
+    struct KeptStatement {
+        std::unique_ptr<QSqlQuery> q;
+        quint64 lastUse = 0;
+    };
+    std::map<QString, KeptStatement> m_stmts;  // prepared statements, by text (the least used go)
+    quint64 m_stmtTick = 0;
 
     QString m_resolved;
     QString m_indexName, m_indexFieldNames;

@@ -427,12 +427,23 @@ TTable::Cond TTable::baseWhere() const
 QSqlQuery& TTable::statement(const QString& sql)
 {
     auto it = m_stmts.find(sql);
-    if (it != m_stmts.end()) return *it->second;
+    if (it != m_stmts.end()) {
+        it->second.lastUse = ++m_stmtTick;
+        return *it->second.q;
+    }
     auto q = std::make_unique<QSqlQuery>(Database().Connection());
     q->setForwardOnly(true);
     if (!q->prepare(sql)) Database().raiseError(q->lastError(), sql);
-    if (m_stmts.size() > 64) m_stmts.clear();
-    return *m_stmts.emplace(sql, std::move(q)).first->second;
+    if (m_stmts.size() >= 64) {
+        auto oldest = m_stmts.begin();
+        for (auto i = m_stmts.begin(); i != m_stmts.end(); ++i)
+            if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+        m_stmts.erase(oldest);
+    }
+    KeptStatement& k = m_stmts[sql];
+    k.q = std::move(q);
+    k.lastUse = ++m_stmtTick;
+    return *k.q;
 }
 
 void TTable::bindExec(QSqlQuery& q, const QString& sql, const QVariantList& params)
@@ -460,6 +471,7 @@ TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
         r.v[size_t(fi)] = FieldValueFromEngine(q.value(k), Fields(fi).DataType);
     }
     if (Database().Engine() == TEngine::SQLite || !m_hasPk) r.loc = {q.value(n)};
+    r.readAt = Database().StateSerial();
     return r;
 }
 
@@ -823,8 +835,32 @@ TTable::Cond TTable::locateCond(const Row& row) const
     return c;
 }
 
+bool TTable::writeMayBreakKey(const Row& row, const Row& old) const
+{
+    auto changed = [&](int fi) {
+        const QVariant& a = row.v[size_t(fi)];
+        const QVariant& b = old.v[size_t(fi)];
+        return a.isNull() != b.isNull() || (!a.isNull() && a != b);
+    };
+    for (int i : m_pkFields)
+        if (changed(i)) return true;
+    if (!m_hasPk) return true;
+    for (const TIndexDef& ix : m_indexes) {
+        if (!(ix.Options & (ixUnique | ixPrimary))) continue;
+        for (const QString& name : ix.Fields.split(';', Qt::SkipEmptyParts)) {
+            const TField* f = FindField(name.trimmed());
+            if (!f || changed(f->Index())) return true;
+        }
+    }
+    return false;
+}
+
 bool TTable::rereadRow(Row& row)
 {
+    // SQLite's write transaction holds the whole database: a record read inside it with
+    // no change made since is as the database holds it.
+    TDatabase& db = Database();
+    if (db.IsSQLite() && db.InTransaction() && row.readAt != 0 && row.readAt == db.StateSerial()) return true;
     Cond c = locateCond(row);
     QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved) + " WHERE " + c.sql;
     // Inside a transaction the record is locked as it is read (SQLite's write transaction
@@ -845,6 +881,7 @@ bool TTable::rereadRow(Row& row)
 void TTable::insertRow(Row& row)
 {
     TDatabase& db = Database();
+    db.NoteWrite();
     const bool pg = db.Engine() == TEngine::PostgreSQL;
     QStringList cols, marks;
     QVariantList params;
@@ -887,6 +924,7 @@ void TTable::insertRow(Row& row)
 void TTable::updateRow(Row& row, const Row& old)
 {
     TDatabase& db = Database();
+    db.NoteWrite();
     const bool pg = db.Engine() == TEngine::PostgreSQL;
     QStringList sets, checks;
     QVariantList setParams, checkParams;
@@ -931,6 +969,7 @@ void TTable::updateRow(Row& row, const Row& old)
 
 void TTable::deleteRow(const Row& row)
 {
+    Database().NoteWrite();
     Cond loc = locateCond(row);
     QString sql = "DELETE FROM " + Database().TableRef(m_resolved) + " WHERE " + loc.sql;
     QSqlQuery& q = statement(sql);
