@@ -24,9 +24,8 @@
 #include <QVBoxLayout>
 
 const char* const kOldTablesNotice =
-    "Directorul %1 contine tabele ale unei versiuni anterioare a programului. "
-    "Preluarea datelor lor nu este disponibila in aceasta versiune; "
-    "baza de date se deschide fara ele.";
+    "Directorul %1 contine tabele Paradox, dar nu toate tabelele unei versiuni anterioare "
+    "a programului (lipsesc %2). Datele lor nu s-au preluat si fisierele au ramas neatinse.";
 
 namespace {
 QString registryKey()
@@ -206,8 +205,11 @@ void TDBValidMsgForm::prepareSteps(const QString& dir)
     // the data as they were before any import or upgrade touched them.
     if (!DirectoryHoldsTables(dir))
         return;
-    if (DirectoryHoldsOnlyOldTables(dir)) {
-        ShowMessage(QString::fromUtf8(kOldTablesNotice).arg(dir));
+    QStringList missing;
+    const TParadoxImportKind kind = ParadoxImportKind(dir, &missing);
+    if (DirectoryHoldsOnlyOldTables(dir) && (kind == TParadoxImportKind::None || !missing.isEmpty())) {
+        // Paradox tables that are not a whole database of ours: nothing is moved.
+        ShowMessage(QString::fromUtf8(kOldTablesNotice).arg(dir, missing.isEmpty() ? QString("Catalog.DB") : missing.join(", ")));
         return;
     }
     try {
@@ -215,10 +217,31 @@ void TDBValidMsgForm::prepareSteps(const QString& dir)
     } catch (const EDailyBackup& e) {
         MessageDlg(e.Message(), mtError, mbOK);
     }
-    if (ImportOlderProduct(dir))
-        ShowMessage("Preluat din versiunea Benvor");
-    if (ImportPreviousVersion(dir))
-        ShowMessage("Preluat din versiunea precedenta Qarlin2");
+    try {
+        // The imports show their progress on this window; a failure leaves the folder as
+        // it was and stops the opening (the next one tries again).
+        TImportHooksScope scope({[this](const QString& text) {
+                                     Label1->setText(text);
+                                     show();
+                                     repaint();
+                                 },
+                                 [this](const QString& table, int percent) {
+                                     ProgressBar1->setFormat(table + " %p%");
+                                     ProgressBar1->setValue(percent);
+                                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                 },
+                                 {}});
+        if (ImportOlderProduct(dir))
+            ShowMessage("Preluat din versiunea Benvor");
+        if (ImportPreviousVersion(dir))
+            ShowMessage("Preluat din versiunea precedenta Qarlin2");
+        ImportCurrentVersion(dir);
+    } catch (const EDataImport& e) {
+        hide();
+        MessageDlg(e.Message(), mtError, mbOK);
+        Abort();
+    }
+    ProgressBar1->setFormat("%p%");
     UpgradeStructure(dir);
     if (UpgradeStructureLate(dir))
         ShowMessage("S-a actualizat baza de date");
