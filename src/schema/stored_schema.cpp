@@ -140,7 +140,7 @@ const TVTables& StoredSchema()
                            "Agent A3, Cod_Grupa A8, An I, Luna I, Target N, Moneda A3",
                            ""));
         t.Add(MakeTableDef("LockPass.db",
-                           "Master A25, Secundar A25",
+                           "Master A25, Secundar A128",
                            ""));
         t.Add(MakeTableDef("IstoricLock.DB",
                            "Data_ora A19, Agent A20, Observatii A30, Numar N, Data D, Client A30, Operatie A30",

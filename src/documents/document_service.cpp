@@ -1,0 +1,715 @@
+#include "documents/document_service.h"
+
+#include "controls/exchange_rates.h"
+#include "platform/core/formats.h"
+#include "platform/db/database.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <cmath>
+
+namespace {
+
+const char* const kAccountFields[6] = {"Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri",
+                                       "Cont_accize", "Cont_adaos", "Cont_venituri"};
+
+// Text inside a primary key: blank is the empty text.
+QVariant keyText(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
+// Text outside a primary key: blank is NULL.
+QVariant text(const QString& s)
+{
+    return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
+}
+QVariant num(const std::optional<double>& v)
+{
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
+}
+QVariant date(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
+std::optional<double> optNum(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    return v.toDouble();
+}
+QDate toDate(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    const QString s = v.toString();
+    return QDate::fromString(s.left(10), Qt::ISODate);
+}
+QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// The issue document's series tables and their texts.
+struct SeriesTexts {
+    const char* table;
+    const char* openFailure;
+    const char* exhausted;
+    const char* remainingHead;
+    const char* remainingTail;
+    const char* saveFailure;
+};
+const SeriesTexts kInvoiceSeries{
+    "Fctser", "Eroare de acces la baza de date!\rNu pot determina urmatorul numar de serie de factura!\r<",
+    "Actuala serie de numere de factura s-a epuizat!", "Mai puteti emite ", " facturi pina la epuizarea seriei!",
+    "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de factura!\r<"};
+const SeriesTexts kFiscalSeries{
+    "Cfser", "Eroare de acces la baza de date!\rNu pot determina urmatorul numar de serie de chitanta fiscala!\r<",
+    "Actuala serie de numere de chitanta fiscala s-a epuizat!", "Mai puteti emite ",
+    " chitante fiscale pîna la epuizarea seriei !",
+    "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de chitanta fiscala!\r<"};
+
+const char* const kLineColumns =
+    R"("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate", "Pret_achizitie",
+       "Pret_vinzare", "Pret_vz_echiv_USD", "TVA", "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri",
+       "Cont_accize", "Acciza", "Cont_adaos", "Cont_venituri", "Lot", "Agent", "Cod_bare")";
+
+DocLine lineFrom(const QSqlQuery& q)
+{
+    DocLine l;
+    l.Contor = q.value(0).toDouble();
+    l.ContorSec = q.value(1).toDouble();
+    l.Warehouse = str(q.value(2));
+    l.Group = str(q.value(3));
+    l.Article = str(q.value(4));
+    l.Qty = optNum(q.value(5));
+    l.PurchasePrice = optNum(q.value(6));
+    l.SalePrice = optNum(q.value(7));
+    l.CurrencyPrice = q.value(8).toDouble();
+    l.Vat = q.value(9).toDouble();
+    l.Accounts[0] = str(q.value(10));
+    l.Accounts[1] = str(q.value(11));
+    l.Accounts[2] = str(q.value(12));
+    l.Accounts[3] = str(q.value(13));
+    l.Excise = q.value(14).toDouble();
+    l.Accounts[4] = str(q.value(15));
+    l.Accounts[5] = str(q.value(16));
+    l.Lot = str(q.value(17));
+    l.Agent = str(q.value(18));
+    l.Barcode = str(q.value(19));
+    return l;
+}
+
+bool sameKey(const StockKey& a, const StockKey& b)
+{
+    return a.Warehouse == b.Warehouse && a.Group == b.Group && a.Article == b.Article && a.Price == b.Price &&
+           a.Lot == b.Lot && a.Agent == b.Agent;
+}
+
+}  // namespace
+
+LineValues DocLine::Values() const
+{
+    LineValues v;
+    v.Warehouse = Warehouse;
+    v.Group = Group;
+    v.Article = Article;
+    v.Lot = Lot;
+    v.Agent = Agent;
+    v.PurchasePrice = PurchasePrice;
+    v.SalePrice = SalePrice;
+    v.Qty = Qty;
+    for (int i = 0; i < 6; ++i) v.Accounts[i] = Accounts[i];
+    return v;
+}
+
+TDocumentService::TDocumentService(TDatabase& db, DocPolicy policy, const TSettings& settings, TLoggedUser user,
+                                   QDate today)
+    : m_db(db), m_policy(std::move(policy)), m_settings(settings), m_user(std::move(user)), m_today(today)
+{
+}
+
+// ---------------------------------------------------------------- reading
+
+std::optional<DocHeader> TDocumentService::ReadHeader(double contor) const
+{
+    const bool typed = m_policy.HasDocumentType;
+    QSqlQuery q = m_db.Exec(
+        QString(R"(SELECT "Contor", "Data_inregistrarii", "Numar", %1, "Data", "Client", "Explicatie", "Data_scadenta", %2
+                   FROM %3 WHERE "Contor" = ?)")
+            .arg(typed ? R"("Tip")" : "NULL", typed ? R"("Agent")" : "NULL", QuoteIdent(m_policy.HeaderTable)),
+        {contor});
+    if (!q.next()) return std::nullopt;
+    DocHeader h;
+    h.Contor = q.value(0).toDouble();
+    h.RegDate = toDate(q.value(1));
+    h.Number = optNum(q.value(2));
+    h.Tip = str(q.value(3));
+    h.Date = toDate(q.value(4));
+    h.Client = str(q.value(5));
+    h.Explicatie = str(q.value(6));
+    h.DueDate = toDate(q.value(7));
+    h.Agent = str(q.value(8));
+    return h;
+}
+
+std::vector<DocLine> TDocumentService::ReadLines(double contor) const
+{
+    std::vector<DocLine> lines;
+    if (m_policy.LineTable != "Item_out") {
+        QSqlQuery q = m_db.Exec(QString(R"(SELECT "Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol",
+                                           "Cantitate", "Pret_achizitie", "Pret_vinzare", "Pret_vz_echiv_USD", "TVA"
+                                           FROM %1 WHERE "Contor" = ? ORDER BY "Contor_secundar")")
+                                    .arg(QuoteIdent(m_policy.LineTable)),
+                                {contor});
+        while (q.next()) {
+            DocLine l;
+            l.Contor = q.value(0).toDouble();
+            l.ContorSec = q.value(1).toDouble();
+            l.Warehouse = str(q.value(2));
+            l.Group = str(q.value(3));
+            l.Article = str(q.value(4));
+            l.Qty = optNum(q.value(5));
+            l.PurchasePrice = optNum(q.value(6));
+            l.SalePrice = optNum(q.value(7));
+            l.CurrencyPrice = q.value(8).toDouble();
+            l.Vat = q.value(9).toDouble();
+            lines.push_back(l);
+        }
+        return lines;
+    }
+    QSqlQuery q = m_db.Exec(QString("SELECT %1 FROM \"Item_out\" WHERE \"Contor\" = ? ORDER BY \"Contor_secundar\"")
+                                .arg(kLineColumns),
+                            {contor});
+    while (q.next()) lines.push_back(lineFrom(q));
+    return lines;
+}
+
+std::optional<CatalogArticle> TDocumentService::Catalog(const QString& group, const QString& article) const
+{
+    QSqlQuery q = m_db.Exec(R"(SELECT "Denumire", "Unitate_masura", "Coef_TVA", "Coef_accize", "Pret_vinzare", "Moneda",
+                                      "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri", "Cont_accize", "Cont_adaos",
+                                      "Cont_venituri"
+                               FROM "Catalog" WHERE "Grupa" = ? AND "Cod" = ?)",
+                            {keyText(group), keyText(article)});
+    if (!q.next()) return std::nullopt;
+    CatalogArticle a;
+    a.Name = str(q.value(0));
+    a.Unit = str(q.value(1));
+    a.CoefVat = q.value(2).toDouble();
+    a.CoefExcise = q.value(3).toDouble();
+    a.SalePrice = q.value(4).toDouble();
+    a.Currency = str(q.value(5));
+    for (int i = 0; i < 6; ++i) a.Accounts[i] = str(q.value(6 + i));
+    return a;
+}
+
+bool TDocumentService::ClientExists(const QString& code) const
+{
+    return m_db.Scalar(R"(SELECT 1 FROM "Client" WHERE "Cod_client" = ?)", {keyText(code)}).isValid();
+}
+
+QString TDocumentService::ClientName(const QString& code) const
+{
+    if (code.isEmpty()) return {};
+    return str(m_db.Scalar(R"(SELECT "Nume_client" FROM "Client" WHERE "Cod_client" = ?)", {code}));
+}
+
+double TDocumentService::ClientDiscount(const QString& code) const
+{
+    return m_db.Scalar(R"(SELECT "Discount" FROM "Client" WHERE "Cod_client" = ?)", {keyText(code)}).toDouble();
+}
+
+bool TDocumentService::StockRowExists(const QString& warehouse, const QString& group, const QString& article,
+                                      double price) const
+{
+    return m_db
+        .Scalar(R"(SELECT 1 FROM "Stoc" WHERE "Cod_gestiune" = ? AND "Cod_grupa" = ? AND "Cod_articol" = ?
+                   AND "Pret_achizitie" = ?)",
+                {keyText(warehouse), keyText(group), keyText(article), price})
+        .isValid();
+}
+
+double TDocumentService::DocumentValue(double contor) const
+{
+    return m_db
+        .Scalar(QString(R"(SELECT SUM(COALESCE("Cantitate", 0) * COALESCE("Pret_vinzare", 0) + COALESCE("TVA", 0))
+                           FROM %1 WHERE "Contor" = ?)")
+                    .arg(QuoteIdent(m_policy.LineTable)),
+                {contor})
+        .toDouble();
+}
+
+DocumentTotals TDocumentService::Totals(double contor) const
+{
+    std::vector<TotalsLine> lines;
+    for (const DocLine& l : ReadLines(contor))
+        lines.push_back({l.Qty.value_or(0), l.PurchasePrice.value_or(0), l.SalePrice.value_or(0), l.Vat, l.CurrencyPrice});
+    return ComputeTotals(lines);
+}
+
+std::optional<double> TDocumentService::HeaderPayment(double contor) const
+{
+    if (m_policy.PaymentRule == TPaymentRule::None) return std::nullopt;
+    auto h = ReadHeader(contor);
+    if (!h) return std::nullopt;
+    QSqlQuery q = m_db.Exec(R"(SELECT "Suma" FROM "Clnpay" WHERE "Cod_client" = ? AND "Contor_document" = ?
+                               AND "Data_platii" = ? ORDER BY "Nrcrt" LIMIT 1)",
+                            {keyText(h->Client), contor, date(h->RegDate)});
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toDouble();
+}
+
+int TDocumentService::LineCount(double contor) const
+{
+    return m_db.Scalar(QString(R"(SELECT COUNT(*) FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.LineTable)),
+                       {contor})
+        .toInt();
+}
+
+TOutcome TDocumentService::checkRights(double contor) const
+{
+    if (!m_policy.RightsApply || !m_policy.HasDocumentType) return TOutcome::Success();
+    const QVariant agent = m_db.Scalar(
+        QString(R"(SELECT "Agent" FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.HeaderTable)), {contor});
+    if (!agent.isValid()) return TOutcome::Success();  // not stored yet
+    return CheckRights(m_policy, m_user, str(agent));
+}
+
+// ---------------------------------------------------------------- series and counter
+
+bool TDocumentService::drawSeries(const QString& table, double contor, std::optional<double>& number,
+                                  QStringList& notes, TOutcome& outcome)
+{
+    const bool invoice = table.compare("Fctser", Qt::CaseInsensitive) == 0;
+    const SeriesTexts& t = invoice ? kInvoiceSeries : kFiscalSeries;
+    const QString series = invoice ? m_settings.InvoiceSeries : m_settings.FiscalReceiptSeries;
+    const double first = invoice ? m_settings.InvoiceFirstNumber : m_settings.FiscalReceiptFirstNumber;
+    const double last = invoice ? m_settings.InvoiceLastNumber : m_settings.FiscalReceiptLastNumber;
+    const QString ref = QuoteIdent(t.table);
+
+    QSqlQuery own = m_db.Exec(QString(R"(SELECT "Number" FROM %1 WHERE "Contor" = ?)").arg(ref), {contor});
+    if (own.next()) {
+        number = own.value(0).toDouble();
+        return true;
+    }
+    double n = first;
+    if (m_db.Scalar(QString("SELECT COUNT(*) FROM %1").arg(ref)).toInt() > 0) {
+        n = m_db.Scalar(QString(R"(SELECT MAX("Number") FROM %1 WHERE "Serie" = ?)").arg(ref), {keyText(series)})
+                .toDouble();
+        if (n < first) {
+            n = first;
+        } else if (n >= last) {
+            outcome = TOutcome::Refused(t.exhausted);
+            return false;
+        } else {
+            if (last - 100 < n) notes << QString(t.remainingHead) + FloatToStrFixed(last - n, 0) + t.remainingTail;
+            n = n + 1;
+        }
+    }
+    m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Serie", "Number") VALUES (?, ?, ?))").arg(ref),
+              {contor, text(series), n});
+    number = n;
+    return true;
+}
+
+NewDocResult TDocumentService::NewDocument(const QDate& regDate)
+{
+    NewDocResult r;
+    TTransaction tr(m_db);
+    const QString field = QuoteIdent(m_policy.CounterField);
+    QSqlQuery up = m_db.Exec(QString(R"(UPDATE "Counter" SET %1 = COALESCE(%1, 0) + 1)").arg(field));
+    if (up.numRowsAffected() == 0) m_db.Exec(QString(R"(INSERT INTO "Counter" (%1) VALUES (1))").arg(field));
+    const double contor = m_db.Scalar(QString(R"(SELECT MAX(%1) FROM "Counter")").arg(field)).toDouble();
+
+    DocHeader h;
+    h.Contor = contor;
+    h.RegDate = regDate.isValid() ? regDate : m_today;
+    h.Date = h.RegDate;
+    if (m_policy.HasDocumentType) {
+        h.Agent = m_user.Init;
+        if (m_policy.FiscalReceiptSeries) h.Tip = DocType::Receipt;
+        m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Data_inregistrarii", "Tip", "Data", "Agent") VALUES (?, ?, ?, ?, ?))")
+                      .arg(QuoteIdent(m_policy.HeaderTable)),
+                  {contor, date(h.RegDate), text(h.Tip), date(h.Date), text(h.Agent)});
+        if (m_policy.FiscalReceiptSeries) {
+            TOutcome refused;
+            std::optional<double> n;
+            if (drawSeries("Cfser", contor, n, r.Notes, refused))
+                h.Number = n;
+            else
+                r.Notes << refused.Message();
+            if (h.Number)
+                m_db.Exec(QString(R"(UPDATE %1 SET "Numar" = ? WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.HeaderTable)),
+                          {*h.Number, contor});
+        }
+    } else {
+        m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Data_inregistrarii", "Data", "Data_scadenta") VALUES (?, ?, ?, ?))")
+                      .arg(QuoteIdent(m_policy.HeaderTable)),
+                  {contor, date(h.RegDate), date(h.Date), date(h.RegDate)});
+        h.DueDate = h.RegDate;
+    }
+    tr.Commit();
+    r.Header = h;
+    return r;
+}
+
+// ---------------------------------------------------------------- header
+
+void TDocumentService::writePayment(const DocHeader& stored, const DocHeader& header, const PaidInput& paid,
+                                    double value)
+{
+    // The document's own row: its client, its id, its registration date (the first one).
+    m_db.Exec(R"(DELETE FROM "Clnpay" WHERE "Nrcrt" IN (SELECT MIN("Nrcrt") FROM "Clnpay" WHERE "Cod_client" = ?
+                 AND "Contor_document" = ? AND "Data_platii" = ?) AND "Cod_client" = ? AND "Contor_document" = ?
+                 AND "Data_platii" = ?)",
+              {keyText(stored.Client), stored.Contor, date(stored.RegDate), keyText(stored.Client), stored.Contor,
+               date(stored.RegDate)});
+    const PaymentDecision d = DecidePayment(m_policy, header.Tip, paid.Typed, paid.Amount, paid.MarkedPaid, value);
+    if (!d.HasRow) return;
+    m_db.Exec(R"(INSERT INTO "Clnpay" ("Cod_client", "Contor_document", "Data_platii", "Suma") VALUES (?, ?, ?, ?))",
+              {keyText(header.Client), header.Contor, date(header.RegDate), d.Amount});
+}
+
+TOutcome TDocumentService::PostHeader(const DocHeader& header, const PaidInput& paid)
+{
+    TTransaction tr(m_db);
+    if (auto o = checkRights(header.Contor); !o) return o;
+    HeaderValues v{header.RegDate, header.Number, header.Date, header.Tip, header.Client, header.DueDate,
+                   LineCount(header.Contor)};
+    if (auto o = CheckHeader(v); !o) return o;
+    if (!header.Client.isEmpty() && !ClientExists(header.Client))
+        return TOutcome::Refused(DocMsg::ClientNotInCatalog(header.Client), DocField::Client);
+    const auto stored = ReadHeader(header.Contor);
+    const QString table = QuoteIdent(m_policy.HeaderTable);
+    if (m_policy.HasDocumentType) {
+        const QString sql = QString(R"(UPDATE %1 SET "Data_inregistrarii" = ?, "Numar" = ?, "Tip" = ?, "Data" = ?,
+                                       "Client" = ?, "Explicatie" = ?, "Data_scadenta" = ?, "Agent" = ? WHERE "Contor" = ?)")
+                                .arg(table);
+        const QVariantList values{date(header.RegDate), num(header.Number), text(header.Tip), date(header.Date),
+                                  text(header.Client), text(header.Explicatie), date(header.DueDate),
+                                  text(header.Agent), header.Contor};
+        if (stored)
+            m_db.Exec(sql, values);
+        else
+            m_db.Exec(QString(R"(INSERT INTO %1 ("Data_inregistrarii", "Numar", "Tip", "Data", "Client", "Explicatie",
+                                 "Data_scadenta", "Agent", "Contor") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))")
+                          .arg(table),
+                      values);
+    } else {
+        const QVariantList values{date(header.RegDate), num(header.Number), date(header.Date), text(header.Client),
+                                  text(header.Explicatie), date(header.DueDate), header.Contor};
+        if (stored)
+            m_db.Exec(QString(R"(UPDATE %1 SET "Data_inregistrarii" = ?, "Numar" = ?, "Data" = ?, "Client" = ?,
+                                 "Explicatie" = ?, "Data_scadenta" = ? WHERE "Contor" = ?)")
+                          .arg(table),
+                      values);
+        else
+            m_db.Exec(QString(R"(INSERT INTO %1 ("Data_inregistrarii", "Numar", "Data", "Client", "Explicatie",
+                                 "Data_scadenta", "Contor") VALUES (?, ?, ?, ?, ?, ?, ?))")
+                          .arg(table),
+                      values);
+    }
+    if (m_policy.PaymentRule != TPaymentRule::None)
+        writePayment(stored ? *stored : header, header, paid, DocumentValue(header.Contor));
+    tr.Commit();
+    return TOutcome::Success();
+}
+
+TypeChangeResult TDocumentService::SetType(const DocHeader& header, const QString& newTip)
+{
+    TypeChangeResult r;
+    r.Number = header.Number;
+    r.DueDate = header.DueDate;
+    TTransaction tr(m_db);
+    if (auto o = checkRights(header.Contor); !o) {
+        r.Outcome = o;
+        return r;
+    }
+    const TypeChangeActions a = DecideTypeChange(m_policy, newTip, header.DueDate.isValid());
+    if (a.ClearDueDate) r.DueDate = QDate();
+    if (a.DueDateFromRegDate) r.DueDate = header.RegDate;
+    if (a.DeletePayment) {
+        const auto stored = ReadHeader(header.Contor);
+        const DocHeader& own = stored ? *stored : header;
+        m_db.Exec(R"(DELETE FROM "Clnpay" WHERE "Nrcrt" IN (SELECT MIN("Nrcrt") FROM "Clnpay" WHERE "Cod_client" = ?
+                     AND "Contor_document" = ? AND "Data_platii" = ?) AND "Contor_document" = ?)",
+                  {keyText(own.Client), own.Contor, date(own.RegDate), own.Contor});
+    }
+    if (a.DeleteSeriesRow) m_db.Exec(R"(DELETE FROM "Cfser" WHERE "Contor" = ?)", {header.Contor});
+    if (a.NumberToZero) r.Number = 0.0;
+    if (a.DrawFiscalReceiptNumber || a.DrawInvoiceNumber) {
+        std::optional<double> n;
+        TOutcome refused;
+        if (drawSeries(a.DrawInvoiceNumber ? "Fctser" : "Cfser", header.Contor, n, r.Notes, refused))
+            r.Number = n;
+        else
+            r.Notes << refused.Message();
+    }
+    tr.Commit();
+    return r;
+}
+
+TOutcome TDocumentService::MarkPaid(const DocHeader& header)
+{
+    TTransaction tr(m_db);
+    if (auto o = checkRights(header.Contor); !o) return o;
+    const auto stored = ReadHeader(header.Contor);
+    PaidInput paid;
+    paid.MarkedPaid = true;
+    writePayment(stored ? *stored : header, stored ? *stored : header, paid, DocumentValue(header.Contor));
+    tr.Commit();
+    return TOutcome::Success();
+}
+
+TOutcome TDocumentService::DeleteDocument(double contor)
+{
+    TTransaction tr(m_db);
+    if (auto o = checkRights(contor); !o) return o;
+    const auto stored = ReadHeader(contor);
+    if (m_policy.PaymentRule != TPaymentRule::None && stored) {
+        // Payments other than the header's own row are kept by the payments view; a
+        // document that has them is not deleted.
+        const int foreign = m_db.Scalar(R"(SELECT COUNT(*) FROM "Clnpay" WHERE "Contor_document" = ? AND "Nrcrt" NOT IN
+                                           (SELECT MIN("Nrcrt") FROM "Clnpay" WHERE "Cod_client" = ?
+                                            AND "Contor_document" = ? AND "Data_platii" = ?))",
+                                        {contor, keyText(stored->Client), contor, date(stored->RegDate)})
+                                .toInt();
+        if (foreign > 0) return TOutcome::Refused(DocMsg::HasForeignPayments);
+    }
+    const QString lines = QuoteIdent(m_policy.LineTable);
+    if (m_policy.StockMatch != TStockMatch::None) {
+        // Every line gives back what it took, to the stock row it took it from.
+        m_db.Exec(QString(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot",
+                             "Agent", "Cantitate")
+                             SELECT COALESCE("Cod_gestiune", ''), COALESCE("Cod_grupa", ''), COALESCE("Cod_articol", ''),
+                                    COALESCE("Pret_achizitie", 0), COALESCE("Lot", ''), COALESCE("Agent", ''),
+                                    SUM(COALESCE("Cantitate", 0))
+                             FROM %1 WHERE "Contor" = ? AND %2
+                             GROUP BY COALESCE("Cod_gestiune", ''), COALESCE("Cod_grupa", ''),
+                                      COALESCE("Cod_articol", ''), COALESCE("Pret_achizitie", 0), COALESCE("Lot", ''),
+                                      COALESCE("Agent", '')
+                             ON CONFLICT ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent")
+                             DO UPDATE SET "Cantitate" = COALESCE("Stoc"."Cantitate", 0) + excluded."Cantitate")")
+                      .arg(lines, NotBlankCondition("\"Cod_articol\"")),
+                  {contor});
+        m_db.Exec(QString(R"(DELETE FROM "Stoc" WHERE ABS(COALESCE("Cantitate", 0)) <= ? AND EXISTS (
+                             SELECT 1 FROM %1 I WHERE I."Contor" = ? AND COALESCE(I."Cod_gestiune", '') = "Stoc"."Cod_gestiune"
+                             AND COALESCE(I."Cod_grupa", '') = "Stoc"."Cod_grupa"
+                             AND COALESCE(I."Cod_articol", '') = "Stoc"."Cod_articol"
+                             AND COALESCE(I."Pret_achizitie", 0) = "Stoc"."Pret_achizitie"
+                             AND COALESCE(I."Lot", '') = "Stoc"."Lot" AND COALESCE(I."Agent", '') = "Stoc"."Agent"))")
+                      .arg(lines),
+                  {m_settings.StockEpsilon, contor});
+    }
+    m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(lines), {contor});
+    if (m_policy.PaymentRule != TPaymentRule::None)
+        m_db.Exec(R"(DELETE FROM "Clnpay" WHERE "Contor_document" = ?)", {contor});
+    if (m_policy.HasDocumentType)
+        for (const char* t : {"Cfser", "Fctser", "Aeser", "Chser"})
+            m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(t)), {contor});
+    m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.HeaderTable)), {contor});
+    // The id goes back only when it is the newest and nothing refers to it any more.
+    bool referred = false;
+    if (m_policy.HasDocumentType) {
+        referred = m_db.Scalar(R"(SELECT 1 FROM "Clnpay" WHERE "Contor_document" = ?)", {contor}).isValid();
+        for (const char* t : {"Cfser", "Fctser", "Aeser", "Chser", "Item_out"})
+            referred = referred ||
+                       m_db.Scalar(QString(R"(SELECT 1 FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(t)), {contor}).isValid();
+    }
+    if (!referred)
+        m_db.Exec(QString(R"(UPDATE "Counter" SET %1 = %1 - 1 WHERE %1 = ?)").arg(QuoteIdent(m_policy.CounterField)),
+                  {contor});
+    tr.Commit();
+    return TOutcome::Success();
+}
+
+// ---------------------------------------------------------------- lines
+
+StockKey TDocumentService::applyStock(const StockKey& key, double delta, bool resolve, TOutcome& outcome)
+{
+    StockKey k = key;
+    if (m_policy.StockMatch == TStockMatch::None || key.Article.trimmed().isEmpty() || delta == 0) return k;
+    const QVariantList six{keyText(k.Warehouse), keyText(k.Group), keyText(k.Article), k.Price, keyText(k.Lot),
+                           keyText(k.Agent)};
+    const char* sixWhere = R"("Cod_gestiune" = ? AND "Cod_grupa" = ? AND "Cod_articol" = ? AND "Pret_achizitie" = ?
+                              AND "Lot" = ? AND "Agent" = ?)";
+    bool exists = m_db.Scalar(QString(R"(SELECT 1 FROM "Stoc" WHERE %1)").arg(sixWhere), six).isValid();
+    if (!exists && resolve && delta < 0 && m_policy.StockMatch == TStockMatch::SixThenFirstOfFour) {
+        QSqlQuery q = m_db.Exec(R"(SELECT "Lot", "Agent" FROM "Stoc" WHERE "Cod_gestiune" = ? AND "Cod_grupa" = ?
+                                   AND "Cod_articol" = ? AND "Pret_achizitie" = ? ORDER BY "Lot", "Agent" LIMIT 1)",
+                                {keyText(k.Warehouse), keyText(k.Group), keyText(k.Article), k.Price});
+        if (q.next()) {
+            k.Lot = str(q.value(0));
+            k.Agent = str(q.value(1));
+            exists = true;
+        }
+    }
+    if (!exists && delta < 0 && m_policy.RefuseMissingRowOnTake) {
+        outcome = TOutcome::Refused("Nu exista stoc în gestiunea " + k.Warehouse + " pentru articolul " + k.Group + "." +
+                                    k.Article + " cu pret de achizitie " + FormatFloat("#,##0.00", k.Price) + " !");
+        return k;
+    }
+    const QVariantList keyValues{keyText(k.Warehouse), keyText(k.Group), keyText(k.Article), k.Price, keyText(k.Lot),
+                                 keyText(k.Agent)};
+    QVariantList insert = keyValues;
+    insert << delta;
+    m_db.Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
+                 "Cantitate") VALUES (?, ?, ?, ?, ?, ?, ?)
+                 ON CONFLICT ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent")
+                 DO UPDATE SET "Cantitate" = COALESCE("Stoc"."Cantitate", 0) + excluded."Cantitate")",
+              insert);
+    QVariantList del{m_settings.StockEpsilon};
+    del << keyValues;
+    m_db.Exec(QString(R"(DELETE FROM "Stoc" WHERE ABS(COALESCE("Cantitate", 0)) <= ? AND %1)").arg(sixWhere), del);
+    return k;
+}
+
+LineTaxes TDocumentService::TaxesFor(const DocLine& line, const QString& tip) const
+{
+    const auto art = Catalog(line.Group, line.Article);
+    return ComputeLineTaxes(m_policy, m_settings, tip, line.SalePrice.value_or(0), line.Qty.value_or(0),
+                            art ? art->CoefVat : 0, art ? art->CoefExcise : 0);
+}
+
+LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& tip)
+{
+    LinePostResult r;
+    r.Line = input;
+    DocLine& line = r.Line;
+    if (auto o = CheckLine(m_policy, line.Values()); !o) {
+        r.Outcome = o;
+        return r;
+    }
+    TTransaction tr(m_db);
+    if (auto o = checkRights(line.Contor); !o) {
+        r.Outcome = o;
+        return r;
+    }
+    const LineTaxes taxes = TaxesFor(line, tip);
+    line.Vat = taxes.Vat;
+    line.Excise = taxes.Excise;
+
+    std::optional<DocLine> stored;
+    if (line.ContorSec != 0) {
+        QSqlQuery q = m_db.Exec(
+            QString("SELECT %1 FROM \"Item_out\" WHERE \"Contor\" = ? AND \"Contor_secundar\" = ?").arg(kLineColumns),
+            {line.Contor, line.ContorSec});
+        if (m_policy.LineTable == "Item_out" && q.next()) stored = lineFrom(q);
+    }
+    // Stock: the same key moves only the difference; another key gives back all it took
+    // and takes the new quantity (which may resolve to another lot and agent).
+    const double qty = line.Qty.value_or(0);
+    if (m_policy.StockMatch != TStockMatch::None) {
+        TOutcome refused;
+        if (stored && sameKey(stored->Key(), line.Key())) {
+            applyStock(stored->Key(), stored->Qty.value_or(0) - qty, false, refused);
+        } else {
+            if (stored) applyStock(stored->Key(), stored->Qty.value_or(0), false, refused);
+            if (refused.Ok()) {
+                const StockKey k = applyStock(line.Key(), -qty, true, refused);
+                line.Lot = k.Lot;
+                line.Agent = k.Agent;
+            }
+        }
+        if (!refused.Ok()) {
+            r.Outcome = refused;
+            return r;  // the transaction rolls back
+        }
+    }
+    const QString table = QuoteIdent(m_policy.LineTable);
+    if (m_policy.LineTable == "Item_out") {
+        QVariantList v{line.Warehouse.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(line.Warehouse),
+                       text(line.Group), text(line.Article), num(line.Qty), num(line.PurchasePrice), num(line.SalePrice),
+                       line.CurrencyPrice, line.Vat, text(line.Accounts[0]), text(line.Accounts[1]),
+                       text(line.Accounts[2]), text(line.Accounts[3]), line.Excise, text(line.Accounts[4]),
+                       text(line.Accounts[5]), text(line.Lot), text(line.Agent), text(line.Barcode)};
+        if (stored) {
+            v << line.Contor << line.ContorSec;
+            m_db.Exec(R"(UPDATE "Item_out" SET "Cod_gestiune" = ?, "Cod_grupa" = ?, "Cod_articol" = ?, "Cantitate" = ?,
+                         "Pret_achizitie" = ?, "Pret_vinzare" = ?, "Pret_vz_echiv_USD" = ?, "TVA" = ?, "Cont_marfa" = ?,
+                         "Cont_cheltuieli" = ?, "Cont_TVA_Iesiri" = ?, "Cont_accize" = ?, "Acciza" = ?, "Cont_adaos" = ?,
+                         "Cont_venituri" = ?, "Lot" = ?, "Agent" = ?, "Cod_bare" = ?
+                         WHERE "Contor" = ? AND "Contor_secundar" = ?)",
+                      v);
+        } else {
+            line.ContorSec =
+                m_db.Scalar(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM "Item_out" WHERE "Contor" = ?)",
+                            {line.Contor})
+                    .toDouble();
+            v.prepend(line.ContorSec);
+            v.prepend(line.Contor);
+            m_db.Exec(QString("INSERT INTO \"Item_out\" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                          .arg(kLineColumns),
+                      v);
+        }
+    } else {
+        QVariantList v{text(line.Warehouse), text(line.Group), text(line.Article), num(line.Qty),
+                       num(line.PurchasePrice), num(line.SalePrice), line.CurrencyPrice, line.Vat};
+        const bool exists = line.ContorSec != 0 &&
+                            m_db.Scalar(QString(R"(SELECT 1 FROM %1 WHERE "Contor" = ? AND "Contor_secundar" = ?)").arg(table),
+                                        {line.Contor, line.ContorSec})
+                                .isValid();
+        if (exists) {
+            v << line.Contor << line.ContorSec;
+            m_db.Exec(QString(R"(UPDATE %1 SET "Cod_gestiune" = ?, "Cod_grupa" = ?, "Cod_articol" = ?, "Cantitate" = ?,
+                                 "Pret_achizitie" = ?, "Pret_vinzare" = ?, "Pret_vz_echiv_USD" = ?, "TVA" = ?
+                                 WHERE "Contor" = ? AND "Contor_secundar" = ?)")
+                          .arg(table),
+                      v);
+        } else {
+            line.ContorSec = m_db.Scalar(QString(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM %1 WHERE "Contor" = ?)")
+                                             .arg(table),
+                                         {line.Contor})
+                                 .toDouble();
+            v.prepend(line.ContorSec);
+            v.prepend(line.Contor);
+            m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol",
+                                 "Cantitate", "Pret_achizitie", "Pret_vinzare", "Pret_vz_echiv_USD", "TVA")
+                                 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))")
+                          .arg(table),
+                      v);
+        }
+    }
+    tr.Commit();
+    return r;
+}
+
+TOutcome TDocumentService::DeleteLine(double contor, double contorSec)
+{
+    TTransaction tr(m_db);
+    if (auto o = checkRights(contor); !o) return o;
+    if (m_policy.StockMatch != TStockMatch::None) {
+        QSqlQuery q = m_db.Exec(
+            QString("SELECT %1 FROM \"Item_out\" WHERE \"Contor\" = ? AND \"Contor_secundar\" = ?").arg(kLineColumns),
+            {contor, contorSec});
+        if (q.next()) {
+            const DocLine stored = lineFrom(q);
+            TOutcome refused;
+            applyStock(stored.Key(), stored.Qty.value_or(0), false, refused);
+            if (!refused.Ok()) return refused;
+        }
+    }
+    m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ? AND "Contor_secundar" = ?)").arg(QuoteIdent(m_policy.LineTable)),
+              {contor, contorSec});
+    tr.Commit();
+    return TOutcome::Success();
+}
+
+TOutcome TDocumentService::ApplyDiscount(double contor, double percent, const QString& tip, const QDate& docDate)
+{
+    TTransaction tr(m_db);
+    if (auto o = checkRights(contor); !o) return o;
+    TRate rate;
+    const bool hasRate = FindRate(m_db, m_settings.RefCurrency, docDate.isValid() ? docDate : m_today, rate);
+    const QString table = QuoteIdent(m_policy.LineTable);
+    const QString sql = QString(R"(UPDATE %1 SET "Pret_vinzare" = ?, "TVA" = ?, "Pret_vz_echiv_USD" = ?%2
+                                   WHERE "Contor" = ? AND "Contor_secundar" = ?)")
+                            .arg(table, m_policy.HasExcise ? R"(, "Acciza" = ?)" : "");
+    for (DocLine l : ReadLines(contor)) {
+        const auto art = Catalog(l.Group, l.Article);
+        if (!art) continue;
+        double base = l.SalePrice.value_or(0);
+        if (m_settings.SalePriceFromMarkup && m_policy.SalePriceSource == TSalePriceSource::Catalog)
+            base = PriceFromMarkup(l.PurchasePrice.value_or(0), art->SalePrice, m_settings.RoundToUnits);
+        l.SalePrice = PriceWithPercent(base, percent, m_settings.RoundToUnits);
+        const LineTaxes t = ComputeLineTaxes(m_policy, m_settings, tip, *l.SalePrice, l.Qty.value_or(0), art->CoefVat,
+                                             art->CoefExcise);
+        const double currency = hasRate ? CurrencyEquivalent(*l.SalePrice, rate.Curs) : l.CurrencyPrice;
+        QVariantList v{*l.SalePrice, t.Vat, currency};
+        if (m_policy.HasExcise) v << t.Excise;
+        v << contor << l.ContorSec;
+        m_db.Exec(sql, v);
+    }
+    tr.Commit();
+    return TOutcome::Success();
+}
