@@ -1,0 +1,638 @@
+#include "documents/issue_editor_model.h"
+
+#include "controls/exchange_rates.h"
+#include "documents/client_lock.h"
+#include "platform/core/formats.h"
+#include "platform/db/database.h"
+
+#include <QDateTime>
+
+namespace {
+std::optional<double> optFrom(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (v.toString().trimmed().isEmpty() || !TryStrToFloat(v.toString(), d)) return std::nullopt;
+        return d;
+    }
+    return v.toDouble();
+}
+bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
+}  // namespace
+
+TIssueEditorModel::TIssueEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
+                                     Hooks hooks, DocPolicy policy)
+    : m_svc(db, std::move(policy), settings, user, today),
+      m_settings(settings),
+      m_user(std::move(user)),
+      m_today(today),
+      m_hooks(std::move(hooks)),
+      m_lastRegDate(today)
+{
+    // The period view starts on the first day of the month and lasts 30 days.
+    m_periodFirst = QDate(today.year(), today.month(), 1);
+    m_periodLast = m_periodFirst.addDays(30);
+    m_lastWarehouse =
+        m_svc.Database().Scalar(R"(SELECT "Cod" FROM "Gest" ORDER BY "Cod" LIMIT 1)").toString();
+}
+
+int TIssueEditorModel::ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return m_hooks.Ask ? m_hooks.Ask(text, type, buttons) : MessageDlg(text, type, buttons);
+}
+
+void TIssueEditorModel::notify(const QString& text, TMsgDlgType type)
+{
+    if (m_hooks.Notify)
+        m_hooks.Notify(text, type);
+    else
+        MessageDlg(text, type, mbOK);
+}
+
+void TIssueEditorModel::beep()
+{
+    if (m_hooks.Beep)
+        m_hooks.Beep();
+    else
+        Beep();
+}
+
+// ---------------------------------------------------------------- own documents
+
+QString TIssueEditorModel::OwnDocumentsFilter(const DocPolicy& policy)
+{
+    const QString header = QuoteIdent(policy.HeaderTable);
+    const QString lines = QuoteIdent(policy.LineTable);
+    QString sign;
+    switch (policy.QuantitySign) {
+    case TQuantitySign::NotNegative:
+        sign = "< 0";
+        break;
+    case TQuantitySign::Negative:
+        sign = "> 0";
+        break;
+    case TQuantitySign::Any:
+        return {};
+    }
+    return QString(R"(NOT EXISTS (SELECT 1 FROM %2 WHERE %2."Contor" = %1."Contor" AND %2."Cantitate" %3))")
+        .arg(header, lines, sign);
+}
+
+bool TIssueEditorModel::IsOwnDocument(double contor) const
+{
+    const QString f = OwnDocumentsFilter(Policy());
+    const QString header = QuoteIdent(Policy().HeaderTable);
+    return m_svc.Database()
+        .Scalar(QString(R"(SELECT 1 FROM %1 WHERE "Contor" = ?%2)").arg(header, f.isEmpty() ? "" : " AND " + f), {contor})
+        .isValid();
+}
+
+double TIssueEditorModel::LastOwnDocument() const
+{
+    const QString f = OwnDocumentsFilter(Policy());
+    return m_svc.Database()
+        .Scalar(QString(R"(SELECT "Contor" FROM %1%2 ORDER BY "Contor" DESC LIMIT 1)")
+                    .arg(QuoteIdent(Policy().HeaderTable), f.isEmpty() ? "" : " WHERE " + f))
+        .toDouble();
+}
+
+// ---------------------------------------------------------------- current document
+
+std::optional<double> TIssueEditorModel::PaidAmount() const
+{
+    if (!m_paid.Typed) return std::nullopt;
+    return m_paid.Amount;
+}
+
+QString TIssueEditorModel::ClientName() const { return m_header ? m_svc.ClientName(m_header->Client) : QString(); }
+
+bool TIssueEditorModel::DueAndPaidVisible() const
+{
+    return m_header && Policy().HasDocumentType && DocType::HasDueAndPaid(m_header->Tip);
+}
+
+TOutcome TIssueEditorModel::Load(double contor)
+{
+    auto h = m_svc.ReadHeader(contor);
+    if (!h || !IsOwnDocument(contor)) return TOutcome::Refused({});
+    m_header = h;
+    m_isNew = false;
+    m_headerModified = false;
+    m_lineEditing = false;
+    const auto paid = m_svc.HeaderPayment(contor);
+    m_paid = PaidInput{paid.has_value(), paid.value_or(0), false};
+    reloadLines();
+    return TOutcome::Success();
+}
+
+void TIssueEditorModel::Clear()
+{
+    m_header.reset();
+    m_isNew = false;
+    m_headerModified = false;
+    m_lineEditing = false;
+    m_lines.clear();
+    m_paid = {};
+}
+
+void TIssueEditorModel::reloadLines() { m_lines = m_header ? m_svc.ReadLines(m_header->Contor) : std::vector<DocLine>{}; }
+
+// ---------------------------------------------------------------- header
+
+TOutcome TIssueEditorModel::NewDocument()
+{
+    if (m_header && (m_headerModified || m_isNew || m_lineEditing)) {
+        if (ask(DocMsg::ConfirmSaveCurrent, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+        if (auto o = PostPending(); !o) return o;
+    }
+    NewDocResult r = m_svc.NewDocument(m_lastRegDate);
+    for (const QString& n : r.Notes) notify(n, mtWarning);
+    if (!r.Outcome) return r.Outcome;
+    m_header = r.Header;
+    m_isNew = true;
+    m_headerModified = false;
+    m_paid = {};
+    m_lineEditing = false;
+    m_lines.clear();
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::PostHeader()
+{
+    if (!m_header) return TOutcome::Success();
+    if (auto o = m_svc.PostHeader(*m_header, m_paid); !o) return o;
+    m_isNew = false;
+    m_headerModified = false;
+    m_paid.MarkedPaid = false;
+    const auto paid = m_svc.HeaderPayment(m_header->Contor);
+    m_paid = PaidInput{paid.has_value(), paid.value_or(0), false};
+    m_lastRegDate = m_header->RegDate;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::CancelHeader()
+{
+    if (!m_header) return TOutcome::Success();
+    CancelLine();
+    if (m_isNew) {
+        if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+        if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
+        Clear();
+        if (double last = LastOwnDocument(); last > 0) Load(last);
+        return TOutcome::Success();
+    }
+    return Load(m_header->Contor);
+}
+
+TOutcome TIssueEditorModel::DeleteDocument()
+{
+    if (!m_header) return TOutcome::Success();
+    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
+        beep();
+        return o;
+    }
+    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+    m_lineEditing = false;
+    if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
+    Clear();
+    if (double last = LastOwnDocument(); last > 0) Load(last);
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::BeginHeaderEdit()
+{
+    if (!m_header) return TOutcome::Refused({});
+    if (m_isNew) return TOutcome::Success();
+    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
+        beep();
+        return o;
+    }
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetRegDate(const QDate& d)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_header->RegDate = d;
+    if (d.isValid() && !m_header->Date.isValid()) m_header->Date = d;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetNumber(std::optional<double> n)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_header->Number = n;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetDate(const QDate& d)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_header->Date = d;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetDueDate(const QDate& d)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_header->DueDate = d;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetType(const QString& tipText)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    const QString tip = tipText.trimmed().toUpper();
+    if (tip == m_header->Tip) return TOutcome::Success();
+    TypeChangeResult r = m_svc.SetType(*m_header, tip);
+    for (const QString& n : r.Notes) notify(n, mtWarning);
+    if (!r.Outcome) return r.Outcome;
+    const TypeChangeActions a = DecideTypeChange(Policy(), tip, m_header->DueDate.isValid());
+    m_header->Tip = tip;
+    m_header->Number = r.Number;
+    m_header->DueDate = r.DueDate;
+    if (a.DeletePayment) m_paid = {};
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::unlockClient(const QString& code)
+{
+    TClientLocks locks(m_svc.Database());
+    if (!locks.HasUnlockCode()) return TOutcome::Refused(LockMsg::NoCode, DocField::Client);
+    for (;;) {
+        QString typed;
+        if (!m_hooks.AskUnlockCode || !m_hooks.AskUnlockCode(typed)) return TOutcome::Refused({}, DocField::Client);
+        TOutcome o = locks.Unlock(typed, m_user, QDateTime::currentDateTime(), m_header->Number.value_or(0),
+                                  m_header->Date, code);
+        if (o) return o;
+        if (o.Message() != LockMsg::WrongCode) return TOutcome::Refused(o.Message(), DocField::Client);
+        notify(LockMsg::WrongCode, mtError);
+    }
+}
+
+TOutcome TIssueEditorModel::SetClient(const QString& codeText)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    const QString code = codeText.trimmed();
+    if (!code.isEmpty()) {
+        if (!m_svc.ClientExists(code))
+            return TOutcome::Refused(DocMsg::ClientNotInCatalog(code), DocField::Client);
+        if (Policy().ClientLocks && code != m_header->Client && TClientLocks(m_svc.Database()).IsLocked(code))
+            if (auto o = unlockClient(code); !o) return o;
+    }
+    m_header->Client = code;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetExplanation(const QString& text)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_header->Explicatie = text;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetPaid(std::optional<double> amount)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_paid.Typed = amount.has_value();
+    m_paid.Amount = amount.value_or(0);
+    m_paid.MarkedPaid = false;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::LookupClient()
+{
+    if (!m_header || !m_hooks.ClientLookup) return TOutcome::Refused({});
+    auto code = m_hooks.ClientLookup(m_header->Client);
+    if (!code) return TOutcome::Refused({});
+    return SetClient(*code);
+}
+
+// ---------------------------------------------------------------- lines
+
+TOutcome TIssueEditorModel::BeginLineEdit(int row)
+{
+    if (!m_header || row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
+    if (m_lineEditing && !m_lineIsNew && m_line.ContorSec == m_lines[size_t(row)].ContorSec) return TOutcome::Success();
+    if (m_lineEditing) return TOutcome::Refused({});
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_line = m_lines[size_t(row)];
+    m_remembered = LineSnapshot{m_line.Key(), m_line.Qty.value_or(0)};
+    m_lineEditing = true;
+    m_lineIsNew = false;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::NewLine()
+{
+    if (!m_header) return TOutcome::Refused({});
+    if (m_lineEditing) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_line = DocLine{};
+    m_line.Contor = m_header->Contor;
+    m_line.Warehouse = m_lastWarehouse;
+    // The remembered article, lot, group, price and quantity are cleared; the warehouse and
+    // agent keep their values.
+    m_remembered.Key.Article.clear();
+    m_remembered.Key.Lot.clear();
+    m_remembered.Key.Group.clear();
+    m_remembered.Key.Price = 0;
+    m_remembered.Qty = 0;
+    m_lineEditing = true;
+    m_lineIsNew = true;
+    return TOutcome::Success();
+}
+
+double TIssueEditorModel::salePriceFrom(double purchase) const
+{
+    if (Policy().DiscountGridPrice && m_settings.DiscountFromGrid && m_hooks.GridDiscount && m_header &&
+        !m_header->Client.isEmpty()) {
+        if (auto d = m_hooks.GridDiscount(m_header->Client, m_line.Group)) return PriceWithGridDiscount(purchase, *d);
+    }
+    return purchase;
+}
+
+void TIssueEditorModel::computeTaxes()
+{
+    if (m_line.Qty && *m_line.Qty < 0 && Policy().QuantitySign == TQuantitySign::NotNegative) return;
+    const LineTaxes t = m_svc.TaxesFor(m_line, m_header ? m_header->Tip : QString());
+    m_line.Vat = t.Vat;
+    m_line.Excise = t.Excise;
+}
+
+void TIssueEditorModel::computeCurrency()
+{
+    TRate rate;
+    const QDate at = m_header && m_header->Date.isValid() ? m_header->Date : m_today;
+    if (FindRate(m_svc.Database(), m_settings.RefCurrency, at, rate))
+        m_line.CurrencyPrice = CurrencyEquivalent(m_line.SalePrice.value_or(0), rate.Curs);
+}
+
+void TIssueEditorModel::setSalePrice(double price)
+{
+    m_line.SalePrice = price;
+    if (IsSaleBelowCost(m_settings.WarnSaleBelowCost, m_line.PurchasePrice.value_or(0), price))
+        notify(DocMsg::SaleBelowCost, mtInformation);
+    computeTaxes();
+    computeCurrency();
+}
+
+void TIssueEditorModel::applyArticleRules()
+{
+    if (!filled(m_line.Warehouse) || !filled(m_line.Group) || !filled(m_line.Article)) return;
+    m_silence = true;
+    if (auto art = m_svc.Catalog(m_line.Group, m_line.Article)) {
+        for (int i = 0; i < 6; ++i) m_line.Accounts[i] = art->Accounts[i];
+    }
+    setSalePrice(salePriceFrom(m_line.PurchasePrice.value_or(0)));
+    if (m_header && m_header->Client.isEmpty() && m_svc.ClientExists(m_line.Article)) {
+        m_header->Client = m_line.Article;
+        m_headerModified = true;
+    }
+}
+
+TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& value)
+{
+    if (!m_lineEditing) return TOutcome::Refused({});
+    const QString f = field;
+    auto textValue = [&] { return value.isNull() ? QString() : value.toString().trimmed(); };
+    if (f == "Cod_gestiune" || f == "Cod_grupa" || f == "Cod_articol") {
+        QString& target = f == "Cod_gestiune" ? m_line.Warehouse : f == "Cod_grupa" ? m_line.Group : m_line.Article;
+        target = textValue();
+        applyArticleRules();
+        return TOutcome::Success();
+    }
+    if (f == "Pret_achizitie") {
+        const auto price = optFrom(value);
+        if (price && filled(m_line.Warehouse) && filled(m_line.Group) && filled(m_line.Article)) {
+            if (!m_silence && !m_svc.StockRowExists(m_line.Warehouse, m_line.Group, m_line.Article, *price))
+                return TOutcome::Refused(DocMsg::NoStockAtPrice(m_line.Group, m_line.Article, *price, m_line.Warehouse),
+                                         f);
+            m_line.PurchasePrice = price;
+            setSalePrice(salePriceFrom(*price));
+            return TOutcome::Success();
+        }
+        m_line.PurchasePrice = price;
+        return TOutcome::Success();
+    }
+    if (f == "Pret_vinzare") {
+        const auto price = optFrom(value);
+        if (!price) {
+            m_line.SalePrice.reset();
+            computeTaxes();
+            return TOutcome::Success();
+        }
+        setSalePrice(*price);
+        return TOutcome::Success();
+    }
+    if (f == "Cantitate") {
+        m_line.Qty = optFrom(value);
+        if (auto o = CheckQuantitySign(Policy(), m_line.Qty); !o) {
+            notify(o.Message(), mtWarning);  // the value stays; the line cannot be posted so
+            return TOutcome::Success();
+        }
+        computeTaxes();
+        return TOutcome::Success();
+    }
+    static const char* const accounts[6] = {"Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri",
+                                            "Cont_accize", "Cont_adaos", "Cont_venituri"};
+    for (int i = 0; i < 6; ++i)
+        if (f == accounts[i]) {
+            if (auto o = CheckAccount(textValue()); !o) return TOutcome::Refused(o.Message(), f);
+            m_line.Accounts[i] = textValue();
+            return TOutcome::Success();
+        }
+    if (f == "Lot") {
+        m_line.Lot = textValue();
+        return TOutcome::Success();
+    }
+    if (f == "Pret_vz_echiv_USD") {
+        m_line.CurrencyPrice = optFrom(value).value_or(0);
+        return TOutcome::Success();
+    }
+    if (f == "TVA") {
+        m_line.Vat = optFrom(value).value_or(0);
+        return TOutcome::Success();
+    }
+    if (f == "Acciza") {
+        m_line.Excise = optFrom(value).value_or(0);
+        return TOutcome::Success();
+    }
+    return TOutcome::Refused({});  // read-only or unknown
+}
+
+TOutcome TIssueEditorModel::PostLine()
+{
+    if (!m_lineEditing) return TOutcome::Success();
+    LinePostResult r = m_svc.PostLine(m_line, m_header->Tip);
+    if (!r.Outcome) return r.Outcome;
+    m_lastWarehouse = r.Line.Warehouse;
+    m_lineEditing = false;
+    m_lineIsNew = false;
+    m_line = r.Line;
+    m_remembered = LineSnapshot{m_line.Key(), m_line.Qty.value_or(0)};
+    reloadLines();
+    return TOutcome::Success();
+}
+
+void TIssueEditorModel::CancelLine()
+{
+    // Nothing of an edit is stored before it is posted, so a cancel never moves stock.
+    m_lineEditing = false;
+    m_lineIsNew = false;
+}
+
+TOutcome TIssueEditorModel::DeleteLine(int row)
+{
+    if (!m_header) return TOutcome::Refused({});
+    if (m_lineEditing && m_lineIsNew) {
+        CancelLine();
+        return TOutcome::Success();
+    }
+    if (row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
+    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
+        beep();
+        return o;
+    }
+    CancelLine();
+    if (auto o = m_svc.DeleteLine(m_header->Contor, m_lines[size_t(row)].ContorSec); !o) return o;
+    reloadLines();
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::PickFromStock()
+{
+    if (!m_header || !m_hooks.SelectFromStock) return TOutcome::Refused({});
+    if (!m_lineEditing) {
+        if (auto o = NewLine(); !o) return o;
+    }
+    StockPickRequest req{m_line.Warehouse, m_line.Group, m_line.Article, m_line.Lot, m_line.Agent,
+                         m_line.PurchasePrice.value_or(-1), 0};
+    auto pick = m_hooks.SelectFromStock(req);
+    if (!pick) return TOutcome::Refused({});
+    m_silence = true;
+    m_line.Warehouse = pick->Warehouse;
+    m_line.Group = pick->Group;
+    m_line.Article = pick->Article;
+    applyArticleRules();
+    m_line.PurchasePrice = pick->PurchasePrice;
+    setSalePrice(salePriceFrom(pick->PurchasePrice));
+    m_line.Lot = pick->Lot;
+    m_silence = false;
+    m_line.Agent = pick->Agent;
+    m_line.Qty = pick->Qty;
+    computeTaxes();
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::PickPurchasePrice()
+{
+    if (!m_header || !m_hooks.SelectPurchasePrice || !m_lineEditing) return TOutcome::Refused({});
+    if (!filled(m_line.Warehouse) || !filled(m_line.Group) || !filled(m_line.Article)) return TOutcome::Refused({});
+    auto price = m_hooks.SelectPurchasePrice(m_line.Warehouse, m_line.Group, m_line.Article,
+                                             m_line.PurchasePrice.value_or(0));
+    if (!price) return TOutcome::Refused({});
+    m_silence = true;
+    auto o = SetLineField("Pret_achizitie", *price);
+    m_silence = false;
+    return o;
+}
+
+// ---------------------------------------------------------------- commands
+
+TOutcome TIssueEditorModel::PostPending()
+{
+    if (!m_header) return TOutcome::Success();
+    if (m_lineEditing) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    if (m_headerModified || m_isNew) return PostHeader();
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::Totals()
+{
+    if (!m_header) return TOutcome::Success();
+    if (m_lineEditing) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    const DocumentTotals t = m_svc.Totals(m_header->Contor);
+    const bool askPaid = TotalsAskPaid(Policy(), m_header->Tip);
+    if (!askPaid) {
+        notify(TotalsText(t, false), mtInformation);
+        return TOutcome::Success();
+    }
+    if (ask(TotalsText(t, true), mtConfirmation, mbYesNo) != mrYes) return TOutcome::Success();
+    m_paid = PaidInput{true, t.Document, true};
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::ApplyDiscount()
+{
+    if (!m_header || m_lines.empty()) {
+        beep();
+        return TOutcome::Refused(DocMsg::DiscountNeedsLines);
+    }
+    if (auto o = PostPending(); !o) return o;
+    if (!m_hooks.AskDiscountPercent) return TOutcome::Refused({});
+    const auto percent = m_hooks.AskDiscountPercent(m_svc.ClientDiscount(m_header->Client));
+    if (!percent) return TOutcome::Success();
+    if (auto o = m_svc.ApplyDiscount(m_header->Contor, *percent, m_header->Tip, m_header->Date); !o) return o;
+    reloadLines();
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::Print()
+{
+    if (!m_header) return TOutcome::Success();
+    if (auto o = PostPending(); !o) return o;
+    if (m_hooks.Print) m_hooks.Print(m_header->Contor);
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::Transfer()
+{
+    if (!m_header) return TOutcome::Success();
+    if (auto o = PostPending(); !o) return o;
+    if (m_hooks.Transfer) m_hooks.Transfer(m_header->Contor);
+    return TOutcome::Success();
+}
+
+// ---------------------------------------------------------------- period and caption
+
+QString TIssueEditorModel::BaseCaption(const DocPolicy& policy)
+{
+    if (policy.QuantitySign == TQuantitySign::Negative) return "Documente de retur";
+    if (!policy.HasDocumentType) return "Date pentru facturi proforma";
+    return "Documente de iesire";
+}
+
+QString TIssueEditorModel::Caption() const
+{
+    QString c = BaseCaption(Policy());
+    // Rebuilt from the base each time, so choosing a period again does not repeat it.
+    if (m_periodActive)
+        c += FormatDateTime(R"(" " d.m.yy " - ")", m_periodFirst) + FormatDateTime("d.m.yy", m_periodLast);
+    return c;
+}
+
+void TIssueEditorModel::SetPeriod(const QDate& first, const QDate& last)
+{
+    m_periodFirst = first;
+    m_periodLast = last;
+    m_periodActive = true;
+}
+
+void TIssueEditorModel::ShowAll() { m_periodActive = false; }

@@ -1,0 +1,169 @@
+#pragma once
+// The state and rules of one issue-document editor window, free of widgets: the current
+// document and its pending header changes, the line being edited with the line as it was
+// when the edit began, the last warehouse and registration date, the flag that silences
+// the purchase-price stock check, the period view and the caption. The window turns the
+// user's actions into the intents below and shows what comes back; pickers, dialogs,
+// questions, printing and the transfer are reached through `Hooks`, so tests drive the
+// model with plain functions.
+//
+// The same model serves the return editor with DocPolicy::Return(): issues and returns
+// share `Doc_out`, and each editor sees only its own documents (OwnDocumentsFilter).
+#include "documents/document_service.h"
+#include "platform/core/messages.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What the stock picker is given and what it answers.
+struct StockPickRequest {
+    QString Warehouse, Group, Article, Lot, Agent;
+    double PurchasePrice = -1;  // -1: empty
+    double Qty = 0;
+};
+struct StockPick {
+    QString Warehouse, Group, Article, Lot, Agent;
+    double PurchasePrice = 0;
+    double Qty = 0;
+};
+
+class TIssueEditorModel {
+public:
+    struct Hooks {
+        // Questions: answers the modal result (MessageDlg by default).
+        std::function<int(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)> Ask;
+        // Messages that stop nothing (a warning, a series near its end).
+        std::function<void(const QString& text, TMsgDlgType type)> Notify;
+        // Masked input of the unlock code: false when cancelled.
+        std::function<bool(QString& code)> AskUnlockCode;
+        std::function<std::optional<StockPick>(const StockPickRequest&)> SelectFromStock;
+        std::function<std::optional<double>(const QString& warehouse, const QString& group, const QString& article,
+                                            double current)>
+            SelectPurchasePrice;
+        // The discount dialog with the proposed percent: the percent entered, or nothing.
+        std::function<std::optional<double>(double proposed)> AskDiscountPercent;
+        // The client's discount-grid percent for an article group, when the grid has one.
+        std::function<std::optional<double>(const QString& client, const QString& group)> GridDiscount;
+        std::function<std::optional<QString>(const QString& current)> ClientLookup;
+        std::function<void(double contor)> Print;
+        std::function<void(double contor)> Transfer;
+        std::function<void()> Beep;
+    };
+
+    TIssueEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, Hooks hooks = {},
+                      DocPolicy policy = DocPolicy::Issue());
+
+    TDocumentService& Service() { return m_svc; }
+    const DocPolicy& Policy() const { return m_svc.Policy(); }
+    Hooks& GetHooks() { return m_hooks; }
+
+    // ---- which documents this editor shows
+    // SQL condition on the header table: issues have no line with a negative quantity,
+    // returns no line with a positive one.
+    static QString OwnDocumentsFilter(const DocPolicy& policy);
+    bool IsOwnDocument(double contor) const;
+    // The newest own document (0 when none).
+    double LastOwnDocument() const;
+
+    // ---- current document
+    bool HasDocument() const { return m_header.has_value(); }
+    const DocHeader& Header() const { return *m_header; }
+    bool IsNewDocument() const { return m_isNew; }
+    bool HeaderModified() const { return m_headerModified; }
+    std::optional<double> PaidAmount() const;
+    QString ClientName() const;
+    bool DueAndPaidVisible() const;
+    TOutcome Load(double contor);
+    void Clear();
+
+    // ---- header intents
+    TOutcome NewDocument();      // asks "Salvez documentul curent?" when the current one has changes
+    TOutcome PostHeader();
+    TOutcome CancelHeader();     // a new document: "Sterg documentul curent?" and its removal
+    TOutcome DeleteDocument();   // rights, "Sterg documentul curent?", removal
+    TOutcome BeginHeaderEdit();  // the rights check before a change
+    TOutcome SetRegDate(const QDate& d);
+    TOutcome SetNumber(std::optional<double> n);
+    TOutcome SetDate(const QDate& d);
+    TOutcome SetDueDate(const QDate& d);
+    TOutcome SetType(const QString& tip);
+    TOutcome SetClient(const QString& code);
+    TOutcome SetExplanation(const QString& text);
+    TOutcome SetPaid(std::optional<double> amount);
+    TOutcome LookupClient();
+
+    // ---- lines (stored lines of the current document, in line-number order)
+    const std::vector<DocLine>& Lines() const { return m_lines; }
+    bool LineEditing() const { return m_lineEditing; }
+    bool EditedLineIsNew() const { return m_lineIsNew; }
+    const DocLine& EditedLine() const { return m_line; }
+    const LineSnapshot& RememberedLine() const { return m_remembered; }
+    const QString& LastWarehouse() const { return m_lastWarehouse; }
+    bool PriceCheckSilenced() const { return m_silence; }
+    TOutcome BeginLineEdit(int row);
+    TOutcome NewLine();
+    // Field names of `Item_out`; a refusal leaves the field as it was.
+    TOutcome SetLineField(const QString& field, const QVariant& value);
+    TOutcome PostLine();
+    void CancelLine();  // drops the pending changes: no stock moves
+    TOutcome DeleteLine(int row);
+    TOutcome PickFromStock();
+    TOutcome PickPurchasePrice();
+
+    // ---- commands
+    TOutcome Totals();
+    TOutcome ApplyDiscount();
+    TOutcome Print();
+    TOutcome Transfer();
+    // Saves pending changes (closing, the refresh timer): the line, then the header.
+    TOutcome PostPending();
+
+    // ---- period view and caption
+    QString Caption() const;
+    bool PeriodActive() const { return m_periodActive; }
+    QDate PeriodFirst() const { return m_periodFirst; }
+    QDate PeriodLast() const { return m_periodLast; }
+    void SetPeriod(const QDate& first, const QDate& last);
+    void ShowAll();
+
+    static QString BaseCaption(const DocPolicy& policy);
+
+private:
+    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+    void notify(const QString& text, TMsgDlgType type);
+    void beep();
+    void reloadLines();
+    void applyArticleRules();
+    void setSalePrice(double price);
+    void computeTaxes();
+    void computeCurrency();
+    double salePriceFrom(double purchase) const;
+    TOutcome unlockClient(const QString& code);
+
+    TDocumentService m_svc;
+    const TSettings& m_settings;
+    TLoggedUser m_user;
+    QDate m_today;
+    Hooks m_hooks;
+
+    std::optional<DocHeader> m_header;
+    bool m_isNew = false;
+    bool m_headerModified = false;
+    PaidInput m_paid;
+    std::vector<DocLine> m_lines;
+
+    DocLine m_line;
+    bool m_lineEditing = false;
+    bool m_lineIsNew = false;
+    LineSnapshot m_remembered;
+    QString m_lastWarehouse;
+    QDate m_lastRegDate;
+    bool m_silence = false;
+
+    bool m_periodActive = false;
+    QDate m_periodFirst, m_periodLast;
+};

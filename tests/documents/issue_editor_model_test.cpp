@@ -1,0 +1,315 @@
+// The issue editor's model on both engines: what the window's actions do.
+#include "documents/client_lock.h"
+#include "documents/issue_editor_model.h"
+#include "platform/db/database.h"
+#include "support/schema_db_test.h"
+
+namespace {
+
+class IssueEditorModelTest : public SchemaDbTest {
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        UseMinimalPasswordHashLimits();
+        Settings.FiscalReceiptSeries = "CF";
+        Settings.FiscalReceiptFirstNumber = 1;
+        Settings.FiscalReceiptLastNumber = 1000;
+        Settings.RoundToUnits = false;
+        Db().Exec(R"(INSERT INTO "Gest" ("Cod", "Denumire") VALUES ('G1', 'Magazin'))");
+        Db().Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA", "Coef_accize", "Cont_marfa",
+                     "Cont_TVA_Iesiri") VALUES ('GR', 'A1', 'Surub', 19, 0, '371', '4427'))");
+        Db().Exec(R"(INSERT INTO "Client" ("Cod_client", "Nume_client", "Discount", "Lock") VALUES ('C1', 'Client unu', 5, ?))", {false});
+        Db().Exec(R"(INSERT INTO "Client" ("Cod_client", "Nume_client", "Lock") VALUES ('C2', 'Client blocat', ?))", {true});
+        Db().Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
+                     "Cantitate") VALUES ('G1', 'GR', 'A1', 10, '', '', 100))");
+        H.Ask = [this](const QString& text, TMsgDlgType, TMsgDlgButtons buttons) {
+            Asked << text;
+            if (!Answers.empty()) {
+                int a = Answers.front();
+                Answers.erase(Answers.begin());
+                return a;
+            }
+            return (buttons & mbOK) ? int(mrOk) : int(mrYes);
+        };
+        H.Notify = [this](const QString& text, TMsgDlgType) { Notes << text; };
+        H.Beep = [this] { ++Beeps; };
+    }
+    void TearDown() override
+    {
+        UseDefaultPasswordHashLimits();
+        SchemaDbTest::TearDown();
+    }
+    std::unique_ptr<TIssueEditorModel> Model(TLoggedUser user = {"AB", "Ana Bog", 0}, DocPolicy p = DocPolicy::Issue())
+    {
+        return std::make_unique<TIssueEditorModel>(Db(), Settings, user, Today, H, p);
+    }
+    double StockA1() { return Scalar(R"(SELECT "Cantitate" FROM "Stoc" WHERE "Cod_articol" = 'A1' AND "Pret_achizitie" = 10)").toDouble(); }
+    // A line of article A1 at price 10 typed into the model.
+    void TypeLine(TIssueEditorModel& m, double qty)
+    {
+        ASSERT_TRUE(m.NewLine().Ok());
+        ASSERT_TRUE(m.SetLineField("Cod_grupa", "GR").Ok());
+        ASSERT_TRUE(m.SetLineField("Cod_articol", "A1").Ok());
+        ASSERT_TRUE(m.SetLineField("Pret_achizitie", 10.0).Ok());
+        ASSERT_TRUE(m.SetLineField("Pret_vinzare", 20.0).Ok());
+        ASSERT_TRUE(m.SetLineField("Cantitate", qty).Ok());
+    }
+
+    TSettings Settings;
+    QDate Today{2026, 3, 10};
+    TIssueEditorModel::Hooks H;
+    QStringList Asked, Notes;
+    std::vector<int> Answers;
+    int Beeps = 0;
+};
+
+TEST_P(IssueEditorModelTest, TypingPostingEditingAndCancellingLines)
+{
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    EXPECT_EQ(m->Header().Tip, "CHI");
+    EXPECT_EQ(m->Header().Number, 1.0);
+    TypeLine(*m, 3);
+    EXPECT_EQ(m->EditedLine().Warehouse, "G1");              // the first warehouse at start
+    EXPECT_EQ(m->EditedLine().Accounts[0], "371");            // accounts from the catalog
+    EXPECT_DOUBLE_EQ(m->EditedLine().Vat, 11.4);              // 3 x 20 x 19%
+    ASSERT_TRUE(m->PostLine().Ok());
+    EXPECT_EQ(StockA1(), 97);
+    ASSERT_EQ(m->Lines().size(), 1u);
+
+    // Editing the quantity, then cancelling: nothing moves.
+    ASSERT_TRUE(m->BeginLineEdit(0).Ok());
+    EXPECT_EQ(m->RememberedLine().Qty, 3);
+    ASSERT_TRUE(m->SetLineField("Cantitate", 50.0).Ok());
+    m->CancelLine();
+    EXPECT_EQ(StockA1(), 97);
+    EXPECT_EQ(m->Lines()[0].Qty, 3.0);
+
+    // Editing and posting moves the difference.
+    ASSERT_TRUE(m->BeginLineEdit(0).Ok());
+    ASSERT_TRUE(m->SetLineField("Cantitate", 5.0).Ok());
+    ASSERT_TRUE(m->PostLine().Ok());
+    EXPECT_EQ(StockA1(), 95);
+
+    // A negative quantity: the message, and the post is refused with it.
+    ASSERT_TRUE(m->BeginLineEdit(0).Ok());
+    ASSERT_TRUE(m->SetLineField("Cantitate", -2.0).Ok());
+    EXPECT_TRUE(Notes.contains(DocMsg::NegativeToReturns));
+    EXPECT_EQ(m->PostLine().Message(), DocMsg::NegativeToReturns);
+    m->CancelLine();
+    EXPECT_EQ(StockA1(), 95);
+
+    ASSERT_TRUE(m->PostHeader().Ok());
+    EXPECT_EQ(m->PaidAmount(), 119.0);  // a receipt is paid at once: 100 + 19
+    ASSERT_TRUE(m->DeleteLine(0).Ok());
+    EXPECT_EQ(StockA1(), 100);
+}
+
+TEST_P(IssueEditorModelTest, PurchasePriceStockCheckAndSaleBelowCost)
+{
+    Settings.WarnSaleBelowCost = true;
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    ASSERT_TRUE(m->NewLine().Ok());
+    // Before an article is validated, the price check speaks for a price without stock.
+    ASSERT_TRUE(m->SetLineField("Cod_grupa", "GR").Ok());
+    ASSERT_TRUE(m->SetLineField("Cod_articol", "A1").Ok());  // silences the check
+    EXPECT_TRUE(m->SetLineField("Pret_achizitie", 11.0).Ok());
+    auto fresh = Model();
+    ASSERT_TRUE(fresh->Load(m->Header().Contor).Ok());
+    ASSERT_TRUE(fresh->NewLine().Ok());
+    fresh->SetLineField("Cod_gestiune", "G1");
+    EXPECT_EQ(fresh->SetLineField("Pret_achizitie", 11.0).Message(), "");  // no article yet: nothing to check
+
+    ASSERT_TRUE(m->SetLineField("Pret_vinzare", 5.0).Ok());
+    EXPECT_TRUE(Notes.contains(DocMsg::SaleBelowCost));
+}
+
+TEST_P(IssueEditorModelTest, DiscountGridPriceForTheClientsGroup)
+{
+    Settings.DiscountFromGrid = true;
+    H.GridDiscount = [](const QString& client, const QString& group) -> std::optional<double> {
+        if (client == "C1" && group == "GR") return -10.0;
+        return std::nullopt;
+    };
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    ASSERT_TRUE(m->SetClient("C1").Ok());
+    ASSERT_TRUE(m->NewLine().Ok());
+    m->SetLineField("Cod_grupa", "GR");
+    m->SetLineField("Cod_articol", "A1");
+    ASSERT_TRUE(m->SetLineField("Pret_achizitie", 10.0).Ok());
+    EXPECT_DOUBLE_EQ(*m->EditedLine().SalePrice, 9);
+}
+
+TEST_P(IssueEditorModelTest, SavingTheCurrentDocumentBeforeANewOne)
+{
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    const double first = m->Header().Contor;
+    // No lines: the question, then the refused post keeps the document.
+    EXPECT_EQ(m->NewDocument().Message(), DocMsg::NoLines);
+    EXPECT_EQ(Asked.last(), DocMsg::ConfirmSaveCurrent);
+    EXPECT_EQ(m->Header().Contor, first);
+    // Cancel keeps it too.
+    Answers = {mrCancel};
+    EXPECT_FALSE(m->NewDocument().Ok());
+    EXPECT_EQ(m->Header().Contor, first);
+
+    TypeLine(*m, 1);
+    ASSERT_TRUE(m->NewDocument().Ok());  // posts the line and the header
+    EXPECT_NE(m->Header().Contor, first);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_out" WHERE "Contor" = ?)", {first}).toInt(), 1);
+
+    // Cancelling the new document asks and removes it.
+    Answers = {mrOk};
+    ASSERT_TRUE(m->CancelHeader().Ok());
+    EXPECT_EQ(Asked.last(), DocMsg::ConfirmDelete);
+    EXPECT_EQ(m->Header().Contor, first);
+    EXPECT_EQ(Scalar(R"(SELECT "NewCounterOut" FROM "Counter")").toDouble(), first);
+}
+
+TEST_P(IssueEditorModelTest, TotalsAndPaidInFull)
+{
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    TypeLine(*m, 2);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->SetType("FCT").Ok());
+    ASSERT_TRUE(m->SetClient("C1").Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+    EXPECT_EQ(m->PaidAmount(), std::nullopt);  // an invoice with nothing typed is open
+
+    Answers = {mrNo};
+    ASSERT_TRUE(m->Totals().Ok());
+    EXPECT_TRUE(Asked.last().endsWith("Doriti sa marcati documentul ca achitat integral?"));
+    EXPECT_TRUE(Asked.last().contains("Document = 47.60"));
+    EXPECT_EQ(m->PaidAmount(), std::nullopt);
+
+    Answers = {mrYes};
+    ASSERT_TRUE(m->Totals().Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+    EXPECT_EQ(m->Service().HeaderPayment(m->Header().Contor), 47.6);
+
+    // Another kind shows the totals as information.
+    ASSERT_TRUE(m->SetType("AE").Ok());
+    ASSERT_TRUE(m->Totals().Ok());
+    EXPECT_TRUE(Notes.last().startsWith("Total:\r Achizitie = 20.00;"));
+    ASSERT_TRUE(m->PostHeader().Ok());
+    EXPECT_EQ(m->Service().HeaderPayment(m->Header().Contor), std::nullopt);
+}
+
+TEST_P(IssueEditorModelTest, BlockedClientNeedsTheUnlockCode)
+{
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    EXPECT_EQ(m->SetClient("C2").Message(), LockMsg::NoCode);
+    EXPECT_EQ(m->Header().Client, "");
+    EXPECT_EQ(m->SetClient("NU").Message(), DocMsg::ClientNotInCatalog("NU"));
+
+    TClientLocks(Db()).SetUnlockCode("cheie");
+    QStringList typed{"", "gresit"};
+    H.AskUnlockCode = [&](QString& code) {
+        if (typed.isEmpty()) return false;
+        code = typed.takeFirst();
+        return true;
+    };
+    m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    // Empty and wrong answers ask again; cancel keeps the old client.
+    EXPECT_FALSE(m->SetClient("C2").Ok());
+    EXPECT_EQ(Notes.count(LockMsg::WrongCode), 2);
+    EXPECT_EQ(m->Header().Client, "");
+    typed = {"cheie"};
+    ASSERT_TRUE(m->SetClient("C2").Ok());
+    EXPECT_EQ(m->Header().Client, "C2");
+    EXPECT_EQ(Scalar(R"(SELECT "Agent" FROM "IstoricLock")").toString(), "Ana Bog");
+}
+
+TEST_P(IssueEditorModelTest, RightsOfOtherAgents)
+{
+    auto owner = Model({"XY", "Xenia", 1});
+    ASSERT_TRUE(owner->NewDocument().Ok());
+    TypeLine(*owner, 1);
+    ASSERT_TRUE(owner->PostPending().Ok());
+    const double c = owner->Header().Contor;
+
+    auto other = Model({"AB", "Ana", 2});
+    ASSERT_TRUE(other->Load(c).Ok());
+    EXPECT_EQ(other->SetExplanation("x").Message(), DocMsg::NoRights);
+    EXPECT_EQ(other->BeginLineEdit(0).Message(), DocMsg::NoRights);
+    EXPECT_EQ(other->NewLine().Message(), DocMsg::NoRights);
+    EXPECT_EQ(other->DeleteLine(0).Message(), DocMsg::NoRights);
+    EXPECT_EQ(other->DeleteDocument().Message(), DocMsg::NoRights);
+    EXPECT_GE(Beeps, 3);
+    auto admin = Model({"AD", "Admin", 0});
+    ASSERT_TRUE(admin->Load(c).Ok());
+    EXPECT_TRUE(admin->SetExplanation("x").Ok());
+}
+
+TEST_P(IssueEditorModelTest, IssuesAndReturnsKeptApart)
+{
+    auto issues = Model();
+    ASSERT_TRUE(issues->NewDocument().Ok());
+    TypeLine(*issues, 2);
+    ASSERT_TRUE(issues->PostPending().Ok());
+    const double issue = issues->Header().Contor;
+
+    // A return: a document of `Doc_out` whose lines are negative.
+    auto returns = Model({"AB", "Ana Bog", 0}, DocPolicy::Return());
+    ASSERT_TRUE(returns->NewDocument().Ok());
+    const double ret = returns->Header().Contor;
+    TypeLine(*returns, -1);
+    ASSERT_TRUE(returns->PostLine().Ok()) ;
+    EXPECT_EQ(StockA1(), 99);  // 100 - 2 + 1
+
+    EXPECT_TRUE(issues->IsOwnDocument(issue));
+    EXPECT_FALSE(issues->IsOwnDocument(ret));
+    EXPECT_FALSE(returns->IsOwnDocument(issue));
+    EXPECT_TRUE(returns->IsOwnDocument(ret));
+    EXPECT_FALSE(issues->Load(ret).Ok());
+    EXPECT_FALSE(returns->Load(issue).Ok());
+    EXPECT_EQ(issues->LastOwnDocument(), issue);
+    EXPECT_EQ(Scalar(QString(R"(SELECT COUNT(*) FROM "Doc_out" WHERE %1)").arg(TIssueEditorModel::OwnDocumentsFilter(DocPolicy::Issue()))).toInt(), 1);
+}
+
+TEST_P(IssueEditorModelTest, PeriodCaptionIsRebuilt)
+{
+    auto m = Model();
+    EXPECT_EQ(m->Caption(), "Documente de iesire");
+    EXPECT_EQ(m->PeriodFirst(), QDate(2026, 3, 1));
+    EXPECT_EQ(m->PeriodLast(), QDate(2026, 3, 31));
+    m->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(m->Caption(), "Documente de iesire  1.3.26  - 31.3.26");
+    m->SetPeriod(QDate(2026, 4, 2), QDate(2026, 4, 9));
+    EXPECT_EQ(m->Caption(), "Documente de iesire  2.4.26  - 9.4.26");
+    m->ShowAll();
+    EXPECT_EQ(m->Caption(), "Documente de iesire");
+}
+
+TEST_P(IssueEditorModelTest, DiscountCommand)
+{
+    Settings.RoundToUnits = true;
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    EXPECT_EQ(m->ApplyDiscount().Message(), DocMsg::DiscountNeedsLines);
+    EXPECT_EQ(Beeps, 1);
+    TypeLine(*m, 2);
+    ASSERT_TRUE(m->PostLine().Ok());
+    double proposed = -1;
+    H.AskDiscountPercent = [&](double p) -> std::optional<double> {
+        proposed = p;
+        return -15.0;
+    };
+    m->GetHooks().AskDiscountPercent = H.AskDiscountPercent;
+    ASSERT_TRUE(m->SetClient("C1").Ok());
+    ASSERT_TRUE(m->ApplyDiscount().Ok());
+    EXPECT_EQ(proposed, 5);  // the client's discount
+    EXPECT_EQ(m->Lines()[0].SalePrice, 17.0);  // 20 x 0.85
+}
+
+}  // namespace
+
+INSTANTIATE_DB_TEST(IssueEditorModelTest);
