@@ -5,9 +5,9 @@ DocPolicy DocPolicy::Issue()
     DocPolicy p;
     p.HeaderTable = "Doc_out";
     p.LineTable = "Item_out";
-    p.CounterField = "NewCounterOut";
-    p.StockMatch = TStockMatch::SixThenFirstOfFour;
-    p.RefuseMissingRowOnTake = false;
+    p.Counter = TCounterKind::Out;
+    p.MovesStock = true;
+    p.StockVariant = TStockVariant::Issue;
     p.QuantitySign = TQuantitySign::NotNegative;
     p.PaymentRule = TPaymentRule::ByType;
     p.SalePriceSource = TSalePriceSource::PurchasePrice;
@@ -20,8 +20,7 @@ DocPolicy DocPolicy::Issue()
 DocPolicy DocPolicy::Return()
 {
     DocPolicy p = Issue();
-    p.StockMatch = TStockMatch::SixFields;
-    p.RefuseMissingRowOnTake = true;
+    p.StockVariant = TStockVariant::Return;
     p.QuantitySign = TQuantitySign::Negative;
     p.PaymentRule = TPaymentRule::AsEntered;
     p.SalePriceSource = TSalePriceSource::Catalog;
@@ -36,8 +35,8 @@ DocPolicy DocPolicy::Proforma()
     DocPolicy p;
     p.HeaderTable = "Doc_prof";
     p.LineTable = "Item_prof";
-    p.CounterField = "NewCounterProf";
-    p.StockMatch = TStockMatch::None;
+    p.Counter = TCounterKind::Prof;
+    p.MovesStock = false;
     p.QuantitySign = TQuantitySign::Any;
     p.PaymentRule = TPaymentRule::None;
     p.SalePriceSource = TSalePriceSource::Catalog;

@@ -1,31 +1,16 @@
 #pragma once
 // What sets the document kinds apart, as data. The issue, return and proforma editors
 // share one document service and one set of checks; each passes its policy.
-#include <QString>
+#include "documents/counters.h"
+#include "documents/stock_service.h"
 
-// Six stock key fields of a line: the stock row a line takes from or puts back into.
-struct StockKey {
-    QString Warehouse;   // Cod_gestiune
-    QString Group;       // Cod_grupa
-    QString Article;     // Cod_articol
-    double Price = 0;    // Pret_achizitie
-    QString Lot;
-    QString Agent;
-    bool operator==(const StockKey&) const = default;
-};
+#include <QString>
 
 // A line as it was when an edit began (or as it is now).
 struct LineSnapshot {
     StockKey Key;
     double Qty = 0;
     bool operator==(const LineSnapshot&) const = default;
-};
-
-// How the stock row of a line is found.
-enum class TStockMatch {
-    None,                // the document moves no stock (proformas)
-    SixFields,           // all six key fields (returns)
-    SixThenFirstOfFour,  // six fields, else the first row of warehouse, group, article, price (issues)
 };
 
 // What a line's quantity may be.
@@ -51,12 +36,11 @@ enum class TSalePriceSource {
 struct DocPolicy {
     QString HeaderTable;   // "Doc_out", "Doc_prof"
     QString LineTable;     // "Item_out", "Item_prof"
-    QString CounterField;  // "NewCounterOut", "NewCounterProf"
-    TStockMatch StockMatch = TStockMatch::None;
-    // The stock change of a line is -quantity (an issue takes out, a return's negative
-    // quantity puts back). A missing row: inserted, unless the delta takes from stock and
-    // the policy refuses that.
-    bool RefuseMissingRowOnTake = false;
+    TCounterKind Counter = TCounterKind::Out;
+    // Whether lines move stock, and by which variant of the stock rule (sign, six fields or
+    // the issue fall-back to the first row of four, epsilon test, refusal of a missing row).
+    bool MovesStock = false;
+    TStockVariant StockVariant = TStockVariant::Issue;
     TQuantitySign QuantitySign = TQuantitySign::Any;
     TPaymentRule PaymentRule = TPaymentRule::None;
     TSalePriceSource SalePriceSource = TSalePriceSource::PurchasePrice;

@@ -1,6 +1,7 @@
 #include "documents/document_service.h"
 
 #include "controls/exchange_rates.h"
+#include "documents/number_series.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
 
@@ -39,25 +40,6 @@ QDate toDate(const QVariant& v)
 }
 QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-// The issue document's series tables and their texts.
-struct SeriesTexts {
-    const char* table;
-    const char* openFailure;
-    const char* exhausted;
-    const char* remainingHead;
-    const char* remainingTail;
-    const char* saveFailure;
-};
-const SeriesTexts kInvoiceSeries{
-    "Fctser", "Eroare de acces la baza de date!\rNu pot determina urmatorul numar de serie de factura!\r<",
-    "Actuala serie de numere de factura s-a epuizat!", "Mai puteti emite ", " facturi pina la epuizarea seriei!",
-    "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de factura!\r<"};
-const SeriesTexts kFiscalSeries{
-    "Cfser", "Eroare de acces la baza de date!\rNu pot determina urmatorul numar de serie de chitanta fiscala!\r<",
-    "Actuala serie de numere de chitanta fiscala s-a epuizat!", "Mai puteti emite ",
-    " chitante fiscale pîna la epuizarea seriei !",
-    "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de chitanta fiscala!\r<"};
-
 const char* const kLineColumns =
     R"("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate", "Pret_achizitie",
        "Pret_vinzare", "Pret_vz_echiv_USD", "TVA", "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri",
@@ -87,12 +69,6 @@ DocLine lineFrom(const QSqlQuery& q)
     l.Agent = str(q.value(18));
     l.Barcode = str(q.value(19));
     return l;
-}
-
-bool sameKey(const StockKey& a, const StockKey& b)
-{
-    return a.Warehouse == b.Warehouse && a.Group == b.Group && a.Article == b.Article && a.Price == b.Price &&
-           a.Lot == b.Lot && a.Agent == b.Agent;
 }
 
 }  // namespace
@@ -270,35 +246,14 @@ TOutcome TDocumentService::checkRights(double contor) const
 bool TDocumentService::drawSeries(const QString& table, double contor, std::optional<double>& number,
                                   QStringList& notes, TOutcome& outcome)
 {
-    const bool invoice = table.compare("Fctser", Qt::CaseInsensitive) == 0;
-    const SeriesTexts& t = invoice ? kInvoiceSeries : kFiscalSeries;
-    const QString series = invoice ? m_settings.InvoiceSeries : m_settings.FiscalReceiptSeries;
-    const double first = invoice ? m_settings.InvoiceFirstNumber : m_settings.FiscalReceiptFirstNumber;
-    const double last = invoice ? m_settings.InvoiceLastNumber : m_settings.FiscalReceiptLastNumber;
-    const QString ref = QuoteIdent(t.table);
-
-    QSqlQuery own = m_db.Exec(QString(R"(SELECT "Number" FROM %1 WHERE "Contor" = ?)").arg(ref), {contor});
-    if (own.next()) {
-        number = own.value(0).toDouble();
-        return true;
+    const TSeriesNumber n = table == "Fctser" ? NextInvoiceNumber(m_db, m_settings, contor)
+                                              : NextFiscalReceiptNumber(m_db, m_settings, contor);
+    if (!n.Warning.isEmpty()) notes << n.Warning;
+    if (!n.Ok) {
+        outcome = TOutcome::Refused(n.Message);
+        return false;
     }
-    double n = first;
-    if (m_db.Scalar(QString("SELECT COUNT(*) FROM %1").arg(ref)).toInt() > 0) {
-        n = m_db.Scalar(QString(R"(SELECT MAX("Number") FROM %1 WHERE "Serie" = ?)").arg(ref), {keyText(series)})
-                .toDouble();
-        if (n < first) {
-            n = first;
-        } else if (n >= last) {
-            outcome = TOutcome::Refused(t.exhausted);
-            return false;
-        } else {
-            if (last - 100 < n) notes << QString(t.remainingHead) + FloatToStrFixed(last - n, 0) + t.remainingTail;
-            n = n + 1;
-        }
-    }
-    m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Serie", "Number") VALUES (?, ?, ?))").arg(ref),
-              {contor, text(series), n});
-    number = n;
+    number = n.Number;
     return true;
 }
 
@@ -306,10 +261,12 @@ NewDocResult TDocumentService::NewDocument(const QDate& regDate)
 {
     NewDocResult r;
     TTransaction tr(m_db);
-    const QString field = QuoteIdent(m_policy.CounterField);
-    QSqlQuery up = m_db.Exec(QString(R"(UPDATE "Counter" SET %1 = COALESCE(%1, 0) + 1)").arg(field));
-    if (up.numRowsAffected() == 0) m_db.Exec(QString(R"(INSERT INTO "Counter" (%1) VALUES (1))").arg(field));
-    const double contor = m_db.Scalar(QString(R"(SELECT MAX(%1) FROM "Counter")").arg(field)).toDouble();
+    const TCounterDraw draw = TDocCounters(m_db).Draw(m_policy.Counter);
+    if (!draw.Ok()) {
+        r.Outcome = TOutcome{draw.Refusal};
+        return r;
+    }
+    const double contor = draw.Contor;
 
     DocHeader h;
     h.Contor = contor;
@@ -467,29 +424,16 @@ TOutcome TDocumentService::DeleteDocument(double contor)
         if (foreign > 0) return TOutcome::Refused(DocMsg::HasForeignPayments);
     }
     const QString lines = QuoteIdent(m_policy.LineTable);
-    if (m_policy.StockMatch != TStockMatch::None) {
-        // Every line gives back what it took, to the stock row it took it from.
-        m_db.Exec(QString(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot",
-                             "Agent", "Cantitate")
-                             SELECT COALESCE("Cod_gestiune", ''), COALESCE("Cod_grupa", ''), COALESCE("Cod_articol", ''),
-                                    COALESCE("Pret_achizitie", 0), COALESCE("Lot", ''), COALESCE("Agent", ''),
-                                    SUM(COALESCE("Cantitate", 0))
-                             FROM %1 WHERE "Contor" = ? AND %2
-                             GROUP BY COALESCE("Cod_gestiune", ''), COALESCE("Cod_grupa", ''),
-                                      COALESCE("Cod_articol", ''), COALESCE("Pret_achizitie", 0), COALESCE("Lot", ''),
-                                      COALESCE("Agent", '')
-                             ON CONFLICT ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent")
-                             DO UPDATE SET "Cantitate" = COALESCE("Stoc"."Cantitate", 0) + excluded."Cantitate")")
-                      .arg(lines, NotBlankCondition("\"Cod_articol\"")),
-                  {contor});
-        m_db.Exec(QString(R"(DELETE FROM "Stoc" WHERE ABS(COALESCE("Cantitate", 0)) <= ? AND EXISTS (
-                             SELECT 1 FROM %1 I WHERE I."Contor" = ? AND COALESCE(I."Cod_gestiune", '') = "Stoc"."Cod_gestiune"
-                             AND COALESCE(I."Cod_grupa", '') = "Stoc"."Cod_grupa"
-                             AND COALESCE(I."Cod_articol", '') = "Stoc"."Cod_articol"
-                             AND COALESCE(I."Pret_achizitie", 0) = "Stoc"."Pret_achizitie"
-                             AND COALESCE(I."Lot", '') = "Stoc"."Lot" AND COALESCE(I."Agent", '') = "Stoc"."Agent"))")
-                      .arg(lines),
-                  {m_settings.StockEpsilon, contor});
+    if (m_policy.MovesStock) {
+        // Every line gives back what it took, to the stock row it took it from: one prepared
+        // statement per line, all in this transaction.
+        TStockService stock(m_db, m_settings);
+        const TStockRule& rule = StockRule(m_policy.StockVariant);
+        for (const DocLine& l : ReadLines(contor))
+            for (const TStockCall& call : PlanLineDelete(rule, {l.Key(), l.Qty.value_or(0), l.Barcode})) {
+                const TStockOutcome o = stock.Apply(rule, call);
+                if (!o.Ok()) return TOutcome{o.Refusal};
+            }
     }
     m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(lines), {contor});
     if (m_policy.PaymentRule != TPaymentRule::None)
@@ -499,60 +443,12 @@ TOutcome TDocumentService::DeleteDocument(double contor)
             m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(t)), {contor});
     m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.HeaderTable)), {contor});
     // The id goes back only when it is the newest and nothing refers to it any more.
-    bool referred = false;
-    if (m_policy.HasDocumentType) {
-        referred = m_db.Scalar(R"(SELECT 1 FROM "Clnpay" WHERE "Contor_document" = ?)", {contor}).isValid();
-        for (const char* t : {"Cfser", "Fctser", "Aeser", "Chser", "Item_out"})
-            referred = referred ||
-                       m_db.Scalar(QString(R"(SELECT 1 FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(t)), {contor}).isValid();
-    }
-    if (!referred)
-        m_db.Exec(QString(R"(UPDATE "Counter" SET %1 = %1 - 1 WHERE %1 = ?)").arg(QuoteIdent(m_policy.CounterField)),
-                  {contor});
+    TDocCounters(m_db).GiveBack(m_policy.Counter, contor);
     tr.Commit();
     return TOutcome::Success();
 }
 
 // ---------------------------------------------------------------- lines
-
-StockKey TDocumentService::applyStock(const StockKey& key, double delta, bool resolve, TOutcome& outcome)
-{
-    StockKey k = key;
-    if (m_policy.StockMatch == TStockMatch::None || key.Article.trimmed().isEmpty() || delta == 0) return k;
-    const QVariantList six{keyText(k.Warehouse), keyText(k.Group), keyText(k.Article), k.Price, keyText(k.Lot),
-                           keyText(k.Agent)};
-    const char* sixWhere = R"("Cod_gestiune" = ? AND "Cod_grupa" = ? AND "Cod_articol" = ? AND "Pret_achizitie" = ?
-                              AND "Lot" = ? AND "Agent" = ?)";
-    bool exists = m_db.Scalar(QString(R"(SELECT 1 FROM "Stoc" WHERE %1)").arg(sixWhere), six).isValid();
-    if (!exists && resolve && delta < 0 && m_policy.StockMatch == TStockMatch::SixThenFirstOfFour) {
-        QSqlQuery q = m_db.Exec(R"(SELECT "Lot", "Agent" FROM "Stoc" WHERE "Cod_gestiune" = ? AND "Cod_grupa" = ?
-                                   AND "Cod_articol" = ? AND "Pret_achizitie" = ? ORDER BY "Lot", "Agent" LIMIT 1)",
-                                {keyText(k.Warehouse), keyText(k.Group), keyText(k.Article), k.Price});
-        if (q.next()) {
-            k.Lot = str(q.value(0));
-            k.Agent = str(q.value(1));
-            exists = true;
-        }
-    }
-    if (!exists && delta < 0 && m_policy.RefuseMissingRowOnTake) {
-        outcome = TOutcome::Refused("Nu exista stoc în gestiunea " + k.Warehouse + " pentru articolul " + k.Group + "." +
-                                    k.Article + " cu pret de achizitie " + FormatFloat("#,##0.00", k.Price) + " !");
-        return k;
-    }
-    const QVariantList keyValues{keyText(k.Warehouse), keyText(k.Group), keyText(k.Article), k.Price, keyText(k.Lot),
-                                 keyText(k.Agent)};
-    QVariantList insert = keyValues;
-    insert << delta;
-    m_db.Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
-                 "Cantitate") VALUES (?, ?, ?, ?, ?, ?, ?)
-                 ON CONFLICT ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent")
-                 DO UPDATE SET "Cantitate" = COALESCE("Stoc"."Cantitate", 0) + excluded."Cantitate")",
-              insert);
-    QVariantList del{m_settings.StockEpsilon};
-    del << keyValues;
-    m_db.Exec(QString(R"(DELETE FROM "Stoc" WHERE ABS(COALESCE("Cantitate", 0)) <= ? AND %1)").arg(sixWhere), del);
-    return k;
-}
 
 LineTaxes TDocumentService::TaxesFor(const DocLine& line, const QString& tip) const
 {
@@ -587,23 +483,23 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
         if (m_policy.LineTable == "Item_out" && q.next()) stored = lineFrom(q);
     }
     // Stock: the same key moves only the difference; another key gives back all it took
-    // and takes the new quantity (which may resolve to another lot and agent).
-    const double qty = line.Qty.value_or(0);
-    if (m_policy.StockMatch != TStockMatch::None) {
-        TOutcome refused;
-        if (stored && sameKey(stored->Key(), line.Key())) {
-            applyStock(stored->Key(), stored->Qty.value_or(0) - qty, false, refused);
-        } else {
-            if (stored) applyStock(stored->Key(), stored->Qty.value_or(0), false, refused);
-            if (refused.Ok()) {
-                const StockKey k = applyStock(line.Key(), -qty, true, refused);
-                line.Lot = k.Lot;
-                line.Agent = k.Agent;
+    // and takes the new quantity. An issue may take another lot and agent of the same
+    // warehouse, article and price: the line then records them.
+    if (m_policy.MovesStock) {
+        TStockService stock(m_db, m_settings);
+        const TStockRule& rule = StockRule(m_policy.StockVariant);
+        const TStockLine saved = stored ? TStockLine{stored->Key(), stored->Qty.value_or(0), stored->Barcode} : TStockLine{};
+        const TStockLine current{line.Key(), line.Qty.value_or(0), line.Barcode};
+        for (const TStockCall& call : PlanLinePost(rule, saved, current)) {
+            const TStockOutcome o = stock.Apply(rule, call);
+            if (!o.Ok()) {
+                r.Outcome = TOutcome{o.Refusal};
+                return r;  // the transaction rolls back
             }
-        }
-        if (!refused.Ok()) {
-            r.Outcome = refused;
-            return r;  // the transaction rolls back
+            if (call.Key == current.Key) {
+                line.Lot = o.Key.Lot;
+                line.Agent = o.Key.Agent;
+            }
         }
     }
     const QString table = QuoteIdent(m_policy.LineTable);
@@ -668,15 +564,19 @@ TOutcome TDocumentService::DeleteLine(double contor, double contorSec)
 {
     TTransaction tr(m_db);
     if (auto o = checkRights(contor); !o) return o;
-    if (m_policy.StockMatch != TStockMatch::None) {
+    if (m_policy.MovesStock) {
         QSqlQuery q = m_db.Exec(
             QString("SELECT %1 FROM \"Item_out\" WHERE \"Contor\" = ? AND \"Contor_secundar\" = ?").arg(kLineColumns),
             {contor, contorSec});
         if (q.next()) {
             const DocLine stored = lineFrom(q);
-            TOutcome refused;
-            applyStock(stored.Key(), stored.Qty.value_or(0), false, refused);
-            if (!refused.Ok()) return refused;
+            q.finish();
+            TStockService stock(m_db, m_settings);
+            const TStockRule& rule = StockRule(m_policy.StockVariant);
+            for (const TStockCall& call : PlanLineDelete(rule, {stored.Key(), stored.Qty.value_or(0), stored.Barcode})) {
+                const TStockOutcome o = stock.Apply(rule, call);
+                if (!o.Ok()) return TOutcome{o.Refusal};
+            }
         }
     }
     m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ? AND "Contor_secundar" = ?)").arg(QuoteIdent(m_policy.LineTable)),

@@ -146,7 +146,6 @@ public:
 
 private:
     TOutcome checkRights(double contor) const;
-    StockKey applyStock(const StockKey& key, double delta, bool resolve, TOutcome& outcome);
     void writePayment(const DocHeader& stored, const DocHeader& header, const PaidInput& paid, double value);
     bool drawSeries(const QString& table, double contor, std::optional<double>& number, QStringList& notes,
                     TOutcome& outcome);
