@@ -2,7 +2,6 @@
 
 #include "platform/db/database.h"
 
-#include <algorithm>
 
 namespace {
 const int kCounterLockKey = 0x47500100;  // advisory lock of the counter row's creation
@@ -39,14 +38,9 @@ TCounterDraw TDocCounters::Draw(TCounterKind kind)
         try {
             TTransaction tr(m_db);
             auto run = [&](double& value) {
-                QSqlQuery r = m_db.Exec(update);
-                bool any = false;
-                while (r.next()) {
-                    value = any ? std::max(value, r.value(0).toDouble()) : r.value(0).toDouble();
-                    any = true;
-                }
-                r.finish();
-                return any;
+                const QVariant v = m_db.Scalar(update);
+                if (v.isValid()) value = v.toDouble();
+                return v.isValid();
             };
             double value = 0;
             if (!run(value)) {

@@ -38,17 +38,14 @@ QVariant textOrNull(const QString& s)
 // The stored row of a document, when there is one.
 bool storedNumber(TDatabase& db, const TSeriesDef& d, const QVariantList& key, const QString& keyWhere, TSeriesNumber& out)
 {
-    const QString select = d.HasSeries ? "SELECT \"Serie\", \"Number\" FROM " + QuoteIdent(d.Table) + " WHERE " + keyWhere
-                                       : "SELECT '', \"Numar\" FROM " + QuoteIdent(d.Table) + " WHERE " + keyWhere;
-    QSqlQuery r = db.Exec(select, key);
-    const bool found = r.next();
-    if (found) {
-        out.Ok = true;
-        out.Serie = r.value(0).toString();
-        out.Number = r.value(1).toDouble();
-    }
-    r.finish();
-    return found;
+    const QString table = QuoteIdent(d.Table);
+    const QVariant number = db.Scalar("SELECT " + QString(d.HasSeries ? "\"Number\"" : "\"Numar\"") + " FROM " + table +
+                                      " WHERE " + keyWhere, key);
+    if (!number.isValid()) return false;
+    out.Ok = true;
+    out.Number = number.toDouble();
+    if (d.HasSeries) out.Serie = db.Scalar("SELECT \"Serie\" FROM " + table + " WHERE " + keyWhere, key).toString();
+    return true;
 }
 
 TSeriesNumber drawNumber(TDatabase& db, const TSeriesDef& d, const QVariantList& key, const QString& keyWhere,
@@ -60,13 +57,9 @@ TSeriesNumber drawNumber(TDatabase& db, const TSeriesDef& d, const QVariantList&
         bool saving = false;
         try {
             TTransaction tr(db);
-            if (storedNumber(db, d, key, keyWhere, out)) {
-                tr.Commit();
-                return out;
-            }
             // From here to the commit no other program draws from this table.
             LockForDrawing(db, d.LockKey);
-            if (storedNumber(db, d, key, keyWhere, out)) {  // drawn meanwhile by another workstation
+            if (storedNumber(db, d, key, keyWhere, out)) {
                 tr.Commit();
                 return out;
             }

@@ -140,11 +140,9 @@ bool TStockService::updateExisting(const StockKey& key, double delta, double& q)
 {
     QVariantList p{delta};
     p += keyParams(key);
-    QSqlQuery r = m_db.Exec(kUpdate, p);
-    const bool found = r.next();
-    if (found) q = r.value(0).toDouble();
-    r.finish();
-    return found;
+    const QVariant v = m_db.Scalar(kUpdate, p);
+    if (v.isValid()) q = v.toDouble();
+    return v.isValid();
 }
 
 TStockOutcome TStockService::finish(const TStockRule& rule, const StockKey& key, double q, TStockResult result)
@@ -166,10 +164,8 @@ TStockOutcome TStockService::upsert(const TStockRule& rule, const StockKey& key,
     QVariantList p = keyParams(key);
     p << delta;
     p << ((rule.WritesBarcode && !barcode.isEmpty()) ? QVariant(barcode) : QVariant(QMetaType(QMetaType::QString)));
-    QSqlQuery r = m_db.Exec(kUpsert, p);
-    double q = delta;
-    if (r.next()) q = r.value(0).toDouble();
-    r.finish();
+    const QVariant v = m_db.Scalar(kUpsert, p);
+    const double q = v.isValid() ? v.toDouble() : delta;
     return finish(rule, key, q, q == delta ? TStockResult::Inserted : TStockResult::Updated);
 }
 
@@ -186,11 +182,9 @@ TStockOutcome TStockService::Apply(const TStockRule& rule, const StockKey& key, 
         QVariantList p{delta};
         p += keyParams(key);
         p << delta << -m_epsilon;
-        QSqlQuery r = m_db.Exec(kUpdateNoShortage, p);
-        const bool found = r.next();
-        if (found) q = r.value(0).toDouble();
-        r.finish();
-        if (found) {
+        const QVariant v = m_db.Scalar(kUpdateNoShortage, p);
+        if (v.isValid()) {
+            q = v.toDouble();
             out = finish(rule, key, q, TStockResult::Updated);
         } else {
             const QVariant have = m_db.Scalar(kQuantity, keyParams(key));
