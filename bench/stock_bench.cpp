@@ -4,7 +4,8 @@
 //   GP_BENCH_PG="host=... port=... user=..." stock_bench    also on PostgreSQL
 //
 // Both sides post the same deltas (about 1% on positions that do not exist yet, so they
-// insert) inside one transaction that is rolled back afterwards. The bare side runs the
+// insert) inside one transaction that is rolled back afterwards; after an untimed warm-up
+// each side runs twice, alternating, and the better time of each is compared. The bare side runs the
 // same three statements (update adding the delta, insert-or-add, delete within the
 // epsilon), each prepared once.
 #include "bench_engines.h"
@@ -14,6 +15,7 @@
 #include "schema/database_validator.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -61,14 +63,14 @@ void run(TDatabase& db, const char* engine, int rows, int deltas)
     const TStockRule& rule = StockRule(TStockVariant::Receipt);
     const double eps = settings.StockEpsilon;
 
-    const double service = BenchMs([&] {
+    auto serviceRun = [&] {
         TStockService stock(db, settings);
         db.StartTransaction();
         for (const Delta& w : work) stock.Apply(rule, w.key, w.delta);
         db.Rollback();
-    });
+    };
 
-    const double bare = BenchMs([&] {
+    auto bareRun = [&] {
         TPreparedStatement upd(db, "UPDATE \"Stoc\" SET \"Cantitate\" = COALESCE(\"Cantitate\", 0) + ? WHERE \"Cod_gestiune\" = ? "
                                    "AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? AND \"Pret_achizitie\" = ? AND \"Lot\" = ? "
                                    "AND \"Agent\" = ? RETURNING \"Cantitate\"");
@@ -89,7 +91,14 @@ void run(TDatabase& db, const char* engine, int rows, int deltas)
             if (std::fabs(q.toDouble()) < eps) del.Exec({k.Warehouse, k.Group, k.Article, k.Price, k.Lot, k.Agent});
         }
         db.Rollback();
-    });
+    };
+    // one untimed run warms the caches; then each side twice, alternating, the better kept
+    bareRun();
+    double service = 1e300, bare = 1e300;
+    for (int round = 0; round < 2; ++round) {
+        service = std::min(service, BenchMs(serviceRun));
+        bare = std::min(bare, BenchMs(bareRun));
+    }
     std::printf("%-34s service %10.1f ms   bare SQL %10.1f ms   ratio %5.2f\n", "stock deltas", service, bare,
                 bare > 0 ? service / bare : 0.0);
     std::fflush(stdout);
