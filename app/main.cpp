@@ -2,6 +2,7 @@
 #include "frame/app_exception.h"
 #include "documents/document_menu.h"
 #include "frame/main_form.h"
+#include "reports/report_runners.h"
 
 int main(int argc, char** argv)
 {
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     app.setOrganizationName("Marovent");
     // The help file sits next to the program; it is opened from the Asistent menu.
     app.setProperty("HelpFile", ProgramDir() + "Qarlin3.HLP");
+    RegisterReportRunners();
     TMainForm form;
     RegisterDocumentHandlers(form);
     form.showMaximized();

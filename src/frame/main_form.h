@@ -3,6 +3,7 @@
 // status panel, tiled background and timers.
 
 #include "frame/main_menu.h"
+#include "frame/code_selection.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -84,7 +85,7 @@ public:
 
     // Report choices proposed again from one report to the next.
     QDateTime ReportFromDate, ReportToDate, ReportDate;
-    QString ReportWarehouses, ReportAgents, ReportGroups, ReportArticleCodes, ReportArticleNames;
+    TCodeSelection ReportWarehouses, ReportAgents, ReportGroups, ReportArticleCodes, ReportArticleNames;
     QString RecordCardArticles;
     // The program's own version, four numbers joined by points.
     QString OwnVersion;

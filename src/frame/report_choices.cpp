@@ -73,7 +73,7 @@ void runReport(TMainForm& form, const TReportHandlerDef& def)
         return;
     // By value: the run works on copies and the main window keeps its choices.
     QDateTime from = form.ReportFromDate, to = form.ReportToDate, date = form.ReportDate;
-    QString ownList;
+    TCodeSelection ownList;
     TReportChoices c;
     c.InvoicesOnly = def.invoicesOnly;
     const bool ref = !def.byValue;

@@ -3,6 +3,8 @@
 // report run procedures, so that a choice confirmed for one report is proposed again
 // for the next. Each handler passes the fields its report asks for; most by reference
 // (the report stores the user's new choice back), some by value.
+#include "frame/code_selection.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -16,13 +18,13 @@ struct TReportChoices {
     QDateTime* FromDate = nullptr;
     QDateTime* ToDate = nullptr;
     QDateTime* Date = nullptr;
-    QString* Warehouses = nullptr;
-    QString* Agents = nullptr;
-    QString* Groups = nullptr;
-    QString* ArticleCodes = nullptr;
-    QString* ArticleNames = nullptr;
+    TCodeSelection* Warehouses = nullptr;
+    TCodeSelection* Agents = nullptr;
+    TCodeSelection* Groups = nullptr;       // the article pick: groups, codes and names in step
+    TCodeSelection* ArticleCodes = nullptr;
+    TCodeSelection* ArticleNames = nullptr;
     QString* RecordCardArticles = nullptr;
-    QString* OwnList = nullptr;   // a list of the handler's own, empty at every call
+    TCodeSelection* OwnList = nullptr;      // a selection of the handler's own, empty at every call
     bool InvoicesOnly = false;    // sales by agent: invoices and fiscal receipts only
 };
 

@@ -19,8 +19,11 @@ TEST(ReportChoices, ChoicesPassedByReferenceAreKeptByValueAreNot)
         ++runs;
         seen = c;
         if (c.FromDate) *c.FromDate = newFrom;
-        if (c.Warehouses) *c.Warehouses = "\"01\",\"02\"";
-        if (c.OwnList) *c.OwnList = "\"x\"";
+        if (c.Warehouses) c.Warehouses->Codes = {"01", "02\""};
+        if (c.OwnList) {
+            EXPECT_TRUE(c.OwnList->All());
+            c.OwnList->Codes = {"x"};
+        }
         return true;
     };
     for (const char* r : {"Balance", "SupplierPaymentsLei", "IssueDocuments", "SalesByAgent", "StockLei"})
@@ -34,7 +37,7 @@ TEST(ReportChoices, ChoicesPassedByReferenceAreKeptByValueAreNot)
 
     form.RunHandler("Balanta1Click");  // by reference
     EXPECT_EQ(form.ReportFromDate, newFrom);
-    EXPECT_EQ(form.ReportWarehouses, "\"01\",\"02\"");
+    EXPECT_EQ(form.ReportWarehouses.Codes, (QStringList{"01", "02\""}));
     EXPECT_NE(seen.ArticleNames, nullptr);
     EXPECT_EQ(seen.Date, nullptr);
 

@@ -1,0 +1,23 @@
+#include "reports/report_runners.h"
+
+#include "frame/report_choices.h"
+#include "reports/stock_reports.h"
+
+namespace {
+using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
+
+TReportRunner stockRunner(TStockRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.Date || !c.Warehouses) return false;
+        return run(owner, *c.Date, *c.Warehouses);
+    };
+}
+}  // namespace
+
+void RegisterReportRunners()
+{
+    RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
+    RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
+    RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+}

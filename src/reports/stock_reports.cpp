@@ -1,0 +1,460 @@
+#include "reports/stock_reports.h"
+
+#include "controls/date_dialogs.h"
+#include "controls/exchange_rates.h"
+#include "controls/print_settings.h"
+#include "platform/core/formats.h"
+#include "platform/core/messages.h"
+#include "platform/db/database.h"
+#include "reports/code_filter.h"
+#include "reports/report_run.h"
+#include "reports/select_dialogs.h"
+#include "reports/stock_at_date.h"
+
+namespace {
+const char* const kSumMask = "#,##0.00";
+
+TDatabase& privateOf(TDatabase& db)
+{
+    if (TDatabase* p = db.PrivateDatabase()) return *p;
+    return db;
+}
+
+double num(const QVariant& v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+}  // namespace
+
+bool IsDomesticCurrency(const QString& code)
+{
+    const QString c = code.trimmed().toUpper();
+    return c.isEmpty() || c == "LEI" || c == "RON";
+}
+
+QString MissingRatesMessage(const QStringList& currencies)
+{
+    return QStringLiteral("Nu exista curs pentru valuta %1! Valorile in aceasta valuta nu se tiparesc.")
+        .arg(currencies.join(", "));
+}
+
+// ---------------------------------------------------------------------------------------
+TStockReportRows::TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind)
+    : m_db(db), m_settings(settings), m_kind(kind)
+{
+    Name = "Q";
+    m_fields = QStringList{"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "QIn", "QOut",
+                           "Denumire", "Unitate_masura", "Pret_vinzare", "Moneda", "Coef_TVA",
+                           "Den_gestiune", "Den_grupa"};
+    m_dbFields = int(m_fields.size());
+    m_fields << "Cantitate" << "Valoare" << "VVal" << "DifVal" << "ValoareLei" << "ValoareUSD"
+             << "PretVanzare" << "MonedaVanzare";
+}
+
+TStockReportRows::~TStockReportRows()
+{
+    m_query.finish();
+}
+
+QString TStockReportRows::select(QVariantList& params) const
+{
+    const QString answ = privateOf(m_db).TableRef(TStockAtDate::AnswerTable);
+    const bool grouped = m_kind == TStockReportKind::Currency;
+    const QString qin = grouped ? QStringLiteral("SUM(A.\"QIn\")") : QStringLiteral("A.\"QIn\"");
+    const QString qout = grouped ? QStringLiteral("SUM(A.\"QOut\")") : QStringLiteral("A.\"QOut\"");
+    QString sql = QStringLiteral(
+                      "SELECT A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\", "
+                      "%1 AS \"QIn\", %2 AS \"QOut\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", "
+                      "C.\"Moneda\", C.\"Coef_TVA\", G.\"Denumire\" AS \"Den_gestiune\", R.\"Denumire\" AS \"Den_grupa\" "
+                      "FROM %3 A LEFT JOIN \"Catalog\" C ON (A.\"Cod_grupa\" = C.\"Grupa\") AND (A.\"Cod_articol\" = C.\"Cod\") "
+                      "LEFT JOIN \"Gest\" G ON G.\"Cod\" = A.\"Cod_gestiune\" "
+                      "LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = A.\"Cod_grupa\" "
+                      "WHERE ((A.\"QIn\" - A.\"QOut\" < ?) OR (A.\"QIn\" - A.\"QOut\" > ?))")
+                      .arg(qin, qout, answ);
+    params << -m_settings.StockEpsilon << m_settings.StockEpsilon;
+    // ANSW_ST holds only the warehouses chosen: no warehouse condition here.
+    if (grouped) {
+        sql += QStringLiteral(" GROUP BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\", "
+                              "C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", C.\"Moneda\", C.\"Coef_TVA\", "
+                              "G.\"Denumire\", R.\"Denumire\" "
+                              "ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\"");
+    } else {
+        sql += QStringLiteral(" ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", COALESCE(C.\"Denumire\", '')%1, "
+                              "A.\"Cod_articol\", A.\"Pret_achizitie\"")
+                   .arg(m_db.collationClause());
+    }
+    return sql;
+}
+
+void TStockReportRows::First()
+{
+    m_query.finish();
+    loadRates();
+    QVariantList params;
+    const QString sql = select(params);
+    // SQLite steps through the rows as the report reads them. PostgreSQL's client reads
+    // the whole result at once: its row-by-row mode allows no other statement on the
+    // connection until the last row, and a preview may walk the rows more than once.
+    m_query = m_db.ExecRaw(sql, params, m_db.IsSQLite());
+    m_eof = false;
+    fetch();
+}
+
+void TStockReportRows::Next()
+{
+    if (!m_eof) fetch();
+}
+
+QVariant TStockReportRows::rate(const QString& currency)
+{
+    if (IsDomesticCurrency(currency)) return 1.0;
+    const QString key = currency.trimmed().toUpper();
+    auto it = m_rates.find(key);
+    if (it != m_rates.end()) return *it;
+    const double r = LastRate(m_db, currency.trimmed());
+    const QVariant v = r > 0 ? QVariant(r) : QVariant();
+    m_rates.insert(key, v);
+    return v;
+}
+
+void TStockReportRows::fetch()
+{
+    if (!m_query.next()) {
+        m_eof = true;
+        m_row.clear();
+        m_query.finish();
+        return;
+    }
+    m_row.clear();
+    for (int i = 0; i < m_dbFields; ++i) m_row << m_query.value(i);
+    const double qty = num(m_row[4]) - num(m_row[5]);
+    const double buy = num(m_row[3]);
+    const double price = num(m_row[8]);
+    const QString currency = m_row[9].toString();
+    const double purchaseValue = buy * qty;
+    QVariant saleLei, salePrice, saleCurrency;
+    if (m_settings.SalePriceFromMarkup) {
+        // The catalog's sale price is a mark-up percent over the purchase price in lei.
+        saleLei = purchaseValue * (price / 100 + 1);
+        salePrice = buy * (price / 100 + 1);
+        saleCurrency = QStringLiteral("lei");
+    } else {
+        const QVariant r = rate(currency);
+        if (!r.isNull()) saleLei = price * qty * r.toDouble();
+        salePrice = price;
+        saleCurrency = currency;
+    }
+    QVariant valoare = purchaseValue;
+    if (m_kind == TStockReportKind::Currency)
+        valoare = m_settings.SalePriceFromMarkup ? saleLei : QVariant(price * qty);
+    QVariant ref;
+    if (m_kind == TStockReportKind::Currency && !saleLei.isNull()) {
+        const QVariant rr = rate(m_settings.RefCurrency);
+        if (!rr.isNull()) ref = saleLei.toDouble() / rr.toDouble();
+    }
+    m_row << qty << valoare << saleLei
+          << (saleLei.isNull() ? QVariant() : QVariant(saleLei.toDouble() - purchaseValue)) << saleLei << ref
+          << salePrice << saleCurrency;
+}
+
+int TStockReportRows::FieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QVariant TStockReportRows::Value(int field) const
+{
+    if (field < 0 || field >= m_row.size()) return {};
+    return m_row[field];
+}
+
+void TStockReportRows::loadRates()
+{
+    if (!m_ratesLoaded) CheckRates();
+}
+
+QStringList TStockReportRows::CheckRates()
+{
+    QStringList missing;
+    m_ratesLoaded = true;
+    if (m_kind == TStockReportKind::Balance) return missing;
+    QStringList currencies;
+    if (!m_settings.SalePriceFromMarkup) {
+        QVariantList params;
+        QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT DISTINCT X.\"Moneda\" FROM (%1) X").arg(select(params)), params);
+        while (q.next()) currencies << q.value(0).toString();
+        q.finish();
+    }
+    if (m_kind == TStockReportKind::Currency) currencies << m_settings.RefCurrency;
+    for (const QString& c : currencies)
+        if (rate(c).isNull() && !missing.contains(c.trimmed().toUpper())) missing << c.trimmed().toUpper();
+    return missing;
+}
+
+int TStockReportRows::CountRows()
+{
+    QVariantList params;
+    QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT COUNT(*) FROM (%1) X").arg(select(params)), params);
+    const int n = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------
+// Report forms
+
+TQRStRepBase::TQRStRepBase(TDatabase& db, const TSettings& settings, TStockReportKind kind)
+    : m_rows(std::make_unique<TStockReportRows>(db, settings, kind)), m_settings(settings)
+{
+    Rep.DataSet = m_rows.get();
+    Rep.Font.Name = "Arial";
+    Rep.Font.Size = 8;
+}
+
+void TQRStRepBase::addHeading(const QString& title, double width)
+{
+    auto* ph = Rep.AddBand(rbPageHeader, 12, "PageHeader");
+    TQRFont bold = Rep.Font;
+    bold.Bold = true;
+    bold.Size = 11;
+    auto* t = ph->AddLabel("Titlu", title, 0, 0, 75, 6);
+    t->Font = bold;
+    auto* gn = ph->AddDBText("DenGest", m_rows.get(), "Den_gestiune", 76, 0, 60, 6);
+    gn->Font = bold;
+    ph->AddLabel("LaData", "la data", 137, 0, 14, 6)->Font = bold;
+    auto* d = ph->AddLabel("Data", QString(), 152, 0, 30, 6);
+    d->Font = bold;
+    d->BeforePrint = [this](TQRPrintable&, QString& text, bool&) { text = DateToStr(Date); };
+
+    auto* pf = Rep.AddBand(rbPageFooter, 6, "PageFooter");
+    pf->AddSysData("DataOra", qrsDateTime, 0, 1, 50, 4);
+    auto* pg = pf->AddSysData("Pagina", qrsPageNumber, width - 30, 1, 30, 4);
+    pg->Text = "Pagina ";
+    pg->Alignment = Qt::AlignRight;
+}
+
+TQRExpr* TQRStRepBase::addSum(TQRBand* band, const QString& name, const QString& field, double left, double width)
+{
+    auto* e = band->AddExpr(name, "SUM(Q." + field + ")", left, 0, width, 5, kSumMask);
+    e->Alignment = Qt::AlignRight;
+    e->ResetAfterPrint = band->BandType != rbSummary;
+    return e;
+}
+
+namespace {
+struct TCol {
+    const char* Name;
+    const char* Title;
+    const char* Field;
+    double Left, Width;
+    bool Number;
+    const char* Mask;
+};
+
+void addColumns(TQuickRep& rep, TReportDataSource* rows, const std::vector<TCol>& cols, const char* secondLine = nullptr,
+                int secondCol = -1)
+{
+    auto* ch = rep.AddBand(rbColumnHeader, secondLine ? 10 : 6, "ColumnHeader");
+    auto* d = rep.Band(rbDetail) ? rep.Band(rbDetail) : rep.AddBand(rbDetail, 5, "Detail");
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const TCol& c = cols[i];
+        auto* t = ch->AddLabel(QStringLiteral("T") + c.Name, c.Title, c.Left, 0, c.Width, 5);
+        if (c.Number) t->Alignment = Qt::AlignRight;
+        if (secondLine && int(i) == secondCol) {
+            auto* t2 = ch->AddLabel(QStringLiteral("T2") + c.Name, secondLine, c.Left, 5, c.Width, 5);
+            t2->Alignment = Qt::AlignRight;
+        }
+        auto* v = d->AddDBText(c.Name, rows, c.Field, c.Left, 0, c.Width, 5, c.Mask ? c.Mask : QString());
+        if (c.Number) v->Alignment = Qt::AlignRight;
+    }
+    ch->AddShape("LinieCap", qrsHorLine, 0, (secondLine ? 10 : 6) - 0.5, cols.back().Left + cols.back().Width, 0.5);
+}
+
+TQRGroup* addWarehouseGroup(TQuickRep& rep, double footerHeight)
+{
+    auto* g = rep.AddGroup("Q.Cod_gestiune", 0, footerHeight);
+    g->Header->ForceNewPage = true;
+    return g;
+}
+
+TQRGroup* addGroupGroup(TQuickRep& rep, TReportDataSource* rows)
+{
+    auto* g = rep.AddGroup("Q.Cod_grupa", 6, 6);
+    g->Header->AddLabel("LGrupa", "Grupa :", 0, 0, 14, 5);
+    g->Header->AddDBText("CodGrupa", rows, "Cod_grupa", 15, 0, 20, 5);
+    g->Header->AddDBText("DenGrupa", rows, "Den_grupa", 36, 0, 80, 5);
+    return g;
+}
+}  // namespace
+
+TQRStRep::TQRStRep(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::Value)
+{
+    Rep.Name = "TQRStRep";
+    Rep.ReportTitle = "Situatia stocurilor";
+    addHeading("Situatia stocurilor în gestiunea :", 190);
+    const char* m = kSumMask;
+    addColumns(Rep, m_rows.get(),
+               {{"Articol", "Articol", "Cod_articol", 0, 28, false, nullptr},
+                {"Denumire", "Denumire", "Denumire", 29, 62, false, nullptr},
+                {"Cantitate", "Cantitate", "Cantitate", 92, 20, true, "#,##0.00##"},
+                {"UM", "U.M.", "Unitate_masura", 113, 10, false, nullptr},
+                {"Pret", "Pret achizitie", "Pret_achizitie", 124, 20, true, m},
+                {"Valoare", "Valoare", "Valoare", 145, 22, true, m},
+                {"VVal", "Valoare vanzare", "VVal", 168, 22, true, m}},
+               "fara T.V.A.", 6);
+    auto* gest = addWarehouseGroup(Rep, 6);
+    auto* grupa = addGroupGroup(Rep, m_rows.get());
+    grupa->Footer->AddLabel("LTotGrupa", "Total pe grupa : ", 92, 0, 50, 5);
+    addSum(grupa->Footer, "TotGrupaVal", "Valoare", 145, 22);
+    addSum(grupa->Footer, "TotGrupaVVal", "VVal", 168, 22);
+    gest->Footer->AddLabel("LTotGest", "Total pe Gestiune", 92, 0, 50, 5);
+    addSum(gest->Footer, "TotGestVal", "Valoare", 145, 22);
+    addSum(gest->Footer, "TotGestVVal", "VVal", 168, 22);
+    auto* sum = Rep.AddBand(rbSummary, 11, "Summary");
+    sum->AddLabel("LTotal", "Total general", 92, 0, 50, 5);
+    addSum(sum, "TotVal", "Valoare", 145, 22);
+    addSum(sum, "TotVVal", "VVal", 168, 22);
+    sum->AddLabel("LAdaos", "Adaos comercial", 92, 5.5, 50, 5);
+    auto* ad = sum->AddExpr("TotAdaos", "SUM(Q.DifVal)", 168, 5.5, 22, 5, kSumMask);
+    ad->Alignment = Qt::AlignRight;
+}
+
+TQRStRepUSD::TQRStRepUSD(TDatabase& db, const TSettings& settings)
+    : TQRStRepBase(db, settings, TStockReportKind::Currency)
+{
+    Rep.Name = "TQRStRepUSD";
+    Rep.ReportTitle = "Situatia stocurilor";
+    addHeading("Situatia stocurilor în gestiunea :", 190);
+    const char* m = kSumMask;
+    addColumns(Rep, m_rows.get(),
+               {{"Articol", "Articol", "Cod_articol", 0, 28, false, nullptr},
+                {"Denumire", "Denumire", "Denumire", 29, 55, false, nullptr},
+                {"Cantitate", "Cantitate", "Cantitate", 85, 18, true, "#,##0.00##"},
+                {"UM", "U.M.", "Unitate_masura", 104, 10, false, nullptr},
+                {"Pret", "Pret vînzare", "PretVanzare", 115, 20, true, m},
+                {"Moneda", "", "MonedaVanzare", 136, 8, false, nullptr},
+                {"ValoareUSD", "Valoare", "ValoareUSD", 145, 22, true, m},
+                {"ValoareLei", "Valoare în lei", "ValoareLei", 168, 22, true, m}});
+    const QString ref = settings.RefCurrency;
+    auto* gest = addWarehouseGroup(Rep, 6);
+    auto* grupa = addGroupGroup(Rep, m_rows.get());
+    grupa->Footer->AddLabel("LTotGrupa", "Total pe grupa : ", 85, 0, 50, 5);
+    grupa->Footer->AddLabel("RefGrupa", ref, 136, 0, 8, 5);
+    addSum(grupa->Footer, "TotGrupaUSD", "ValoareUSD", 145, 22);
+    addSum(grupa->Footer, "TotGrupaLei", "ValoareLei", 168, 22);
+    gest->Footer->AddLabel("LTotGest", "Total pe gestiune", 85, 0, 50, 5);
+    gest->Footer->AddLabel("RefGest", ref, 136, 0, 8, 5);
+    addSum(gest->Footer, "TotGestUSD", "ValoareUSD", 145, 22);
+    addSum(gest->Footer, "TotGestLei", "ValoareLei", 168, 22);
+    auto* sum = Rep.AddBand(rbSummary, 6, "Summary");
+    sum->AddLabel("LTotal", "Total general", 85, 0, 50, 5);
+    sum->AddLabel("RefTotal", ref, 136, 0, 8, 5);
+    addSum(sum, "TotUSD", "ValoareUSD", 145, 22);
+    addSum(sum, "TotLei", "ValoareLei", 168, 22);
+}
+
+TQRStRep1::TQRStRep1(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::Balance)
+{
+    Rep.Name = "TQRStRep1";
+    Rep.ReportTitle = "Situatia soldurilor";
+    Rep.Page.Landscape = true;
+    // The heading names the firm chosen in the settings.
+    QStringList firm(5);
+    {
+        QSqlQuery q = db.ExecRaw(QStringLiteral("SELECT \"Denumire\", \"Cod fiscal\", \"Adresa\", \"Judet\", \"Capital_text\" "
+                                                "FROM \"Firmdata\" WHERE \"Cod\" = ?"),
+                                 {settings.FirmNo});
+        if (q.next())
+            for (int i = 0; i < 5; ++i) firm[i] = q.value(i).toString();
+        q.finish();
+    }
+    auto* title = Rep.AddBand(rbTitle, 22, "Title");
+    TQRFont bold = Rep.Font;
+    bold.Bold = true;
+    title->AddLabel("Firma", firm[0], 0, 0, 150, 5)->Font = bold;
+    title->AddLabel("CodFiscal", "Cod fiscal: " + firm[1], 0, 5, 150, 4);
+    title->AddLabel("Adresa", firm[2], 0, 9, 150, 4);
+    title->AddLabel("Localitatea", "Localitatea: " + firm[3], 0, 13, 150, 4);
+    title->AddLabel("Capital", firm[4], 0, 17, 150, 4);
+    addHeading("Situatia soldurilor în gestiunea :", 257);
+    const char* m = kSumMask;
+    addColumns(Rep, m_rows.get(),
+               {{"Articol", "Articol", "Cod_articol", 0, 40, false, nullptr},
+                {"Denumire", "Denumire", "Denumire", 41, 110, false, nullptr},
+                {"Cantitate", "Cantitate", "Cantitate", 152, 25, true, "#,##0.00##"},
+                {"UM", "U.M.", "Unitate_masura", 178, 12, false, nullptr},
+                {"Pret", "Pret achizitie", "Pret_achizitie", 191, 30, true, m},
+                {"Valoare", "Valoare", "Valoare", 222, 35, true, m}});
+    auto* gest = addWarehouseGroup(Rep, 6);
+    auto* grupa = addGroupGroup(Rep, m_rows.get());
+    grupa->Footer->AddLabel("LTotGrupa", "Total pe grupa : ", 152, 0, 50, 5);
+    addSum(grupa->Footer, "TotGrupaVal", "Valoare", 222, 35);
+    gest->Footer->AddLabel("LTotGest", "Total pe Gestiune", 152, 0, 50, 5);
+    addSum(gest->Footer, "TotGestVal", "Valoare", 222, 35);
+    auto* sum = Rep.AddBand(rbSummary, 6, "Summary");
+    sum->AddLabel("LTotal", "Total general", 152, 0, 50, 5);
+    addSum(sum, "TotVal", "Valoare", 222, 35);
+}
+
+// ---------------------------------------------------------------------------------------
+// Run procedures
+
+bool StockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses)
+{
+    if (!run.Ask(SelectWarehouses(run.Owner(), warehouses))) return false;
+    QDate d = date.date();
+    if (!run.Ask(SelectDate(run.Owner(), d))) return false;
+    date = QDateTime(d, QTime(0, 0));
+    run.BeginProcessing();
+    TStockAtDate stock(run.Db(), CurrentSettings);
+    stock.OnStatus = [&run](const QString& t) { run.Status(t); };
+    run.OwnAnswerTable(TStockAtDate::AnswerTable);
+    const TOutcome out = stock.Build(d, warehouses);
+    run.EndProcessing();
+    if (!out) {
+        MessageDlg(out.Message(), mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+template <class Form>
+bool runStockReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, bool landscape)
+{
+    TDatabase& db = Session().Database("TSTOCK");
+    TReportRun run(owner, db);
+    if (landscape) run.DefaultPrintParameters("Arial", 8, true);
+    return run.Guarded([&] {
+        if (!StockAtDateQuery(run, date, warehouses)) return false;
+        if (!run.Ask(ExecutePrintDialog(owner))) return false;
+        if (owner) owner->repaint();
+        run.Status(QString::fromUtf8(ReportMsg::Printing));
+        Form form(db, CurrentSettings);
+        form.Date = date.date();
+        if (form.Rows().CountRows() == 0) return run.NoData();
+        const QStringList missing = form.Rows().CheckRates();
+        if (!missing.isEmpty()) MessageDlg(MissingRatesMessage(missing), mtWarning, mbOK);
+        const bool printed = run.Print(form.Rep);
+        run.Status(QString::fromUtf8(ReportMsg::Done));
+        return printed;
+    });
+}
+}  // namespace
+
+bool RunStockValueReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses)
+{
+    return runStockReport<TQRStRep>(owner, date, warehouses, false);
+}
+
+bool RunStockCurrencyReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses)
+{
+    return runStockReport<TQRStRepUSD>(owner, date, warehouses, false);
+}
+
+bool RunStockAtDateReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses)
+{
+    return runStockReport<TQRStRep1>(owner, date, warehouses, true);
+}
