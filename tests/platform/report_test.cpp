@@ -566,3 +566,58 @@ TEST(Report, PreviewPagesThroughAndZooms)
     QImage shot(preview.size(), QImage::Format_RGB32);
     preview.render(&shot);  // draws the page without a display
 }
+
+namespace {
+// Records every text a filter receives, page by page.
+class RecordingFilter : public TQRExportFilter {
+public:
+    QString Description() const override { return "rec"; }
+    QString FileExtension() const override { return "TXT"; }
+    QString FileType() const override { return "rec"; }
+    bool Start(const QString&, double, double) override { return !failStart; }
+    void NewPage() override { pages.append(QStringList()); }
+    void TextOut(double, double, const QString& text) override { pages.back() << text; }
+    void EndPage() override {}
+    bool Finish() override { return true; }
+    QList<QStringList> pages;
+    bool failStart = false;
+};
+}  // namespace
+
+TEST(Report, OutputWithoutAPreviewGoesPageByPageAndKeepsNoPage)
+{
+    StockReport r(40);
+    RecordingFilter streamed;
+    ASSERT_TRUE(r.rep.ExportToFilter(streamed, "x.txt")) << r.rep.LastError.toStdString();
+    EXPECT_FALSE(r.rep.Pages()) << "no page kept";
+
+    // the same pages as a prepared run, "Page X of Y" included
+    auto pages = r.rep.Prepare();
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(streamed.pages.size(), pages->PageCount());
+    RecordingFilter kept;
+    ASSERT_TRUE(r.rep.ExportToFilter(kept, "y.txt"));
+    EXPECT_EQ(kept.pages, streamed.pages);
+    EXPECT_TRUE(streamed.pages.back().contains(QStringLiteral("Pagina %1 din %1").arg(pages->PageCount())));
+
+    // an output that cannot start is reported
+    StockReport r2(5);
+    RecordingFilter refusing;
+    refusing.failStart = true;
+    refusing.LastError = "nu se poate";
+    EXPECT_FALSE(r2.rep.ExportToFilter(refusing, "z.txt"));
+    EXPECT_EQ(r2.rep.LastError, "nu se poate");
+}
+
+TEST(Report, PrintedTextsRepeatedOnManyPagesShareOneCopy)
+{
+    StockReport r(60);
+    auto pages = r.rep.Prepare();
+    ASSERT_TRUE(pages);
+    ASSERT_GE(pages->PageCount(), 3);
+    const auto a = pages->ItemsOf(0, "ColArt");
+    const auto b = pages->ItemsOf(2, "ColArt");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0]->text.constData(), b[0]->text.constData());
+}

@@ -80,8 +80,11 @@ public:
         reference.setDotsPerMeterY(int(kReferenceDpi / 0.0254 + 0.5));
     }
 
-    std::shared_ptr<const TQRPages> run();
+    // Renders the report. With an output, every finished page goes to it and is dropped
+    // (`total` is the page count printed by page-count items, known from an earlier run).
+    std::shared_ptr<const TQRPages> run(TQRPageOutput* output = nullptr, int total = 0);
     int pageNumber() const { return pageNo; }
+    bool failed() const { return stopped; }
     TQuickRep& rep;
 
     int pictureIndex(const QImage& image, TQRPrintable* item)
@@ -124,6 +127,8 @@ private:
     void startPage(bool first);
     void endPage();
     void newPage() { endPage(); startPage(false); }
+    void flushPage();
+    void patchPage(TQRPage& pg, int total);
     bool printBand(TQRBand* band, bool isData = false, bool fixedPlace = false);
     void resetTotalsOf(TQRBand* band);
     void openSubDetails();
@@ -140,6 +145,10 @@ private:
     int pageNo = 0;
     bool bodyOnPage = false;
     int serial = 0;
+    TQRPageOutput* output = nullptr;
+    int knownTotal = 0;
+    bool stopped = false;  // the output refused a page
+    QHash<QString, QString> texts;  // short texts as first produced: repeats share them
     std::unordered_map<TQRBand*, std::vector<TQRExpr*>> totalsByMaster;
     std::vector<TQRExpr*> allExprs;
     struct PagePatch { int page; size_t item; QString text; };
@@ -303,6 +312,31 @@ void TQRRenderer::endPage()
         y = paper.height() - rep.Page.BottomMargin - footer->Height;
         printBand(footer, false, true);
     }
+    if (page)
+        page->Items.shrink_to_fit();
+    if (output)
+        flushPage();
+}
+
+void TQRRenderer::patchPage(TQRPage& pg, int total)
+{
+    const QString t = QString::number(total);
+    for (const PagePatch& p : patches)
+        if (p.page == pg.Number - 1)
+            pg.Items[p.item].text = QString(p.text).replace(QChar(0xE000), t);
+}
+
+// Hands the finished page to the output and lets go of it.
+void TQRRenderer::flushPage()
+{
+    if (!page)
+        return;
+    patchPage(*page, knownTotal);
+    patches.clear();
+    if (!stopped && !output->Page(*out, *page))
+        stopped = true;
+    out->Pages.clear();
+    page = nullptr;
 }
 
 bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
@@ -400,6 +434,18 @@ bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
             if (auto* sd = dynamic_cast<TQRSysData*>(item);
                 sd && (sd->Data == qrsPageCount || sd->Data == qrsPageNumberOfCount))
                 patches.push_back({pageNo - 1, page->Items.size(), o.text});
+            else if (output) {
+                // the page goes out at once: nothing to share
+            } else if (o.text.size() <= 24) {
+                // codes, amounts, captions: the same text printed again shares one copy
+                auto t = texts.constFind(o.text);
+                if (t != texts.constEnd())
+                    o.text = *t;
+                else if (texts.size() < 200000)
+                    texts.insert(o.text, o.text);
+            } else {
+                o.text.squeeze();
+            }
             page->Items.push_back(std::move(o));
         } else {
             const size_t first = page->Items.size();
@@ -453,8 +499,10 @@ void TQRRenderer::runSubDetail(TQRSubDetail& sd)
     swapSaved(sd.DataSet);
 }
 
-std::shared_ptr<const TQRPages> TQRRenderer::run()
+std::shared_ptr<const TQRPages> TQRRenderer::run(TQRPageOutput* pageOutput, int total)
 {
+    output = pageOutput;
+    knownTotal = total;
     static int serials = 0;
     serial = ++serials;
     rep.LastError.clear();
@@ -490,7 +538,7 @@ std::shared_ptr<const TQRPages> TQRRenderer::run()
         const size_t n = rep.m_groups.size();
         std::vector<QVariant> keys(n);
         bool firstRecord = true;
-        while (!master->Eof()) {
+        while (!master->Eof() && !stopped) {
             std::vector<QVariant> now(n);
             for (size_t i = 0; i < n; ++i)
                 now[i] = rep.m_groups[i]->m_key.Evaluate();
@@ -533,9 +581,11 @@ std::shared_ptr<const TQRPages> TQRRenderer::run()
     printBand(rep.Band(rbSummary));
     endPage();
 
-    const QString total = QString::number(out->PageCount());
-    for (const PagePatch& p : patches)
-        out->Pages[p.page].Items[p.item].text = QString(p.text).replace(QChar(0xE000), total);
+    if (!output) {
+        const QString t = QString::number(out->PageCount());
+        for (const PagePatch& p : patches)
+            out->Pages[size_t(p.page)].Items[p.item].text = QString(p.text).replace(QChar(0xE000), t);
+    }
     rep.m_pageNumber = 0;
     return out;
 }
@@ -915,10 +965,60 @@ std::shared_ptr<const TQRPages> TQuickRep::Prepare()
     return m_pages;
 }
 
+bool TQuickRep::printsPageCount() const
+{
+    for (const auto& band : m_bands)
+        for (const auto& item : band->m_items)
+            if (auto* sd = dynamic_cast<TQRSysData*>(item.get());
+                sd && (sd->Data == qrsPageCount || sd->Data == qrsPageNumberOfCount))
+                return true;
+    return false;
+}
+
+namespace {
+// Counts the pages of a run and keeps none.
+class TPageCounter : public TQRPageOutput {
+public:
+    bool Begin(QSizeF) override { return true; }
+    bool Page(const TQRPages&, const TQRPage&) override { ++count; return true; }
+    bool End() override { return true; }
+    int count = 0;
+};
+}  // namespace
+
+bool TQuickRep::renderTo(TQRPageOutput& output)
+{
+    // Pages go out as they are finished. "Page X of Y" needs Y first: a run that only
+    // counts the pages goes before.
+    int total = 0;
+    if (printsPageCount()) {
+        TPageCounter counter;
+        TQRRenderer r(*this);
+        if (!r.run(&counter))
+            return false;
+        total = counter.count;
+    }
+    if (!output.Begin(OrientedPaperSize())) {
+        LastError = output.LastError;
+        return false;
+    }
+    TQRRenderer r(*this);
+    const bool ran = r.run(&output, total) != nullptr;
+    if (ran && r.failed()) {
+        LastError = output.LastError;
+        output.End();
+        return false;
+    }
+    if (!output.End()) {
+        if (ran)
+            LastError = output.LastError;
+        return false;
+    }
+    return ran;
+}
+
 bool TQuickRep::Print()
 {
-    if (!m_pages && !Prepare())
-        return false;
     if (!Printer) {
         LastError = QStringLiteral("Nu este selectata nici o imprimanta.");
         return false;
@@ -927,21 +1027,24 @@ bool TQuickRep::Print()
         LastError.clear();
         return false;
     }
+    if (!m_pages)
+        return renderTo(*PrinterPageOutput(*Printer, PrinterSettings.FirstPage, PrinterSettings.LastPage,
+                                           PrinterSettings.Copies));
     return PrintReportPages(*m_pages, *Printer, PrinterSettings.FirstPage, PrinterSettings.LastPage,
                             PrinterSettings.Copies, &LastError);
 }
 
 bool TQuickRep::SaveToPdf(const QString& fileName)
 {
-    if (!m_pages && !Prepare())
-        return false;
+    if (!m_pages)
+        return renderTo(*PdfPageOutput(fileName, PrinterSettings.FirstPage, PrinterSettings.LastPage));
     return WriteReportPdf(*m_pages, fileName, &LastError, PrinterSettings.FirstPage, PrinterSettings.LastPage);
 }
 
 bool TQuickRep::ExportToFilter(TQRExportFilter& filter, const QString& fileName)
 {
-    if (!m_pages && !Prepare())
-        return false;
+    if (!m_pages)
+        return renderTo(*FilterPageOutput(filter, fileName));
     return ExportReportPages(*m_pages, filter, fileName, &LastError);
 }
 

@@ -337,11 +337,13 @@ public:
     int PageNumber() const { return m_pageNumber; }
     QVariant FieldValue(const QString& reference);
 
-    // Prints the pages of the last Prepare (preparing first when there are none) on
-    // Printer, with PrinterSettings. False (LastError) when it could not.
+    // Prints on Printer, with PrinterSettings: the pages of the last Prepare, or, when none
+    // were prepared, page by page as the report runs (no page is kept). False (LastError)
+    // when it could not.
     bool Print();
     // Shows the preview window (or hands the report to the preview handler).
     void Preview(QWidget* owner = nullptr);
+    // The same for a PDF file and for an export filter.
     bool SaveToPdf(const QString& fileName);
     bool ExportToFilter(TQRExportFilter& filter, const QString& fileName);
 
@@ -359,6 +361,8 @@ private:
     int slotFor(TReportDataSource* ds, int field);
     void loadSlots(TReportDataSource* ds);
     std::vector<TReportDataSource*> sources() const;
+    bool printsPageCount() const;
+    bool renderTo(TQRPageOutput& output);
 
     struct Slot {
         TReportDataSource* ds;

@@ -66,6 +66,11 @@ void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, dou
 {
     if (pageIndex < 0 || pageIndex >= pages.PageCount())
         return;
+    DrawReportPage(painter, pages, pages.Pages[size_t(pageIndex)], s, origin);
+}
+
+void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& page, double s, QPointF origin)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -74,7 +79,7 @@ void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, dou
     auto place = [&](const QRectF& r) {
         return QRectF(origin.x() + r.left() * s, origin.y() + r.top() * s, r.width() * s, r.height() * s);
     };
-    for (const TQRPageItem& it : pages.Pages[pageIndex].Items) {
+    for (const TQRPageItem& it : page.Items) {
         const QRectF r = place(it.rect);
         switch (it.kind) {
         case TQRPageItem::Text: {
@@ -124,9 +129,8 @@ void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, dou
 
 namespace {
 
-QPageLayout layoutFor(const TQRPages& pages)
+QPageLayout layoutFor(QSizeF p)
 {
-    const QSizeF p = pages.PaperSize;
     const bool landscape = p.width() > p.height();
     const QSizeF portrait(std::min(p.width(), p.height()), std::max(p.width(), p.height()));
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
@@ -134,63 +138,171 @@ QPageLayout layoutFor(const TQRPages& pages)
                        QPageLayout::Millimeter);
 }
 
-void pageRange(const TQRPages& pages, int& first, int& last)
-{
-    if (first < 1)
-        first = 1;
-    if (last < 1 || last > pages.PageCount())
-        last = pages.PageCount();
-}
+}  // namespace
+
+namespace {
+
+// Pages drawn onto a paint device page by page (a PDF writer or a printer).
+class TPaintedOutput : public TQRPageOutput {
+public:
+    TPaintedOutput(int first, int last) : m_first(std::max(first, 1)), m_last(last) {}
+    bool Page(const TQRPages& pages, const TQRPage& page) override
+    {
+        ++m_number;
+        if (m_number < m_first || (m_last > 0 && m_number > m_last))
+            return true;
+        if (m_drawn++ > 0)
+            newPage();
+        DrawReportPage(m_painter, pages, page, m_scale);
+        return true;
+    }
+
+protected:
+    virtual void newPage() = 0;
+    QPainter m_painter;
+    double m_scale = 1;
+    int m_first, m_last;
+    int m_number = 0;
+    int m_drawn = 0;
+};
+
+class TPdfOutput : public TPaintedOutput {
+public:
+    TPdfOutput(const QString& fileName, int first, int last) : TPaintedOutput(first, last), m_writer(fileName), m_file(fileName) {}
+    bool Begin(QSizeF paper) override
+    {
+        m_writer.setResolution(600);
+        m_writer.setPageLayout(layoutFor(paper));
+        m_writer.setCreator(QStringLiteral("Gestiunea prezentei"));
+        if (!m_painter.begin(&m_writer)) {
+            LastError = QStringLiteral("Fisierul \"%1\" nu poate fi scris.").arg(m_file);
+            return false;
+        }
+        m_scale = m_writer.resolution() / 25.4;
+        return true;
+    }
+    bool End() override
+    {
+        if (!m_painter.end()) {
+            LastError = QStringLiteral("Fisierul \"%1\" nu poate fi scris.").arg(m_file);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void newPage() override { m_writer.newPage(); }
+    QPdfWriter m_writer;
+    QString m_file;
+};
+
+class TPrinterOutput : public TPaintedOutput {
+public:
+    TPrinterOutput(QPrinter& printer, int first, int last, int copies)
+        : TPaintedOutput(first, last), m_printer(printer), m_copies(copies) {}
+    bool Begin(QSizeF paper) override
+    {
+        m_printer.setFullPage(true);
+        m_printer.setPageLayout(layoutFor(paper));
+        m_printer.setCopyCount(std::max(1, m_copies));
+        if (!m_painter.begin(&m_printer)) {
+            LastError = QStringLiteral("Listarea nu a putut incepe pe imprimanta \"%1\".").arg(m_printer.printerName());
+            return false;
+        }
+        m_scale = m_printer.resolution() / 25.4;
+        return true;
+    }
+    bool End() override
+    {
+        m_painter.end();
+        return true;
+    }
+
+private:
+    void newPage() override { m_printer.newPage(); }
+    QPrinter& m_printer;
+    int m_copies;
+};
+
+class TFilterOutput : public TQRPageOutput {
+public:
+    TFilterOutput(TQRExportFilter& filter, const QString& fileName) : m_filter(filter), m_file(fileName) {}
+    bool Begin(QSizeF paper) override
+    {
+        if (m_filter.Start(m_file, paper.width(), paper.height()))
+            return true;
+        LastError = m_filter.LastError;
+        return false;
+    }
+    bool Page(const TQRPages&, const TQRPage& page) override
+    {
+        m_filter.NewPage();
+        for (const TQRPageItem& it : page.Items) {
+            if (it.kind != TQRPageItem::Text)
+                continue;
+            if (it.lineHeight <= 0) {
+                if (!it.text.isEmpty())
+                    m_filter.TextOut(it.rect.left(), it.rect.top(), it.text);
+                continue;
+            }
+            const QStringList lines = it.Lines();
+            for (int i = 0; i < lines.size(); ++i)
+                if (!lines[i].isEmpty())
+                    m_filter.TextOut(it.rect.left(), it.rect.top() + i * it.lineHeight, lines[i]);
+        }
+        m_filter.EndPage();
+        return true;
+    }
+    bool End() override
+    {
+        if (m_filter.Finish())
+            return true;
+        LastError = m_filter.LastError;
+        return false;
+    }
+
+private:
+    TQRExportFilter& m_filter;
+    QString m_file;
+};
 
 }  // namespace
 
+std::unique_ptr<TQRPageOutput> PdfPageOutput(const QString& fileName, int first, int last)
+{
+    return std::make_unique<TPdfOutput>(fileName, first, last);
+}
+
+std::unique_ptr<TQRPageOutput> PrinterPageOutput(QPrinter& printer, int first, int last, int copies)
+{
+    return std::make_unique<TPrinterOutput>(printer, first, last, copies);
+}
+
+std::unique_ptr<TQRPageOutput> FilterPageOutput(TQRExportFilter& filter, const QString& fileName)
+{
+    return std::make_unique<TFilterOutput>(filter, fileName);
+}
+
+bool WritePages(const TQRPages& pages, TQRPageOutput& output, QString* error)
+{
+    bool ok = output.Begin(pages.PaperSize);
+    for (size_t p = 0; ok && p < pages.Pages.size(); ++p)
+        ok = output.Page(pages, pages.Pages[p]);
+    if (ok)
+        ok = output.End();
+    if (!ok && error)
+        *error = output.LastError;
+    return ok;
+}
+
 bool WriteReportPdf(const TQRPages& pages, const QString& fileName, QString* error, int first, int last)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(600);
-    writer.setPageLayout(layoutFor(pages));
-    writer.setCreator(QStringLiteral("Gestiunea prezentei"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("Fisierul \"%1\" nu poate fi scris.").arg(fileName);
-        return false;
-    }
-    pageRange(pages, first, last);
-    const double s = writer.resolution() / 25.4;
-    for (int p = first; p <= last; ++p) {
-        if (p > first)
-            writer.newPage();
-        DrawReportPage(painter, pages, p - 1, s);
-    }
-    if (!painter.end()) {
-        if (error)
-            *error = QStringLiteral("Fisierul \"%1\" nu poate fi scris.").arg(fileName);
-        return false;
-    }
-    return true;
+    return WritePages(pages, *PdfPageOutput(fileName, first, last), error);
 }
 
 bool PrintReportPages(const TQRPages& pages, QPrinter& printer, int first, int last, int copies, QString* error)
 {
-    printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(pages));
-    printer.setCopyCount(std::max(1, copies));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("Listarea nu a putut incepe pe imprimanta \"%1\".").arg(printer.printerName());
-        return false;
-    }
-    pageRange(pages, first, last);
-    const double s = printer.resolution() / 25.4;
-    for (int p = first; p <= last; ++p) {
-        if (p > first)
-            printer.newPage();
-        DrawReportPage(painter, pages, p - 1, s);
-    }
-    painter.end();
-    return true;
+    return WritePages(pages, *PrinterPageOutput(printer, first, last, copies), error);
 }
 
 namespace {
@@ -215,27 +327,5 @@ const std::vector<TQRExportFilterFactory>& RegisteredExportFilters()
 
 bool ExportReportPages(const TQRPages& pages, TQRExportFilter& filter, const QString& fileName, QString* error)
 {
-    if (!filter.Start(fileName, pages.PaperSize.width(), pages.PaperSize.height())) {
-        if (error)
-            *error = filter.LastError;
-        return false;
-    }
-    for (const TQRPage& page : pages.Pages) {
-        filter.NewPage();
-        for (const TQRPageItem& it : page.Items) {
-            if (it.kind != TQRPageItem::Text)
-                continue;
-            const QStringList lines = it.Lines();
-            for (int i = 0; i < lines.size(); ++i)
-                if (!lines[i].isEmpty())
-                    filter.TextOut(it.rect.left(), it.rect.top() + i * it.lineHeight, lines[i]);
-        }
-        filter.EndPage();
-    }
-    if (!filter.Finish()) {
-        if (error)
-            *error = filter.LastError;
-        return false;
-    }
-    return true;
+    return WritePages(pages, *FilterPageOutput(filter, fileName), error);
 }

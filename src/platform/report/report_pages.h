@@ -63,6 +63,35 @@ public:
 // pixels) and `scale` (device pixels per millimetre) place it.
 void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, double pixelsPerMm,
                     QPointF origin = {});
+// The same for a page held apart from `pages` (fonts and pictures come from `pages`).
+void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& page, double pixelsPerMm,
+                    QPointF origin = {});
+
+class TQRExportFilter;
+
+// Where pages go one at a time: printing, PDF files and export filters. A report printed
+// or saved without a preview hands each page over as soon as it is finished and keeps
+// none of them; kept pages go through the same outputs.
+class TQRPageOutput {
+public:
+    virtual ~TQRPageOutput() = default;
+    // Opens the output for paper of this size (millimetres); false with LastError.
+    virtual bool Begin(QSizeF paper) = 0;
+    // One finished page (fonts and pictures in `pages`); false with LastError stops.
+    virtual bool Page(const TQRPages& pages, const TQRPage& page) = 0;
+    // Closes the output; false with LastError when what was written is not complete.
+    virtual bool End() = 0;
+    QString LastError;
+};
+
+// Pages `first`..`last` (1-based, 0 = to the end) into a PDF file.
+std::unique_ptr<TQRPageOutput> PdfPageOutput(const QString& fileName, int first = 0, int last = 0);
+// Pages `first`..`last` on a printer, `copies` times.
+std::unique_ptr<TQRPageOutput> PrinterPageOutput(QPrinter& printer, int first = 0, int last = 0, int copies = 1);
+// Every page's texts through an export filter into a file.
+std::unique_ptr<TQRPageOutput> FilterPageOutput(TQRExportFilter& filter, const QString& fileName);
+// Sends kept pages through an output; false with its message in `error`.
+bool WritePages(const TQRPages& pages, TQRPageOutput& output, QString* error = nullptr);
 
 // Writes pages `first`..`last` (1-based, 0 = to the end) to a PDF file; false with
 // a message in `error` when the file cannot be written.
