@@ -1,12 +1,15 @@
-// Exchange-rate lookups on a long rate history: FindRate against a full scan of the
-// currency's rates, and the query plan of the lookup (it must stay an index seek).
+// Exchange-rate lookups on a long rate history: FindRate against the same query prepared
+// once by hand, and the query plan of the lookup (it must stay an index seek).
 //
 //   build/bench/rates_bench [rates] [lookups] [workdir]
+//   GP_BENCH_PG="host=... port=... user=..." build/bench/rates_bench ...   (on PostgreSQL)
 #include "controls/exchange_rates.h"
 #include "platform/db/database.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -22,6 +25,38 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString dir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : tmp.path() + "/work/";
     QDir().mkpath(dir);
+    const QString pg = qEnvironmentVariable("GP_BENCH_PG");
+    QString pgName;
+    auto admin = [&](const QString& sql) {
+        QString host = "127.0.0.1", user, pass;
+        int port = 5432;
+        for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) {
+            const QString k = part.section('=', 0, 0), v = part.section('=', 1);
+            if (k == "host") host = v;
+            else if (k == "port") port = v.toInt();
+            else if (k == "user") user = v;
+            else if (k == "password") pass = v;
+        }
+        {
+            QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "bench_admin");
+            a.setHostName(host);
+            a.setPort(port);
+            a.setUserName(user);
+            a.setPassword(pass);
+            a.setDatabaseName("postgres");
+            if (a.open()) QSqlQuery(a).exec(sql);
+            a.close();
+        }
+        QSqlDatabase::removeDatabase("bench_admin");
+        return QStringLiteral("[PostgreSQL]\nHost=%1\nPort=%2\nUser=%3\nPassword=%4\n").arg(host).arg(port).arg(user, pass);
+    };
+    if (!pg.isEmpty()) {
+        pgName = QStringLiteral("gp_rates_%1").arg(QCoreApplication::applicationPid());
+        const QString conn = admin("CREATE DATABASE " + pgName);
+        QFile f(dir + "/" + PgConnectionFileName);
+        f.open(QIODevice::WriteOnly);
+        f.write((conn + "Database=" + pgName + "\n").toUtf8());
+    }
 
     TDatabase& db = Session().Database("TSTOCK");
     db.CreateIfMissing = true;
@@ -73,34 +108,35 @@ int main(int argc, char** argv)
     }
     const double findMs = t.nsecsElapsed() / 1e6;
 
-    // The same answer by reading every rate of the currency (what a scan costs), on the
-    // first lookups only: a scan is slow.
-    const int scans = std::min(lookups, 100);
-    double sum1Part = 0;
-    for (int i = 0; i < scans; ++i) {
-        TRate r;
-        if (FindRate(db, asks[size_t(i)].first, asks[size_t(i)].second, r))
-            sum1Part += r.Curs;
-    }
+    // The same lookups through the same query prepared once by hand.
     t.restart();
     double sum2 = 0;
-    for (int i = 0; i < scans; ++i) {
-        const auto& [c, d] = asks[size_t(i)];
-        QSqlQuery q = db.Exec(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" || '' = ?)", {c});
-        QDate best, earliest;
-        double bestRate = 0, earliestRate = 0;
-        while (q.next()) {
-            const QDate qd = q.value(0).toDate();
-            if (qd <= d && (!best.isValid() || qd > best)) { best = qd; bestRate = q.value(1).toDouble(); }
-            if (!earliest.isValid() || qd < earliest) { earliest = qd; earliestRate = q.value(1).toDouble(); }
+    {
+        QSqlQuery q(db.Connection());
+        q.setForwardOnly(true);
+        q.prepare(lookup);
+        QSqlQuery first(db.Connection());
+        first.setForwardOnly(true);
+        first.prepare(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)");
+        for (const auto& [c, d] : asks) {
+            q.bindValue(0, c);
+            q.bindValue(1, db.IsSQLite() ? QVariant(d.toString(Qt::ISODate)) : QVariant(d));
+            q.exec();
+            if (q.next()) {
+                sum2 += q.value(1).toDouble();
+            } else {
+                first.bindValue(0, c);
+                first.exec();
+                if (first.next()) sum2 += first.value(1).toDouble();
+                first.finish();
+            }
+            q.finish();
         }
-        sum2 += best.isValid() ? bestRate : earliestRate;
     }
-    const double scanMs = t.nsecsElapsed() / 1e6;
-    const double findEach = findMs * 1000 / lookups, scanEach = scanMs * 1000 / scans;
-    std::printf("FindRate: %d lookups in %.1f ms (%.1f us each); full scan: %.1f us each; scan/FindRate %.0fx; same answers: %s\n",
-                lookups, findMs, findEach, scanEach, scanEach / findEach, qFuzzyCompare(sum1Part, sum2) ? "yes" : "NO");
-    Q_UNUSED(sum1);
+    const double plainMs = t.nsecsElapsed() / 1e6;
+    std::printf("FindRate: %d lookups in %.1f ms (%.1f us each); prepared once: %.1f us each; ratio %.2f; same answers: %s\n",
+                lookups, findMs, findMs * 1000 / lookups, plainMs * 1000 / lookups, findMs / plainMs,
+                qFuzzyCompare(sum1, sum2) ? "yes" : "NO");
 
     ClearRateCache();
     t.restart();
@@ -109,5 +145,6 @@ int main(int argc, char** argv)
         s += LastRate(db, currencies[i % currencies.size()]);
     std::printf("LastRate: 100000 calls in %.1f ms (cached after the first per currency)\n", t.nsecsElapsed() / 1e6);
     db.Close();
+    if (!pgName.isEmpty()) admin("DROP DATABASE IF EXISTS " + pgName + " WITH (FORCE)");
     return s > 0 ? 0 : 1;
 }

@@ -43,12 +43,12 @@ QString cacheKeyOf(const TDatabase& db)
     return db.DatabaseName().toUpper() + QLatin1Char('|') + db.Directory();
 }
 
-bool readRate(QSqlQuery& q, TRate& rate)
+bool readRate(const QVariantList& row, TRate& rate)
 {
-    if (!q.next())
+    if (row.size() < 2)
         return false;
-    rate.Date = q.value(0).toDate();
-    rate.Curs = q.value(1).toDouble();
+    rate.Date = row[0].toDate();
+    rate.Curs = row[1].toDouble();
     return true;
 }
 }  // namespace
@@ -57,15 +57,16 @@ bool FindRate(TDatabase& db, const QString& currency, const QDate& date, TRate& 
 {
     TWaitCursor wait;
     // The latest rate on or before the date: one seek on the primary key (Valuta, Data).
-    QSqlQuery q = db.Exec(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? AND "Data" <= ? )"
-                                         R"(ORDER BY "Data" DESC LIMIT 1)"),
-                          {currency, date});
-    if (readRate(q, rate))
+    // (kept prepared by the connection: a document asks once per line)
+    if (readRate(db.FirstRow(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? AND "Data" <= ? )"
+                                            R"(ORDER BY "Data" DESC LIMIT 1)"),
+                             {currency, date}),
+                 rate))
         return true;
     // Every rate is later: the earliest one.
-    q = db.Exec(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)"),
-                {currency});
-    return readRate(q, rate);
+    return readRate(db.FirstRow(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)"),
+                                {currency}),
+                    rate);
 }
 
 bool FindRate(TTable& table, const QString& dateField, const QString& currency, const QDateTime& date)

@@ -668,6 +668,24 @@ QVariant TDatabase::Scalar(const QString& sql, const QVariantList& params)
     return ScalarRaw(RewriteSQL(sql), params);
 }
 
+QVariantList TDatabase::FirstRow(const QString& sql, const QVariantList& params)
+{
+    const QString text = RewriteSQL(sql);
+    QVariantList row;
+    if (StatementKind(text) == TStatementKind::Other) {
+        QSqlQuery q = ExecRaw(text, params);
+        if (q.next())
+            for (int i = 0, n = q.record().count(); i < n; ++i) row << q.value(i);
+        q.finish();
+        return row;
+    }
+    QSqlQuery* q = execCached(text, params);
+    if (q->next())
+        for (int i = 0, n = q->record().count(); i < n; ++i) row << q->value(i);
+    q->finish();
+    return row;
+}
+
 // ---------------------------------------------------------------------------------------
 QString TDatabase::schemaPrefix() const
 {

@@ -94,6 +94,8 @@ public:
     QSqlQuery Exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
     // First column of the first row (invalid QVariant when no row).
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
+    // The values of the first row (empty when no row); kept prepared as Scalar is.
+    QVariantList FirstRow(const QString& sql, const QVariantList& params = {});
     // Same without the name rewrite (for SQL the layer built itself).
     QSqlQuery ExecRaw(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
     QVariant ScalarRaw(const QString& sql, const QVariantList& params = {});
