@@ -1,0 +1,234 @@
+// The issue editor's work against the bare SQL doing the same.
+//
+//   issue_bench [lines]        SQLite in a temporary directory (default 1,000,000 lines)
+//   GP_BENCH_PG="host=... port=... user=..." issue_bench [lines]
+//                              also on a throwaway PostgreSQL database of that server
+//
+// 1. Posting a 100-line invoice through the editor model (new document, each line typed and
+//    posted with its stock effect in its own transaction, kind "FCT", header with its
+//    payment) next to the bare statements in one transaction: the header insert, 100 line
+//    inserts and 100 stock updates, each statement prepared once.
+// 2. Opening the editor on the newest document (the newest own document, its header,
+//    payment and lines) on a small database and on one with [lines] lines: the time must
+//    not grow with the size.
+#include "documents/issue_editor_model.h"
+#include "platform/db/database.h"
+#include "schema/database_validator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+double timeMs(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median3(const std::function<double()>& f)
+{
+    double a[3] = {f(), f(), f()};
+    std::sort(a, a + 3);
+    return a[1];
+}
+
+const int kLines = 100;
+QString art(int i) { return QStringLiteral("A%1").arg(i, 5, 10, QChar('0')); }
+
+void seed(TDatabase& db)
+{
+    CreateStoredSchema(db);
+    db.Exec(R"(INSERT INTO "Gest" ("Cod", "Denumire") VALUES ('G1', 'Magazin'))");
+    QSqlQuery cat(db.Connection()), st(db.Connection());
+    cat.prepare(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA", "Coef_accize", "Cont_marfa") VALUES ('GR', ?, 'x', 19, 0, '371'))");
+    st.prepare(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent", "Cantitate") VALUES ('G1', 'GR', ?, 10, '', '', 1000000))");
+    db.StartTransaction();
+    for (int i = 0; i < kLines; ++i) {
+        cat.bindValue(0, art(i));
+        cat.exec();
+        st.bindValue(0, art(i));
+        st.exec();
+    }
+    db.Commit();
+}
+
+double postThroughModel(TDatabase& db, const TSettings& s)
+{
+    TIssueEditorModel::Hooks hooks;
+    hooks.Ask = [](const QString&, TMsgDlgType, TMsgDlgButtons) { return int(mrOk); };
+    hooks.Notify = [](const QString&, TMsgDlgType) {};
+    TIssueEditorModel m(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10), hooks);
+    return timeMs([&] {
+        m.NewDocument();
+        for (int i = 0; i < kLines; ++i) {
+            m.NewLine();
+            m.SetLineField("Cod_grupa", "GR");
+            m.SetLineField("Cod_articol", art(i));
+            m.SetLineField("Pret_achizitie", 10.0);
+            m.SetLineField("Pret_vinzare", 15.0);
+            m.SetLineField("Cantitate", 2.0);
+            if (!m.PostLine()) std::printf("refused!\n");
+        }
+        m.SetType("FCT");
+        m.SetPaid(100.0);
+        if (!m.PostHeader()) std::printf("header refused!\n");
+    });
+}
+
+double postBare(TDatabase& db, double contor)
+{
+    return timeMs([&] {
+        QSqlQuery h(db.Connection()), line(db.Connection()), stock(db.Connection()), pay(db.Connection());
+        db.StartTransaction();
+        h.prepare(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Agent") VALUES (?, ?, 1, 'FCT', ?, 'AB'))");
+        line.prepare(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
+                        "Pret_achizitie", "Pret_vinzare", "TVA", "Cont_marfa") VALUES (?, ?, 'G1', 'GR', ?, 2, 10, 15, 5.7, '371'))");
+        stock.prepare(R"(UPDATE "Stoc" SET "Cantitate" = "Cantitate" - 2 WHERE "Cod_gestiune" = 'G1' AND "Cod_grupa" = 'GR'
+                         AND "Cod_articol" = ? AND "Pret_achizitie" = 10 AND "Lot" = '' AND "Agent" = '')");
+        pay.prepare(R"(INSERT INTO "Clnpay" ("Cod_client", "Contor_document", "Data_platii", "Suma") VALUES ('', ?, ?, 100))");
+        const QString d = db.IsSQLite() ? QStringLiteral("2026-03-10") : QStringLiteral("2026-03-10");
+        h.addBindValue(contor);
+        h.addBindValue(d);
+        h.addBindValue(d);
+        if (!h.exec()) db.raiseError(h.lastError(), "header");
+        for (int i = 0; i < kLines; ++i) {
+            line.addBindValue(contor);
+            line.addBindValue(double(i + 1));
+            line.addBindValue(art(i));
+            if (!line.exec()) db.raiseError(line.lastError(), "line");
+            stock.addBindValue(art(i));
+            if (!stock.exec()) db.raiseError(stock.lastError(), "stock");
+        }
+        pay.addBindValue(contor);
+        pay.addBindValue(d);
+        pay.exec();
+        db.Commit();
+    });
+}
+
+// Adds documents of ten lines each until the line table holds `lines` lines.
+void fillLines(TDatabase& db, int lines)
+{
+    const double base = db.Scalar(R"(SELECT COALESCE(MAX("Contor"), 0) FROM "Doc_out")").toDouble() + 1000;
+    QSqlQuery h(db.Connection()), l(db.Connection());
+    db.StartTransaction();
+    h.prepare(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Agent") VALUES (?, '2026-01-05', ?, 'CHI', '2026-01-05', 'AB'))");
+    l.prepare(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate", "Pret_achizitie", "Pret_vinzare", "TVA") VALUES (?, ?, 'G1', 'GR', ?, 1, 10, 12, 2.28))");
+    for (int d = 0; d < lines / 10; ++d) {
+        h.addBindValue(base + d);
+        h.addBindValue(double(d));
+        if (!h.exec()) db.raiseError(h.lastError(), "fill header");
+        for (int i = 0; i < 10; ++i) {
+            l.addBindValue(base + d);
+            l.addBindValue(double(i + 1));
+            l.addBindValue(art(i));
+            if (!l.exec()) db.raiseError(l.lastError(), "fill line");
+        }
+    }
+    db.Commit();
+    db.Exec(R"(UPDATE "Counter" SET "NewCounterOut" = ?)", {base + lines / 10});
+}
+
+double openNewest(TDatabase& db, const TSettings& s)
+{
+    return median3([&] {
+        TIssueEditorModel m(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10));
+        return timeMs([&] {
+            const double last = m.LastOwnDocument();
+            m.Load(last);
+            if (m.Lines().empty()) std::printf("no lines!\n");
+        });
+    });
+}
+
+void run(TDatabase& db, int lines, const char* engine)
+{
+    std::printf("== %s\n", engine);
+    seed(db);
+    TSettings s;
+    s.RoundToUnits = false;
+    s.FiscalReceiptSeries = "CF";
+    s.FiscalReceiptLastNumber = 1e9;
+    s.InvoiceSeries = "FA";
+    s.InvoiceLastNumber = 1e9;
+    postThroughModel(db, s);  // warm-up
+    const double model = median3([&] { return postThroughModel(db, s); });
+    double next = 5e8;
+    const double bare = median3([&] { return postBare(db, next++); });
+    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice with its stock", model, bare,
+                bare > 0 ? model / bare : 0.0);
+    const double small = openNewest(db, s);
+    const double t = timeMs([&] { fillLines(db, lines); });
+    const double big = openNewest(db, s);
+    std::printf("%-44s %9.2f ms (small database)   %9.2f ms (%d lines, filled in %.0f ms)   ratio %5.2f\n",
+                "open on the newest document", small, big, lines, t, small > 0 ? big / small : 0.0);
+    std::fflush(stdout);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? std::max(100, QString(argv[1]).toInt()) : 1000000;
+    {
+        QTemporaryDir dir;
+        TDatabase db("BENCH");
+        db.CreateIfMissing = true;
+        db.SetDirectory(dir.path());
+        db.Open();
+        run(db, lines, "SQLite");
+        db.Close();
+    }
+    const QString pg = qEnvironmentVariable("GP_BENCH_PG");
+    if (!pg.isEmpty()) {
+        QString host = "127.0.0.1", user, pass;
+        int port = 5432;
+        for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) {
+            const QString k = part.section('=', 0, 0), v = part.section('=', 1);
+            if (k == "host") host = v;
+            else if (k == "port") port = v.toInt();
+            else if (k == "user") user = v;
+            else if (k == "password") pass = v;
+        }
+        const QString name = QStringLiteral("gp_issue_bench_%1").arg(QCoreApplication::applicationPid());
+        auto admin = [&](const QString& sql) {
+            {
+                QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "bench_admin");
+                a.setHostName(host);
+                a.setPort(port);
+                a.setUserName(user);
+                a.setPassword(pass);
+                a.setDatabaseName("postgres");
+                if (a.open()) QSqlQuery(a).exec(sql);
+                a.close();
+            }
+            QSqlDatabase::removeDatabase("bench_admin");
+        };
+        admin("CREATE DATABASE " + name);
+        {
+            QTemporaryDir dir;
+            QFile f(dir.path() + "/" + PgConnectionFileName);
+            f.open(QIODevice::WriteOnly);
+            f.write(QStringLiteral("[PostgreSQL]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nPassword=%5\n")
+                        .arg(host).arg(port).arg(name, user, pass).toUtf8());
+            f.close();
+            TDatabase db("BENCHPG");
+            db.SetDirectory(dir.path());
+            db.Open();
+            run(db, lines, "PostgreSQL");
+            db.Close();
+        }
+        admin("DROP DATABASE " + name);
+    }
+    return 0;
+}

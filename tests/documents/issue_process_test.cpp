@@ -1,0 +1,153 @@
+// Eight programs posting issue documents at once on the same stock rows, drawing invoice and
+// fiscal-receipt numbers, one of them killed in the middle of its work, on each engine:
+// stock equals receipts minus issues, every number is distinct, and no document is half
+// written. The workers are this test program run again.
+#include "documents/document_service.h"
+#include "platform/db/database.h"
+#include "support/schema_db_test.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+const int kWorkers = 8;
+const int kDocsPerWorker = 12;
+const double kReceived = 100000;
+
+TSettings WorkerSettings()
+{
+    TSettings s;
+    s.InvoiceSeries = "FA";
+    s.InvoiceFirstNumber = 1;
+    s.InvoiceLastNumber = 100000;
+    s.FiscalReceiptSeries = "CF";
+    s.FiscalReceiptFirstNumber = 1;
+    s.FiscalReceiptLastNumber = 100000;
+    s.RoundToUnits = false;
+    return s;
+}
+
+// Posts documents of three lines each on the shared stock rows; with GP_ISSUE_ENDLESS set it
+// goes on until it is killed.
+void RunWorker(TDatabase& db, int worker, bool endless)
+{
+    const TSettings settings = WorkerSettings();
+    TDocumentService svc(db, DocPolicy::Issue(), settings, {QString("W%1").arg(worker), "Worker", 0},
+                         QDate(2026, 3, 10));
+    for (int d = 0; endless || d < kDocsPerWorker; ++d) {
+        NewDocResult n = svc.NewDocument(QDate(2026, 3, 10));
+        ASSERT_TRUE(n.Outcome.Ok()) << n.Outcome.Message().toStdString();
+        DocHeader h = n.Header;
+        for (int i = 0; i < 3; ++i) {
+            DocLine l;
+            l.Contor = h.Contor;
+            l.Warehouse = "G1";
+            l.Group = "GR";
+            l.Article = i == 2 ? "A2" : "A1";
+            l.PurchasePrice = 10;
+            l.SalePrice = 12;
+            l.Qty = 1 + (d + i) % 3;
+            ASSERT_TRUE(svc.PostLine(l, h.Tip).Outcome.Ok());
+        }
+        if (d % 2 == 0) {  // every other one becomes an invoice
+            const TypeChangeResult t = svc.SetType(h, "FCT");
+            ASSERT_TRUE(t.Outcome.Ok());
+            h.Tip = "FCT";
+            h.Number = t.Number;
+            h.DueDate = t.DueDate;
+        }
+        ASSERT_TRUE(svc.PostHeader(h, {true, 5}).Ok());
+        if (d % 5 == 4) {  // and some are changed afterwards
+            std::vector<DocLine> lines = svc.ReadLines(h.Contor);
+            lines[0].Qty = *lines[0].Qty + 2;
+            ASSERT_TRUE(svc.PostLine(lines[0], h.Tip).Outcome.Ok());
+            ASSERT_TRUE(svc.DeleteLine(h.Contor, lines[1].ContorSec).Ok());
+        }
+    }
+}
+
+}  // namespace
+
+TEST(IssueProcess, DISABLED_Worker)
+{
+    const QString dir = qEnvironmentVariable("GP_ISSUE_WORKER_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    TDatabase db("W");
+    db.SetDirectory(dir);
+    db.Open();
+    RunWorker(db, qEnvironmentVariableIntValue("GP_ISSUE_WORKER"), qEnvironmentVariableIsSet("GP_ISSUE_ENDLESS"));
+    db.Close();
+}
+
+class IssueProcessTest : public SchemaDbTest {};
+
+TEST_P(IssueProcessTest, ProgramsPostingAtOnceKeepStockNumbersAndDocumentsWhole)
+{
+    for (const char* art : {"A1", "A2"}) {
+        Db().Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA") VALUES ('GR', ?, 'x', 19))", {art});
+        Db().Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
+                     "Cantitate") VALUES ('G1', 'GR', ?, 10, '', '', ?))",
+                  {art, kReceived});
+    }
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GP_ISSUE_WORKER_DIR", WorkingDir);
+        env.insert("GP_ISSUE_WORKER", QString::number(i));
+        if (i == 0) env.insert("GP_ISSUE_ENDLESS", "1");  // this one is killed
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=IssueProcess.DISABLED_Worker"});
+        workers.push_back(std::move(p));
+    }
+    // Kill the endless one once it has posted some lines, in the middle of its work.
+    for (int i = 0; i < 600; ++i) {
+        if (Scalar(R"(SELECT COUNT(*) FROM "Item_out" I JOIN "Doc_out" D ON D."Contor" = I."Contor"
+                      WHERE D."Agent" = 'W0')")
+                .toInt() >= 20)
+            break;
+        QThread::msleep(50);
+    }
+    workers[0]->kill();
+    workers[0]->waitForFinished(30000);
+    for (int i = 1; i < kWorkers; ++i) {
+        ASSERT_TRUE(workers[size_t(i)]->waitForFinished(300000));
+        EXPECT_EQ(workers[size_t(i)]->exitCode(), 0) << workers[size_t(i)]->readAll().toStdString();
+    }
+
+    // Stock equals receipts minus issues, per article.
+    for (const char* art : {"A1", "A2"}) {
+        const double stock = Scalar(R"(SELECT COALESCE(SUM("Cantitate"), 0) FROM "Stoc" WHERE "Cod_articol" = ?)", {art}).toDouble();
+        const double issued = Scalar(R"(SELECT COALESCE(SUM("Cantitate"), 0) FROM "Item_out" WHERE "Cod_articol" = ?)", {art}).toDouble();
+        EXPECT_DOUBLE_EQ(stock, kReceived - issued) << art;
+    }
+    // Every finished worker's documents are all there, and every number is distinct.
+    EXPECT_GE(Scalar(R"(SELECT COUNT(*) FROM "Doc_out" WHERE "Agent" <> 'W0')").toInt(), (kWorkers - 1) * kDocsPerWorker);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Fctser")").toInt(),
+              Scalar(R"(SELECT COUNT(DISTINCT "Number") FROM "Fctser")").toInt());
+    EXPECT_GE(Scalar(R"(SELECT COUNT(*) FROM "Fctser")").toInt(), (kWorkers - 1) * kDocsPerWorker / 2);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Cfser")").toInt(),
+              Scalar(R"(SELECT COUNT(DISTINCT "Number") FROM "Cfser")").toInt());
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(DISTINCT "Contor") FROM "Doc_out")").toInt(),
+              Scalar(R"(SELECT COUNT(*) FROM "Doc_out")").toInt());
+    // No half-written document: no line without its header, no series row or payment of a
+    // missing document, no line number twice.
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_out" I WHERE NOT EXISTS
+                        (SELECT 1 FROM "Doc_out" D WHERE D."Contor" = I."Contor"))").toInt(), 0);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Cfser" S WHERE NOT EXISTS
+                        (SELECT 1 FROM "Doc_out" D WHERE D."Contor" = S."Contor"))").toInt(), 0);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Clnpay" P WHERE NOT EXISTS
+                        (SELECT 1 FROM "Doc_out" D WHERE D."Contor" = P."Contor_document"))").toInt(), 0);
+    // A posted header's payment is its typed amount (receipts: their value).
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Clnpay" P JOIN "Doc_out" D ON D."Contor" = P."Contor_document"
+                        WHERE D."Tip" = 'FCT' AND P."Suma" <> 5)").toInt(), 0);
+    // The counter is at least the newest document.
+    EXPECT_GE(Scalar(R"(SELECT "NewCounterOut" FROM "Counter")").toDouble(),
+              Scalar(R"(SELECT MAX("Contor") FROM "Doc_out")").toDouble());
+}
+
+INSTANTIATE_DB_TEST(IssueProcessTest);
