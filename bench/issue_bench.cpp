@@ -6,8 +6,9 @@
 //
 // 1. Posting a 100-line invoice through the editor model (new document, each line typed and
 //    posted with its stock effect in its own transaction, kind "FCT", header with its
-//    payment) next to the bare statements in one transaction: the header insert, 100 line
-//    inserts and 100 stock updates, each statement prepared once.
+//    payment) next to the bare statements, each prepared once: the header insert, 100 line
+//    inserts with 100 stock updates and the payment, all in one transaction, and again with
+//    one transaction per line as the editor commits them.
 // 2. Opening the editor on the newest document (the newest own document, its header,
 //    payment and lines) on a small database and on one with [lines] lines: the time must
 //    not grow with the size.
@@ -85,7 +86,7 @@ double postThroughModel(TDatabase& db, const TSettings& s)
     });
 }
 
-double postBare(TDatabase& db, double contor)
+double postBare(TDatabase& db, double contor, bool perLine)
 {
     return timeMs([&] {
         QSqlQuery h(db.Connection()), line(db.Connection()), stock(db.Connection()), pay(db.Connection());
@@ -101,14 +102,18 @@ double postBare(TDatabase& db, double contor)
         h.addBindValue(d);
         h.addBindValue(d);
         if (!h.exec()) db.raiseError(h.lastError(), "header");
+        if (perLine) db.Commit();
         for (int i = 0; i < kLines; ++i) {
+            if (perLine) db.StartTransaction();
             line.addBindValue(contor);
             line.addBindValue(double(i + 1));
             line.addBindValue(art(i));
             if (!line.exec()) db.raiseError(line.lastError(), "line");
             stock.addBindValue(art(i));
             if (!stock.exec()) db.raiseError(stock.lastError(), "stock");
+            if (perLine) db.Commit();
         }
+        if (perLine) db.StartTransaction();
         pay.addBindValue(contor);
         pay.addBindValue(d);
         pay.exec();
@@ -164,9 +169,12 @@ void run(TDatabase& db, int lines, const char* engine)
     postThroughModel(db, s);  // warm-up
     const double model = median3([&] { return postThroughModel(db, s); });
     double next = 5e8;
-    const double bare = median3([&] { return postBare(db, next++); });
-    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice with its stock", model, bare,
-                bare > 0 ? model / bare : 0.0);
+    const double bare = median3([&] { return postBare(db, next++, false); });
+    const double bareLines = median3([&] { return postBare(db, next++, true); });
+    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, bare in one transaction",
+                model, bare, bare > 0 ? model / bare : 0.0);
+    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, bare one per line", model,
+                bareLines, bareLines > 0 ? model / bareLines : 0.0);
     const double small = openNewest(db, s);
     const double t = timeMs([&] { fillLines(db, lines); });
     const double big = openNewest(db, s);

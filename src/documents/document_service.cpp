@@ -4,6 +4,7 @@
 #include "documents/number_series.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
+#include "platform/db/statement.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -94,6 +95,9 @@ TDocumentService::TDocumentService(TDatabase& db, DocPolicy policy, const TSetti
 {
 }
 
+TDocumentService::~TDocumentService() = default;
+TDocumentService::TDocumentService(TDocumentService&&) noexcept = default;
+
 // ---------------------------------------------------------------- reading
 
 std::optional<DocHeader> TDocumentService::ReadHeader(double contor) const
@@ -152,11 +156,18 @@ std::vector<DocLine> TDocumentService::ReadLines(double contor) const
 
 std::optional<CatalogArticle> TDocumentService::Catalog(const QString& group, const QString& article) const
 {
-    QSqlQuery q = m_db.Exec(R"(SELECT "Denumire", "Unitate_masura", "Coef_TVA", "Coef_accize", "Pret_vinzare", "Moneda",
-                                      "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri", "Cont_accize", "Cont_adaos",
-                                      "Cont_venituri"
-                               FROM "Catalog" WHERE "Grupa" = ? AND "Cod" = ?)",
-                            {keyText(group), keyText(article)});
+    if (!m_catalogRead)
+        m_catalogRead = std::make_unique<TPreparedStatement>(
+            m_db, R"(SELECT "Denumire", "Unitate_masura", "Coef_TVA", "Coef_accize", "Pret_vinzare", "Moneda",
+                            "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri", "Cont_accize", "Cont_adaos",
+                            "Cont_venituri"
+                     FROM "Catalog" WHERE "Grupa" = ? AND "Cod" = ?)");
+    m_catalogRead->Exec({keyText(group), keyText(article)});
+    QSqlQuery& q = m_catalogRead->Query();
+    struct Finish {
+        TPreparedStatement& s;
+        ~Finish() { s.Finish(); }
+    } finish{*m_catalogRead};
     if (!q.next()) return std::nullopt;
     CatalogArticle a;
     a.Name = str(q.value(0));

@@ -17,10 +17,12 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class TDatabase;
+class TPreparedStatement;
 
 struct DocHeader {
     double Contor = 0;
@@ -91,6 +93,8 @@ struct LinePostResult {
 class TDocumentService {
 public:
     TDocumentService(TDatabase& db, DocPolicy policy, const TSettings& settings, TLoggedUser user, QDate today);
+    ~TDocumentService();
+    TDocumentService(TDocumentService&&) noexcept;
 
     const DocPolicy& Policy() const { return m_policy; }
     TDatabase& Database() const { return m_db; }
@@ -155,4 +159,5 @@ private:
     const TSettings& m_settings;
     TLoggedUser m_user;
     QDate m_today;
+    mutable std::unique_ptr<TPreparedStatement> m_catalogRead;
 };

@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 std::optional<double> optFrom(const QVariant& v)
@@ -64,19 +65,20 @@ QString TIssueEditorModel::OwnDocumentsFilter(const DocPolicy& policy)
 {
     const QString header = QuoteIdent(policy.HeaderTable);
     const QString lines = QuoteIdent(policy.LineTable);
-    QString sign;
+    // A correlated scalar read per header row (one index range of its lines), so a
+    // newest-first browse stops at the first rows on both engines, whatever the size.
+    QString test;
     switch (policy.QuantitySign) {
     case TQuantitySign::NotNegative:
-        sign = "< 0";
+        test = R"(COALESCE((SELECT MIN(%2."Cantitate") FROM %2 WHERE %2."Contor" = %1."Contor"), 0) >= 0)";
         break;
     case TQuantitySign::Negative:
-        sign = "> 0";
+        test = R"(COALESCE((SELECT MAX(%2."Cantitate") FROM %2 WHERE %2."Contor" = %1."Contor"), 0) <= 0)";
         break;
     case TQuantitySign::Any:
         return {};
     }
-    return QString(R"(NOT EXISTS (SELECT 1 FROM %2 WHERE %2."Contor" = %1."Contor" AND %2."Cantitate" %3))")
-        .arg(header, lines, sign);
+    return test.arg(header, lines);
 }
 
 bool TIssueEditorModel::IsOwnDocument(double contor) const
@@ -327,6 +329,7 @@ TOutcome TIssueEditorModel::BeginLineEdit(int row)
     if (auto o = BeginHeaderEdit(); !o) return o;
     m_line = m_lines[size_t(row)];
     m_remembered = LineSnapshot{m_line.Key(), m_line.Qty.value_or(0)};
+    forgetReads();
     m_lineEditing = true;
     m_lineIsNew = false;
     return TOutcome::Success();
@@ -349,6 +352,7 @@ TOutcome TIssueEditorModel::NewLine()
     m_remembered.Key.Group.clear();
     m_remembered.Key.Price = 0;
     m_remembered.Qty = 0;
+    forgetReads();
     m_lineEditing = true;
     m_lineIsNew = true;
     return TOutcome::Success();
@@ -363,20 +367,46 @@ double TIssueEditorModel::salePriceFrom(double purchase) const
     return purchase;
 }
 
+void TIssueEditorModel::forgetReads()
+{
+    m_articleRead = false;
+    m_article.reset();
+    m_rateDate = QDate();
+    m_rate.reset();
+}
+
+const CatalogArticle* TIssueEditorModel::article()
+{
+    if (!m_articleRead || m_articleGroup != m_line.Group || m_articleCode != m_line.Article) {
+        m_article = filled(m_line.Article) ? m_svc.Catalog(m_line.Group, m_line.Article) : std::nullopt;
+        m_articleGroup = m_line.Group;
+        m_articleCode = m_line.Article;
+        m_articleRead = true;
+    }
+    return m_article ? &*m_article : nullptr;
+}
+
 void TIssueEditorModel::computeTaxes()
 {
     if (m_line.Qty && *m_line.Qty < 0 && Policy().QuantitySign == TQuantitySign::NotNegative) return;
-    const LineTaxes t = m_svc.TaxesFor(m_line, m_header ? m_header->Tip : QString());
+    const CatalogArticle* art = article();
+    const LineTaxes t = ComputeLineTaxes(Policy(), m_settings, m_header ? m_header->Tip : QString(),
+                                         m_line.SalePrice.value_or(0), m_line.Qty.value_or(0),
+                                         art ? art->CoefVat : 0, art ? art->CoefExcise : 0);
     m_line.Vat = t.Vat;
     m_line.Excise = t.Excise;
 }
 
 void TIssueEditorModel::computeCurrency()
 {
-    TRate rate;
     const QDate at = m_header && m_header->Date.isValid() ? m_header->Date : m_today;
-    if (FindRate(m_svc.Database(), m_settings.RefCurrency, at, rate))
-        m_line.CurrencyPrice = CurrencyEquivalent(m_line.SalePrice.value_or(0), rate.Curs);
+    if (at != m_rateDate) {
+        TRate rate;
+        m_rate = FindRate(m_svc.Database(), m_settings.RefCurrency, at, rate) ? std::optional<double>(rate.Curs)
+                                                                              : std::nullopt;
+        m_rateDate = at;
+    }
+    if (m_rate) m_line.CurrencyPrice = CurrencyEquivalent(m_line.SalePrice.value_or(0), *m_rate);
 }
 
 void TIssueEditorModel::setSalePrice(double price)
@@ -392,7 +422,7 @@ void TIssueEditorModel::applyArticleRules()
 {
     if (!filled(m_line.Warehouse) || !filled(m_line.Group) || !filled(m_line.Article)) return;
     m_silence = true;
-    if (auto art = m_svc.Catalog(m_line.Group, m_line.Article)) {
+    if (const CatalogArticle* art = article()) {
         for (int i = 0; i < 6; ++i) m_line.Accounts[i] = art->Accounts[i];
     }
     setSalePrice(salePriceFrom(m_line.PurchasePrice.value_or(0)));
@@ -482,7 +512,12 @@ TOutcome TIssueEditorModel::PostLine()
     m_lineIsNew = false;
     m_line = r.Line;
     m_remembered = LineSnapshot{m_line.Key(), m_line.Qty.value_or(0)};
-    reloadLines();
+    // The stored line replaces its old self (or joins the end: new lines take the next number).
+    auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const DocLine& l) { return l.ContorSec == m_line.ContorSec; });
+    if (it != m_lines.end())
+        *it = m_line;
+    else
+        m_lines.push_back(m_line);
     return TOutcome::Success();
 }
 

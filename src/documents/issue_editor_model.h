@@ -143,6 +143,8 @@ private:
     void computeCurrency();
     double salePriceFrom(double purchase) const;
     TOutcome unlockClient(const QString& code);
+    const CatalogArticle* article();
+    void forgetReads();
 
     TDocumentService m_svc;
     const TSettings& m_settings;
@@ -163,6 +165,12 @@ private:
     QString m_lastWarehouse;
     QDate m_lastRegDate;
     bool m_silence = false;
+    // What the line being edited read once: its catalog article and the rate of its date.
+    std::optional<CatalogArticle> m_article;
+    QString m_articleGroup, m_articleCode;
+    bool m_articleRead = false;
+    QDate m_rateDate;
+    std::optional<double> m_rate;
 
     bool m_periodActive = false;
     QDate m_periodFirst, m_periodLast;
