@@ -554,6 +554,11 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
             ds->SetActiveRecord(prev);
             highlight = b.Valid && m_grid->XSelectedRows().Find(b);
         }
+        if (!highlight && ds && m_grid->IsRowSelected) {
+            const int prev = ds->SetActiveRecord(m_grid->bufferIndexOfRow(index.row()));
+            highlight = m_grid->IsRowSelected(*ds);
+            ds->SetActiveRecord(prev);
+        }
         if (highlight)
             return m_grid->palette().brush(role == Qt::BackgroundRole ? QPalette::Highlight : QPalette::HighlightedText);
         if (role == Qt::BackgroundRole && c && c->Color.isValid())

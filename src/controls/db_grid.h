@@ -343,6 +343,9 @@ public:
     std::function<void(TNormalCustomDBGrid&)> OnDblClick;
     std::function<void(TNormalCustomDBGrid&)> OnColEnter;
     std::function<void(TNormalCustomDBGrid&)> OnColumnMoved;
+    // A window that keeps its own selection (by key, across master changes) answers here
+    // whether the dataset's current record is selected; the grid paints it so.
+    std::function<bool(TDataSet&)> IsRowSelected;
 
     // Internal
     TGridModel* gridModel() const { return m_model; }

@@ -1,9 +1,36 @@
 #include "documents/document_menu.h"
 
+#include "controls/db_grid.h"
+#include "documents/article_catalog_form.h"
+#include "documents/discount_grid_form.h"
+#include "documents/partner_catalog_forms.h"
 #include "frame/main_form.h"
+#include "platform/core/messages.h"
+
+#include <exception>
+
+namespace {
+// A menu handler: what goes wrong is shown here and goes no further.
+std::function<void()> guardedHandler(std::function<void()> open)
+{
+    return [open = std::move(open)] {
+        try {
+            open();
+        } catch (const EDatabaseError& e) {
+            ShowDatabaseError(e);
+        } catch (const std::exception& e) {
+            MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        }
+    };
+}
+}  // namespace
 
 void RegisterDocumentHandlers(TMainForm& form)
 {
-    // One line per menu handler: form.SetHandler("<HandlerName>", [&form] { ... });
-    (void)form;
+    // One line per menu handler: form.SetHandler("<HandlerName>", guardedHandler([&form] { ... }));
+    form.SetHandler("Catalogarticole1Click", guardedHandler([&form] { ShowArticleCatalog(&form); }));
+    form.SetHandler("Cataloggestiuni1Click", guardedHandler([&form] { ShowGestCatalog(&form); }));
+    form.SetHandler("Catalogfurnizori1Click", guardedHandler([&form] { ShowFurnCatalog(&form); }));
+    form.SetHandler("Catalogclienti1Click", guardedHandler([&form] { ShowClientCatalog(&form); }));
+    form.SetHandler("Editaregriladiscount1Click", guardedHandler([&form] { ShowDiscountGrids(&form); }));
 }

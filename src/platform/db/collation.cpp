@@ -47,6 +47,18 @@ inline uint secondary(QChar ch)
     }
 }
 
+// RO_UPPER(x): the text in capitals with the cedilla letters as their comma forms; NULL stays NULL.
+void roUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray out = CaseFoldText(QString::fromUtf8(text ? text : "")).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 int collate(void*, int la, const void* a, int lb, const void* b)
 {
     const QString sa = QString::fromUtf8(static_cast<const char*>(a), la);
@@ -70,6 +82,16 @@ int RomanianCompare(const QString& a, const QString& b)
     return 0;
 }
 
+QString CaseFoldText(const QString& s)
+{
+    QString u = s.toUpper();
+    for (QChar& c : u) {
+        if (c.unicode() == 0x015E) c = QChar(0x0218);  // Ş -> Ș
+        else if (c.unicode() == 0x0162) c = QChar(0x021A);  // Ţ -> Ț
+    }
+    return u;
+}
+
 QString RomanianSortKey(const QString& s)
 {
     QString k;
@@ -91,6 +113,8 @@ void RegisterSQLiteCollation(QSqlDatabase& db)
     sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
     if (!handle) return;
     sqlite3_create_collation_v2(handle, "RO_CI", SQLITE_UTF8, nullptr, &collate, nullptr);
+    sqlite3_create_function_v2(handle, "RO_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &roUpper,
+                               nullptr, nullptr, nullptr);
     // A double-quoted name is always a name: a misspelt field is an error, not a string.
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

@@ -11,6 +11,9 @@ class TDatabase;
 int RomanianCompare(const QString& a, const QString& b);
 // The sort key of a text under that ordering (compare keys with plain < ).
 QString RomanianSortKey(const QString& s);
+// The text in capitals, the cedilla letters ş ţ as their comma forms ș ț: what
+// TDatabase::CaseFoldExpr gives in SQL, for matching without regard to case.
+QString CaseFoldText(const QString& s);
 void RegisterSQLiteCollation(QSqlDatabase& db);
 // Creates what the layer needs in a PostgreSQL database (collation, auto-number trigger function).
 void EnsurePostgresObjects(TDatabase& db);

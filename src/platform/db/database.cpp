@@ -698,6 +698,25 @@ QString TDatabase::collationClause() const
     return Engine() == TEngine::SQLite ? QStringLiteral(" COLLATE RO_CI") : QStringLiteral(" COLLATE \"ro_ci\"");
 }
 
+QString TDatabase::CaseFoldExpr(const QString& sqlExpr) const
+{
+    if (Engine() == TEngine::SQLite)
+        return "RO_UPPER(" + sqlExpr + ")";
+    // The ICU root locale maps every letter, whatever the database's own locale.
+    return "TRANSLATE(UPPER(CAST(" + sqlExpr + QString::fromUtf8(" AS TEXT) COLLATE \"und-x-icu\"), 'ŞŢ', 'ȘȚ')");
+}
+
+QString TDatabase::LikeLiteral(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == '!' || c == '%' || c == '_') out += '!';
+        out += c;
+    }
+    return out;
+}
+
 void TDatabase::InvalidateCatalog()
 {
     // Kept plans may name what changed (PostgreSQL refuses a plan whose columns changed).

@@ -144,6 +144,13 @@ public:
     [[noreturn]] void raiseError(const class QSqlError& e, const QString& sql) const;
     QString schemaPrefix() const;  // "" or the qualified prefix of private tables
     QString collationClause() const;  // COLLATE for case-insensitive ordering
+
+    // An SQL expression giving `sqlExpr` in capitals with ş ţ as ș ț (CaseFoldText), for
+    // case-insensitive LIKE on both engines: compare it with CaseFoldText of the pattern.
+    QString CaseFoldExpr(const QString& sqlExpr) const;
+    // Escapes the LIKE wildcards of a typed text (use with LikeEscapeClause).
+    static QString LikeLiteral(const QString& text);
+    static QString LikeEscapeClause() { return QStringLiteral(" ESCAPE '!'"); }
     QString pgConnectionOptions() const;
     // The statement kept prepared for this text (prepared now when it is not kept yet).
     // It stays owned by the connection; finish() it when its rows were read.
