@@ -5,6 +5,7 @@
 #include "platform/core/files.h"
 #include "platform/core/messages.h"
 #include "platform/db/fields.h"
+#include "platform/db/statement.h"
 #include "schema/database_validator.h"
 #include "schema/stored_schema.h"
 
@@ -17,8 +18,6 @@
 #include <QPushButton>
 #include <QDataStream>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <map>
 
@@ -288,11 +287,7 @@ public:
         if (names.isEmpty())
             return 0;  // the old table has none of the fields
         const QString sql = "INSERT INTO " + m_db.TableRef(step.Dest) + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
-        QSqlQuery q(m_db.Connection());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw EDataImport(QString("Tabela %1: %2").arg(step.Dest, q.lastError().text()));
-        const bool sqlite = m_db.IsSQLite();
+        TPreparedStatement insert(m_db, sql);
         QSet<QByteArray> seen;
         const int total = std::max(1, src.RecordCount());
         qint64 written = 0, read = 0;
@@ -325,26 +320,14 @@ public:
                 seen.insert(key);
             }
             if (fix) fix(columnNames, values, fromSource);
-            for (int i = 0; i < values.size(); ++i) {
-                QVariant v;
-                try {
-                    v = fields[size_t(i)]->Coerce(values[i]);
-                } catch (const EDatabaseError& e) {
-                    throw EDataImport(QString("Tabela %1.DB, inregistrarea %2: %3").arg(step.Source).arg(read).arg(e.Message()));
-                }
-                if (sqlite && v.typeId() == QMetaType::QDate) q.bindValue(i, v.toDate().toString(Qt::ISODate));
-                else if (sqlite && v.typeId() == QMetaType::Bool) q.bindValue(i, v.toBool() ? 1 : 0);
-                else q.bindValue(i, v);
-            }
-            if (!q.exec()) {
-                const QSqlError e = q.lastError();
-                try {
-                    m_db.raiseError(e, sql);
-                } catch (const EDatabaseError& err) {
-                    const auto* engine = dynamic_cast<const EDBEngineError*>(&err);
-                    throw EDataImport(QString("Tabela %1.DB, inregistrarea %2: %3").arg(step.Source).arg(read)
-                                          .arg(engine ? engine->FullText() : err.Message()));
-                }
+            try {
+                for (int i = 0; i < values.size(); ++i)
+                    values[i] = fields[size_t(i)]->Coerce(values[i]);
+                insert.Exec(values);
+            } catch (const EDatabaseError& err) {
+                const auto* engine = dynamic_cast<const EDBEngineError*>(&err);
+                throw EDataImport(QString("Tabela %1.DB, inregistrarea %2: %3").arg(step.Source).arg(read)
+                                      .arg(engine ? engine->FullText() : err.Message()));
             }
             ++written;
             const int percent = int(read * 100 / total);
@@ -408,11 +391,8 @@ void mergeCatalogDescriptions(TDatabase& db, const QString& dir, const QString& 
     for (int i = 0; i < 4; ++i)
         gen[i] = old.FieldIndex(QString("Generic %1").arg(i + 1));
     const qint64 newCount = db.Scalar("SELECT COUNT(*) FROM " + db.TableRef("Catalog")).toLongLong();
-    QSqlQuery q(db.Connection());
-    const QString sql = "UPDATE " + db.TableRef("Catalog") + " SET " + QuoteIdent("Descriere") + " = ? WHERE " +
-                        QuoteIdent("Grupa") + " = ? AND " + QuoteIdent("Cod") + " = ?";
-    if (!q.prepare(sql))
-        db.raiseError(q.lastError(), sql);
+    TPreparedStatement update(db, "UPDATE " + db.TableRef("Catalog") + " SET " + QuoteIdent("Descriere") + " = ? WHERE " +
+                                      QuoteIdent("Grupa") + " = ? AND " + QuoteIdent("Cod") + " = ?");
     qint64 oldCount = 0;
     try {
         while (old.Next()) {
@@ -422,11 +402,7 @@ void mergeCatalogDescriptions(TDatabase& db, const QString& dir, const QString& 
                 generics << (g >= 0 ? old.Text(g) : QString());
             const QString text = mergedDescription(descr >= 0 ? old.Text(descr) : QString(), generics, separator);
             if (text.isEmpty()) continue;
-            q.bindValue(0, text);
-            q.bindValue(1, grupa >= 0 ? old.Text(grupa) : QString(""));
-            q.bindValue(2, cod >= 0 ? old.Text(cod) : QString(""));
-            if (!q.exec())
-                db.raiseError(q.lastError(), sql);
+            update.Exec({text, grupa >= 0 ? old.Text(grupa) : QString(""), cod >= 0 ? old.Text(cod) : QString("")});
         }
     } catch (const EParadoxTable& e) {
         throw EDataImport(tableFailure("Catalog", QString::fromUtf8(e.what())));
@@ -437,7 +413,7 @@ void mergeCatalogDescriptions(TDatabase& db, const QString& dir, const QString& 
 
 // Suppliers of the older product: distinct rows, a later row of the same code replacing
 // an earlier one (append and update).
-void copyOlderSuppliers(TTableCopier&, TDatabase& db, const QString& dir)
+void copyOlderSuppliers(TDatabase& db, const QString& dir)
 {
     TParadoxTable src;
     openTable(src, dir, "Furn");
@@ -490,7 +466,7 @@ void copyOlderProduct(TTableCopier& copier, TDatabase& db, const QString& dir)
 {
     for (const TCopyStep& s : olderProductSteps())
         copier.Copy(s);
-    copyOlderSuppliers(copier, db, dir);
+    copyOlderSuppliers(db, dir);
     seedAdministratorRights(db);
     db.ExecRaw("INSERT INTO " + db.TableRef("Grup") + " (" + QuoteIdent("Cod_grupa") + ", " + QuoteIdent("Denumire") + ") VALUES (?, ?)",
                {"Toate", "Toate"});

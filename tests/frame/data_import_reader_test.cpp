@@ -1,9 +1,11 @@
 // Reading Paradox tables: values, blanks, code pages and memo texts.
 #include "frame/paradox_reader.h"
+#include "platform/core/ini_file.h"
 #include "support/paradox_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QDate>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,8 +43,9 @@ TEST(ParadoxReader, ValuesBlanksAndDiacriticsInEachCodePage)
         for (size_t r = 0; r < rows.size(); ++r)
             for (int c = 0; c < int(cols.size()); ++c) {
                 EXPECT_EQ(got[r][c].isNull(), rows[r][c].isNull()) << cp << " row " << r << " col " << c;
-                if (!rows[r][c].isNull())
+                if (!rows[r][c].isNull()) {
                     EXPECT_EQ(got[r][c].toString(), rows[r][c].toString()) << cp << " row " << r << " col " << c;
+                }
             }
         // Blanks keep their type and are not day 0 or the smallest number.
         EXPECT_EQ(got[2][2].typeId(), QMetaType::QDate);
@@ -106,4 +109,19 @@ TEST(ParadoxReader, MissingMemoFileOrNoTableIsAClearError)
     dir.write("Rau.DB", "nu este o tabela Paradox, doar are numele uneia");
     TParadoxTable bad;
     EXPECT_THROW(bad.Open(dir.file("Rau.DB")), EParadoxTable);
+}
+
+TEST(SettingsFiles, WindowsCodePageIsReadAndWrittenBackInUtf8)
+{
+    TestDir dir;
+    QStringEncoder cp1250("windows-1250");
+    const QString firm = QString::fromUtf8("Şcoala din Braşov, ţară");
+    dir.write("BNVDEF.INI", "[Default]\r\nFirma=" + QByteArray(cp1250.encode(firm)) + "\r\n");
+    TIniFile ini(dir.file("BNVDEF.INI"));
+    EXPECT_EQ(ini.ReadString("Default", "Firma", ""), firm);
+    ini.WriteString("Default", "Alt", "1");
+    EXPECT_TRUE(dir.read("BNVDEF.INI").contains(firm.toUtf8()));
+    EXPECT_EQ(TIniFile(dir.file("BNVDEF.INI")).ReadString("Default", "Firma", ""), firm);
+    EXPECT_EQ(DecodeSettingsText(cp1250.encode(QString::fromUtf8("Factură plătită"))), QString::fromUtf8("Factură plătită"));
+    EXPECT_EQ(DecodeSettingsText(QString::fromUtf8("Factură").toUtf8()), QString::fromUtf8("Factură"));
 }

@@ -1,8 +1,12 @@
 // Imports of Paradox tables (older product, previous version, current version) and the
 // structure upgrades, on both engines.
+#include "frame/daily_backup.h"
 #include "frame/data_import.h"
+#include "frame/database_startup.h"
+#include "frame/main_form.h"
 #include "frame/users.h"
 #include "platform/core/messages.h"
+#include "platform/core/registry.h"
 #include "schema/database_validator.h"
 #include "support/db_test.h"
 #include "support/paradox_fixture.h"
@@ -273,9 +277,11 @@ TEST_P(DataImportTest, OlderProductGetsGroupLeiAndEveryRight)
     EXPECT_EQ(value("Grup", "Cod_grupa").toString(), "Toate");
     EXPECT_EQ(value("Curs", "Data").toDate(), QDate(2001, 1, 1));
     EXPECT_EQ(count("Acces"), 1);
-    for (const TFieldDef& f : Db().GetFieldDefs("Acces"))
-        if (f.Name != "Niv_acces")
+    for (const TFieldDef& f : Db().GetFieldDefs("Acces")) {
+        if (f.Name != "Niv_acces") {
             EXPECT_TRUE(value("Acces", f.Name).toBool()) << f.Name.toStdString();
+        }
+    }
     EXPECT_TRUE(QFileInfo::exists(d + "Arhiva_Date_Benvor/Furn.DB"));
 }
 
@@ -380,3 +386,27 @@ TEST_P(DataImportTest, UpgradesAddAMissingFieldOnce)
 }
 
 INSTANTIATE_DB_TEST(DataImportTest);
+
+// The start-up window: a failed import stops the opening with its message and leaves the
+// folder as it was.
+TEST_P(DataImportTest, StartUpStopsOnAFailedImportAndTouchesNothing)
+{
+    const QString d = WorkingDir;
+    writeCurrentFolder(d);
+    writeTable(d, "Gest", SchemaColumns("Gest"), {{{"Cod", "G1"}}, {{"Cod", "G1"}}});
+    m_scope.reset();
+    RegistryProductKey = "Tulvane";
+    TRegistry reg;
+    reg.OpenKey("Software\\Marovent\\Tulvane", true);
+    reg.WriteString("LastDatabaseDir", d);
+    SetDailyBackupRoot(m_dir->path() + "backups");
+    const auto before = snapshot(d);
+    TScriptedAnswerer answers;
+    QString opened;
+    EXPECT_THROW(OpenDatabaseAtStart(nullptr, opened), EAbort);
+    SetDailyBackupRoot(QString());
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_TRUE(answers.messages.back().text.startsWith("Preluarea datelor din directorul")) << answers.Texts().join("\n").toStdString();
+    EXPECT_TRUE(answers.messages.back().text.contains("Gest.DB"));
+    EXPECT_EQ(snapshot(d), before);
+}

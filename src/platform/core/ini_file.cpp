@@ -4,9 +4,22 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <QFileInfo>
 #include <QDir>
+
+QString DecodeSettingsText(const QByteArray& data)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1250("windows-1250");
+    if (cp1250.isValid())
+        return cp1250.decode(data);
+    return QString::fromLatin1(data);
+}
 
 TIniFile::TIniFile(const QString& fileName)
     : m_fileName(FindFileNoCase(fileName))
@@ -23,10 +36,7 @@ void TIniFile::Reload()
     if (!f.open(QIODevice::ReadOnly))
         return;
     QByteArray data = f.readAll();
-    // Files written by earlier versions are in the Windows code page; take UTF-8 when valid.
-    QString text = QString::fromUtf8(data);
-    if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(data);
+    const QString text = DecodeSettingsText(data);
     const QStringList lines = text.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QString raw = lines[i];

@@ -10,6 +10,11 @@
 #include <QDateTime>
 #include <vector>
 
+// The text of a settings file: UTF-8 when the bytes are valid UTF-8, otherwise the Windows
+// code page of Central Europe (CP1250), in which earlier versions wrote BNVDEF.INI,
+// TRANSPORT.TXT and INVFOOT.TXT. Files are always written back in UTF-8.
+QString DecodeSettingsText(const QByteArray& data);
+
 class TIniFile {
 public:
     explicit TIniFile(const QString& fileName);
