@@ -117,6 +117,9 @@ protected:
         writeTable(d, "Offer", SchemaColumns("Offer"),
                    {{{"Contor", 1.0}, {"Data", QDate(2005, 3, 4)}, {"Client", "C1"}, {"Header", QString::fromUtf8("Ofertă ").repeated(40)}, {"Footer", "ok"}}});
         writeTable(d, "LockPass", SchemaColumns("LockPass"), {{{"Master", "m"}, {"Secundar", "s"}}});
+        writeTable(d, "Clnpay", SchemaColumns("Clnpay"),
+                   {{{"Cod_client", "C1"}, {"Contor_document", 1.0}, {"Data_platii", QDate(2004, 7, 1)}, {"Nrcrt", 5}, {"Suma", 20.0}},
+                    {{"Cod_client", "C1"}, {"Contor_document", 1.0}, {"Data_platii", QDate(2004, 7, 1)}, {"Nrcrt", 9}, {"Suma", 30.0}}});
     }
 
     std::unique_ptr<TImportHooksScope> m_scope;
@@ -128,12 +131,18 @@ TEST_P(DataImportTest, CurrentVersionTablesComeOverByColumnName)
 {
     const QString d = WorkingDir;
     writeCurrentFolder(d);
+    // A table whose header names no code page is read as CP1250, and the user is told.
+    writeTable(d, "IstoricLock", SchemaColumns("IstoricLock"), {{{"Agent", QString::fromUtf8("Ştefan")}, {"Numar", 4.0}}}, {0, 7});
     ASSERT_EQ(ParadoxImportKind(d), TParadoxImportKind::CurrentVersion);
     TScriptedAnswerer answers;
     EXPECT_FALSE(ImportOlderProduct(d));
     EXPECT_FALSE(ImportPreviousVersion(d));
     ASSERT_TRUE(ImportCurrentVersion(d));
-    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("\n").toStdString();
+    ASSERT_EQ(answers.messages.size(), 1u) << answers.Texts().join("\n").toStdString();
+    EXPECT_TRUE(answers.messages[0].text.contains("IstoricLock.DB nu au cod de pagina")) << answers.messages[0].text.toStdString();
+    EXPECT_EQ(value("IstoricLock", "Agent").toString(), QString::fromUtf8("Ştefan"));
+    // Auto-numbers keep their values.
+    EXPECT_DOUBLE_EQ(value("Clnpay", "Suma", "\"Nrcrt\" = 9").toDouble(), 30.0);
     EXPECT_TRUE(tables.contains("Catalog"));
 
     EXPECT_EQ(count("Catalog"), 2);
