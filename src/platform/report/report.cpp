@@ -148,7 +148,8 @@ private:
     TQRPageOutput* output = nullptr;
     int knownTotal = 0;
     bool stopped = false;  // the output refused a page
-    QHash<QString, QString> texts;  // short texts as first produced: repeats share them
+    // Short texts as an item first produced them (a few hundred per item): repeats share them.
+    std::unordered_map<TQRPrintable*, QHash<QString, QString>> texts;
     std::unordered_map<TQRBand*, std::vector<TQRExpr*>> totalsByMaster;
     std::vector<TQRExpr*> allExprs;
     struct PagePatch { int page; size_t item; QString text; };
@@ -437,12 +438,13 @@ bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
             else if (output) {
                 // the page goes out at once: nothing to share
             } else if (o.text.size() <= 24) {
-                // codes, amounts, captions: the same text printed again shares one copy
-                auto t = texts.constFind(o.text);
-                if (t != texts.constEnd())
+                // amounts, quantities, names printed again by the same item share one copy
+                QHash<QString, QString>& seen = texts[item];
+                auto t = seen.constFind(o.text);
+                if (t != seen.constEnd())
                     o.text = *t;
-                else if (texts.size() < 200000)
-                    texts.insert(o.text, o.text);
+                else if (seen.size() < 256)
+                    seen.insert(o.text, o.text);
             } else {
                 o.text.squeeze();
             }

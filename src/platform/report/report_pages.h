@@ -16,19 +16,36 @@
 class QPainter;
 class QPrinter;
 
+// A rectangle in millimetres held in single precision (a page holds thousands of them;
+// a micrometre is far below what paper shows), read as a QRectF.
+struct TQRRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    TQRRect() = default;
+    TQRRect(const QRectF& r) : x(float(r.x())), y(float(r.y())), w(float(r.width())), h(float(r.height())) {}
+    operator QRectF() const { return QRectF(x, y, w, h); }
+    double left() const { return x; }
+    double top() const { return y; }
+    double width() const { return w; }
+    double height() const { return h; }
+    double right() const { return double(x) + double(w); }
+    double bottom() const { return double(y) + double(h); }
+    QPointF topLeft() const { return QPointF(x, y); }
+    QPointF bottomRight() const { return QPointF(right(), bottom()); }
+};
+
 struct TQRPageItem {
     enum Kind : quint8 { Text, Line, Rect, Ellipse, Picture };
-    Kind kind = Text;
-    qint16 font = -1;         // index into TQRPages::Fonts (texts)
-    quint16 alignment = 0;    // Qt::Alignment, horizontal part (texts)
-    qint32 source = -1;       // index into TQRPages::SourceNames: the report item's name
-    qint32 picture = -1;      // index into TQRPages::Pictures
+    QString text;
+    TQRRect rect;             // millimetres; a line runs from topLeft to bottomRight
     QRgb color = 0xff000000;  // text or pen colour
     QRgb brush = 0;           // fill of shapes; 0 (transparent) = none
     float penWidth = 0.2f;    // millimetres
     float lineHeight = 0;     // > 0: `text` holds lines separated by '\n', this far apart
-    QRectF rect;              // millimetres; a line runs from topLeft to bottomRight
-    QString text;
+    qint32 source = -1;       // index into TQRPages::SourceNames: the report item's name
+    qint32 picture = -1;      // index into TQRPages::Pictures
+    qint16 font = -1;         // index into TQRPages::Fonts (texts)
+    quint16 alignment = 0;    // Qt::Alignment, horizontal part (texts)
+    Kind kind = Text;
 
     QStringList Lines() const;  // the text's lines (one for a single-line text)
 };
