@@ -30,12 +30,27 @@ StockKey keyOf(int i)
 
 void fill(TDatabase& db, int rows)
 {
-    TPreparedStatement ins(db, "INSERT INTO \"Stoc\" (\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", "
-                               "\"Lot\", \"Agent\", \"Cantitate\") VALUES (?, ?, ?, ?, ?, ?, ?)");
+    // 500 rows a statement, so that building the table does not dominate the run
+    const int chunk = 500;
+    QString sql = "INSERT INTO \"Stoc\" (\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", "
+                  "\"Lot\", \"Agent\", \"Cantitate\") VALUES ";
+    for (int j = 0; j < chunk; ++j) sql += j ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
+    TPreparedStatement ins(db, sql);
     TTransaction tr(db);
+    QVariantList values;
     for (int i = 0; i < rows; ++i) {
         const StockKey k = keyOf(i);
-        ins.Exec({k.Warehouse, k.Group, k.Article, k.Price, k.Lot, k.Agent, 1000.0});
+        values << k.Warehouse << k.Group << k.Article << k.Price << k.Lot << k.Agent << 1000.0;
+        if (values.size() == chunk * 7) {
+            ins.Exec(values);
+            values.clear();
+        }
+    }
+    for (int i = rows - values.size() / 7; i < rows; ++i) {
+        const StockKey k = keyOf(i);
+        db.Exec("INSERT INTO \"Stoc\" (\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", \"Lot\", "
+                "\"Agent\", \"Cantitate\") VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {k.Warehouse, k.Group, k.Article, k.Price, k.Lot, k.Agent, 1000.0});
     }
     tr.Commit();
 }
