@@ -54,6 +54,25 @@ TEST_P(StockServiceTest, ZeroDeltaAndEmptyArticleRunNothing)
         EXPECT_FALSE(Db().InTransaction());
     }
     EXPECT_EQ(Rows(), 0);
+    // no statement at all: without the table they still succeed
+    Db().DropTable("Stoc");
+    for (TStockVariant v : {TStockVariant::Receipt, TStockVariant::Issue, TStockVariant::Return, TStockVariant::InitialStock}) {
+        EXPECT_NO_THROW(Apply(v, Key(), 0));
+        EXPECT_NO_THROW(Apply(v, Key(4, "", "", ""), -1));
+    }
+}
+
+TEST_P(StockServiceTest, ABarcodeOnlyEditInsertsTheRowAgainWithTheNewBarcode)
+{
+    const TStockRule& rule = StockRule(TStockVariant::Receipt);
+    TStockService s(Db(), settings);
+    const TStockLine saved{Key(), 10, "111"};
+    for (const TStockCall& c : PlanLinePost(rule, TStockLine{}, saved)) s.Apply(rule, c);
+    EXPECT_EQ(Barcode(Key()).toString(), "111");
+    const TStockLine edited{Key(), 10, "222"};
+    for (const TStockCall& c : PlanLinePost(rule, saved, edited)) s.Apply(rule, c);
+    EXPECT_EQ(Barcode(Key()).toString(), "222");
+    EXPECT_DOUBLE_EQ(Qty(Key()).toDouble(), 10);
 }
 
 TEST_P(StockServiceTest, EpsilonBoundaryStrictOrInclusive)
