@@ -4,8 +4,9 @@
 //   GP_BENCH_PG="host=... port=... user=..." series_bench    also on PostgreSQL
 //
 // Each draw is its own transaction on both sides, as a document's draw is. The bare side
-// runs the same statements prepared once: for a series number the lock (PostgreSQL), the
-// look-up of the document's stored number, the maximum of the series and the insert.
+// runs the same statements prepared once: for a series number the look-up of the
+// document's stored number, then in a transaction the lock (PostgreSQL), the look-up
+// again, the maximum of the series and the insert; a stored number is read without one.
 #include "bench_engines.h"
 #include "documents/counters.h"
 #include "documents/number_series.h"
@@ -49,6 +50,7 @@ void run(TDatabase& db, const char* engine, int draws)
         TPreparedStatement max(db, "SELECT MAX(\"Number\") FROM \"Fctser\" WHERE \"Serie\" = ?");
         TPreparedStatement ins(db, "INSERT INTO \"Fctser\" (\"Contor\", \"Serie\", \"Number\") VALUES (?, ?, ?)");
         for (int i = 1; i <= draws; ++i) {
+            if (stored.Scalar({double(i)}).isValid()) continue;
             TTransaction tr(db);
             if (pg) lock.Scalar({1});
             if (stored.Scalar({double(i)}).isValid()) continue;
@@ -65,15 +67,11 @@ void run(TDatabase& db, const char* engine, int draws)
         for (int i = 1; i <= draws; ++i) NextInvoiceNumber(db, s, i);
     });
     const double againBare = BenchMs([&] {
-        TPreparedStatement lock(db, "SELECT pg_advisory_xact_lock(?)");
         TPreparedStatement num(db, "SELECT \"Number\" FROM \"Fctser\" WHERE \"Contor\" = ?");
         TPreparedStatement ser(db, "SELECT \"Serie\" FROM \"Fctser\" WHERE \"Contor\" = ?");
         for (int i = 1; i <= draws; ++i) {
-            TTransaction tr(db);
-            if (pg) lock.Scalar({1});
             num.Scalar({double(i)});
             ser.Scalar({double(i)});
-            tr.Commit();
         }
     });
     report("stored numbers again", again, againBare);

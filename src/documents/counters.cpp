@@ -22,7 +22,7 @@ QString CounterField(TCounterKind kind)
 
 void LockForDrawing(TDatabase& db, int key)
 {
-    if (db.Engine() == TEngine::PostgreSQL) db.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key}).finish();
+    if (db.Engine() == TEngine::PostgreSQL) db.Scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key});
 }
 
 TDocCounters::TDocCounters(TDatabase& db) : m_db(db) {}

@@ -51,6 +51,17 @@ bool storedNumber(TDatabase& db, const TSeriesDef& d, const QVariantList& key, c
 TSeriesNumber drawNumber(TDatabase& db, const TSeriesDef& d, const QVariantList& key, const QString& keyWhere,
                          const QString& insertSql, const std::function<QVariantList(const TSeriesNumber&)>& insertParams)
 {
+    // A stored row never changes: a reprint reads it without a transaction or a lock
+    // (inside the caller's transaction the read below, under a savepoint, does it).
+    if (!db.InTransaction()) try {
+        TSeriesNumber stored;
+        if (storedNumber(db, d, key, keyWhere, stored)) return stored;
+    } catch (const EDatabaseError& e) {
+        TSeriesNumber failed;
+        failed.IsError = true;
+        failed.Message = d.QueryFailure + engineText(e) + ">";
+        return failed;
+    }
     const int attempts = db.InTransaction() ? 1 : 3;
     for (int attempt = 1;; ++attempt) {
         TSeriesNumber out;
@@ -59,7 +70,7 @@ TSeriesNumber drawNumber(TDatabase& db, const TSeriesDef& d, const QVariantList&
             TTransaction tr(db);
             // From here to the commit no other program draws from this table.
             LockForDrawing(db, d.LockKey);
-            if (storedNumber(db, d, key, keyWhere, out)) {
+            if (storedNumber(db, d, key, keyWhere, out)) {  // drawn meanwhile on another workstation
                 tr.Commit();
                 return out;
             }
