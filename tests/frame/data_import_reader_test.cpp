@@ -1,10 +1,12 @@
 // Reading Paradox tables: values, blanks, code pages and memo texts.
+#include "frame/data_import.h"
 #include "frame/paradox_reader.h"
 #include "platform/core/ini_file.h"
 #include "support/paradox_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -124,4 +126,34 @@ TEST(SettingsFiles, WindowsCodePageIsReadAndWrittenBackInUtf8)
     EXPECT_EQ(TIniFile(dir.file("BNVDEF.INI")).ReadString("Default", "Firma", ""), firm);
     EXPECT_EQ(DecodeSettingsText(cp1250.encode(QString::fromUtf8("Factură plătită"))), QString::fromUtf8("Factură plătită"));
     EXPECT_EQ(DecodeSettingsText(QString::fromUtf8("Factură").toUtf8()), QString::fromUtf8("Factură"));
+}
+
+TEST(SeparatorForm, AnswersForEachWayOfClosing)
+{
+    struct Case {
+        QString typed;
+        bool ok;
+        QString separator;
+    };
+    const Case cases[] = {{" / ", true, " / "}, {"", true, " "}, {" / ", false, ""}};
+    for (const Case& c : cases) {
+        TSeparatorForm form;
+        EXPECT_EQ(form.windowTitle(), "Separare cimpuri din catalog");
+        EXPECT_EQ(form.Edit1->maxLength(), 5);
+        form.Edit1->setText(c.typed);
+        if (c.ok) form.accept();
+        else form.reject();
+        EXPECT_EQ(form.Separator(), c.separator) << c.typed.toStdString() << c.ok;
+    }
+}
+
+TEST(CatalogChecks, GroupFieldAndLevel)
+{
+    TestDir dir;
+    WriteParadoxTable(dir.file("Catalog.DB"), {{"Grupa", 'A', 8}, {"Cod", 'A', 30}}, {}, {1250, 4});
+    EXPECT_TRUE(CatalogHasGrupa(dir.path()));
+    EXPECT_FALSE(IsCatalogLevel7(dir.path()));
+    WriteParadoxTable(dir.file("Catalog.DB"), {{"Cod", 'A', 30}}, {}, {1250, 7});
+    EXPECT_FALSE(CatalogHasGrupa(dir.path()));
+    EXPECT_TRUE(IsCatalogLevel7(dir.path()));
 }
