@@ -4,8 +4,11 @@
 #include "documents/article_catalog_form.h"
 #include "documents/discount_grid_form.h"
 #include "documents/partner_catalog_forms.h"
+#include "documents/stock_recalc.h"
+#include "frame/defaults.h"
 #include "frame/main_form.h"
 #include "platform/core/messages.h"
+#include "platform/db/database.h"
 
 #include <exception>
 
@@ -33,4 +36,7 @@ void RegisterDocumentHandlers(TMainForm& form)
     form.SetHandler("Catalogfurnizori1Click", guardedHandler([&form] { ShowFurnCatalog(&form); }));
     form.SetHandler("Catalogclienti1Click", guardedHandler([&form] { ShowClientCatalog(&form); }));
     form.SetHandler("Editaregriladiscount1Click", guardedHandler([&form] { ShowDiscountGrids(&form); }));
+    form.SetHandler("Recalculare1Click", guardedHandler([&form] {
+        RecalcStocks(&form, Session().Database("TSTOCK"), CurrentSettings);
+    }));
 }

@@ -1,4 +1,6 @@
 #include "platform/db/database.h"
+
+#include <QScopeGuard>
 #include "platform/db/collation.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/files.h"
@@ -72,6 +74,8 @@ QString newConnName(const QString& base)
 {
     return QStringLiteral("gp_%1_%2_%3").arg(base).arg(QCoreApplication::applicationPid()).arg(g_connCounter.fetchAndAddRelaxed(1));
 }
+
+constexpr int kSqliteBusyTimeoutMs = 15000;  // the engine's own wait for a lock
 
 bool isSqliteBusy(const QSqlError& e)
 {
@@ -234,7 +238,7 @@ void TDatabase::openSQLite()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn->qtName);
         db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=15000");
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
         if (!db.open()) {
             QString t = db.lastError().text();
             db = QSqlDatabase();
@@ -379,11 +383,19 @@ void TDatabase::StartTransaction()
         // lock (which fails under concurrent writers); other writers wait for us.
         QElapsedTimer t;
         t.start();
+        // The engine itself waits up to its busy time-out inside BEGIN; a shorter wait asked
+        // for by the caller lowers that time-out for this one statement.
+        const bool shortWait = WriteLockWaitMs < kSqliteBusyTimeoutMs;
+        auto busyTimeout = [this](int ms) { QSqlQuery(Connection()).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)); };
+        if (shortWait) busyTimeout(WriteLockWaitMs);
+        const auto restore = qScopeGuard([&] {
+            if (shortWait) busyTimeout(kSqliteBusyTimeoutMs);
+        });
         for (;;) {
             QSqlQuery q(Connection());
             if (q.exec("BEGIN IMMEDIATE")) break;
             QSqlError e = q.lastError();
-            if (isSqliteBusy(e) && t.elapsed() < 60000) {
+            if (isSqliteBusy(e) && t.elapsed() < WriteLockWaitMs) {
                 QThread::msleep(20);
                 continue;
             }
@@ -481,6 +493,13 @@ void TTransaction::Commit()
 }
 
 // ---------------------------------------------------------------------------------------
+bool IsLockBusyError(const EDBEngineError& e)
+{
+    const QString& code = e.EngineCode();
+    return code == "55P03" || code == "5" || code == "6" || (code.toInt() & 0xff) == 5 ||
+           e.EngineText().contains("database is locked");
+}
+
 void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
 {
     // A failed statement leaves a PostgreSQL transaction unusable up to its last savepoint:

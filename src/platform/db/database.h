@@ -81,6 +81,9 @@ public:
     // Transactions; nested calls join the outer transaction (as savepoints): a nested Commit
     // keeps its work for the outer Commit, a nested Rollback undoes only the nested work.
     void StartTransaction();
+    // How long an SQLite write transaction waits for another program's write lock before
+    // StartTransaction gives up with the engine's "database is locked" error.
+    int WriteLockWaitMs = 60000;
     void Commit();
     void Rollback();
     bool InTransaction() const;
@@ -192,6 +195,10 @@ private:
     mutable QHash<QString, QString> m_rewritten;
     mutable quint64 m_rewrittenGeneration = 0;
 };
+
+// True when the engine refused because another program holds a lock it waited for in vain
+// (SQLite busy, PostgreSQL lock time-out).
+bool IsLockBusyError(const EDBEngineError& e);
 
 // Commits on Commit(); rolls back when destroyed uncommitted (an exception passed through).
 class TTransaction {
