@@ -183,12 +183,22 @@ void TDatabaseValidator::progress(int percent)
 
 QStringList TDatabaseValidator::scanTables(TDatabase& db)
 {
+    {
+        // The embedded database writes beside its file (journal, shared memory).
+        const QString dir = db.Directory();
+        if (!dir.isEmpty() && fileThere(dir, SQLiteFileName) && !fileThere(dir, PgConnectionFileName) && !IsDirectoryWritable(dir))
+            throw EDBValidate(fmt(ValidMsg::NotWritable, {Directory(), m_customMessage}));
+    }
     if (!db.Connected()) {
         const QString dir = db.Directory();
         if (dir.isEmpty() || !QFileInfo(dir).isDir()) return {};
         const bool hasPg = fileThere(dir, PgConnectionFileName);
         const bool hasFile = fileThere(dir, SQLiteFileName);
         if (!hasPg && !hasFile) return {};  // no database here yet
+        // An empty file is no database yet; opening it would already write to it, before
+        // the user agreed to create one.
+        if (!hasPg && QFileInfo(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + QString::fromLatin1(SQLiteFileName))).size() == 0)
+            return {};
         if (hasPg) {
             db.Open();  // a server that cannot be reached is the engine's error
         } else {
@@ -214,8 +224,10 @@ void TDatabaseValidator::openForCreate(TDatabase& db)
 {
     if (db.Connected()) return;
     const QString dir = db.Directory();
-    if (dir.isEmpty() || !QFileInfo(dir).isDir() || !IsDirectoryWritable(dir))
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
         throw EDBValidate(fmt(ValidMsg::NoDatabase, {Directory(), m_customMessage}));
+    if (!IsDirectoryWritable(dir))
+        throw EDBValidate(fmt(ValidMsg::NotWritable, {Directory(), m_customMessage}));
     const bool newFile = !fileThere(dir, PgConnectionFileName) && !fileThere(dir, SQLiteFileName);
     const bool before = db.CreateIfMissing;
     db.CreateIfMissing = true;
@@ -337,6 +349,9 @@ void TDatabaseValidator::CheckTable(const TVTable& table, bool recreateIndex)
     TIndexDefs realIndexes;
     db.GetTableDefs(name, realFields, realIndexes);
 
+    // On SQLite each column carries the check of its type and width; a column without it
+    // would take values the other engine refuses.
+    const QStringList unchecked = db.UncheckedFields(name);
     QStringList keyFields;
     for (const TVIndexDef& ix : table.Indexes)
         if (ix.Options & vixPrimary) keyFields = SplitFieldNames(ix.Fields);
@@ -354,7 +369,8 @@ void TDatabaseValidator::CheckTable(const TVTable& table, bool recreateIndex)
         // Key fields are never NULL on our engines; a key of a type without a blank form
         // (a date) therefore reads back as required.
         const bool requiredOk = real->Required == f.Required || (keyFields.contains(f.Name, Qt::CaseInsensitive) && real->Required);
-        const bool valid = real->Name == f.Name && int(real->DataType) == int(f.FieldType) && sizeOk && requiredOk;
+        const bool valid = real->Name == f.Name && int(real->DataType) == int(f.FieldType) && sizeOk && requiredOk &&
+                           !unchecked.contains(real->Name, Qt::CaseInsensitive);
         if (!valid) reportBadTable(table, fmt(ValidMsg::FieldInvalid, {f.Name, table.TableName, m_customMessage}));
     }
 

@@ -103,6 +103,7 @@ private:
 namespace ValidMsg {
 inline const char* NoDatabase = "Nu exista o baza de date valida in directorul %s!%s";
 inline const char* NoDatabaseCreate = "Nu exista o baza de date valida in directorul %s!\rDoriti crearea uneia noi?%s";
+inline const char* NotWritable = "Nu se poate scrie in directorul %s! Baza de date nu poate fi deschisa.%s";
 inline const char* NoTableCreate = "Tabela %s nu exista! Doriti crearea uneia noi?%s";
 inline const char* NoTable = "Tabela %s nu exista!%s";
 inline const char* FieldAbsent = "Cîmp absent (%s) în tabela %s!%s";

@@ -34,15 +34,36 @@ TEST_P(TempTableTest, EveryOpeningStartsEmptyAndClosingDropsIt)
         add(x2, "Lines", "Left");
         EXPECT_EQ(x1.RecordCount(), 2);
         EXPECT_EQ(x2.RecordCount(), 1);
-        EXPECT_TRUE(Priv().TableExists("X1X"));
-        EXPECT_FALSE(Db().TableExists("X1X"));
+        const QString engineName = x1.ResolvedTableName();
+        EXPECT_TRUE(engineName.startsWith("X1X"));
+        EXPECT_TRUE(Priv().TableExists(engineName));
+        EXPECT_FALSE(Db().TableExists(engineName));
         x1.Close();
-        EXPECT_FALSE(Priv().TableExists("X1X"));
+        EXPECT_FALSE(Priv().TableExists(engineName));
         x1.Open();
         EXPECT_TRUE(x1.IsEmpty());
     }
-    EXPECT_FALSE(Priv().TableExists("X1X"));
-    EXPECT_FALSE(Priv().TableExists("X2X"));
+    EXPECT_TRUE(Priv().TableNames().isEmpty());
+}
+
+TEST_P(TempTableTest, TwoTablesOfOneNameKeepTheirOwnRows)
+{
+    TTempTable a, b;
+    defineLayoutTable(a, "X1X.DB");
+    defineLayoutTable(b, "X1X.DB");
+    a.Open();
+    add(a, "Header", "Left");
+    b.Open();
+    add(b, "Lines", "Top");
+    add(b, "Lines", "Left");
+    EXPECT_EQ(a.RecordCount(), 1);
+    EXPECT_EQ(b.RecordCount(), 2);
+    a.First();
+    EXPECT_EQ(a.FieldByName("Section").AsString(), "Header");
+    b.Close();
+    EXPECT_EQ(a.RecordCount(), 1);
+    a.Close();
+    EXPECT_TRUE(Priv().TableNames().isEmpty());
 }
 
 TEST_P(TempTableTest, PrimaryIndexRefusesSecondRowWithSameKey)
@@ -71,7 +92,7 @@ TEST_P(TempTableTest, DefinitionsFromFieldsAndEngineErrors)
     t.FieldByName("Cod").SetAsString("A");
     t.FieldByName("Val").SetAsFloat(1.5);
     EXPECT_TRUE(t.Post());
-    TFieldDefs f = Priv().GetFieldDefs("Tmp");
+    TFieldDefs f = Priv().GetFieldDefs(t.ResolvedTableName());
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0], TFieldDef("Cod", ftString, 10));
     t.Close();
@@ -82,7 +103,7 @@ TEST_P(TempTableTest, DefinitionsFromFieldsAndEngineErrors)
     bad.IndexDefs = {TIndexDef("ix", "Nope", 0)};
     EXPECT_THROW(bad.Open(), EDatabaseError);
     EXPECT_FALSE(bad.Active());
-    EXPECT_FALSE(Priv().TableExists("Bad"));
+    EXPECT_TRUE(Priv().TableNames().isEmpty());
 }
 
 INSTANTIATE_DB_TEST(TempTableTest);

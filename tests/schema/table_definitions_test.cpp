@@ -36,6 +36,7 @@ TEST(StoredSchema, HoldsEveryTableWithItsFieldsAndIndexes)
     EXPECT_EQ(s.Find("Offer")->Field("Header")->FieldType, vftMemo);
     EXPECT_EQ(s.Find("Offer")->Field("Header")->Size, 2);
     EXPECT_GE(s.Find("User")->Field("Psw")->Size, 100);  // a password hash fits
+    EXPECT_EQ(s.Find("LockPass")->Field("Secundar")->Size, s.Find("User")->Field("Psw")->Size);
     EXPECT_TRUE(s.Find("Counter.DB")->Indexes.empty());
     EXPECT_NE(s.Find("TargetA"), nullptr);
 }

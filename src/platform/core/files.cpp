@@ -35,10 +35,25 @@ QString ExcludeTrailingPathDelimiter(const QString& dir)
     return d;
 }
 
+namespace {
+std::function<bool(const QString&)>& writableProbe()
+{
+    static std::function<bool(const QString&)> probe;
+    return probe;
+}
+}  // namespace
+
+void SetDirectoryWritableProbe(std::function<bool(const QString&)> probe)
+{
+    writableProbe() = std::move(probe);
+}
+
 bool IsDirectoryWritable(const QString& dir)
 {
     if (!QFileInfo(dir).isDir())
         return false;
+    if (writableProbe())
+        return writableProbe()(dir);
     QTemporaryFile probe(IncludeTrailingPathDelimiter(dir) + ".writetest.XXXXXX");
     return probe.open();
 }

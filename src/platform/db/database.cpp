@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 #include "platform/db/collation.h"
+#include "platform/db/pg_probe.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/files.h"
 
@@ -52,6 +53,8 @@ struct TStatementCache {
     void remove(const QString& sql) { entries.erase(sql); }
     void clear() { entries.clear(); }
 };
+#include <cerrno>
+#include <csignal>
 
 struct TConnectionShared {
     QString qtName;
@@ -65,6 +68,20 @@ struct TConnectionShared {
     // boundary: a record read at the same value inside a transaction is still as read.
     quint64 serial = 1;
 };
+
+void RemoveStalePrivateFiles(const QString& dir)
+{
+    static const QRegularExpression re(QStringLiteral("^answ_(\\d+)\\.sqlite(-journal)?$"));
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("answ_*.sqlite*")}, QDir::Files | QDir::Hidden)) {
+        const auto m = re.match(name);
+        if (!m.hasMatch()) continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid <= 0 || pid == QCoreApplication::applicationPid()) continue;
+        // kill(pid, 0) fails with ESRCH only for a process that does not exist.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        QFile::remove(IncludeTrailingPathDelimiter(dir) + name);
+    }
+}
 
 namespace {
 QAtomicInt g_connCounter;
@@ -228,7 +245,9 @@ void TDatabase::Open()
 void TDatabase::openSQLite()
 {
     QString file = FindFileNoCase(m_directory + SQLiteFileName);
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
+    // An empty file is no database yet: opening it would write to it, so only a
+    // connection allowed to create one opens it.
+    if (file.isEmpty() || !QFileInfo::exists(file) || QFileInfo(file).size() == 0) {
         if (!CreateIfMissing) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_directory + SQLiteFileName));
         file = m_directory + SQLiteFileName;
     }
@@ -278,7 +297,16 @@ void TDatabase::openPostgres()
         db.setDatabaseName(dbname);
         db.setUserName(user);
         db.setPassword(pass);
-        db.setConnectOptions("connect_timeout=10");
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(PostgresAnswerTimeout()));
+        // A server that takes the connection and never answers would hold the client
+        // library for one time-out per attempt: one look, one message.
+        if (!PostgresServerAnswers(host, port)) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(conn->qtName);
+            throw EDBEngineError(QStringLiteral("Serverul PostgreSQL %1:%2 nu raspunde (asteptat %3 secunde)")
+                                     .arg(host).arg(port).arg(PostgresAnswerTimeout()),
+                                 QStringLiteral("no answer within %1 s").arg(PostgresAnswerTimeout()));
+        }
         if (!db.open()) {
             QString t = db.lastError().text();
             db = QSqlDatabase();
@@ -310,9 +338,11 @@ void TDatabase::attachPrivate()
         if (m_directory.isEmpty()) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name) + ": directorul nu este stabilit");
         QDir().mkpath(m_directory);
         m_privateFile = m_directory + QStringLiteral("answ_%1.sqlite").arg(QCoreApplication::applicationPid());
-        // A file with our process number is left over from an earlier run.
+        // A file with our process number is left over from an earlier run; so are the
+        // files of programs no longer running.
         QFile::remove(m_privateFile);
         QFile::remove(m_privateFile + "-journal");
+        RemoveStalePrivateFiles(m_directory);
         m_main->ExecRaw("ATTACH DATABASE ? AS priv", {m_privateFile});
         m_main->ExecRaw("PRAGMA priv.journal_mode=MEMORY");
         m_main->ExecRaw("PRAGMA priv.synchronous=OFF");
@@ -528,6 +558,11 @@ static void bindAll(QSqlQuery& q, const QVariantList& params, bool sqlite)
 {
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
+        // What an engine would refuse or alter is refused here, alike on both.
+        if (v.typeId() == QMetaType::QString && HasForbiddenChar(v.toString())) throw EDatabaseError(DbMsg::ForbiddenCharValue);
+        if ((v.typeId() == QMetaType::QDate && !v.isNull() && !StorableDate(v.toDate())) ||
+            (v.typeId() == QMetaType::QDateTime && !v.isNull() && !StorableDate(v.toDateTime().date())))
+            throw EDatabaseError(DbMsg::DateOutOfRange);
         if (sqlite && v.typeId() == QMetaType::QDate)
             q.bindValue(i, v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate)));
         else if (sqlite && v.typeId() == QMetaType::Bool)

@@ -30,6 +30,9 @@ enum class TEngine { SQLite, PostgreSQL };
 
 inline const char* SQLiteFileName = "gestiune.sqlite";
 inline const char* PgConnectionFileName = "gestiune.pg";
+// Removes the answer-table files ("answ_<process>.sqlite") of programs no longer running
+// from a private directory.
+void RemoveStalePrivateFiles(const QString& dir);
 
 // Double-quotes an identifier ("Cod fiscal", "Group").
 QString QuoteIdent(const QString& name);
@@ -136,6 +139,13 @@ public:
     TIndexDefs GetIndexDefs(const QString& table) const;
     // SQL type declared for a field definition on this engine.
     QString SqlTypeFor(const TFieldDef& f) const;
+    // SQLite keeps any value in any column: each column gets the check of its declared
+    // type and width (PostgreSQL's types refuse the same values). Empty on PostgreSQL and
+    // for fields that need none.
+    QString TypeCheckSql(const TFieldDef& f) const;
+    // Fields of a table whose column lacks its type check (tables made before the checks,
+    // or by hand); always empty on PostgreSQL.
+    QStringList UncheckedFields(const QString& table) const;
     void InvalidateCatalog();
 
     // Open datasets on this connection.

@@ -376,6 +376,8 @@ protected:
     void beforeNewRecord(Row& row) override;
     // The table the dataset opens (TTempTable creates it first).
     virtual void prepareTable() {}
+    // The engine's name of that table (a temporary table has one of its own).
+    virtual QString engineTableName() const { return TableName; }
 
     struct OrderCol {
         QString name;     // column name, or the locator expression when locator=true

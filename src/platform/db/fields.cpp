@@ -81,6 +81,46 @@ bool TField::IsNull() const { return Value().isNull(); }
 void TField::Clear() { SetValue(QVariant()); }
 QVariant TField::OldValue() const { return m_dataSet->oldFieldValue(*this); }
 
+int TextCharCount(const QString& s)
+{
+    int n = s.size();
+    for (int i = 0; i + 1 < s.size(); ++i)
+        if (s[i].isHighSurrogate() && s[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
+bool HasForbiddenChar(const QString& s)
+{
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.unicode() == 0) return true;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate()) return true;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A whole ISO date ("yyyy-MM-dd"), or a moment ("yyyy-MM-ddTHH:mm[:ss[.zzz]]", also with a
+// space) when `moment`; anything after it is refused.
+static QDateTime parseIsoMoment(const QString& s, bool moment)
+{
+    if (s.size() == 10) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    if (!moment || s.size() < 16) return {};
+    QString t = s;
+    if (t[10] == ' ') t[10] = 'T';
+    return QDateTime::fromString(t, Qt::ISODateWithMs);
+}
+
 static QDate toDate(const QVariant& v)
 {
     if (v.isNull()) return {};
@@ -238,7 +278,7 @@ void TField::SetText(const QString& text)
         QString l = s.toLower();
         if (l == "true" || l == "da" || l == "1" || l == "t" || l == "yes") SetValue(true);
         else if (l == "false" || l == "nu" || l == "0" || l == "f" || l == "no") SetValue(false);
-        else throw EDatabaseError(QStringLiteral("'%1' nu este o valoare logica valida pentru campul %2").arg(text, Label()));
+        else throw EDatabaseError(QString(DbMsg::NotABoolean).arg(text, Label()));
         return;
     }
     default: SetValue(text);
@@ -258,7 +298,9 @@ QVariant TField::Coerce(const QVariant& in) const
     case ftString: case ftMemo: case ftFmtMemo: {
         QString s = in.typeId() == QMetaType::Double ? FloatToStr(in.toDouble()) : in.toString();
         if (s.isEmpty()) return IsPrimaryKey ? QVariant(QString("")) : QVariant();
-        if (DataType == ftString && Size > 0 && s.size() > Size) throw EDatabaseError(QString(DbMsg::ValueTooLong).arg(Label()));
+        if (HasForbiddenChar(s)) throw EDatabaseError(QString(DbMsg::ForbiddenChar).arg(Label()));
+        if (DataType == ftString && Size > 0 && s.size() > Size && TextCharCount(s) > Size)
+            throw EDatabaseError(QString(DbMsg::ValueTooLong).arg(Label()));
         return s;
     }
     case ftFloat: case ftCurrency: case ftBCD: {
@@ -295,10 +337,19 @@ QVariant TField::Coerce(const QVariant& in) const
     }
     case ftBoolean:
         if (in.typeId() == QMetaType::QString) {
-            QString l = in.toString().trimmed().toLower();
-            return l == "true" || l == "1" || l == "t" || l == "da";
+            const QString l = in.toString().trimmed().toLower();
+            if (l.isEmpty()) return Coerce(QVariant());
+            if (l == "true" || l == "1" || l == "t" || l == "da" || l == "yes") return true;
+            if (l == "false" || l == "0" || l == "f" || l == "nu" || l == "no") return false;
+            throw EDatabaseError(QString(DbMsg::NotABoolean).arg(in.toString(), Label()));
         }
-        return in.toBool();
+        if (in.typeId() == QMetaType::Bool) return in.toBool();
+        {
+            bool ok = false;
+            const double d = in.toDouble(&ok);
+            if (!ok || (d != 0 && d != 1)) throw EDatabaseError(QString(DbMsg::NotABoolean).arg(in.toString(), Label()));
+            return d == 1;
+        }
     case ftDate: {
         QDate d;
         if (in.typeId() == QMetaType::QDate) d = in.toDate();
@@ -306,16 +357,26 @@ QVariant TField::Coerce(const QVariant& in) const
         else {
             QString s = in.toString().trimmed();
             if (s.isEmpty()) return Coerce(QVariant());
-            d = QDate::fromString(s.left(10), Qt::ISODate);
+            d = parseIsoMoment(s, false).date();
             if (!d.isValid() && !TryStrToDate(s, d)) throw EDatabaseError(QString(DbMsg::NotADate).arg(s, Label()));
         }
-        if (!d.isValid()) throw EDatabaseError(QString(DbMsg::NotADate).arg(in.toString(), Label()));
+        if (!StorableDate(d)) throw EDatabaseError(QString(DbMsg::NotADate).arg(in.toString(), Label()));
         return d;
     }
-    case ftDateTime:
-        if (in.typeId() == QMetaType::QDate) return QDateTime(in.toDate(), QTime(0, 0));
-        if (in.typeId() == QMetaType::QDateTime) return in;
-        return QDateTime::fromString(in.toString(), Qt::ISODate);
+    case ftDateTime: {
+        QDateTime dt;
+        if (in.typeId() == QMetaType::QDate) dt = QDateTime(in.toDate(), QTime(0, 0));
+        else if (in.typeId() == QMetaType::QDateTime) dt = in.toDateTime();
+        else {
+            const QString s = in.toString().trimmed();
+            if (s.isEmpty()) return Coerce(QVariant());
+            dt = parseIsoMoment(s, true);
+            QDate d;
+            if (!dt.isValid() && TryStrToDate(s, d)) dt = QDateTime(d, QTime(0, 0));
+        }
+        if (!dt.isValid() || !StorableDate(dt.date())) throw EDatabaseError(QString(DbMsg::NotADate).arg(in.toString(), Label()));
+        return dt;
+    }
     default: return in;
     }
 }

@@ -23,6 +23,12 @@ QChar FieldTypeLetter(TFieldType t);
 TFieldType FieldTypeFromLetter(QChar c);
 bool IsTextType(TFieldType t);     // string and memo kinds
 bool IsNumericType(TFieldType t);  // integer and float kinds
+// Characters of a text as the engines count them (a pair of surrogates is one character).
+int TextCharCount(const QString& s);
+// True when a text holds what no engine keeps as it is: a NUL character or a lone surrogate.
+bool HasForbiddenChar(const QString& s);
+// A date or moment the engines keep: a valid day of the years 1..9999.
+inline bool StorableDate(const QDate& d) { return d.isValid() && d.year() >= 1 && d.year() <= 9999; }
 
 struct TFieldDef {
     QString Name;

@@ -32,6 +32,54 @@ QString TDatabase::SqlTypeFor(const TFieldDef& f) const
     }
 }
 
+QString TDatabase::TypeCheckSql(const TFieldDef& f) const
+{
+    if (!IsSQLite()) return {};
+    const QString c = QuoteIdent(f.Name);
+    QString cond;
+    switch (f.DataType) {
+    case ftString:
+        // length() counts characters, as VARCHAR(n) does on PostgreSQL.
+        cond = QStringLiteral("typeof(%1) = 'text' AND length(%1) <= %2").arg(c).arg(f.Size > 0 ? f.Size : 255);
+        break;
+    case ftMemo:
+    case ftFmtMemo: cond = QStringLiteral("typeof(%1) = 'text'").arg(c); break;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: cond = QStringLiteral("typeof(%1) IN ('integer', 'real')").arg(c); break;
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: cond = QStringLiteral("typeof(%1) = 'integer' AND %1 BETWEEN -2147483648 AND 2147483647").arg(c); break;
+    case ftSmallint: cond = QStringLiteral("typeof(%1) = 'integer' AND %1 BETWEEN -32768 AND 32767").arg(c); break;
+    case ftBoolean: cond = QStringLiteral("typeof(%1) = 'integer' AND %1 IN (0, 1)").arg(c); break;
+    case ftDate:
+        // ISO text of a real day of the years 1..9999 (the round trip refuses 2024-02-30).
+        cond = QStringLiteral("typeof(%1) = 'text' AND %1 >= '0001-01-01' AND date(julianday(%1)) IS %1").arg(c);
+        break;
+    case ftDateTime: cond = QStringLiteral("typeof(%1) = 'text' AND %1 >= '0001-01-01' AND datetime(%1) IS NOT NULL").arg(c); break;
+    case ftTime: cond = QStringLiteral("typeof(%1) = 'text' AND time(%1) IS NOT NULL").arg(c); break;
+    default: return {};
+    }
+    return QStringLiteral("CHECK (%1 IS NULL OR (%2))").arg(c, cond);
+}
+
+QStringList TDatabase::UncheckedFields(const QString& table) const
+{
+    if (!IsSQLite()) return {};
+    auto* self = const_cast<TDatabase*>(this);
+    const QString name = ResolveTableName(table);
+    const QString master = m_main ? QStringLiteral("\"priv\".sqlite_master") : QStringLiteral("main.sqlite_master");
+    QSqlQuery q = self->ExecRaw("SELECT sql FROM " + master + " WHERE type = 'table' AND lower(name) = lower(?)", {name});
+    const QString sql = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    QStringList out;
+    for (const TFieldDef& f : GetFieldDefs(name)) {
+        const QString check = TypeCheckSql(f);
+        if (!check.isEmpty() && !sql.contains(check)) out << f.Name;
+    }
+    return out;
+}
+
 QStringList TDatabase::TableNames() const
 {
     auto* self = const_cast<TDatabase*>(this);
@@ -79,6 +127,7 @@ void TDatabase::CreateTable(const QString& table, const TFieldDefs& fields, cons
     QStringList cols;
     for (const TFieldDef& f : fields) {
         QString c = QuoteIdent(f.Name) + ' ' + SqlTypeFor(f);
+        if (const QString check = TypeCheckSql(f); !check.isEmpty()) c += ' ' + check;
         if (inPk(f.Name) && f.DataType != ftAutoInc) {
             // Key fields are never NULL: a blank key is '' (numbers 0) so keys stay unique.
             c += " NOT NULL";
@@ -225,6 +274,7 @@ void TDatabase::AddColumn(const QString& table, const TFieldDef& field)
     const QString name = ResolveTableName(table);
     if (field.DataType == ftAutoInc) throw EDatabaseError(QStringLiteral("Nu se poate adauga un camp auto-numar: %1").arg(field.Name));
     QString c = QuoteIdent(field.Name) + ' ' + SqlTypeFor(field);
+    if (const QString check = TypeCheckSql(field); !check.isEmpty()) c += ' ' + check;
     ExecRaw("ALTER TABLE " + schemaPrefix() + QuoteIdent(name) + " ADD COLUMN " + c);
     InvalidateCatalog();
 }

@@ -119,11 +119,11 @@ std::vector<TDataSet::ColumnInfo> TTable::openSource()
     TDatabase& db = Database();
     if (!db.Connected()) db.Open();
     prepareTable();
-    m_resolved = db.ResolveTableName(TableName);
+    m_resolved = db.ResolveTableName(engineTableName());
     if (!db.IsKnownTable(m_resolved)) {
         // another program may have created it since the names were read
         db.InvalidateCatalog();
-        m_resolved = db.ResolveTableName(TableName);
+        m_resolved = db.ResolveTableName(engineTableName());
         if (!db.IsKnownTable(m_resolved)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(TableName)));
     }
     TFieldDefs defs;
@@ -1072,7 +1072,7 @@ void TTable::DeleteTable()
 void TTable::EmptyTable()
 {
     TDatabase& db = Database();
-    db.ExecRaw("DELETE FROM " + db.TableRef(TableName));
+    db.ExecRaw("DELETE FROM " + db.TableRef(engineTableName()));
     if (Active()) reopenWindow();
 }
 

@@ -1,5 +1,11 @@
 #include "platform/db/temp_table.h"
 
+#include <QAtomicInt>
+
+namespace {
+QAtomicInt g_openings;
+}
+
 TTempTable::TTempTable() { DatabaseName = "BNV_PRIV"; }
 
 TTempTable::~TTempTable()
@@ -31,9 +37,8 @@ void TTempTable::CreateTempTable()
         }
     }
     if (defs.empty()) throw EDatabaseError(QStringLiteral("Tabela temporara %1 nu are campuri").arg(TableName));
-    const QString name = NormalizeTableName(TableName);
-    // a table left by an earlier opening goes first: every opening starts empty
-    db->DropTable(name);
+    const QString name = NormalizeTableName(TableName) + QStringLiteral("$t%1").arg(g_openings.fetchAndAddRelaxed(1) + 1);
+    db->DropTable(name);  // every opening starts empty
     db->CreateTable(name, defs, IndexDefs, true);
     m_created = db;
     m_createdName = name;
@@ -50,5 +55,6 @@ void TTempTable::closeSource()
             if (db->Connected()) db->DropTable(m_createdName);
         } catch (...) {
         }
+        m_createdName.clear();
     }
 }

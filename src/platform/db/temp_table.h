@@ -1,7 +1,8 @@
 #pragma once
 // A table that lives only while it is open: opening creates it, empty, in the private place
 // of the program from FieldDefs and IndexDefs (or, when those are empty, from the fields
-// added with AddField); closing drops it. TableName is only a name for the engine.
+// added with AddField); closing drops it. TableName is only a name: each opening gets an
+// engine table of its own, so two temporary tables of one name never meet.
 #include "platform/db/dataset.h"
 
 class TTempTable : public TTable {
@@ -14,6 +15,7 @@ public:
 protected:
     void prepareTable() override;
     void closeSource() override;
+    QString engineTableName() const override { return m_createdName.isEmpty() ? TableName : m_createdName; }
 
 private:
     TDatabase* m_created = nullptr;
