@@ -11,7 +11,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QDirIterator>
+#include <QSqlQuery>
 #include <QStorageInfo>
+#include <sys/stat.h>
+
+const char* const kDamagedDatabase =
+    "Baza de date din directorul %1 este deteriorata! Nu se deschide si nu s-a facut copia zilnica; "
+    "copiile din zilele anterioare se afla neatinse in %2.";
 
 namespace {
 QString g_root;
@@ -29,6 +36,45 @@ bool isLiveDatabaseFile(const QString& name)
 {
     const QString base = QString::fromUtf8(SQLiteFileName);
     return name.compare(base, Qt::CaseInsensitive) == 0 || name.startsWith(base + "-", Qt::CaseInsensitive);
+}
+
+// Files made while it lives are the owner's alone (the engine's copy, pg_dump's file).
+struct OwnerOnlyFiles {
+    mode_t before = ::umask(077);
+    ~OwnerOnlyFiles() { ::umask(before); }
+};
+
+constexpr QFile::Permissions kOwnerDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+
+// Every folder from the copies' root down to `target`, and everything inside `target`.
+void restrictToOwner(const QString& target)
+{
+    const QString root = QDir::cleanPath(DailyBackupRoot());
+    QString dir = QDir::cleanPath(target);
+    while (dir.size() >= root.size() && dir.startsWith(root)) {
+        QFile::setPermissions(dir, kOwnerDir);
+        if (dir == root)
+            break;
+        dir = QFileInfo(dir).absolutePath();
+    }
+    QDirIterator it(target, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        QFile::setPermissions(f.absoluteFilePath(), f.isDir() ? kOwnerDir : kOwnerFile);
+    }
+}
+
+// SQLite's quick check of the open database: empty when sound, otherwise its first findings.
+QString damageOf(TDatabase& db)
+{
+    QSqlQuery q = db.ExecRaw(QStringLiteral("PRAGMA quick_check(5)"));
+    QStringList found;
+    while (q.next())
+        found << q.value(0).toString();
+    if (found == QStringList{QStringLiteral("ok")})
+        return {};
+    return found.join('\n');
 }
 }  // namespace
 
@@ -74,16 +120,31 @@ bool DailyBackup(const QString& dir, const QDate& day)
     const QString target = DailyBackupTarget(dir, day);
     if (QFileInfo(target).isDir())
         return false;  // once a day
+    OwnerOnlyFiles ownerOnly;
     if (!ForceDirectories(target))
         throw EDailyBackup("Nu pot crea " + target);
+    restrictToOwner(target);
     try {
         const QDir source(dir);
-        bool databaseCopied = false;
+        // An empty database file is no database yet: nothing to copy (opening it would write).
+        bool databaseCopied = QFileInfo(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + SQLiteFileName)).size() == 0;
         for (const QFileInfo& f : source.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
             if (isLiveDatabaseFile(f.fileName())) {
                 if (!databaseCopied) {
                     TDatabase copySource("DAILYBACKUP");
                     copySource.SetDirectory(IncludeTrailingPathDelimiter(dir));
+                    copySource.Open();
+                    QString damage;
+                    try {
+                        damage = damageOf(copySource);
+                    } catch (const EDatabaseError& e) {
+                        damage = e.Message();  // a header the engine cannot even read
+                    }
+                    if (!damage.isEmpty()) {
+                        copySource.Close();
+                        QDir(target).removeRecursively();
+                        throw EDamagedDatabase(QString::fromUtf8(kDamagedDatabase).arg(dir, DailyBackupRoot()));
+                    }
                     BackupDatabase(copySource, target + QString::fromUtf8(SQLiteFileName));
                     copySource.Close();
                     databaseCopied = true;
@@ -98,6 +159,9 @@ bool DailyBackup(const QString& dir, const QDate& day)
             BackupDatabase(copySource, target + "gestiune.dump");
             copySource.Close();
         }
+        restrictToOwner(target);
+    } catch (const EDamagedDatabase&) {
+        throw;
     } catch (const std::exception&) {
         // A half-made copy must not pass for the day's copy: the next start tries again.
         QDir(target).removeRecursively();

@@ -15,6 +15,15 @@ private:
     QString m_message;
 };
 
+// The database file is damaged (SQLite's quick check found faults): no copy was made,
+// the copies of earlier days stay as they are.
+class EDamagedDatabase : public EDailyBackup {
+public:
+    using EDailyBackup::EDailyBackup;
+};
+
+extern const char* const kDamagedDatabase;  // %1 the working directory, %2 the copies' folder
+
 // Where the daily copies go: "SalvariMarovent/" in the user's data folder.
 QString DailyBackupRoot();
 void SetDailyBackupRoot(const QString& root);  // tests
@@ -25,7 +34,9 @@ QString DailyBackupTarget(const QString& dir, const QDate& day);
 // the directory exists, is not on read-only media, and has no copy yet today. Answers
 // whether a copy was made. Raises EDailyBackup with "Nu pot crea <folder>" or
 // "Nu pot salva baza de date in directorul <folder>"; a copy that fails half-way is
-// removed, so that the next start tries again.
+// removed, so that the next start tries again. An embedded database is checked before it
+// is copied: a damaged one raises EDamagedDatabase and no copy is made. The copies hold
+// passwords and password hashes: their folders and files are readable by the owner only.
 bool DailyBackup(const QString& dir, const QDate& day = QDate::currentDate());
 // Tests stand in for the media check (default: a CD-ROM drive or a read-only file system).
 void SetReadOnlyMediaTest(std::function<bool(const QString&)> test);

@@ -27,6 +27,19 @@ const char* const kOldTablesNotice =
     "Directorul %1 contine tabele Paradox, dar nu toate tabelele unei versiuni anterioare "
     "a programului (lipsesc %2). Datele lor nu s-au preluat si fisierele au ramas neatinse.";
 
+const char* const kBadFolderName =
+    "Numele \"%1\" nu este un nume de director: scrieti un singur nume, fara \"/\", \"\\\" sau \"..\".";
+
+bool IsPlainFolderName(const QString& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.size() > 255)
+        return false;
+    for (QChar c : name)
+        if (c == '/' || c == '\\' || c.unicode() < 32)
+            return false;
+    return true;
+}
+
 namespace {
 QString registryKey()
 {
@@ -131,6 +144,8 @@ TDBValidMsgForm::TDBValidMsgForm(QWidget* owner)
         if (runBrowse(newDirectory) || DirectoryCreated) {
             newDirectory = BrowseFolder.Directory;
             create = true;
+        } else {
+            BrowseCancelled = true;
         }
     };
     Valid.OnProgress = [this](TDatabaseValidator&, int percent) {
@@ -157,6 +172,11 @@ void TDBValidMsgForm::BrowseFolderCustomButtonClick()
     name = name.trimmed();
     if (name.isEmpty() || BrowseFolder.Directory.isEmpty())
         return;
+    // One plain name: the new folder goes inside the chosen one, never elsewhere.
+    if (!IsPlainFolderName(name)) {
+        MessageDlg(QString::fromUtf8(kBadFolderName).arg(name), mtError, mbOK);
+        return;
+    }
     const QString dir = IncludeTrailingPathDelimiter(BrowseFolder.Directory) + name;
     if (!ForceDirectories(dir)) {
         MessageDlg("Nu pot crea " + dir, mtError, mbOK);
@@ -186,34 +206,47 @@ void TDBValidMsgForm::restoreDirectory(const QString& previous)
         connectWorkingDir(previous);
 }
 
-void TDBValidMsgForm::prepareDirectory(const QString& dir, const QString& previous)
+bool TDBValidMsgForm::prepareDirectory(const QString& dir, const QString& previous)
 {
     // An import, upgrade or data fix that fails reaches the caller; the connection then
     // goes back to the database in use before, so nothing works on a folder that was
     // never validated.
     try {
-        prepareSteps(dir);
+        if (prepareSteps(dir))
+            return true;
     } catch (...) {
         restoreDirectory(previous);
         throw;
     }
+    restoreDirectory(previous);
+    return false;
 }
 
-void TDBValidMsgForm::prepareSteps(const QString& dir)
+bool TDBValidMsgForm::prepareSteps(const QString& dir)
 {
     // Step by step before the validation: the daily copy comes first, so that it holds
     // the data as they were before any import or upgrade touched them.
     if (!DirectoryHoldsTables(dir))
-        return;
+        return true;
     QStringList missing;
     const TParadoxImportKind kind = ParadoxImportKind(dir, &missing);
     if (DirectoryHoldsOnlyOldTables(dir) && (kind == TParadoxImportKind::None || !missing.isEmpty())) {
         // Paradox tables that are not a whole database of ours: nothing is moved.
         ShowMessage(QString::fromUtf8(kOldTablesNotice).arg(dir, missing.isEmpty() ? QString("Catalog.DB") : missing.join(", ")));
-        return;
+        return true;
     }
+    // An empty database file holds nothing to copy or prepare; opening it would already
+    // write to it, before the user agreed to make a database there.
+    const QFileInfo embedded(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + SQLiteFileName));
+    if (embedded.isFile() && embedded.size() == 0 &&
+        !QFileInfo::exists(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + PgConnectionFileName)))
+        return true;
     try {
         DailyBackup(dir);
+    } catch (const EDamagedDatabase& e) {
+        // Working on would spread the damage and the next copy would hold it.
+        MessageDlg(e.Message(), mtError, mbOK);
+        return false;
     } catch (const EDailyBackup& e) {
         MessageDlg(e.Message(), mtError, mbOK);
     }
@@ -250,11 +283,12 @@ void TDBValidMsgForm::prepareSteps(const QString& dir)
         try {
             db.Open();
         } catch (const EDatabaseError&) {
-            return;  // a file that is not a database: the validation says so
+            return true;  // a file that is not a database: the validation says so
         }
     }
     if (db.TableExists("Doc_in") && db.TableExists("Doc_out"))
         QBETransfer.ExecQBE();
+    return true;
 }
 
 bool TDBValidMsgForm::validateAndLogIn(const QString& status, const QString& failure, const QString& previous)
@@ -279,6 +313,8 @@ bool TDBValidMsgForm::validateAndLogIn(const QString& status, const QString& fai
         writeLastDatabaseDir(Valid.Directory());
         return true;
     } catch (const EDatabaseError& e) {
+        if (BrowseCancelled && dynamic_cast<const EDBValidate*>(&e))
+            return false;  // the user cancelled: nothing to report
         const EDBEngineError* engine = dynamic_cast<const EDBEngineError*>(&e);
         MessageDlg(failure + "\r" + (engine ? engine->FullText() : e.Message()), mtError, mbOK);
     } catch (const std::exception& e) {
@@ -302,8 +338,12 @@ bool TDBValidMsgForm::OpenDatabaseAtStart()
     }
     dir = ExcludeTrailingPathDelimiter(dir);
     Valid.SetDirectory(dir);
-    prepareDirectory(dir, QString());
-    return validateAndLogIn("Validez baza de date...", "Nu pot valida baza de date!", QString());
+    if (!prepareDirectory(dir, QString()))
+        return false;
+    const bool ok = validateAndLogIn("Validez baza de date...", "Nu pot valida baza de date!", QString());
+    if (!ok)
+        restoreDirectory(QString());  // nothing stays connected to a folder that was refused
+    return ok;
 }
 
 bool TDBValidMsgForm::ChooseDatabase()
@@ -317,9 +357,10 @@ bool TDBValidMsgForm::ChooseDatabase()
         return false;
     const QString dir = ExcludeTrailingPathDelimiter(BrowseFolder.Directory);
     Valid.SetDirectory(dir);
-    prepareDirectory(dir, previous);
+    if (!prepareDirectory(dir, previous))
+        return false;
     const bool ok = validateAndLogIn("Creez/validez baza de date...", "Nu pot crea baza de date!", previous);
-    if (!ok && Valid.Directory() != previous)
+    if (!ok)
         restoreDirectory(previous);
     return ok;
 }

@@ -24,6 +24,9 @@ public:
     TDatabaseValidator Valid;
     TQBE QBETransfer;
     bool DirectoryCreated = false;
+    // The user cancelled the folder choice offered instead of a new database: the failed
+    // validation that follows says nothing more.
+    bool BrowseCancelled = false;
 
     // Asks for another working folder; the previous one stays in use when this fails.
     virtual bool ChooseDatabase();
@@ -32,14 +35,16 @@ public:
 
     // The folder proposed when the program has never opened a database.
     static QString DefaultDatabaseDir();
+    // "Director nou" of the folder dialog: asks a name and makes that folder inside the chosen one.
+    void BrowseFolderCustomButtonClick();
 
 private:
     bool validateAndLogIn(const QString& status, const QString& failure, const QString& previous);
     bool runBrowse(const QString& initial);
-    void prepareDirectory(const QString& dir, const QString& previous);
-    void prepareSteps(const QString& dir);
+    // False when the folder is refused before its validation (a damaged database).
+    bool prepareDirectory(const QString& dir, const QString& previous);
+    bool prepareSteps(const QString& dir);
     void restoreDirectory(const QString& previous);
-    void BrowseFolderCustomButtonClick();
 };
 
 // Runs the start-up: true when a database was opened and a user logged in; `validatedDir`
@@ -55,3 +60,7 @@ bool DirectoryHoldsTables(const QString& dir);
 bool DirectoryHoldsOnlyOldTables(const QString& dir);
 
 extern const char* const kOldTablesNotice;
+// "Director nou": the message for a name that is not one plain folder name (%1 the name).
+extern const char* const kBadFolderName;
+// One folder name without separators, "." or "..".
+bool IsPlainFolderName(const QString& name);

@@ -1,6 +1,7 @@
 #include "controls/browse_folder.h"
 #include "controls/program_utils.h"
 #include "frame/daily_backup.h"
+#include "platform/core/files.h"
 #include "frame/database_startup.h"
 #include "frame/login_dialog.h"
 #include "frame/main_form.h"
@@ -152,6 +153,8 @@ TEST_P(StartupTest, ABadTableStopsWithTheValidatorsMessage)
     EXPECT_EQ(answers.messages.back().text,
               QString::fromUtf8("Nu pot valida baza de date!\rCîmp invalid (Cantitate) în tabela Stoc.DB!"));
     EXPECT_EQ(answers.messages.back().type, mtError);
+    // Nothing stays connected to the refused folder.
+    EXPECT_FALSE(Db().Connected());
 }
 
 TEST_P(StartupTest, AFailedLoginKeepsThePreviousDirectory)
@@ -203,6 +206,13 @@ TEST_P(StartupTest, OneDailyCopyAndNoneOnReadOnlyMedia)
     EXPECT_FALSE(QFileInfo::exists(target + "BNVDEF.INI"));
     EXPECT_EQ(QDir(DailyBackupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
+    // The copies hold the connection file and the password hashes: the owner's alone.
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString& f : QDir(target).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_EQ(QFileInfo(target + f).permissions() & others, QFile::Permissions()) << f.toStdString();
+    for (QString d = noSlash(target); d.size() >= noSlash(DailyBackupRoot()).size(); d = QFileInfo(d).absolutePath())
+        EXPECT_EQ(QFileInfo(d).permissions() & others, QFile::Permissions()) << d.toStdString();
+
     // Read-only media: no copy, no complaint.
     SetReadOnlyMediaTest([](const QString&) { return true; });
     EXPECT_FALSE(DailyBackup(dir, QDate::currentDate().addDays(1)));
@@ -235,6 +245,94 @@ TEST_P(StartupTest, ChoosingADamagedDatabaseKeepsThePreviousOne)
     EXPECT_EQ(noSlash(Db().Directory()), previous);
     EXPECT_EQ(lastDir(), previous);
     EXPECT_EQ(m_dir->read("damaged/gestiune.sqlite"), "this is not a database, it only has the name of one");
+}
+
+TEST_P(StartupTest, CancellingTheFolderChoiceAfterNoIsSilentAndAnEmptyFileStaysEmpty)
+{
+    // An empty database file, as a failed copy may leave it.
+    m_dir->write("empty/gestiune.sqlite", "");
+    setLastDir(m_dir->path() + "empty");
+    Db().CreateIfMissing = false;  // as the program connects its working directories
+    answers.Queue(mrNo);
+    TBrowseFolder::SetScript([this](TBrowseFolder&) {
+        ++browses;
+        return false;
+    });
+    QString dir;
+    EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
+    EXPECT_EQ(browses, 1);
+    ASSERT_EQ(answers.messages.size(), 1u) << answers.Texts().join("\n").toStdString();
+    EXPECT_TRUE(answers.messages[0].text.contains("Doriti crearea uneia noi?"));
+    EXPECT_EQ(QFileInfo(m_dir->file("empty/gestiune.sqlite")).size(), 0);
+    EXPECT_FALSE(Db().Connected());
+}
+
+TEST_P(StartupTest, ANewFolderIsOnePlainNameInsideTheChosenOne)
+{
+    const QString parent = m_dir->path() + "firme";
+    QDir().mkpath(parent);
+    for (const char* bad : {"../iesit", "a/b", ".."}) {
+        answers.inputs.push_back(bad);
+        TDBValidMsgForm form(nullptr);
+        form.BrowseFolder.Directory = parent;
+        form.BrowseFolderCustomButtonClick();
+        EXPECT_FALSE(form.DirectoryCreated) << bad;
+        ASSERT_FALSE(answers.messages.empty());
+        EXPECT_EQ(answers.messages.back().text, QString::fromUtf8(kBadFolderName).arg(bad));
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir->path() + "iesit"));
+    EXPECT_TRUE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(IsPlainFolderName("Firma noua"));
+}
+
+TEST_P(StartupTest, AFolderThatCannotBeWrittenIsReportedAsSuch)
+{
+    if (IsPg())
+        GTEST_SKIP() << "the embedded database writes beside its file";
+    CreateStoredSchema(Db());
+    Session().CloseAll();
+    setLastDir(noSlash(WorkingDir));
+    SetDirectoryWritableProbe([](const QString&) { return false; });
+    QString dir;
+    EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
+    SetDirectoryWritableProbe(nullptr);
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_EQ(answers.messages.back().text, "Nu pot valida baza de date!\rNu se poate scrie in directorul " + noSlash(WorkingDir) +
+                                                "! Baza de date nu poate fi deschisa.");
+}
+
+TEST_P(StartupTest, ADamagedDatabaseIsNotCopiedNorOpened)
+{
+    if (IsPg())
+        GTEST_SKIP() << "a damaged database file is a SQLite matter";
+    CreateStoredSchema(Db());
+    for (int i = 0; i < 400; ++i)
+        Db().Exec("INSERT INTO \"Gest\" (\"Cod\", \"Denumire\") VALUES (?, ?)", {QString::number(i), QString(20, 'x')});
+    Session().CloseAll();
+    // An earlier day's copy.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    SetReadOnlyMediaTest([](const QString&) { return false; });
+    ASSERT_TRUE(DailyBackup(noSlash(WorkingDir), yesterday));
+    // Garbage over the last pages (the rows written last): the file still opens.
+    {
+        QFile f(WorkingDir + SQLiteFileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 page = 4096;
+        ASSERT_GT(f.size(), 4 * page);
+        for (qint64 at = f.size() - 2 * page; at < f.size(); at += page) {
+            f.seek(at);
+            f.write(QByteArray(12, '\xEE'));
+        }
+    }
+    setLastDir(noSlash(WorkingDir));
+    QString dir;
+    EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_EQ(answers.messages.back().text, QString::fromUtf8(kDamagedDatabase).arg(noSlash(WorkingDir), DailyBackupRoot()))
+        << answers.Texts().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(DailyBackupTarget(noSlash(WorkingDir), QDate::currentDate())));
+    EXPECT_TRUE(QFileInfo(DailyBackupTarget(noSlash(WorkingDir), yesterday) + SQLiteFileName).isFile());
+    EXPECT_FALSE(Db().Connected());
 }
 
 INSTANTIATE_DB_TEST(StartupTest);
