@@ -8,7 +8,8 @@ int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     app.setApplicationName("gestiune");
-    app.setApplicationDisplayName("Gestiunea prezentei");
+    // No display name: the window system would add it to every title, and the main
+    // window's title already starts with the program's name.
     app.setOrganizationName("Marovent");
     // The help file sits next to the program; it is opened from the Asistent menu.
     app.setProperty("HelpFile", ProgramDir() + "Qarlin3.HLP");

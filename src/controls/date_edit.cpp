@@ -38,6 +38,12 @@ bool DateFromEditText(const QString& text, QDate& date)
     QString t = text;
     t.remove('_');
     t.remove(' ');
+    // A date needs its whole year: "05.03.202_" is no year 202, "05.03.20__" no 2020.
+    int yearStart = t.size();
+    while (yearStart > 0 && t[yearStart - 1].isDigit())
+        --yearStart;
+    if (t.size() - yearStart != 4)
+        return false;
     return TryStrToDate(t, date);
 }
 
@@ -90,7 +96,7 @@ TDateEditBtn::TDateEditBtn(TDateEdit* edit)
 TDateEdit::TDateEdit(QWidget* parent)
     : QLineEdit(parent)
 {
-    SetDateEditShortFormat();
+    // The program-wide date format stays as it is: the edit shows and reads its own form.
     setInputMask(DateEditMask());
     m_button = new TDateEditBtn(this);
     // The press gives the edit the focus first, so leaving another control happens

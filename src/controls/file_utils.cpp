@@ -18,7 +18,8 @@
 
 QString IncludeBackslash(const QString& path)
 {
-    if (path.endsWith('/') || path.endsWith('\\'))
+    // An empty path stays empty: "/" would name the root folder.
+    if (path.isEmpty() || path.endsWith('/') || path.endsWith('\\'))
         return path;
     return path + '/';
 }
@@ -109,12 +110,13 @@ int ExecuteAndWait(const QString& program, const QStringList& arguments, int sho
     if (process->state() != QProcess::NotRunning)
         loop.exec();
 
-    if (timedOut && process->state() != QProcess::NotRunning) {
+    if (process->state() != QProcess::NotRunning) {
         // The program goes on by itself; its process object goes when it ends.
         QProcess* running = process.release();
         QObject::disconnect(running, nullptr, &loop, nullptr);
         QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
-        return kExecStarted;
+        // Without the time-out running out, the loop ended because this program quits.
+        return timedOut ? kExecStarted : kExecInterrupted;
     }
     if (exitCode && process->exitStatus() == QProcess::NormalExit)
         *exitCode = process->exitCode();

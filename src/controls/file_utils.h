@@ -28,6 +28,7 @@ constexpr int kExecFileNotFound = 2;     // no such program
 constexpr int kExecPathNotFound = 3;     // the program's folder does not exist
 constexpr int kExecAccessDenied = 5;     // not an executable file
 constexpr int kExecBadFormat = 11;       // the system refused to start it
+constexpr int kExecInterrupted = 1;      // the program quit while waiting; the started program runs on
 constexpr int kExecStarted = 32;
 
 // Runs `program` with `arguments` (passed as they are, no shell) and waits until it
@@ -36,7 +37,9 @@ constexpr int kExecStarted = 32;
 // codes above when it could not be started; callers treat an answer below 32 as a
 // failure to run the program. `exitCode` (when given) receives the program's exit
 // code; it is -1 when the program was not started, crashed, or was still running
-// when `timeoutMs` (-1 = no limit) ran out (it is then left running).
+// when `timeoutMs` (-1 = no limit) ran out (it is then left running). When this program
+// quits while waiting, the wait is cut short with kExecInterrupted: the started program
+// still runs, so nothing may take it as done.
 // The program's standard input is empty; its output goes to this program's output.
 int ExecuteAndWait(const QString& program, const QStringList& arguments, int showCommand = kSwShowNormal,
                    int timeoutMs = -1, int* exitCode = nullptr);

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QSaveFile>
 #include <stdexcept>
 
 namespace {
@@ -87,7 +88,19 @@ TLayoutFile::TLayoutFile(const QString& fileName, std::vector<TPersistent*> obje
 
 TLayoutFile::~TLayoutFile() = default;
 
-bool TLayoutFile::Save() { return SaveObjects(*m_stream, m_objects); }
+bool TLayoutFile::Save()
+{
+    // Written beside the file and put in its place only when whole, as the INI files are:
+    // a failed or interrupted save leaves the earlier layout as it was.
+    QSaveFile out(m_stream->fileName());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!SaveObjects(out, m_objects)) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
 
 bool LoadColumnLayout(TDBGridColumns& columns, const QString& fileName)
 {

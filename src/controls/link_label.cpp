@@ -48,8 +48,10 @@ QString TLinkLabel::TargetURL() const
 {
     QString target = Url.isEmpty() ? text() : Url;
     target.remove('&');  // accelerator marks of the caption
-    if (URLTypeAdd)
-        target = URLTypePrefix(URLType) + target;
+    // A target that already names its scheme keeps it ("mailto:a@b", not "mailto:mailto:a@b").
+    const QString prefix = URLTypePrefix(URLType);
+    if (URLTypeAdd && !target.startsWith(prefix, Qt::CaseInsensitive))
+        target = prefix + target;
     return target;
 }
 

@@ -291,7 +291,7 @@ void ReadPrintSettings(TIniFile* ini)
 {
     if (!ini)
         return;
-    PrintFontName = ini->ReadString(kSection, "FontName", QString()).left(30);
+    PrintFontName = ini->ReadString(kSection, "FontName", QString());  // whole: a cut name is another font
     PrintFontSize = ini->ReadInteger(kSection, "FontSize", 10);
     if (PrintFontSize <= 0)
         PrintFontSize = 10;
@@ -432,9 +432,11 @@ void TPrintDialogLogic::SetPortrait(bool portrait)
 void TPrintDialogLogic::SetMargin(Side side, int mm)
 {
     const int opposite = (side + 2) % 4;
-    int v = std::clamp(mm, 0, std::max(0, MarginMax[side]));
-    if (v + Margin[opposite] > MarginMax[side])
-        v = std::max(0, MarginMax[side] - Margin[opposite]);
+    // A margin and its opposite leave room to print in.
+    const int room = std::max(0, MarginMax[side] - kMinPrintableMm);
+    int v = std::clamp(mm, 0, room);
+    if (v + Margin[opposite] > room)
+        v = std::max(0, room - Margin[opposite]);
     Margin[side] = v;
     LastChanged = side;
 }
@@ -448,36 +450,43 @@ void TPrintDialogLogic::PrinterChanged()
 
 bool TPrintDialogLogic::ConfirmPrint()
 {
-    if (!MarginsChecked)
-        return true;
-    bool small = false;
-    for (int s = 0; s < 4; ++s)
-        small = small || Margin[s] < MarginMin[s];
-    if (!small)
-        return true;
-    if (MessageDlg(QStringLiteral("Cel putin o margine este prea mica pentru a intra în zona imprimabila!\r"
-                                  "Doriti ajustarea marginilor respective?"),
-                   mtWarning, mbYesNo) != mrYes)
-        return true;
-    for (int s = 0; s < 4; ++s)
-        if (Margin[s] < MarginMin[s]) {
-            Margin[s] = MarginMin[s];
-            LastChanged = Side(s);
+    if (MarginsChecked) {
+        bool small = false;
+        for (int s = 0; s < 4; ++s)
+            small = small || Margin[s] < MarginMin[s];
+        if (small && MessageDlg(QStringLiteral("Cel putin o margine este prea mica pentru a intra în zona imprimabila!\r"
+                                               "Doriti ajustarea marginilor respective?"),
+                                mtWarning, mbYesNo) == mrYes) {
+            for (int s = 0; s < 4; ++s)
+                if (Margin[s] < MarginMin[s]) {
+                    Margin[s] = MarginMin[s];
+                    LastChanged = Side(s);
+                }
+            if (Margin[Left] + Margin[Right] >= MarginMax[Left]) {
+                Margin[Left] = MarginMin[Left];
+                Margin[Right] = MarginMin[Right];
+            }
+            if (Margin[Top] + Margin[Bottom] >= MarginMax[Top]) {
+                Margin[Top] = MarginMin[Top];
+                Margin[Bottom] = MarginMin[Bottom];
+            }
+            return false;
         }
-    if (Margin[Left] + Margin[Right] >= MarginMax[Left]) {
-        Margin[Left] = MarginMin[Left];
-        Margin[Right] = MarginMin[Right];
     }
-    if (Margin[Top] + Margin[Bottom] >= MarginMax[Top]) {
-        Margin[Top] = MarginMin[Top];
-        Margin[Bottom] = MarginMin[Bottom];
+    // Margins that leave no room to print in are never taken.
+    const bool wide = Margin[Left] + Margin[Right] > MarginMax[Left] - kMinPrintableMm;
+    const bool tall = Margin[Top] + Margin[Bottom] > MarginMax[Top] - kMinPrintableMm;
+    if (wide || tall) {
+        MessageDlg(QString::fromUtf8(kMarginsFillThePage), mtError, mbOK);
+        LastChanged = wide ? Left : Top;
+        return false;
     }
-    return false;
+    return true;
 }
 
 void TPrintDialogLogic::Accept()
 {
-    PrintFontName = FontName.left(30);
+    PrintFontName = FontName;
     PrintFontSize = FontSize;
     PrintFontPitch = FontPitch;
     PrintPreview = Preview;

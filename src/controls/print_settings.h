@@ -100,6 +100,10 @@ QString FindPrinterFontForPitch(int charactersPerInch);
 void ReadPrintSettings(TIniFile* ini);
 void WritePrintSettings(TIniFile* ini);
 
+// Millimetres a margin and its opposite leave free to print in.
+constexpr int kMinPrintableMm = 10;
+inline const char* kMarginsFillThePage = "Marginile nu lasa loc de tiparit pe pagina! Micsorati marginile.";
+
 // The dialog's logic, apart from its window.
 class TPrintDialogLogic {
 public:

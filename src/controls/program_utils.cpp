@@ -31,10 +31,10 @@ void SetupLocale()
     fs.DateSeparator = '.';
     fs.ShortDateFormat = "d.m.yyyy";
     fs.LongDateFormat = "dd.mm.yyyy";
-    fs.ShortMonthNames[0] = "IAN";
-    fs.ShortMonthNames[4] = "MAI";
-    fs.ShortMonthNames[5] = "IUN";
-    fs.ShortMonthNames[6] = "IUL";
+    // Romanian names throughout; January, May, June and July differ from the English ones.
+    const char* shortMonths[12] = {"IAN", "FEB", "MAR", "APR", "MAI", "IUN", "IUL", "AUG", "SEP", "OCT", "NOI", "DEC"};
+    for (int i = 0; i < 12; ++i)
+        fs.ShortMonthNames[i] = QString::fromUtf8(shortMonths[i]);
     const char* longMonths[12] = {"Ianuarie", "Februarie", "Martie", "Aprilie", "Mai", "Iunie",
                                   "Iulie", "August", "Septembrie", "Octombrie", "Noiembrie", "Decembrie"};
     for (int i = 0; i < 12; ++i)
@@ -238,9 +238,16 @@ bool QualifyTableInSQL(QStringList& sql, const QString& tableName, const QString
     Q_UNUSED(dir);  // answer tables live in the private database whatever the folder
     if (tableName.isEmpty())
         return false;
+    // The name counts only as a whole name: "ANSW" is not found inside "ANSW1" or "XANSW".
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
     for (int li = 0; li < sql.size(); ++li) {
         QString line = sql[li];
-        int pos = line.indexOf(tableName, 0, Qt::CaseInsensitive);
+        int pos = -1;
+        for (int from = 0; (pos = line.indexOf(tableName, from, Qt::CaseInsensitive)) >= 0; from = pos + 1) {
+            const int after = pos + tableName.size();
+            if ((pos == 0 || !wordChar(line[pos - 1])) && (after >= line.size() || !wordChar(line[after])))
+                break;
+        }
         if (pos < 0)
             continue;
         const QString ref = privateResolver()(tableName);

@@ -87,6 +87,8 @@ QString DelimitedField(const QString& text)
 void TQRHtmlExportFilter::writeStart()
 {
     writeLine(QStringLiteral("<html>"));
+    // The file is written in UTF-8: say so, or browsers guess another code page.
+    writeLine(QStringLiteral("<head><meta charset=\"utf-8\"></head>"));
 }
 
 void TQRHtmlExportFilter::writePage(const TQRPageTexts& page)

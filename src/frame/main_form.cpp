@@ -47,15 +47,16 @@ const char* const kMakerHomePage = "https://www.example.org/gestiunea-prezentei/
 struct SpeedButtonDef {
     const char* caption;
     const char* handler;
+    const char* item;  // the menu item the button mirrors: it is usable exactly when the item is
 };
 const SpeedButtonDef kSpeedButtons[7] = {
-    {"Prezenta", "Documentedeintrare1Click"},
-    {"Incasari", "DocOut1Click"},
-    {"Catalog", "Catalogarticole1Click"},
-    {"Locatii", "Catalogfurnizori1Click"},
-    {"Parinti/Apartinatori", "Catalogclienti1Click"},
-    {"Solduri", "Stocuricurente1Click"},
-    {"Gestiuni/Grupe", "SpeedPay2Click"},
+    {"Prezenta", "Documentedeintrare1Click", "Documentedeintrare1"},
+    {"Incasari", "DocOut1Click", "DocOut1"},
+    {"Catalog", "Catalogarticole1Click", "Catalogarticole1"},
+    {"Locatii", "Catalogfurnizori1Click", "Catalogfurnizori1"},
+    {"Parinti/Apartinatori", "Catalogclienti1Click", "Catalogclienti1"},
+    {"Solduri", "Stocuricurente1Click", "Stocuricurente1"},
+    {"Gestiuni/Grupe", "SpeedPay2Click", "Cataloggestiuni1"},
 };
 
 // Hints of menu items and buttons reach the status panel.
@@ -171,6 +172,13 @@ void TMainForm::CreateComponents()
     setCentralWidget(central);
 
     m_menu.Build(menuBar(), MainMenuItems());
+    for (int i = 0; i < 7; ++i)
+        if (QAction* item = m_menu.Item(QString::fromUtf8(kSpeedButtons[i].item))) {
+            QToolButton* b = m_speedButtons[i];
+            auto follow = [b, item] { b->setEnabled(item->isEnabled() && item->isVisible()); };
+            connect(item, &QAction::changed, b, follow);
+            follow();
+        }
     // The button bar starts shown. "Toolbar" and "Germana" are written at close for the
     // administrator but are not read back.
     m_menu.Item("ToolVisible")->setChecked(true);
@@ -303,35 +311,44 @@ void TMainForm::FormCreate()
                     [] { return Session().NetFileDir; },
                     [](const QString& dir) { Session().NetFileDir = dir; }});
 
-    try {
+    // Each step stands on its own: one that fails is reported and the others still run.
+    auto step = [](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (...) {
+            AppException(std::current_exception());
+        }
+    };
+    bool opened = false;
+    step([&] {
         WorkingDir.clear();
         QString dir;
         if (OpenDatabaseAtStart(this, dir)) {
             WorkingDir = IncludeTrailingPathDelimiter(dir);
-            SetWorkingDirCaption();
-            LoadDefaults();
-            ApplyRights(*this, true);
-        } else {
-            ApplyRights(*this, false);
+            opened = true;
         }
+    });
+    SetWorkingDirCaption();
+    if (opened)
+        step([] { LoadDefaults(); });
+    step([&] { ApplyRights(*this, opened); });
+    step([this] {
         TIniFile* ini = ExeIni();
         SetRefreshInterval(ReadRefreshInterval(*ini));
         CheckVersionAtStart = ini->ReadBool(ProgramIni::Options, ProgramIni::CheckVersion, true);
-
+    });
+    step([&] {
         AddOns().LoadFromRegistry();
         AddOns().MergeMainForms(*this);
         AddOns().NotifyChangeDB(WorkingDir);
-
-        ReportToDate = QDateTime::currentDateTime();
-        ReportFromDate = ReportToDate.addDays(-30);
-        ReportDate = ReportToDate;
-        SetStatusLabel(m_statusLine);
-        LoadBackgroundImage();
-        ReadPrintSettings(ExeIni());
-        RegisterQrHtmlExportFilters();
-    } catch (...) {
-        AppException(std::current_exception());
-    }
+    });
+    ReportToDate = QDateTime::currentDateTime();
+    ReportFromDate = ReportToDate.addDays(-30);
+    ReportDate = ReportToDate;
+    SetStatusLabel(m_statusLine);
+    step([&] { LoadBackgroundImage(); });
+    step([] { ReadPrintSettings(ExeIni()); });
+    step([] { RegisterQrHtmlExportFilters(); });
     OwnVersion = ReadFileVersion();
     if (!WorkingDir.isEmpty()) {
         try {

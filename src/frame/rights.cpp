@@ -111,7 +111,16 @@ void ApplyRights(TMainForm& form, bool active)
         return;
     }
     TRightsRecord record;
-    if (!ReadRights(Session().Database("TSTOCK"), CurrentUserLevel, record)) {
+    bool found = false;
+    try {
+        found = ReadRights(Session().Database("TSTOCK"), CurrentUserLevel, record);
+    } catch (...) {
+        // Rights that cannot be read give nothing: every governed item goes off, then the
+        // failure is reported by the caller.
+        ApplyRightsToMenu(form.MainMenu(), nullptr, false, false, false);
+        throw;
+    }
+    if (!found) {
         MessageDlg(QString::fromUtf8(kNoRightsRecordWarning), mtWarning, mbOK);
         // A level without a record gets no governed item, whatever the menu showed before.
         ApplyRightsToMenu(form.MainMenu(), nullptr, true, LotsEnabled, OrdersEnabled);

@@ -66,7 +66,8 @@ TEST(DateEditText, ReadsDayMonthYearIgnoringMaskBlanks)
         EXPECT_EQ(d, c.expected) << c.text;
     }
     const char* refused[] = {"31.02.2026", "29.02.2025", "00.03.2026", "05.13.2026",
-                             "__.__.____", "05.03.____", "", "ab.cd.efgh"};
+                             "__.__.____", "05.03.____", "", "ab.cd.efgh",
+                             "05.03.202_", "05.03.20__", "05.03.2___", "05.03.26"};
     for (const char* text : refused) {
         QDate d(2000, 1, 1);
         EXPECT_FALSE(DateFromEditText(text, d)) << text;
@@ -84,10 +85,12 @@ TEST(DateEditText, ShowsTwoDigitDayAndMonthWithTheDateSeparator)
     EXPECT_EQ(DateEditText(QDate(2026, 3, 5)), "05/03/2026");
 }
 
-TEST_F(DateEditTest, CreationSetsTheShortDateFormatAndShowsToday)
+TEST_F(DateEditTest, CreationLeavesTheProgramsDateFormatAndShowsToday)
 {
-    EXPECT_EQ(FormatSettings().ShortDateFormat, "dd/mm/yyyy");
-    EXPECT_EQ(DateToStr(QDate(2026, 3, 5)), "05.03.2026");
+    FormatSettings().ShortDateFormat = "d.m.yyyy";
+    TDateEdit another;
+    EXPECT_EQ(FormatSettings().ShortDateFormat, "d.m.yyyy");
+    EXPECT_EQ(DateToStr(QDate(2026, 3, 5)), "5.3.2026");
     EXPECT_EQ(edit->Value(), QDate::currentDate());
     EXPECT_EQ(edit->displayText(), FormatDateTime("dd.mm.yyyy", QDate::currentDate()));
 }

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QCoreApplication>
 #include <QTimer>
 #include <functional>
 
@@ -99,8 +100,8 @@ TEST(IncludeBackslash, AddsOneDelimiter)
 {
     EXPECT_EQ(IncludeBackslash("/data/firma"), "/data/firma/");
     EXPECT_EQ(IncludeBackslash("/data/firma/"), "/data/firma/");
+    EXPECT_EQ(IncludeBackslash(""), "");
     EXPECT_EQ(IncludeBackslash("C:\\FIRMA\\"), "C:\\FIRMA\\");
-    EXPECT_EQ(IncludeBackslash(""), "/");
 }
 
 TEST(ExecuteAndWait, ExitCodeReachesTheCaller)
@@ -180,6 +181,23 @@ TEST(ExecuteAndWait, TimeOutAnswersWithoutAnExitCode)
                              &exitCode),
               32);
     EXPECT_EQ(exitCode, -1) << "a program still running has no exit code";
+}
+
+TEST(ExecuteAndWait, QuittingWhileWaitingIsAFailureNotASuccess)
+{
+    // The program quits while the started one still runs (as long as the test's folder exists).
+    TestDir dir;
+    int answer = 0;
+    int exitCode = 0;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(50, [] { QCoreApplication::quit(); });
+        answer = ExecuteAndWait("sh", {"-c", "while [ -d \"$1\" ]; do sleep 0.01; done", "sh", dir.path()}, kSwHide, -1,
+                                &exitCode);
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(answer, kExecInterrupted);
+    EXPECT_LT(kExecInterrupted, 32);  // callers take it as a failure
+    EXPECT_EQ(exitCode, -1);
 }
 
 TEST(LZCopyFile, ExpandsAHandAssembledFixture)

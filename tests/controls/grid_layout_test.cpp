@@ -1,4 +1,6 @@
 // Grid layout files: round trips, damaged files and the per-object failure rules.
+#include <QDir>
+#include <QFileInfo>
 #include "controls/db_grid.h"
 #include "controls/grid_layout.h"
 #include "platform/core/messages.h"
@@ -170,7 +172,9 @@ TEST_F(GridLayoutTest, ShorterLayoutOverALongerOneLoadsCleanly)
         articles[1].Width = 99;
         ASSERT_TRUE(layout.Save());
     }
-    EXPECT_EQ(QFile(file).size(), longSize);  // old bytes stay beyond the last wrapper
+    // The file is written whole beside the old one and takes its place: no old bytes stay.
+    EXPECT_LT(QFile(file).size(), longSize);
+    EXPECT_TRUE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files).filter(".cfg.").isEmpty());
     Design(articles);
     TLayoutFile layout(file, {&pg, &pa});
     EXPECT_TRUE(layout.Loaded());

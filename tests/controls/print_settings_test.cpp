@@ -147,14 +147,30 @@ TEST_F(PrintSettingsTest, AMarginAndItsOppositeStayWithinThePaper)
     d.Open();
     d.SetMargin(TPrintDialogLogic::Left, 100);
     d.SetMargin(TPrintDialogLogic::Right, 150);
-    EXPECT_EQ(d.Margin[TPrintDialogLogic::Right], 110);
+    EXPECT_EQ(d.Margin[TPrintDialogLogic::Right], 100);  // 210 less the left's 100 and room to print
     EXPECT_EQ(d.Margin[TPrintDialogLogic::Left], 100);
     d.SetMargin(TPrintDialogLogic::Top, 300);
-    EXPECT_EQ(d.Margin[TPrintDialogLogic::Top], 291);  // 297 less the bottom's 6
+    EXPECT_EQ(d.Margin[TPrintDialogLogic::Top], 281);  // 297 less the bottom's 6 and room to print
     // landscape swaps the limits
     d.SetPortrait(false);
     EXPECT_EQ(dev.orientation, 1);
     EXPECT_EQ(d.MarginMax[TPrintDialogLogic::Left], 297);
+}
+
+TEST_F(PrintSettingsTest, MarginsThatFillThePageAreRefused)
+{
+    TPrintDialogLogic d(dev);
+    d.Open();
+    // Margins read from the settings file, past the dialog's own limits.
+    d.Margin[TPrintDialogLogic::Left] = 110;
+    d.Margin[TPrintDialogLogic::Right] = 100;
+    TScriptedAnswerer answers;
+    EXPECT_FALSE(d.ConfirmPrint());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(kMarginsFillThePage));
+    EXPECT_EQ(d.LastChanged, TPrintDialogLogic::Left);
+    d.SetMargin(TPrintDialogLogic::Left, 20);
+    EXPECT_TRUE(d.ConfirmPrint());
 }
 
 TEST_F(PrintSettingsTest, CancelPutsTheOrientationBack)
@@ -197,7 +213,7 @@ TEST_F(PrintSettingsTest, PagesCopiesAndAcceptedValues)
     EXPECT_EQ(PrintLastPage, 12);
     EXPECT_EQ(PrintCopies, 3);
     EXPECT_TRUE(PrintPreview);
-    EXPECT_EQ(PrintFontName, QString(30, 'F'));
+    EXPECT_EQ(PrintFontName, QString(40, 'F'));  // font names stay whole
     EXPECT_EQ(PrintFontSize, 48);
     EXPECT_EQ(PrintFontPitch, 2);
     EXPECT_EQ(PrintOrientation, 1);
@@ -280,7 +296,7 @@ TEST_F(PrintSettingsTest, WithoutAPrinterTheDialogStillWorks)
     EXPECT_EQ(d.Margin[TPrintDialogLogic::Left], 1);
     EXPECT_EQ(d.MarginMax[TPrintDialogLogic::Left], 210);
     d.SetMargin(TPrintDialogLogic::Right, 250);
-    EXPECT_EQ(d.Margin[TPrintDialogLogic::Right], 209);
+    EXPECT_EQ(d.Margin[TPrintDialogLogic::Right], 199);  // room to print stays
     EXPECT_TRUE(d.ConfirmPrint());
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(PrinterMinMargins.Left, 0);
@@ -414,7 +430,7 @@ TEST_F(PrintSettingsTest, TheWindowFollowsTheLogic)
     EXPECT_EQ(dlg.EdLast->value(), 7);
     dlg.EdMargin[TPrintDialogLogic::Left]->setValue(100);
     dlg.EdMargin[TPrintDialogLogic::Right]->setValue(150);
-    EXPECT_EQ(dlg.EdMargin[TPrintDialogLogic::Right]->value(), 110);
+    EXPECT_EQ(dlg.EdMargin[TPrintDialogLogic::Right]->value(), 100);
     EXPECT_GT(dlg.ImgOrientation->pixmap().height(), dlg.ImgOrientation->pixmap().width());
     dlg.CBLandscape->setChecked(true);
     EXPECT_EQ(dev.orientation, 1);

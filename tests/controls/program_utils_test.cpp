@@ -45,6 +45,15 @@ TEST(QualifyTableInSQL, RewritesOnceAndKnowsQualifiedNames)
     EXPECT_EQ(quoted[0], "SELECT * FROM \"priv\".\"ANSW1\"");
     EXPECT_FALSE(QualifyTableInSQL(quoted, "ANSW1", "/x/"));
 
+    // Only whole names count: a longer name holding this one is another table.
+    QStringList longer{"SELECT * FROM \"priv\".\"ANSW1\" a, ANSWX b", "JOIN answ c ON c.x = a.x"};
+    EXPECT_TRUE(QualifyTableInSQL(longer, "ANSW", "/x/"));
+    EXPECT_EQ(longer[0], "SELECT * FROM \"priv\".\"ANSW1\" a, ANSWX b");
+    EXPECT_EQ(longer[1], "JOIN \"priv\".\"ANSW\" c ON c.x = a.x");
+    QStringList inside{"SELECT * FROM \"ANSW1\""};
+    EXPECT_FALSE(QualifyTableInSQL(inside, "ANSW", "/x/"));
+    EXPECT_EQ(inside[0], "SELECT * FROM \"ANSW1\"");
+
     QStringList none{"SELECT 1"};
     EXPECT_FALSE(QualifyTableInSQL(none, "ANSW", "/x/"));
     EXPECT_EQ(none[0], "SELECT 1");
@@ -81,6 +90,10 @@ TEST(Locale, RomanianFormatsAndStatusText)
     EXPECT_EQ(fs.ThousandSeparator, '.');
     EXPECT_EQ(DateToStr(QDate(2026, 7, 4)), "4.7.2026");
     EXPECT_EQ(FormatDateTime("mmm", QDate(2026, 7, 4)), "IUL");
+    QStringList shortMonths;
+    for (int m = 1; m <= 12; ++m)
+        shortMonths << FormatDateTime("mmm", QDate(2026, m, 1));
+    EXPECT_EQ(shortMonths.join(' '), "IAN FEB MAR APR MAI IUN IUL AUG SEP OCT NOI DEC");
     EXPECT_EQ(FormatDateTime("dddd", QDate(2026, 7, 4)), QString::fromUtf8("Sîmbata"));
     EXPECT_EQ(FormatDateTime("mmmm", QDate(2026, 11, 4)), "Noiembrie");
     FormatSettings() = saved;

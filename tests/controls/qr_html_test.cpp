@@ -63,7 +63,7 @@ TEST(QrHtml, NamesOfTheFilters)
 TEST(QrHtml, SingleTextLinesMakeNoTable)
 {
     EXPECT_EQ(html({{{10, 10, "Titlu"}, {10, 20, "Subtitlu"}}}),
-              (QStringList{"<html>", "Titlu<BR>", "Subtitlu<BR>", "</HTML>"}));
+              (QStringList{"<html>", "<head><meta charset=\"utf-8\"></head>", "Titlu<BR>", "Subtitlu<BR>", "</HTML>"}));
 }
 
 TEST(QrHtml, TextsWithin1Point5OfEachOtherShareALine)
@@ -84,19 +84,19 @@ TEST(QrHtml, TablesOpenCloseAndContinue)
 {
     // a one-row table followed by a single text: the table is closed before the text
     EXPECT_EQ(html({{{10, 10, "Cod"}, {50, 10, "Denumire"}, {10, 20, "Total"}}}),
-              (QStringList{"<html>", "<TABLE BORDER=1 WIDTH=100%><TD>Cod<TD>Denumire", "</TABLE>Total<BR>",
+              (QStringList{"<html>", "<head><meta charset=\"utf-8\"></head>", "<TABLE BORDER=1 WIDTH=100%><TD>Cod<TD>Denumire", "</TABLE>Total<BR>",
                            "</HTML>"}));
     // further rows continue the table; the page's last line closes it
     EXPECT_EQ(html({{{10, 5, "Titlu"}, {10, 10, "A"}, {50, 10, "B"}, {10, 20, "1"}, {50, 20, "2"}},
                     {{10, 10, "x"}, {50, 10, "y"}}}),
-              (QStringList{"<html>", "Titlu<BR>", "<TABLE BORDER=1 WIDTH=100%><TD>A<TD>B", "<TR><TD>1<TD>2</TABLE>",
+              (QStringList{"<html>", "<head><meta charset=\"utf-8\"></head>", "Titlu<BR>", "<TABLE BORDER=1 WIDTH=100%><TD>A<TD>B", "<TR><TD>1<TD>2</TABLE>",
                            "<TABLE BORDER=1 WIDTH=100%><TD>x<TD>y</TABLE>", "</HTML>"}));
 }
 
 TEST(QrHtml, PrintedTextsCannotBreakTheFiles)
 {
     EXPECT_EQ(html({{{10, 10, "<b>A & B</b>"}, {10, 20, "x"}, {50, 20, "\"q\" <"}}}),
-              (QStringList{"<html>", "&lt;b&gt;A &amp; B&lt;/b&gt;<BR>",
+              (QStringList{"<html>", "<head><meta charset=\"utf-8\"></head>", "&lt;b&gt;A &amp; B&lt;/b&gt;<BR>",
                            "<TABLE BORDER=1 WIDTH=100%><TD>x<TD>&quot;q&quot; &lt;</TABLE>", "</HTML>"}));
     EXPECT_EQ(csv({{{10, 10, "S.C. Alfa; Beta SRL"}, {50, 10, "15\" monitor"}, {90, 10, "simplu"}}}),
               QStringList{"\"S.C. Alfa; Beta SRL\";\"15\"\" monitor\";simplu"});
@@ -147,7 +147,7 @@ TEST(QrHtml, OfferedInThePreviewSaveDialog)
     EXPECT_EQ(filters, (QStringList{"PDF (*.pdf)", "HTML files (*.html)", "Comma delimited files (*.csv)"}));
     TestDir dir;
     ASSERT_TRUE(preview.SaveAs(dir.file("r.html"), 1));
-    EXPECT_EQ(QString::fromUtf8(dir.read("r.html")), "<html>\r\nRaport<BR>\r\n</HTML>\r\n");
+    EXPECT_EQ(QString::fromUtf8(dir.read("r.html")), "<html>\r\n<head><meta charset=\"utf-8\"></head>\r\nRaport<BR>\r\n</HTML>\r\n");
     ASSERT_TRUE(preview.SaveAs(dir.file("r.pdf"), 0));
     EXPECT_TRUE(dir.read("r.pdf").startsWith("%PDF"));
     TScriptedAnswerer answers;

@@ -30,6 +30,14 @@ TEST(LinkLabel, TargetsAndOnlyWebAndMailOpen)
     TLinkLabel label;
     label.setText("x");
     EXPECT_EQ(label.TargetURL(), "mailto:x");
+    label.setText("mailto:ana@firma.ro");  // the scheme is not doubled
+    EXPECT_EQ(label.TargetURL(), "mailto:ana@firma.ro");
+    label.Url = "HTTPS://www.example.org";
+    label.URLType = utHttps;
+    EXPECT_EQ(label.TargetURL(), "HTTPS://www.example.org");
+    label.Url.clear();
+    label.URLType = utMailto;
+    label.setText("x");
     EXPECT_TRUE(label.ExecuteURL());
     label.Url = "www.example.org";
     label.URLType = utHttps;

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QMdiSubWindow>
+#include <QMap>
+#include <QSet>
 #include <stdexcept>
 
 namespace {
@@ -43,8 +45,15 @@ TEST_F(MainFormTest, CreatesTheFrameWithoutADatabase)
     EXPECT_EQ(form.windowTitle(), "Gestiunea prezentei");
     EXPECT_TRUE(WorkingDir.isEmpty());
     const QStringList captions{"Prezenta", "Incasari", "Catalog", "Locatii", "Parinti/Apartinatori", "Solduri", "Gestiuni/Grupe"};
-    for (int i = 1; i <= 7; ++i)
+    for (int i = 1; i <= 7; ++i) {
         EXPECT_EQ(form.SpeedButton(i)->text(), captions[i - 1]);
+        // No database: the buttons are off with the menu items they mirror.
+        EXPECT_FALSE(form.SpeedButton(i)->isEnabled()) << i;
+    }
+    form.MainMenu().SetEnabled("DocOut1", true);
+    EXPECT_TRUE(form.SpeedButton(2)->isEnabled());
+    form.MainMenu().SetVisible("DocOut1", false);
+    EXPECT_FALSE(form.SpeedButton(2)->isEnabled());
     EXPECT_EQ(PrivateDir, dir.path() + "BNV_PRIV/");
     EXPECT_TRUE(QFileInfo(PrivateDir).isDir());
     EXPECT_EQ(form.ReportFromDate.daysTo(form.ReportToDate), 30);
@@ -202,4 +211,25 @@ TEST(AppException, DuplicateKeysGetTheWarningOthersTheirText)
     EXPECT_EQ(answers.messages[0].type, mtWarning);
     EXPECT_EQ(answers.messages[1].text, "Eroare de acces la baza de date!\n<disk I/O error>");
     EXPECT_EQ(answers.messages[2].text, "Disc plin");
+}
+
+TEST(MainMenuTable, EveryMenuShownAtStartHasOneUniqueAcceleratorPerItem)
+{
+    auto accelerator = [](const QString& caption) -> QChar {
+        const int i = caption.indexOf('&');
+        return i >= 0 && i + 1 < caption.size() ? caption[i + 1].toLower() : QChar();
+    };
+    QMap<QString, QSet<QChar>> taken;
+    for (const TMenuItemDef& d : MainMenuItems()) {
+        const QString caption = QString::fromUtf8(d.caption);
+        const QChar a = accelerator(caption);
+        const QString menu = QString::fromUtf8(d.parent);
+        if (a.isNull()) {
+            // Only items hidden at start may go without, where a menu has more items than letters.
+            EXPECT_TRUE(d.flags & mfHidden) << d.name;
+            continue;
+        }
+        EXPECT_FALSE(taken[menu].contains(a)) << d.name << " repeats &" << QString(a).toStdString();
+        taken[menu].insert(a);
+    }
 }

@@ -4,6 +4,8 @@
 #include "frame/settings_state.h"
 #include "frame/version_stamp.h"
 #include "platform/core/messages.h"
+#include "platform/db/db_errors.h"
+#include <QToolButton>
 #include "support/db_test.h"
 
 namespace {
@@ -69,6 +71,24 @@ TEST_P(RightsDbTest, TheMenuFollowsTheLoggedInLevel)
         EXPECT_FALSE(on) << r.item;
     }
     CurrentUserLevel = 0;
+}
+
+TEST_P(RightsDbTest, RightsThatCannotBeReadLeaveEveryGovernedItemOff)
+{
+    SetProgramDir(m_dir->path());
+    TScriptedAnswerer answers;
+    CurrentUserLevel = 0;
+    TMainForm form;
+    ApplyRights(form, true);
+    ASSERT_TRUE(form.MainMenu().Enabled("DocOut1"));
+    Db().DropTable("Acces");
+    EXPECT_THROW(ApplyRights(form, true), EDatabaseError);
+    for (const TRightRule& r : RightRules()) {
+        const bool on = r.property == TRightProperty::Enabled ? form.MainMenu().Enabled(r.item) : form.MainMenu().Visible(r.item);
+        EXPECT_FALSE(on) << r.item;
+    }
+    EXPECT_FALSE(form.MainMenu().Enabled("Rapoarte1"));
+    EXPECT_FALSE(form.SpeedButton(2)->isEnabled());
 }
 
 INSTANTIATE_DB_TEST(RightsDbTest);
