@@ -1,9 +1,11 @@
 #include "controls/browse_folder.h"
 
 #include <QCheckBox>
+#include <memory>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -181,8 +183,24 @@ bool TBrowseFolder::Execute()
         }
     };
     m_refresh = [model, root] { model->setRootPath(QString()); model->setRootPath(root); };
-    if (QFileInfo(Directory).isDir())
+    if (QFileInfo(Directory).isDir()) {
         m_select(Directory);
+        // The model reads folders in the background: scroll to the current one again as
+        // the folders on its way are read, so it is in view when the dialog shows.
+        const QString wanted = QDir::cleanPath(Directory);
+        auto opened = std::make_shared<QElapsedTimer>();
+        opened->start();
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dlg, [tree, model, wanted, opened](const QString& loaded) {
+            // Only while the dialog opens: later loads follow the user's own moves.
+            if (opened->elapsed() > 3000 || !wanted.startsWith(QDir::cleanPath(loaded)))
+                return;
+            const QModelIndex idx = model->index(wanted);
+            if (idx.isValid()) {
+                tree->setCurrentIndex(idx);
+                tree->scrollTo(idx, QAbstractItemView::PositionAtCenter);
+            }
+        });
+    }
     if (OnInitialized)
         OnInitialized(*this);
 

@@ -1,6 +1,10 @@
 #include "frame/app_exception.h"
+#include "controls/window_placement.h"
 #include "platform/core/messages.h"
 #include "platform/db/db_errors.h"
+
+#include <QDialog>
+#include <QVariant>
 
 const char* const kDuplicateRecordWarning =
     "Atentie! Inregistrare duplicata! Stergeti înregistrarea curenta sau modificati cîmpurile care îi confera unicitate!";
@@ -31,6 +35,16 @@ TApplication::TApplication(int& argc, char** argv)
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
+    // Dialogs open centred on their owner (or the screen), once, before they first show;
+    // without a window manager placing them they would open in the screen's corner.
+    if (event->type() == QEvent::Show && receiver->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(receiver);
+        if (w->isWindow() && qobject_cast<QDialog*>(w) && !w->property("gpPlaced").toBool() &&
+            !(w->windowFlags() & Qt::SplashScreen)) {
+            w->setProperty("gpPlaced", true);
+            CentreOnOwner(w);
+        }
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -119,10 +119,10 @@ TDBValidMsgForm::TDBValidMsgForm(QWidget* owner)
     ProgressBar1->setVisible(false);
     layout->addWidget(ProgressBar1);
 
-    BrowseFolder.Title = "Select database directory";
+    BrowseFolder.Title = "Alegeti directorul bazei de date";
     BrowseFolder.ShowPathInStatusArea = true;
     BrowseFolder.CustomButtonVisible = true;
-    BrowseFolder.CustomButtonCaption = "New directory";
+    BrowseFolder.CustomButtonCaption = "Director nou";
     BrowseFolder.CustomButtonWidth = 100;
     BrowseFolder.OnCustomButtonClick = [this](TBrowseFolder&) { BrowseFolderCustomButtonClick(); };
 

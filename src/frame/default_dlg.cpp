@@ -13,7 +13,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QShortcut>
+#include <cmath>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -71,14 +72,25 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength)
     return e;
 }
 
-QDoubleSpinBox* NewNumber(QWidget* parent, const char* name, int decimals, double max)
+TNumberField* NewNumber(QWidget* parent, const char* name, int decimals, double max)
 {
-    auto* e = new QDoubleSpinBox(parent);
+    auto* e = new TNumberField(parent, decimals, 0, max);
     e->setObjectName(name);
-    e->setDecimals(decimals);
-    e->setRange(0, max);
-    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
     return e;
+}
+
+// Reads a number written with either decimal separator; an empty text is 0.
+bool ParseTypedNumber(const QString& text, double& value)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    t.replace(',', '.');
+    bool ok = false;
+    value = t.toDouble(&ok);
+    return ok && std::isfinite(value);
 }
 
 QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption)
@@ -105,15 +117,14 @@ QToolButton* NewArrow(QWidget* parent, const QString& name, Qt::ArrowType arrow)
 }
 
 // A label with the up and down arrows next to it.
-QWidget* WithArrows(QWidget* parent, const QString& name, QLabel* label, QToolButton*& up, QToolButton*& down)
+QWidget* WithArrows(QWidget* parent, const QString& name, QLineEdit* label, QToolButton*& up, QToolButton*& down)
 {
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
     label->setMinimumWidth(110);
+    label->setMaximumWidth(160);
     h->addWidget(label);
     auto* arrows = new QVBoxLayout;
     arrows->setSpacing(0);
@@ -127,6 +138,53 @@ QWidget* WithArrows(QWidget* parent, const QString& name, QLabel* label, QToolBu
 }
 
 }  // namespace
+
+TNumberField::TNumberField(QWidget* parent, int decimals, double min, double max)
+    : QLineEdit(parent), m_decimals(decimals), m_min(min), m_max(max)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for the largest value, not stretched across the page.
+    const int digits = QString::number(qint64(max)).size() + (decimals > 0 ? decimals + 1 : 0) + 2;
+    setMaximumWidth(fontMetrics().horizontalAdvance(QString(digits, '9')) + 16);
+}
+
+double TNumberField::value() const
+{
+    double v = 0;
+    return ParseTypedNumber(text(), v) ? v : 0;
+}
+
+void TNumberField::setValue(double v)
+{
+    QString t = QString::number(v, 'f', m_decimals);
+    if (m_decimals > 0 && t.contains('.')) {
+        while (t.endsWith('0'))
+            t.chop(1);
+        if (t.endsWith('.'))
+            t.chop(1);
+    }
+    setText(t);
+}
+
+bool TNumberField::HasValidNumber() const
+{
+    double v = 0;
+    if (!ParseTypedNumber(text(), v) || v < m_min || v > m_max)
+        return false;
+    const double scale = std::pow(10.0, m_decimals);
+    return std::fabs(v * scale - std::round(v * scale)) < 1e-6;
+}
+
+QString BadNumberMessage(const QString& field, double min, double max, int decimals)
+{
+    return QStringLiteral("Valoare gresita in campul \"%1\": scrieti un numar %2intre %3 si %4.")
+        .arg(field, decimals == 0 ? QStringLiteral("intreg ") : QString(), QString::number(min, 'f', 0), QString::number(max, 'f', 0));
+}
+
+QString BadSeriesRangeMessage(const QString& series)
+{
+    return QStringLiteral("%1: \"De la numarul\" nu poate fi mai mare decat \"Pana la numarul\".").arg(series);
+}
 
 void SetLayoutEditorLauncher(TLayoutEditorLauncher launcher)
 {
@@ -168,6 +226,8 @@ void TDefaultDlg::CreatePages()
     auto* main = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
     Pages->setObjectName("Pages");
+    // All seven tabs in view: the dialog is as wide as its tab bar.
+    Pages->setUsesScrollButtons(false);
     main->addWidget(Pages, 1);
 
     // Page 1: default accounts of new suppliers, clients and articles.
@@ -209,8 +269,8 @@ void TDefaultDlg::CreatePages()
         county->addWidget(MSCombo);
         county->addStretch(1);
         v->addLayout(county);
-        auto series = [&](const char* caption, QLineEdit*& ser, const char* serName, QDoubleSpinBox*& from,
-                          const char* fromName, QDoubleSpinBox*& to, const char* toName) {
+        auto series = [&](const char* caption, QLineEdit*& ser, const char* serName, TNumberField*& from,
+                          const char* fromName, TNumberField*& to, const char* toName) {
             auto* g = new QGroupBox(caption, page);
             auto* f = new QFormLayout(g);
             ser = NewEdit(g, serName, 10);
@@ -239,9 +299,9 @@ void TDefaultDlg::CreatePages()
         auto* page = new QWidget;
         auto* g = new QGridLayout(page);
         int row = 0;
-        EpsLabel = new QLabel(page);
+        EpsLabel = new QLineEdit(page);
         EpsLabel->setObjectName("EpsLabel");
-        EpsLabel1 = new QLabel(page);
+        EpsLabel1 = new QLineEdit(page);
         EpsLabel1->setObjectName("EpsLabel1");
         g->addWidget(new QLabel("Stoc zero (epsilon):", page), row, 0);
         g->addWidget(WithArrows(page, "EpsilonBtn", EpsLabel, EpsilonUpBtn, EpsilonDownBtn), row++, 1);
@@ -290,9 +350,9 @@ void TDefaultDlg::CreatePages()
         dv->addWidget(Grila);
         g->addWidget(disc, row++, 0, 1, 2);
 
-        NrZecValutaEd = new QLabel(page);
+        NrZecValutaEd = new QLineEdit(page);
         NrZecValutaEd->setObjectName("NrZecValutaEd");
-        NrZecLeiEd = new QLabel(page);
+        NrZecLeiEd = new QLineEdit(page);
         NrZecLeiEd->setObjectName("NrZecLeiEd");
         g->addWidget(new QLabel("Nr. zecimale valuta:", page), row, 0);
         g->addWidget(WithArrows(page, "UpDownValuta", NrZecValutaEd, UpDownValutaUp, UpDownValutaDown), row++, 1);
@@ -318,6 +378,9 @@ void TDefaultDlg::CreatePages()
             ShowEpsilons();
         });
         Pages->addTab(page, "&Optiuni de &calcul");
+        // The tab bar takes only the first mark (Alt+O); Alt+C opens the page too.
+        auto* altC = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_C), this);
+        connect(altC, &QShortcut::activated, this, [this] { Pages->setCurrentIndex(2); });
     }
 
     // Page 4: VAT rates.
@@ -555,38 +618,60 @@ void TDefaultDlg::ShowExample()
     ExampleLabel->setText(FormatWithSeparators("#,##0.00", 12345.67, RadioComa->isChecked()));
 }
 
+namespace {
+void takeTypedEpsilon(const QLineEdit* field, double& value)
+{
+    double typed = 0;
+    if (ParseEpsilon(field->text(), typed) && typed > 0)
+        value = typed;
+}
+void takeTypedDecimals(const QLineEdit* field, int& value)
+{
+    bool ok = false;
+    const int typed = field->text().trimmed().toInt(&ok);
+    if (ok && typed >= 2 && typed <= 10)
+        value = typed;
+}
+}  // namespace
+
 void TDefaultDlg::EpsilonUpClick()
 {
+    takeTypedEpsilon(EpsLabel, m_edit.StockEpsilon);  // a step goes on from what was typed
     m_edit.StockEpsilon = EpsilonUp(m_edit.StockEpsilon, StockEpsilonLimit);
     ShowEpsilons();
 }
 
 void TDefaultDlg::EpsilonDownClick()
 {
+    takeTypedEpsilon(EpsLabel, m_edit.StockEpsilon);  // a step goes on from what was typed
     m_edit.StockEpsilon = EpsilonDown(m_edit.StockEpsilon);
     ShowEpsilons();
 }
 
 void TDefaultDlg::Epsilon1UpClick()
 {
+    takeTypedEpsilon(EpsLabel1, m_edit.MoneyEpsilon);  // a step goes on from what was typed
     m_edit.MoneyEpsilon = EpsilonUp(m_edit.MoneyEpsilon, MoneyEpsilonLimit);
     ShowEpsilons();
 }
 
 void TDefaultDlg::Epsilon1DownClick()
 {
+    takeTypedEpsilon(EpsLabel1, m_edit.MoneyEpsilon);  // a step goes on from what was typed
     m_edit.MoneyEpsilon = EpsilonDown(m_edit.MoneyEpsilon);
     ShowEpsilons();
 }
 
 void TDefaultDlg::CurrencyDecimalsClick(int delta)
 {
+    takeTypedDecimals(NrZecValutaEd, m_edit.CurrencyDecimals);
     m_edit.CurrencyDecimals = StepDecimals(m_edit.CurrencyDecimals, delta);
     NrZecValutaEd->setText(QString::number(m_edit.CurrencyDecimals));
 }
 
 void TDefaultDlg::LeiDecimalsClick(int delta)
 {
+    takeTypedDecimals(NrZecLeiEd, m_edit.LeiDecimals);
     m_edit.LeiDecimals = StepDecimals(m_edit.LeiDecimals, delta);
     NrZecLeiEd->setText(QString::number(m_edit.LeiDecimals));
 }
@@ -638,8 +723,66 @@ void TDefaultDlg::DeleteRightsRow()
     FillRightsGrid();
 }
 
+bool TDefaultDlg::CheckTypedNumbers()
+{
+    auto refuse = [this](int page, QLineEdit* field, const QString& message) {
+        m_checking = true;
+        Pages->setCurrentIndex(page);
+        MessageDlg(message, mtWarning, mbOK);
+        field->setFocus();
+        field->selectAll();
+        m_checking = false;
+        return false;
+    };
+    struct Number {
+        int page;
+        TNumberField* field;
+        const char* caption;
+    };
+    const Number numbers[] = {
+        {1, FactNoFrom, "Facturi - De la numarul"}, {1, FactNoTo, "Facturi - Pana la numarul"},
+        {1, CFNoFrom, "Chitante fiscale - De la numarul"}, {1, CFNoTo, "Chitante fiscale - Pana la numarul"},
+        {1, AENoFrom, "Avize de expeditie - De la numarul"}, {1, AENoTo, "Avize de expeditie - Pana la numarul"},
+        {1, ChNrEdit, "Primul numar de chitanta"},
+        {3, CfTVA, "Cota TVA implicita (%)"}, {3, TVA0Edit, "Jurnale TVA - prima cota (%)"},
+        {3, TVA11Edit, "Jurnale TVA - cota redusa (%)"}, {3, TVA22Edit, "Jurnale TVA - cota standard (%)"},
+    };
+    for (const Number& n : numbers)
+        if (!n.field->HasValidNumber())
+            return refuse(n.page, n.field,
+                          BadNumberMessage(QString::fromUtf8(n.caption), n.field->Minimum(), n.field->Maximum(), n.field->Decimals()));
+    struct Range {
+        TNumberField *from, *to;
+        const char* series;
+    };
+    for (const Range& r : {Range{FactNoFrom, FactNoTo, "Facturi"}, Range{CFNoFrom, CFNoTo, "Chitante fiscale"},
+                           Range{AENoFrom, AENoTo, "Avize de expeditie"}})
+        if (r.to->value() > 0 && r.from->value() > r.to->value())
+            return refuse(1, r.from, BadSeriesRangeMessage(QString::fromUtf8(r.series)));
+    // The epsilons and decimal counts, typed or stepped.
+    double eps = 0, eps1 = 0;
+    if (!ParseEpsilon(EpsLabel->text(), eps) || eps <= 0 || eps > StockEpsilonLimit)
+        return refuse(2, EpsLabel, BadNumberMessage("Stoc zero (epsilon)", 0, StockEpsilonLimit, 10));
+    if (!ParseEpsilon(EpsLabel1->text(), eps1) || eps1 <= 0 || eps1 > MoneyEpsilonLimit)
+        return refuse(2, EpsLabel1, BadNumberMessage("Suma achitata (epsilon)", 0, MoneyEpsilonLimit, 10));
+    bool okValuta = false, okLei = false;
+    const int valuta = NrZecValutaEd->text().trimmed().toInt(&okValuta);
+    const int lei = NrZecLeiEd->text().trimmed().toInt(&okLei);
+    if (!okValuta || valuta < 2 || valuta > 10)
+        return refuse(2, NrZecValutaEd, BadNumberMessage("Nr. zecimale valuta", 2, 10, 0));
+    if (!okLei || lei < 2 || lei > 10)
+        return refuse(2, NrZecLeiEd, BadNumberMessage("Nr. zecimale lei", 2, 10, 0));
+    m_edit.StockEpsilon = eps;
+    m_edit.MoneyEpsilon = eps1;
+    m_edit.CurrencyDecimals = valuta;
+    m_edit.LeiDecimals = lei;
+    return true;
+}
+
 void TDefaultDlg::OKBtnClick()
 {
+    if (!CheckTypedNumbers())
+        return;
     const TSettings edited = Edited();
     if (QLineEdit* bad = AccountEdit(FirstInvalidAccount(edited))) {
         m_checking = true;  // the focus moves below: no second check on the way

@@ -8,6 +8,7 @@
 #include "frame/rights_editing.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,29 @@ class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TDatabase;
+
+// A number field of the dialog: what the user types stays as typed (nothing is clamped
+// or dropped), and OK checks it against its bounds, naming the field in its message.
+class TNumberField : public QLineEdit {
+public:
+    TNumberField(QWidget* parent, int decimals, double min, double max);
+    double value() const;  // 0 while the text is not a number
+    void setValue(double v);
+    // True when the text is a number within the bounds (an empty text is 0).
+    bool HasValidNumber() const;
+    double Minimum() const { return m_min; }
+    double Maximum() const { return m_max; }
+    int Decimals() const { return m_decimals; }
+
+private:
+    int m_decimals;
+    double m_min, m_max;
+};
+
+// The message for a number field that holds no number within its bounds.
+QString BadNumberMessage(const QString& field, double min, double max, int decimals);
+// The message for a series whose first number is above its last.
+QString BadSeriesRangeMessage(const QString& series);
 
 // Opens the layout editor of a pre-printed form ("Factura.INI" or "Aviz.INI"). The layout
 // editor installs it; while none is installed the two buttons of the page are disabled.
@@ -61,11 +85,11 @@ public:
     // "&Serii de acte"
     QComboBox* MSCombo = nullptr;
     QLineEdit *FactSerEdit = nullptr, *CFSerEdit = nullptr, *AESerEdit = nullptr;
-    QDoubleSpinBox *FactNoFrom = nullptr, *FactNoTo = nullptr, *CFNoFrom = nullptr, *CFNoTo = nullptr;
-    QDoubleSpinBox *AENoFrom = nullptr, *AENoTo = nullptr, *ChNrEdit = nullptr;
+    TNumberField *FactNoFrom = nullptr, *FactNoTo = nullptr, *CFNoFrom = nullptr, *CFNoTo = nullptr;
+    TNumberField *AENoFrom = nullptr, *AENoTo = nullptr, *ChNrEdit = nullptr;
     QCheckBox* PrePrintedInvCB = nullptr;
     // "&Optiuni de &calcul"
-    QLabel *EpsLabel = nullptr, *EpsLabel1 = nullptr;
+    QLineEdit *EpsLabel = nullptr, *EpsLabel1 = nullptr;  // typed or stepped
     QToolButton *EpsilonUpBtn = nullptr, *EpsilonDownBtn = nullptr, *Epsilon1UpBtn = nullptr, *Epsilon1DownBtn = nullptr;
     QRadioButton *RadioComa = nullptr, *RadioPeriod = nullptr;
     QLabel* ExampleLabel = nullptr;
@@ -73,11 +97,11 @@ public:
     QCheckBox *LotCheckBox = nullptr, *ComenziCheckBox = nullptr, *SeriiCheckBox = nullptr, *CodBCheckBox = nullptr;
     QCheckBox* AtentCheckBox = nullptr;
     QRadioButton *RBGetPrice = nullptr, *RBGetPercent = nullptr, *Discount = nullptr, *Grila = nullptr;
-    QLabel *NrZecValutaEd = nullptr, *NrZecLeiEd = nullptr;
+    QLineEdit *NrZecValutaEd = nullptr, *NrZecLeiEd = nullptr;  // typed or stepped
     QToolButton *UpDownValutaUp = nullptr, *UpDownValutaDown = nullptr, *UpDownLeiUp = nullptr, *UpDownLeiDown = nullptr;
     QCheckBox *BackupCB = nullptr, *VersCB = nullptr;
     // "Coeficienti &TVA"
-    QDoubleSpinBox *CfTVA = nullptr, *TVA0Edit = nullptr, *TVA11Edit = nullptr, *TVA22Edit = nullptr;
+    TNumberField *CfTVA = nullptr, *TVA0Edit = nullptr, *TVA11Edit = nullptr, *TVA22Edit = nullptr;
     QCheckBox *TVACheckBox = nullptr, *CBCalcTVA = nullptr;
     // "&Formulare pretiparita"
     QPushButton *FacturiBtn = nullptr, *AvizeBtn = nullptr;
@@ -95,6 +119,9 @@ protected:
 
 private:
     void CreatePages();
+    // Takes the typed epsilons and decimal counts and checks every number field; on the
+    // first fault shows its page, names the field and answers false.
+    bool CheckTypedNumbers();
     void ShowValues();
     void ShowEpsilons();
     void ShowExample();

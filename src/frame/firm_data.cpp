@@ -7,6 +7,7 @@
 #include "platform/core/messages.h"
 #include "platform/db/dataset.h"
 
+#include <algorithm>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -187,6 +188,9 @@ TFirmDataDlg::TFirmDataDlg(QWidget* owner, TDatabase& db, const QString& dir)
             edit->setMaxLength(f.size);
         else
             edit->setValidator(new QIntValidator(-32768, 32767, edit));
+        // Wide enough for a firm's name, address or IBAN (up to 50 characters in view).
+        const int chars = f.size > 0 ? std::min(f.size, 50) : 8;
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * chars + 12);
         form->addRow(QString::fromUtf8(f.label), edit);
         const QString field = QString::fromUtf8(f.field);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
@@ -253,7 +257,10 @@ void TFirmDataDlg::ShowRecord()
     m_showing = true;
     const auto& fields = FirmDataFields();
     for (size_t i = 0; i < fields.size(); ++i)
+    {
         m_edits[i]->setText(m_editing.Text(QString::fromUtf8(fields[i].field)));
+        m_edits[i]->setCursorPosition(0);  // a long value shows its beginning
+    }
     m_showing = false;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/db/database.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -60,18 +61,32 @@ const SpeedButtonDef kSpeedButtons[7] = {
 };
 
 // Hints of menu items and buttons reach the status panel.
+// The application's hint in the status line: the status tip of a menu item or control, or
+// the hint (tool tip) of the control under the mouse, in every window of the program.
 class HintFilter : public QObject {
 public:
     explicit HintFilter(QLabel* status) : QObject(status), m_status(status) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::StatusTip && m_status)
+        if (!m_status)
+            return false;
+        if (e->type() == QEvent::StatusTip) {
             m_status->setText(static_cast<QStatusTipEvent*>(e)->tip());
-        return QObject::eventFilter(o, e);
+        } else if ((e->type() == QEvent::Enter || e->type() == QEvent::Leave) && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            const QString hint = !w->statusTip().isEmpty() ? w->statusTip() : w->toolTip();
+            if (hint.isEmpty())
+                return false;
+            if (e->type() == QEvent::Enter)
+                m_status->setText(hint);
+            else if (m_status->text() == hint)
+                m_status->clear();
+        }
+        return false;
     }
 
 private:
-    QLabel* m_status;
+    QPointer<QLabel> m_status;
 };
 }  // namespace
 
@@ -299,7 +314,9 @@ void TMainForm::SetWorkingDirCaption()
 
 void TMainForm::FormCreate()
 {
-    installEventFilter(new HintFilter(m_statusLine));
+    qApp->installEventFilter(new HintFilter(m_statusLine));
+    // Status texts of the start-up's long operations already show.
+    SetStatusLabel(m_statusLine);
     SetupLocale();
     CreateExeIni();
     RegistryProductKey = "Tulvane";

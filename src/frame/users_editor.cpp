@@ -5,6 +5,7 @@
 #include "frame/password_edit.h"
 #include "platform/db/database.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -117,7 +118,13 @@ TUserForm::TUserForm(QWidget* owner, TDatabase& db)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
-    resize(fm.averageCharWidth() * 60, 320);
+    // The grid shows all its columns without scrolling sideways.
+    int columns = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth() +
+                  m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        columns += m_grid->columnWidth(c);
+    m_grid->setMinimumWidth(columns);
+    resize(std::max(fm.averageCharWidth() * 60, columns + 24), 320);
 
     m_filling = true;
     m_grid->setRowCount(m_editing.Count());

@@ -2,8 +2,12 @@
 #include "controls/label_3d.h"
 #include "controls/link_label.h"
 #include "controls/tab_listbox.h"
+#include "controls/window_placement.h"
 
 #include <gtest/gtest.h>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
@@ -113,4 +117,19 @@ TEST(Label3D, PaintsEveryStyle)
         QImage img = label.grab().toImage();
         EXPECT_FALSE(img.isNull());
     }
+}
+
+TEST(WindowPlacement, DialogsOpenCentredOnTheirOwnerOrTheScreen)
+{
+    QWidget owner;
+    owner.setGeometry(100, 80, 600, 400);
+    owner.show();
+    QDialog dialog(&owner);
+    dialog.resize(200, 100);
+    CentreOnOwner(&dialog);
+    EXPECT_LE((dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    owner.hide();
+    CentreOnOwner(&dialog);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((dialog.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }

@@ -18,8 +18,12 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <functional>
+#include <QTabBar>
 #include <QTest>
+#include <functional>
 #include <QTimer>
 #include <QToolButton>
 
@@ -87,6 +91,55 @@ TEST_F(DefaultDlgTest, ShowsTheLiveValuesOnTheCalculationPage)
     EXPECT_FALSE(dlg->AvizeBtn->isEnabled());
     // The edited copy equals the live settings until the user changes something.
     EXPECT_EQ(dlg->Edited(), CaptureSettings());
+}
+
+TEST_F(DefaultDlgTest, BadNumbersAreRefusedNamingTheirFieldAndNothingIsSaved)
+{
+    struct Case {
+        std::function<void(TDefaultDlg&)> edit;
+        int page;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {[](TDefaultDlg& d) { d.FactNoFrom->setText("12"); d.FactNoTo->setText("5"); }, 1, BadSeriesRangeMessage("Facturi")},
+        {[](TDefaultDlg& d) { d.CfTVA->setText("250"); }, 3, BadNumberMessage("Cota TVA implicita (%)", 0, 100, 2)},
+        {[](TDefaultDlg& d) { d.TVA11Edit->setText("-"); }, 3, BadNumberMessage("Jurnale TVA - cota redusa (%)", 0, 100, 2)},
+        {[](TDefaultDlg& d) { d.ChNrEdit->setText("12,5"); }, 1, BadNumberMessage("Primul numar de chitanta", 0, 999999999999.0, 0)},
+        {[](TDefaultDlg& d) { d.EpsLabel->setText("abc"); }, 2, BadNumberMessage("Stoc zero (epsilon)", 0, 1, 10)},
+        {[](TDefaultDlg& d) { d.NrZecLeiEd->setText("11"); }, 2, BadNumberMessage("Nr. zecimale lei", 2, 10, 0)},
+    };
+    for (const Case& c : cases) {
+        auto dlg = open(db.path());
+        answers.messages.clear();
+        c.edit(*dlg);
+        dlg->OKBtnClick();
+        EXPECT_NE(dlg->result(), QDialog::Accepted) << c.message.toStdString();
+        ASSERT_EQ(answers.messages.size(), 1u) << c.message.toStdString();
+        EXPECT_EQ(answers.messages[0].text, c.message);
+        EXPECT_EQ(dlg->Pages->currentIndex(), c.page) << c.message.toStdString();
+        EXPECT_EQ(db.read("BNVDEF.INI"), fileBefore);
+    }
+    // Typed values are taken as typed.
+    auto dlg = open(db.path());
+    dlg->EpsLabel->setText("0,05");
+    dlg->NrZecLeiEd->setText("4");
+    dlg->CfTVA->setText("19");
+    dlg->OKBtnClick();
+    ASSERT_EQ(dlg->result(), QDialog::Accepted) << answers.Texts().join('|').toStdString();
+    EXPECT_EQ(StockEpsilon, 0.05);
+    EXPECT_EQ(LeiDecimals, 4);
+    EXPECT_EQ(DefaultVatRate, 19);
+}
+
+TEST_F(DefaultDlgTest, AltCOpensTheCalculationPageAndAllTabsFit)
+{
+    auto dlg = open(db.path());
+    dlg->Pages->setCurrentIndex(0);
+    dlg->show();
+    QTest::keyClick(dlg.get(), Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(dlg->Pages->currentIndex(), 2);
+    EXPECT_GE(dlg->minimumSizeHint().width(), dlg->Pages->tabBar()->sizeHint().width());
+    EXPECT_LE(dlg->CfTVA->sizeHint().height(), dlg->EditFurn->sizeHint().height());
 }
 
 TEST_F(DefaultDlgTest, CancelLeavesEverythingAsItWas)

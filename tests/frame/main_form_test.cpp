@@ -65,6 +65,16 @@ TEST_F(MainFormTest, CreatesTheFrameWithoutADatabase)
     EXPECT_TRUE(form.Timer2()->isActive());
     PostStatusText("Lucrez");
     EXPECT_EQ(form.StatusLine()->text(), "Lucrez");
+    // The hint of the control under the mouse, in any window, shows in the status line.
+    QWidget elsewhere;
+    elsewhere.setToolTip("Sunt de acord");
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(&elsewhere, &enter);
+    EXPECT_EQ(form.StatusLine()->text(), "Sunt de acord");
+    QApplication::sendEvent(&elsewhere, &leave);
+    EXPECT_EQ(form.StatusLine()->text(), "");
+    QApplication::sendEvent(form.SpeedButton(2), &enter);
+    EXPECT_EQ(form.StatusLine()->text(), "Incasari");
     // Items whose windows are not there yet do nothing and do not crash.
     form.SpeedButton(1)->click();
     form.MenuItem("Balanta1")->trigger();

@@ -92,6 +92,11 @@ TEST_P(SettingsDbTest, EmptyFirmTableNeedsAnOrderNumber)
     EXPECT_FALSE(QFile::exists(bnvdef()));
     EXPECT_EQ(dlg.Edit("Denumire")->text(), "Gradinita Voinicelul");   // nothing typed is lost
 
+    // Fields are wide enough for a name, an address or an IBAN.
+    const int chars = dlg.Edit("Denumire")->fontMetrics().averageCharWidth();
+    EXPECT_GE(dlg.Edit("Denumire")->width(), 50 * chars);
+    EXPECT_GE(dlg.Edit("Cont")->width(), 34 * chars);
+
     QTest::keyClicks(dlg.Edit("Cod"), "1");
     dlg.ValideazaClick();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);

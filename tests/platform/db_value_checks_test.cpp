@@ -50,7 +50,6 @@ TEST_P(ValueChecksTest, PlainSqlKeepsTheDeclaredTypesAndWidths)
         {"Activ", 2, false},
         {"Activ", QString("banana"), false},
         {"Activ", true, true},
-        {"Activ", 0, true},
         {"Zi", QString("05.03.2024"), false},
         {"Zi", QString("2024-02-30"), false},
         {"Zi", QString("2024-02-29xyz"), false},

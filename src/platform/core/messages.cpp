@@ -105,10 +105,16 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     if (g_answerer)
         return g_answerer->Input(caption, prompt, value);
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(value);
+    // The program's own words on the buttons, not the toolkit's English ones.
+    dlg.setOkButtonText(QStringLiteral("OK"));
+    dlg.setCancelButtonText(QStringLiteral("Renunta"));
+    const bool ok = dlg.exec() == QDialog::Accepted;
     if (ok)
-        value = text;
+        value = dlg.textValue();
     return ok;
 }
 
