@@ -40,7 +40,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     if (event->type() == QEvent::Show && receiver->isWidgetType()) {
         auto* w = static_cast<QWidget*>(receiver);
         if (w->isWindow() && qobject_cast<QDialog*>(w) && !w->property("gpPlaced").toBool() &&
-            !(w->windowFlags() & Qt::SplashScreen)) {
+            w->windowType() != Qt::SplashScreen) {
             w->setProperty("gpPlaced", true);
             CentreOnOwner(w);
         }
