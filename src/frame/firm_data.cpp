@@ -190,7 +190,7 @@ TFirmDataDlg::TFirmDataDlg(QWidget* owner, TDatabase& db, const QString& dir)
             edit->setValidator(new QIntValidator(-32768, 32767, edit));
         // Wide enough for a firm's name, address or IBAN (up to 50 characters in view).
         const int chars = f.size > 0 ? std::min(f.size, 50) : 8;
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * chars + 12);
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(chars, 'n')) + 12);
         form->addRow(QString::fromUtf8(f.label), edit);
         const QString field = QString::fromUtf8(f.field);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
