@@ -384,6 +384,14 @@ void TMainForm::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    // The answer tables go with the program: their private file is removed now, not left
+    // to the end of the process.
+    if (TDatabase* answers = Session().FindDatabase("BNV_PRIV")) {
+        try {
+            answers->Close();
+        } catch (...) {
+        }
+    }
     if (TIniFile* ini = ExeIni()) {
         WritePrintSettings(ini);
         if (CurrentUserLevel == 0) {

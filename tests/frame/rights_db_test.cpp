@@ -5,7 +5,10 @@
 #include "frame/version_stamp.h"
 #include "platform/core/messages.h"
 #include "platform/db/db_errors.h"
+#include <QCoreApplication>
+#include <QFile>
 #include <QToolButton>
+#include "platform/core/files.h"
 #include "support/db_test.h"
 
 namespace {
@@ -89,6 +92,20 @@ TEST_P(RightsDbTest, RightsThatCannotBeReadLeaveEveryGovernedItemOff)
     }
     EXPECT_FALSE(form.MainMenu().Enabled("Rapoarte1"));
     EXPECT_FALSE(form.SpeedButton(2)->isEnabled());
+}
+
+TEST_P(RightsDbTest, ClosingTheMainWindowRemovesThePrivateAnswerFile)
+{
+    SetProgramDir(m_dir->path());
+    TScriptedAnswerer answers;
+    const QString own = IncludeTrailingPathDelimiter(Priv().Directory()) +
+                        QString("answ_%1.sqlite").arg(QCoreApplication::applicationPid());
+    {
+        TMainForm form;
+        if (!IsPg())
+            EXPECT_TRUE(QFile::exists(own));
+    }
+    EXPECT_FALSE(QFile::exists(own));
 }
 
 INSTANTIATE_DB_TEST(RightsDbTest);
