@@ -102,6 +102,8 @@ TEST_P(RightsDbTest, ClosingTheMainWindowRemovesThePrivateAnswerFile)
                         QString("answ_%1.sqlite").arg(QCoreApplication::applicationPid());
     {
         TMainForm form;
+        // The working directories as the program holds them once a database is open.
+        Session().ConnectDirectories(WorkingDir, PrivateDir, true);
         if (!IsPg())
             EXPECT_TRUE(QFile::exists(own));
     }
