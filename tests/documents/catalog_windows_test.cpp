@@ -267,6 +267,36 @@ TEST_P(CatalogWindowsTest, SearchWindowFindsByName)
     EXPECT_TRUE(answers.Saw(QString::fromUtf8(CatalogMsg::AddArticles)));
 }
 
+TEST_P(CatalogWindowsTest, SearchWindowSpaceSelectsDownwardInOrder)
+{
+    TCautareForm f(nullptr, Db());
+    ASSERT_TRUE(f.Open("ART C"));
+    f.resize(700, 400);
+    f.show();
+    QApplication::processEvents();
+    f.Grid->setFocus();
+    QTest::keyClick(f.Grid, Qt::Key_Space);
+    QTest::keyClick(f.Grid, Qt::Key_Space);
+    EXPECT_EQ(f.Result(), (std::vector<TArticleKey>{{"G1", "G1C"}, {"G2", "G2C"}, {"OFF", "OFFC"}}));
+}
+
+TEST_P(CatalogWindowsTest, PickerLeavesTheEditorRegistered)
+{
+    ShowArticleCatalog(nullptr);
+    ASSERT_TRUE(CatalogForm);
+    QPointer<QWidget> editorWindow = CatalogForm;
+    {
+        auto f = picker();
+        f->Position("G2", "G2B");
+        EXPECT_EQ(f->Result(), (std::vector<TArticleKey>{{"G2", "G2B"}}));
+    }
+    EXPECT_EQ(CatalogForm, editorWindow);
+    ShowArticleCatalog(nullptr);  // the same window again
+    EXPECT_EQ(CatalogForm, editorWindow);
+    delete CatalogForm.data();
+    EXPECT_FALSE(CatalogForm);
+}
+
 // ---- warehouses, suppliers, clients
 
 TEST_P(CatalogWindowsTest, PartnerWindowsCheckAndRefuse)
@@ -383,8 +413,16 @@ TEST_P(CatalogWindowsTest, DiscountGridDeletionTakesItsLines)
     EXPECT_TRUE(f.Grila.Post());
     EXPECT_EQ(discountFor(Db(), 1, "G1"), 0);
 
+    // A grid whose number changes keeps its lines.
+    ASSERT_TRUE(f.Grila.Locate("Grila", {2}));
+    ASSERT_TRUE(f.Grila.Edit());
+    f.Grila.FieldByName("Grila").SetAsInteger(5);
+    EXPECT_TRUE(f.Grila.Post());
+    EXPECT_EQ(discountFor(Db(), 5, "G1"), 3);
+    EXPECT_EQ(discountFor(Db(), 2, "G1"), 0);
+
     TDiscountGrids grids(Db());
-    grids.DeleteGrid(2);
+    grids.DeleteGrid(5);
     EXPECT_EQ(rawCount("SELECT COUNT(*) FROM \"item_grila\""), 0);
     EXPECT_EQ(rawCount("SELECT COUNT(*) FROM \"grila\""), 1);
 }
