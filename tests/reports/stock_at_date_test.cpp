@@ -73,6 +73,8 @@ TEST_P(StockAtDateTest, ReceiptsMinusIssuesUpToTheDate)
 TEST_P(StockAtDateTest, WarehousesChosenAndCodesThatHoldQuotes)
 {
     const QDate d(2026, 3, 10);
+    Receipt(-1, QDate());   // initial stock of a warehouse not chosen: the date's OR does not let it in
+    InLine(-1, "G1", "GR", "A", 9, 1);
     Receipt(1, d);
     InLine(1, "G1", "GR", "A", 1, 1);
     InLine(1, "G'2", "GR", "A", 2, 1);

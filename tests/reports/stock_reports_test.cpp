@@ -4,7 +4,9 @@
 #include "controls/print_settings.h"
 #include "platform/core/formats.h"
 #include "platform/report/report.h"
+#include "frame/report_choices.h"
 #include "reports/report_run.h"
+#include "reports/report_runners.h"
 #include "reports/select_dialogs.h"
 #include "reports/stock_at_date.h"
 #include "reports/stock_reports.h"
@@ -341,6 +343,30 @@ TEST_P(StockRunTest, AMissingRateIsReportedOnce)
     EXPECT_TRUE(RunStockCurrencyReport(&owner, date, wh));
     EXPECT_EQ(answers.Texts(), QStringList{MissingRatesMessage({"GBP", "CHF"})});
     EXPECT_EQ(previews, 1);
+}
+
+TEST_P(StockRunTest, TheMenuItemsRunTheirReports)
+{
+    RegisterReportRunners();
+    QDateTime date(QDate(2026, 3, 5), QTime(0, 0));
+    TCodeSelection wh{{"G1"}};
+    TReportChoices choices;
+    choices.Date = &date;
+    choices.Warehouses = &wh;
+    for (const char* name : {"StockLei", "StockUSD", "StockWithoutSaleValue"}) {
+        TReportRunner run = FindReportRunner(name);
+        ASSERT_TRUE(run) << name;
+        WarehouseDialog(false);
+        EXPECT_FALSE(run(&owner, choices));
+    }
+    EXPECT_EQ(selectionDialogs, 3);
+    EXPECT_EQ(wh.Codes, QStringList{"G1"});
+    // Through the menu's choices the run reaches the preview.
+    WarehouseDialog(true);
+    WhenModal([](QDialog* d) { d->accept(); });
+    EXPECT_TRUE(FindReportRunner("StockLei")(&owner, choices));
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(wh.All());
 }
 
 INSTANTIATE_DB_TEST(StockReportsTest);
