@@ -187,27 +187,33 @@ void run(TDatabase& db, int lines, const char* engine)
     std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (%d keys, checksum %.0f)\n",
                 "stock at a date into ANSW_ST", service, bare, service / bare, keys, checksum);
 
+    // The report to PDF page by page (no page kept), as printing without a preview runs.
     const long before = peakKb();
     QTemporaryDir out;
-    int pages = 0;
-    double rows = 0, prepare = 0;
-    const double pdf = timeMs([&] {
+    double rows = 0;
+    {
         TQRStRep form(db, settings);
         form.Date = date;
         rows = timeMs([&] {
             form.Rows().CheckRates();
             for (form.Rows().First(); !form.Rows().Eof(); form.Rows().Next()) {}
         });
-        prepare = timeMs([&] {
-            if (!form.Rep.Prepare()) throw std::runtime_error(form.Rep.LastError.toStdString());
-        });
+    }
+    const double pdf = timeMs([&] {
+        TQRStRep form(db, settings);
+        form.Date = date;
+        form.Rows().CheckRates();
         if (!form.Rep.SaveToPdf(out.path() + "/stoc.pdf")) throw std::runtime_error(form.Rep.LastError.toStdString());
-        if (auto p = form.Rep.Pages()) pages = p->PageCount();
     });
-    std::printf("%-44s %10.1f ms   %d pages   %.0f pages/s   peak memory %ld -> %ld MB\n",
-                "\"Situatia stocurilor\" to PDF", pdf, pages, pages / (pdf / 1000), before / 1024, peakKb() / 1024);
-    std::printf("%-44s %10.1f ms   pages laid out %.1f ms   PDF written %.1f ms\n", "  of which: rows read once", rows, prepare,
-                pdf - rows - prepare);
+    const long afterPdf = peakKb();
+    int pages = 0;
+    {
+        TQRStRep form(db, settings);
+        form.Date = date;
+        if (auto p = form.Rep.Prepare()) pages = p->PageCount();
+    }
+    std::printf("%-44s %10.1f ms   %d pages   %.0f pages/s   peak memory %ld -> %ld MB   (rows alone %.1f ms)\n",
+                "\"Situatia stocurilor\" to PDF", pdf, pages, pages / (pdf / 1000), before / 1024, afterPdf / 1024, rows);
     std::fflush(stdout);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include "controls/date_dialogs.h"
 #include "controls/exchange_rates.h"
 #include "controls/print_settings.h"
+#include "controls/work_message.h"
 #include "platform/core/formats.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
@@ -434,8 +435,14 @@ bool runStockReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses,
         run.Status(QString::fromUtf8(ReportMsg::Printing));
         Form form(db, CurrentSettings);
         form.Date = date.date();
-        if (form.Rows().CountRows() == 0) return run.NoData();
-        const QStringList missing = form.Rows().CheckRates();
+        int rows = 0;
+        QStringList missing;
+        {
+            TWorkMessage wait(owner, QString::fromUtf8(ReportMsg::SelectingData));
+            rows = form.Rows().CountRows();
+            missing = form.Rows().CheckRates();
+        }
+        if (rows == 0) return run.NoData();
         if (!missing.isEmpty()) MessageDlg(MissingRatesMessage(missing), mtWarning, mbOK);
         const bool printed = run.Print(form.Rep);
         run.Status(QString::fromUtf8(ReportMsg::Done));
