@@ -23,11 +23,24 @@
 namespace {
 const int RowsPerPage = 53;  // 5 mm rows on A4 under the headers and above the footer
 
-double peakMb()
+// Resident memory now and its peak since the last reset (Linux /proc), in MB.
+double procMb(const char* key)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the peak again from the memory in use now (the rows' loading peak left behind).
+void resetPeak()
+{
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 QVariantList row(int i)
@@ -108,7 +121,8 @@ int runOne(const QString& mode, int wantedPages)
     TMemoryDataSource ds("Q", {"Gest", "Grupa", "Cod", "Denumire", "Cantitate", "Pret", "Valoare"});
     for (int i = 0; i < rows; ++i)
         ds.Append(row(i));
-    const double base = peakMb();
+    resetPeak();
+    const double base = procMb("VmRSS:");
     TQuickRep rep;
     buildReport(rep, ds);
     const QString file = QDir::temp().filePath(QStringLiteral("report_bench_%1.%2").arg(QCoreApplication::applicationPid()).arg(mode));
@@ -138,7 +152,7 @@ int runOne(const QString& mode, int wantedPages)
     }
     const qint64 size = QFile(file).size();
     QFile::remove(file);
-    std::printf("%s %.3f %.1f %.1f %lld %d\n", qPrintable(mode), secs, base, peakMb(), size, pages);
+    std::printf("%s %.3f %.1f %.1f %lld %d\n", qPrintable(mode), secs, base, procMb("VmHWM:"), size, pages);
     return 0;
 }
 }  // namespace
@@ -153,8 +167,8 @@ int main(int argc, char** argv)
         return runOne(args[2], args.size() > 3 ? args[3].toInt() : 10000);
 
     const int pages = args.size() > 1 ? args[1].toInt() : 10000;
-    std::printf("%d pages of %d rows; memory is the peak over the loaded rows (%s)\n", pages, RowsPerPage,
-                "each way in its own process");
+    std::printf("%d pages of %d rows; memory: peak above what the loaded rows take, each way in its own process\n",
+                pages, RowsPerPage);
     double directSecs = 0, directMb = 0;
     for (const QString mode : {"direct", "pdf", "html", "csv", "preview"}) {
         QProcess p;
@@ -171,8 +185,9 @@ int main(int argc, char** argv)
             directSecs = secs;
             directMb = grown;
         }
-        std::printf("%-8s %8.2f s (%5.2fx direct)   memory +%7.1f MB (%5.2fx direct)   %s\n", qPrintable(mode), secs,
-                    directSecs > 0 ? secs / directSecs : 0, grown, directMb > 0 ? grown / directMb : 0,
+        std::printf("%-8s %8.2f s (%5.2fx direct)   memory +%7.1f MB (%5.2fx direct; rows loaded %6.1f MB)   %s\n",
+                    qPrintable(mode), secs, directSecs > 0 ? secs / directSecs : 0, grown,
+                    directMb > 0 ? grown / directMb : 0, base,
                     mode == "preview" ? qPrintable(QStringLiteral("%1 pages kept").arg(f[5].trimmed()))
                                       : qPrintable(QStringLiteral("%1 bytes").arg(f[4])));
         std::fflush(stdout);
