@@ -3,6 +3,7 @@
 #include "controls/db_grid.h"
 #include "documents/article_catalog_form.h"
 #include "documents/discount_grid_form.h"
+#include "documents/initial_stock_form.h"
 #include "documents/partner_catalog_forms.h"
 #include "documents/stock_recalc.h"
 #include "frame/defaults.h"
@@ -36,6 +37,7 @@ void RegisterDocumentHandlers(TMainForm& form)
     form.SetHandler("Catalogfurnizori1Click", guardedHandler([&form] { ShowFurnCatalog(&form); }));
     form.SetHandler("Catalogclienti1Click", guardedHandler([&form] { ShowClientCatalog(&form); }));
     form.SetHandler("Editaregriladiscount1Click", guardedHandler([&form] { ShowDiscountGrids(&form); }));
+    form.SetHandler("Stocuriinitiale1Click", guardedHandler([&form] { ShowIniStockForm(&form); }));
     form.SetHandler("Recalculare1Click", guardedHandler([&form] {
         RecalcStocks(&form, Session().Database("TSTOCK"), CurrentSettings);
     }));

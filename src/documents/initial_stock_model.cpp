@@ -153,24 +153,36 @@ void TIniStockModel::SetPrice(TIniStockLine& line, std::optional<double> price) 
         line.RefPrice.reset();
 }
 
-TOutcome TIniStockModel::PostLine(TIniStockLine& line)
+TOutcome TIniStockModel::PrepareLinePost(TIniStockLine& line, double storedContorSec)
 {
     if (line.Group.trimmed().isEmpty() || line.Article.trimmed().isEmpty() || !line.Price || !line.Quantity)
         return TOutcome::Refused(IniStockMsg::FillAll);
-    TIniStockLine posted = line;
     TTransaction tr(m_db);
     std::optional<TIniStockLine> stored;
-    if (posted.ContorSec != 0) stored = StoredLine(posted.ContorSec);
-
+    if (storedContorSec != 0) stored = StoredLine(storedContorSec);
+    if (!stored) {
+        LockForDrawing(m_db, kLineNumberLockKey);
+        line.ContorSec = NextLineNumber();
+    }
     // The stored line's own warehouse and values come off; the line as posted goes on.
     TStockService stock(m_db, m_settings);
     const TStockRule& rule = StockRule(TStockVariant::InitialStock);
-    for (const TStockCall& call : PlanLinePost(rule, stored ? stockLine(*stored) : TStockLine{}, stockLine(posted))) {
+    for (const TStockCall& call : PlanLinePost(rule, stored ? stockLine(*stored) : TStockLine{}, stockLine(line))) {
         const TStockOutcome o = stock.Apply(rule, call);
         if (!o.Ok()) return TOutcome{o.Refusal};
     }
+    tr.Commit();
+    return TOutcome::Success();
+}
+
+TOutcome TIniStockModel::PostLine(TIniStockLine& line)
+{
+    TIniStockLine posted = line;
+    TTransaction tr(m_db);
+    const bool stored = posted.ContorSec != 0 && StoredLine(posted.ContorSec).has_value();
+    if (TOutcome o = PrepareLinePost(posted, stored ? posted.ContorSec : 0); !o) return o;
     QVariantList v{text(posted.Warehouse), text(posted.Group), text(posted.Article), num(posted.Quantity),
-                   num(posted.Price),        num(posted.RefPrice), text(posted.Account), text(posted.Lot),
+                   num(posted.Price),      num(posted.RefPrice), text(posted.Account), text(posted.Lot),
                    text(posted.Agent)};
     if (stored) {
         v << kHeader << posted.ContorSec;
@@ -179,8 +191,6 @@ TOutcome TIniStockModel::PostLine(TIniStockLine& line)
                      WHERE "Contor" = ? AND "Contor_secundar" = ?)",
                   v);
     } else {
-        LockForDrawing(m_db, kLineNumberLockKey);
-        posted.ContorSec = NextLineNumber();
         v.prepend(posted.ContorSec);
         v.prepend(kHeader);
         m_db.Exec(QString(R"(INSERT INTO "Item_in" ("Contor", %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))").arg(kColumns), v);
@@ -190,18 +200,26 @@ TOutcome TIniStockModel::PostLine(TIniStockLine& line)
     return TOutcome::Success();
 }
 
-TOutcome TIniStockModel::DeleteLine(double contorSec)
+TOutcome TIniStockModel::GiveBackStock(double contorSec)
 {
-    if (contorSec == 0) return TOutcome::Success();
-    TTransaction tr(m_db);
     const auto stored = StoredLine(contorSec);
     if (!stored) return TOutcome::Success();
+    TTransaction tr(m_db);
     TStockService stock(m_db, m_settings);
     const TStockRule& rule = StockRule(TStockVariant::InitialStock);
     for (const TStockCall& call : PlanLineDelete(rule, stockLine(*stored))) {
         const TStockOutcome o = stock.Apply(rule, call);
         if (!o.Ok()) return TOutcome{o.Refusal};
     }
+    tr.Commit();
+    return TOutcome::Success();
+}
+
+TOutcome TIniStockModel::DeleteLine(double contorSec)
+{
+    if (contorSec == 0) return TOutcome::Success();
+    TTransaction tr(m_db);
+    if (TOutcome o = GiveBackStock(contorSec); !o) return o;
     m_db.Exec(R"(DELETE FROM "Item_in" WHERE "Contor" = ? AND "Contor_secundar" = ?)", {kHeader, contorSec});
     tr.Commit();
     return TOutcome::Success();

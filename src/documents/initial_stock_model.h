@@ -82,9 +82,15 @@ public:
     // differs; nothing when nothing differs. A new line gets its number. Refused when
     // group, article, price or quantity is missing.
     TOutcome PostLine(TIniStockLine& line);
+    // The part of a post that comes before the line write, for a window whose data set
+    // writes the line itself in its post's transaction: the checks, the number of a new
+    // line (`storedContorSec` 0) and the stock effect against the stored line.
+    TOutcome PrepareLinePost(TIniStockLine& line, double storedContorSec);
     // Deletes a stored line and gives back the stock its stored values hold, in one
     // transaction. A line that is not stored is nothing to delete.
     TOutcome DeleteLine(double contorSec);
+    // The stock a stored line gives back when it is deleted (in the caller's transaction).
+    TOutcome GiveBackStock(double contorSec);
     // Lines for the chosen articles in the warehouse, numbered from the next free number,
     // without stock (their quantity comes when the user types it). Returns the first
     // inserted line number (0 when nothing was chosen).
