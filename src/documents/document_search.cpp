@@ -1,0 +1,100 @@
+#include "documents/document_search.h"
+
+#include "platform/core/formats.h"
+#include "platform/db/collation.h"
+#include "platform/db/database.h"
+#include "platform/db/db_errors.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+TDocumentSearch::TDocumentSearch(TDatabase& db, TDocSide side, int priceDecimals)
+    : m_db(db), m_side(side), m_priceDecimals(priceDecimals)
+{
+}
+
+QString TDocumentSearch::headerTable() const
+{
+    return m_side == TDocSide::Issues ? QStringLiteral("\"Doc_out\"") : QStringLiteral("\"Doc_in\"");
+}
+
+QString TDocumentSearch::lineTable() const
+{
+    return m_side == TDocSide::Issues ? QStringLiteral("\"Item_out\"") : QStringLiteral("\"Item_in\"");
+}
+
+QString TDocumentSearch::periodCondition() const
+{
+    return QStringLiteral("D.\"Contor\" > ? AND D.\"Data_inregistrarii\" >= ? AND D.\"Data_inregistrarii\" <= ?");
+}
+
+namespace {
+std::optional<double> firstContor(TDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = db.Exec(sql, params);
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toDouble();
+}
+}  // namespace
+
+std::optional<double> TDocumentSearch::NextByNumber(double after, double number, const QDate& first, const QDate& last)
+{
+    const QString sql = "SELECT D.\"Contor\" FROM " + headerTable() + " D WHERE " + periodCondition() +
+                        " AND D.\"Numar\" = ? ORDER BY D.\"Contor\" LIMIT 1";
+    return firstContor(m_db, sql, {after, first, last, number});
+}
+
+std::optional<double> TDocumentSearch::NextByArticle(double after, const QString& article, const QDate& first, const QDate& last)
+{
+    const QString sql = "SELECT D.\"Contor\" FROM " + headerTable() + " D WHERE " + periodCondition() +
+                        " AND EXISTS (SELECT 1 FROM " + lineTable() + " I WHERE I.\"Contor\" = D.\"Contor\" AND I.\"Cod_articol\"" +
+                        m_db.collationClause() + " = ?) ORDER BY D.\"Contor\" LIMIT 1";
+    return firstContor(m_db, sql, {after, first, last, article});
+}
+
+std::optional<double> TDocumentSearch::NextByExplanation(double after, const QString& text, const QDate& first, const QDate& last)
+{
+    const QString sql = "SELECT D.\"Contor\" FROM " + headerTable() + " D WHERE " + periodCondition() + " AND " +
+                        m_db.CaseFoldExpr("D.\"Explicatie\"") + " LIKE ?" + TDatabase::LikeEscapeClause() +
+                        " ORDER BY D.\"Contor\" LIMIT 1";
+    return firstContor(m_db, sql, {after, first, last, "%" + TDatabase::LikeLiteral(CaseFoldText(text)) + "%"});
+}
+
+std::optional<double> TDocumentSearch::NextByPrice(double after, double price, const QDate& first, const QDate& last)
+{
+    // The prices that round to the typed one lie within half a unit of the last decimal;
+    // the band is taken a little wider and each candidate is checked with the program's
+    // own rounding, so a price on the border goes where the display puts it.
+    const double typed = RoundDecimals(price, m_priceDecimals);
+    const double half = 0.5 * std::pow(10.0, -m_priceDecimals);
+    const double slack = half * 1e-6 + std::abs(typed) * 1e-12;
+    const QString priceField = m_side == TDocSide::Issues ? QStringLiteral("I.\"Pret_achizitie\"") : QStringLiteral("I.\"Pret_achizitie_lei\"");
+    const QString sql = "SELECT D.\"Contor\" FROM " + headerTable() + " D WHERE " + periodCondition() +
+                        " AND EXISTS (SELECT 1 FROM " + lineTable() + " I WHERE I.\"Contor\" = D.\"Contor\" AND " + priceField +
+                        " >= ? AND " + priceField + " <= ?) ORDER BY D.\"Contor\" LIMIT 1";
+    const QString exactSql = "SELECT " + priceField + " FROM " + lineTable() + " I WHERE I.\"Contor\" = ? AND " + priceField +
+                             " >= ? AND " + priceField + " <= ?";
+    const double lo = typed - half - slack, hi = typed + half + slack;
+    double from = after;
+    for (;;) {
+        QSqlQuery q = m_db.Exec(sql, {from, first, last, lo, hi});
+        if (!q.next()) return std::nullopt;
+        const double contor = q.value(0).toDouble();
+        q.finish();
+        QSqlQuery lines = m_db.Exec(exactSql, {contor, lo, hi});
+        while (lines.next())
+            if (RoundDecimals(lines.value(0).toDouble(), m_priceDecimals) == typed) return contor;
+        from = contor;  // only border prices that round elsewhere: look further
+    }
+}
+
+std::optional<TSerialHit> TDocumentSearch::NextBySerial(double after, double serial, const QDate& first, const QDate& last)
+{
+    if (m_side != TDocSide::Receipts) return std::nullopt;
+    const QString sql = "SELECT S.\"Contor\", S.\"ContorSec\" FROM \"Doc_in\" D JOIN \"Serie\" S ON S.\"Contor\" = D.\"Contor\" WHERE " +
+                        periodCondition() + " AND S.\"Serie\" = ? ORDER BY S.\"Contor\", S.\"ContorSec\" LIMIT 1";
+    QSqlQuery q = m_db.Exec(sql, {after, first, last, serial});
+    if (!q.next()) return std::nullopt;
+    return TSerialHit{q.value(0).toDouble(), q.value(1).toDouble()};
+}
