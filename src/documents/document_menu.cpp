@@ -5,6 +5,7 @@
 #include "documents/discount_grid_form.h"
 #include "documents/initial_stock_form.h"
 #include "documents/partner_catalog_forms.h"
+#include "documents/stock_browser_form.h"
 #include "documents/stock_recalc.h"
 #include "frame/defaults.h"
 #include "frame/main_form.h"
@@ -41,4 +42,5 @@ void RegisterDocumentHandlers(TMainForm& form)
     form.SetHandler("Recalculare1Click", guardedHandler([&form] {
         RecalcStocks(&form, Session().Database("TSTOCK"), CurrentSettings);
     }));
+    form.SetHandler("Stocuricurente1Click", guardedHandler([&form] { OpenStockForm(&form); }));
 }
