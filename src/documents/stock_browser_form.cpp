@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -330,6 +331,16 @@ void TStockForm::done(int result)
         guarded([&] { SaveState(); });
     }
     QDialog::done(result);
+}
+
+void TStockForm::keyPressEvent(QKeyEvent* event)
+{
+    // The browser is a child window: Escape does not hide it inside its frame.
+    if (m_use == TUse::Browser && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TStockForm::warehouseChanged()

@@ -4,6 +4,8 @@
 #include "platform/core/registry.h"
 #include "platform/db/collation.h"
 #include "platform/db/database.h"
+#include "schema/database_validator.h"
+#include "schema/stored_schema.h"
 #include "support/schema_db_test.h"
 
 #include <QFile>
@@ -268,6 +270,14 @@ TEST_P(StockBrowserTest, IndexesAreMadeOnceAndTheDatabaseStillValidates)
     EnsureStockBrowseIndexes(Db());
     const TIndexDefs ix = Db().GetIndexDefs("Stoc");
     EXPECT_TRUE(std::any_of(ix.begin(), ix.end(), [](const TIndexDef& d) { return d.Name == "BrowsePret"; }));
+    // the stored definitions still hold: the validator finds nothing to report
+    TDatabaseValidator v;
+    v.SetDatabase(&Db());
+    v.SetTables(StoredSchema());
+    QStringList bad;
+    v.OnBadTable = [&](const TVTable&, const QString& msg, bool&) { bad << msg; };
+    v.Validate();
+    EXPECT_TRUE(bad.isEmpty()) << bad.join("; ").toStdString();
 }
 
 INSTANTIATE_DB_TEST(StockBrowserTest);
