@@ -177,11 +177,15 @@ int main(int argc, char** argv)
     db.CreateIfMissing = true;
     db.SetDirectory(dir);
     db.Open();
-    for (const QString& t : {"Stoc", "Catalog", "Doc_out", "Item_out"}) db.DropTable(t);
-    CreateStoredSchema(db);
     QElapsedTimer t;
     t.start();
-    fill(db, rows);
+    // a working dir filled by an earlier run of the same size is used again
+    const bool filled = db.TableExists("Stoc") && db.Scalar("SELECT COUNT(*) FROM \"Stoc\" WHERE \"Cod_gestiune\" = 'G1'").toInt() == rows;
+    if (!filled) {
+        for (const QString& t : {"Stoc", "Catalog", "Doc_out", "Item_out"}) db.DropTable(t);
+        CreateStoredSchema(db);
+        fill(db, rows);
+    }
     EnsureStockBrowseIndexes(db);
     std::printf("engine: %s, stock rows in the big warehouse: %d, issue lines: %d, fill: %lld ms\n", db.IsSQLite() ? "SQLite" : "PostgreSQL",
                 rows, rows, (long long)t.elapsed());
@@ -213,33 +217,25 @@ int main(int argc, char** argv)
         d.SetSort(ssName);
         d.Open();
         const double ours = medianMs([&] { d.SearchText("pere 5"); });
-        const QString sql = "SELECT * FROM \"Stoc\" S JOIN \"Catalog\" C ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" "
-                            "WHERE S.\"Cod_gestiune\" = ? AND C.\"Denumire\"" + db.collationClause() + " >= ? ORDER BY C.\"Denumire\"" +
-                            db.collationClause() + (db.IsSQLite() ? "" : " NULLS FIRST") + ", C.\"Grupa\"" + db.collationClause() + ", C.\"Cod\"" +
-                            db.collationClause() + ", C.\"Grupa\", C.\"Cod\", S.\"Pret_achizitie\", S.\"Lot\", S.\"Agent\" LIMIT 60";
-        report("type-ahead 'pere 5', sort Denumire", ours, plainMs(db, sql, {"G1", "pere 5"}));
-        plan(db, "type-ahead, sort Denumire", sql, {"G1", "pere 5"});
+        report("type-ahead 'pere 5', sort Denumire", ours, plainMs(db, d.TypeAheadSql(), {"G1", "pere 5"}));
+        plan(db, "type-ahead, sort Denumire", d.TypeAheadSql(), {"G1", "pere 5"});
         d.SetSort(ssGroup);
         const double ours2 = medianMs([&] { d.SearchText("gr33"); });
-        const QString sql2 = "SELECT * FROM \"Stoc\" S JOIN \"Catalog\" C ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" "
-                             "WHERE S.\"Cod_gestiune\" = ? AND S.\"Cod_grupa\"" + db.collationClause() + " >= ? ORDER BY S.\"Cod_grupa\"" +
-                             db.collationClause() + ", S.\"Cod_articol\"" + db.collationClause() +
-                             ", S.\"Pret_achizitie\", S.\"Lot\", S.\"Agent\", S.\"Cod_grupa\", S.\"Cod_articol\" LIMIT 60";
-        report("type-ahead 'gr33', sort Grupa", ours2, plainMs(db, sql2, {"G1", "gr33"}));
-        plan(db, "type-ahead, sort Grupa", sql2, {"G1", "gr33"});
-        // price search: a price held by a few rows, first from the start, then "Repeta"
-        const double price = 250.0 + 3;
-        std::optional<TStockDataSet::TRowKey> last;
-        const double ours3 = medianMs([&] {
-            last.reset();
-            for (int i = 0; i < 3 && d.FindPrice(price, last); ++i) last = d.CurrentKey();
-        });
-        const QString sql3 = "SELECT * FROM \"Stoc\" S JOIN \"Catalog\" C ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" "
-                             "WHERE S.\"Cod_gestiune\" = ? AND S.\"Pret_achizitie\" = ? ORDER BY S.\"Cod_grupa\"" + db.collationClause() +
-                             ", S.\"Cod_articol\"" + db.collationClause() +
-                             ", S.\"Pret_achizitie\", S.\"Lot\", S.\"Agent\", S.\"Cod_grupa\", S.\"Cod_articol\" LIMIT 1";
-        report("price search and 2 x Repeta, sort Grupa", ours3, 3 * plainMs(db, sql3, {"G1", price}));
-        plan(db, "price search, sort Grupa", sql3, {"G1", price});
+        report("type-ahead 'gr33', sort Grupa", ours2, plainMs(db, d.TypeAheadSql(), {"G1", "gr33"}));
+        plan(db, "type-ahead, sort Grupa", d.TypeAheadSql(), {"G1", "gr33"});
+        // price search: a price held by a few rows, from the start
+        const double price = 253;
+        const double ours3 = medianMs([&] { d.FindPrice(price, std::nullopt); });
+        report("price search, sort Grupa", ours3, plainMs(db, d.PriceSearchSql(false), {"G1", price}));
+        plan(db, "price search, sort Grupa", d.PriceSearchSql(false), {"G1", price});
+        // and "Repeta" from the row found
+        d.FindPrice(price, std::nullopt);
+        const std::optional<TStockDataSet::TRowKey> anchor = d.CurrentKey();
+        const double ours4 = medianMs([&] { d.FindPrice(price, anchor); });
+        QVariantList params{"G1", price};
+        params << anchor->values;
+        report("price search Repeta, sort Grupa", ours4, plainMs(db, d.PriceSearchSql(true), params));
+        plan(db, "price search Repeta, sort Grupa", d.PriceSearchSql(true), params);
     }
     {
         TDocumentSearch s(db, TDocSide::Issues);
@@ -278,5 +274,6 @@ int main(int argc, char** argv)
             plan(db, task.what, task.sql, task.params);
         }
     }
+    db.Close();
     return 0;
 }

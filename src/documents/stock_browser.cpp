@@ -179,7 +179,10 @@ void TStockDataSet::buildQuery()
         m_types.push_back(t);
     };
     auto order = [&](const QString& expr, int column, QVariant ifNull = {}, bool nullable = false) {
-        m_order.push_back(OrderCol{expr, column, ifNull, nullable});
+        QString outer = "q." + QuoteIdent(m_names[column]);
+        if (ifNull.isValid()) outer = "COALESCE(" + outer + (ifNull.typeId() == QMetaType::QString ? ", '')" : ", -1e300)");
+        if (expr.contains(" COLLATE ")) outer += ci;
+        m_order.push_back(OrderCol{expr, outer, column, ifNull, nullable});
     };
     if (m_view == TStockView::PerPrice) {
         const bool all = m_allArticles;
@@ -203,6 +206,13 @@ void TStockDataSet::buildQuery()
         m_priceColumn = pcPrice;
         if (all) {
             m_from = "\"Catalog\" C LEFT JOIN \"Stoc\" S ON C.\"Grupa\" = S.\"Cod_grupa\" AND C.\"Cod\" = S.\"Cod_articol\"";
+        } else if (m_sort == ssName) {
+            // By name the catalog leads through its name index and each article takes its
+            // stock rows by their key, so a screen reads a page, not the warehouse (SQLite
+            // keeps the written order of a CROSS JOIN; PostgreSQL plans it by itself).
+            m_from = "\"Catalog\" C CROSS JOIN \"Stoc\" S";
+            m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" AND S.\"Cod_gestiune\" = ?";
+            m_base.params << m_warehouse;
         } else {
             m_from = "\"Stoc\" S JOIN \"Catalog\" C ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\"";
             m_base.sql = "S.\"Cod_gestiune\" = ?";
@@ -299,15 +309,20 @@ void TStockDataSet::buildQuery()
     m_types.push_back(ftFloat);
 }
 
-QString TStockDataSet::selectSql(const Cond& where, bool reverse, int limit) const
+QString TStockDataSet::orderClause(bool reverse, bool outer) const
 {
     const bool pg = !Database().IsSQLite();
     QStringList ord;
     for (const OrderCol& c : m_order) {
-        QString p = c.expr + (reverse ? " DESC" : " ASC");
+        QString p = (outer ? c.outer : c.expr) + (reverse ? " DESC" : " ASC");
         if (pg && c.nullable) p += reverse ? " NULLS LAST" : " NULLS FIRST";
         ord << p;
     }
+    return ord.join(", ");
+}
+
+QString TStockDataSet::selectSql(const Cond& where, bool reverse, int limit) const
+{
     QString sql;
     if (m_view == TStockView::PerPrice) {
         QStringList conds;
@@ -320,12 +335,47 @@ QString TStockDataSet::selectSql(const Cond& where, bool reverse, int limit) con
               ") q";
         if (!where.sql.isEmpty()) sql += " WHERE " + where.sql;
     }
-    sql += " ORDER BY " + ord.join(", ");
+    sql += " ORDER BY " + orderClause(reverse, false);
     if (limit > 0) sql += " LIMIT " + QString::number(limit);
     return sql;
 }
 
 QString TStockDataSet::FirstPageSql() const { return selectSql({}, false, PageSize); }
+
+QString TStockDataSet::TypeAheadSql() const
+{
+    return selectSql(Cond{m_order[0].expr + " >= ?", {}}, false, std::max(SeekFetch, 2));
+}
+
+// The rows of one purchase price are few and the price index finds them all: they are
+// read first, as candidate rows "q", and the next one in the window's order is taken
+// among them, so a search never walks the warehouse in the sort order looking for them.
+TStockDataSet::Cond TStockDataSet::priceCond(double price, const std::optional<TRowKey>& after, QString& sql) const
+{
+    Cond c;
+    QStringList conds;
+    if (!m_base.sql.isEmpty()) conds << m_base.sql;
+    conds << "S.\"Pret_achizitie\" = ?";
+    c.params << m_base.params << price;
+    sql = "WITH q AS MATERIALIZED (SELECT " + m_select.join(", ") + " FROM " + m_from + " WHERE " + conds.join(" AND ") +
+          ") SELECT * FROM q";
+    if (after && after->values.size() == int(m_order.size())) {
+        const Cond s = seekCond(after->values, true, false, true);
+        sql += " WHERE " + s.sql;
+        c.params << s.params;
+    }
+    sql += " ORDER BY " + orderClause(false, true) + " LIMIT 1";
+    return c;
+}
+
+QString TStockDataSet::PriceSearchSql(bool withAnchor) const
+{
+    QString sql;
+    std::optional<TRowKey> anchor;
+    if (withAnchor) anchor = TRowKey{QVariantList(int(m_order.size()))};
+    priceCond(0, anchor, sql);
+    return sql;
+}
 
 QVariantList TStockDataSet::FirstPageParams() const { return m_base.params; }
 
@@ -381,15 +431,16 @@ std::vector<TDataSet::Row> TStockDataSet::runSelect(const Cond& where, bool reve
 // Rows after (or before) `key` in the order; `inclusive` takes the row equal to it too.
 // Every column but a nullable first one is never NULL, so the rest compares as one row
 // value, which both engines answer with one index seek.
-TStockDataSet::Cond TStockDataSet::seekCond(const QVariantList& key, bool after, bool inclusive) const
+TStockDataSet::Cond TStockDataSet::seekCond(const QVariantList& key, bool after, bool inclusive, bool outer) const
 {
     Cond c;
+    auto exprOf = [&](int i) { return outer ? m_order[size_t(i)].outer : m_order[size_t(i)].expr; };
     const int n = int(m_order.size());
     const bool firstNullable = m_order[0].nullable;
     auto rowValue = [&](int from, bool incl) {
         QStringList lhs, rhs;
         for (int i = from; i < n; ++i) {
-            lhs << m_order[size_t(i)].expr;
+            lhs << exprOf(i);
             rhs << "?";
             c.params << key.value(i);
         }
@@ -401,7 +452,7 @@ TStockDataSet::Cond TStockDataSet::seekCond(const QVariantList& key, bool after,
         c.sql = rowValue(0, inclusive);
         return c;
     }
-    const QString first = m_order[0].expr;
+    const QString first = exprOf(0);
     // strip the collation to test for NULL
     QString bare = first;
     if (const qsizetype k = bare.indexOf(" COLLATE "); k > 0) bare = bare.left(k);
@@ -556,15 +607,18 @@ bool TStockDataSet::FindPrice(double price, const std::optional<TRowKey>& after)
     checkActive();
     CheckBrowseMode();
     if (m_view != TStockView::PerPrice) return false;
-    Cond c;
-    c.sql = "S.\"Pret_achizitie\" = ?";
-    c.params << price;
-    if (after && after->values.size() == int(m_order.size())) {
-        Cond s = seekCond(after->values, true, false);
-        c.sql += " AND " + s.sql;
-        c.params << s.params;
+    QString sql;
+    const Cond c = priceCond(price, after, sql);
+    QSqlQuery q = Database().Exec(sql, c.params);
+    std::vector<Row> rows;
+    const int n = int(m_names.size()) - 1;
+    if (q.next()) {
+        std::vector<QVariant> raw(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) raw[size_t(i)] = q.value(i);
+        rows.push_back(rowFromValues(raw));
     }
-    std::vector<Row> rows = prepareRows(runSelect(c, false, 1));
+    q.finish();
+    rows = prepareRows(std::move(rows));
     if (rows.empty()) return false;
     if (BeforeScroll) BeforeScroll(*this);
     const int before = m_cur;

@@ -85,9 +85,13 @@ public:
     // false (nothing moves) when there is none.
     bool GotoArticle(const QString& group, const QString& article, double price);
 
-    // The SQL the data set runs for its first page (for plans and tests).
+    // The SQL the data set runs for its first page, a type-ahead jump (one more value: the
+    // text or number) and a price search (one more value: the price; with the anchor, the
+    // anchor's key values after it), for plans and benchmarks.
     QString FirstPageSql() const;
     QVariantList FirstPageParams() const;
+    QString TypeAheadSql() const;
+    QString PriceSearchSql(bool withAnchor) const;
 
 protected:
     std::vector<ColumnInfo> openSource() override;
@@ -105,6 +109,7 @@ protected:
 private:
     struct OrderCol {
         QString expr;     // SQL expression, with its collation
+        QString outer;    // the same over the columns of the price search's candidate rows "q"
         int column = 0;   // select-list column holding its value
         QVariant ifNull;  // the value the expression takes for a null column (COALESCE), or null
         bool nullable = false;  // may be NULL (only the first column): NULLs come first
@@ -118,7 +123,9 @@ private:
     std::vector<Row> runSelect(const Cond& where, bool reverse, int limit);
     QVariantList keyOf(const Row& row) const;
     QVariant keyValue(const OrderCol& c, const QVariant& v) const;
-    Cond seekCond(const QVariantList& key, bool after, bool inclusive) const;
+    Cond seekCond(const QVariantList& key, bool after, bool inclusive, bool outer = false) const;
+    QString orderClause(bool reverse, bool outer) const;
+    Cond priceCond(double price, const std::optional<TRowKey>& after, QString& sql) const;
     Row rowFromValues(const std::vector<QVariant>& raw);
     void placeWindowAt(std::vector<Row> rows);
     void reopenIfActive();
