@@ -237,6 +237,22 @@ int main(int argc, char** argv)
         report("price search Repeta, sort Grupa", ours4, plainMs(db, d.PriceSearchSql(true), params));
         plan(db, "price search Repeta, sort Grupa", d.PriceSearchSql(true), params);
     }
+    // Scrolling: from the middle of the warehouse, 20 pages forward and 20 back.
+    for (int sort : {int(ssGroup), int(ssName)}) {
+        TStockDataSet d;
+        d.SetDatabase(&db);
+        d.SetWarehouse("G1");
+        d.SetSort(sort);
+        d.Open();
+        const QString middle = sort == ssGroup ? "GR20" : "mere";
+        const double ours = medianMs([&] {
+            d.SearchText(middle);
+            for (int i = 0; i < 20; ++i) d.FetchForward(d.PageSize);
+            d.SearchText(middle);
+            for (int i = 0; i < 20; ++i) d.FetchBackward(d.PageSize);
+        });
+        report("40 pages around the middle, sort " + StockSortCaption(sort), ours, 40 * plainMs(db, d.FirstPageSql(), d.FirstPageParams()));
+    }
     {
         TDocumentSearch s(db, TDocSide::Issues);
         const QDate first(2020, 1, 1), last(2030, 1, 1);

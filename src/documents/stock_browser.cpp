@@ -492,14 +492,70 @@ void TStockDataSet::loadFirst(bool fromEnd)
     setWindow(std::move(rows), fromEnd ? n - 1 : 0, fromEnd ? !full : true, fromEnd ? true : !full);
 }
 
+// The expression of order column i without its collation (for NULL tests).
+QString TStockDataSet::bareExpr(int i) const
+{
+    QString e = m_order[size_t(i)].expr;
+    if (const qsizetype k = e.indexOf(" COLLATE "); k > 0) e = e.left(k);
+    return e;
+}
+
+// Up to n rows after (or before) `key` in the order, in the data set's order. The seek goes
+// column by column from the last: equal on the columns before, past the key on this one.
+// Each step is an equality prefix and a one-column range of the order's index, which
+// both engines answer with one index seek (a row value compared under a collation is not
+// one for SQLite), and most pages need only the first two or three steps.
+std::vector<TDataSet::Row> TStockDataSet::seekRows(const QVariantList& key, bool after, bool inclusive, int n)
+{
+    std::vector<Row> out;
+    const int k = int(m_order.size());
+    for (int level = k - 1; level >= 0 && int(out.size()) < n; --level) {
+        Cond c;
+        QStringList parts;
+        for (int i = 0; i < level; ++i) {
+            const QVariant v = key.value(i);
+            if (v.isNull()) {
+                parts << bareExpr(i) + " IS NULL";
+            } else {
+                parts << m_order[size_t(i)].expr + " = ?";
+                c.params << v;
+            }
+        }
+        const bool incl = inclusive && level == k - 1;
+        const OrderCol& oc = m_order[size_t(level)];
+        const QVariant v = key.value(level);
+        if (v.isNull()) {
+            // only a nullable first column holds NULL, and NULLs come first
+            if (after) parts << (incl ? QStringLiteral("1=1") : bareExpr(level) + " IS NOT NULL");
+            else if (incl) parts << bareExpr(level) + " IS NULL";
+            else continue;
+        } else {
+            const QString op = after ? (incl ? ">=" : ">") : (incl ? "<=" : "<");
+            QString cmp = oc.expr + " " + op + " ?";
+            if (!after && oc.nullable) cmp = "(" + cmp + " OR " + bareExpr(level) + " IS NULL)";
+            parts << cmp;
+            c.params << v;
+        }
+        c.sql = parts.join(" AND ");
+        std::vector<Row> rows = runSelect(c, !after, n - int(out.size()));
+        if (after) {
+            for (Row& r : rows) out.push_back(std::move(r));
+        } else {
+            rows.insert(rows.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+            out = std::move(rows);
+        }
+    }
+    return out;
+}
+
 std::vector<TDataSet::Row> TStockDataSet::fetchAfter(const Row& anchor, int n)
 {
-    return runSelect(seekCond(keyOf(anchor), true, false), false, n);
+    return seekRows(keyOf(anchor), true, false, n);
 }
 
 std::vector<TDataSet::Row> TStockDataSet::fetchBefore(const Row& anchor, int n)
 {
-    return runSelect(seekCond(keyOf(anchor), false, false), true, n);
+    return seekRows(keyOf(anchor), false, false, n);
 }
 
 void TStockDataSet::placeWindowAt(std::vector<Row> rows)
@@ -512,7 +568,7 @@ void TStockDataSet::resyncAt(const Row& row, bool exact)
 {
     (void)exact;
     const int n = std::max(SeekFetch, 2);
-    std::vector<Row> rows = prepareRows(runSelect(seekCond(keyOf(row), true, true), false, n));
+    std::vector<Row> rows = prepareRows(seekRows(keyOf(row), true, true, n));
     if (rows.empty()) {
         loadFirst(true);
         return;

@@ -125,6 +125,8 @@ private:
     QVariant keyValue(const OrderCol& c, const QVariant& v) const;
     Cond seekCond(const QVariantList& key, bool after, bool inclusive, bool outer = false) const;
     QString orderClause(bool reverse, bool outer) const;
+    std::vector<Row> seekRows(const QVariantList& key, bool after, bool inclusive, int n);
+    QString bareExpr(int i) const;
     Cond priceCond(double price, const std::optional<TRowKey>& after, QString& sql) const;
     Row rowFromValues(const std::vector<QVariant>& raw);
     void placeWindowAt(std::vector<Row> rows);

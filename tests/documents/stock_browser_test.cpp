@@ -54,12 +54,15 @@ protected:
         Stock("G1", "Q", "ORPHAN", 1, 1);  // not in the catalog: not shown
     }
     // Every row of the data set, walked page by page, as "group.article@price/lot".
+    QString Full(TStockDataSet& d)
+    {
+        return d.FieldByName("Cod_grupa").AsString() + "." + d.FieldByName("Cod_articol").AsString() + "@" +
+               d.FieldByName("Pret_achizitie").AsString() + (d.FieldByName("Lot").AsString().isEmpty() ? "" : "/" + d.FieldByName("Lot").AsString());
+    }
     std::vector<QString> Rows(TStockDataSet& d)
     {
         std::vector<QString> out;
-        for (d.First(); !d.Eof(); d.Next())
-            out.push_back(d.FieldByName("Cod_grupa").AsString() + "." + d.FieldByName("Cod_articol").AsString() + "@" +
-                          d.FieldByName("Pret_achizitie").AsString() + (d.FieldByName("Lot").AsString().isEmpty() ? "" : "/" + d.FieldByName("Lot").AsString()));
+        for (d.First(); !d.Eof(); d.Next()) out.push_back(Full(d));
         return out;
     }
     QString Current(TStockDataSet& d)
@@ -93,8 +96,19 @@ TEST_P(StockBrowserTest, EachSortOrdersTheWarehouseRowsAndPagesThroughThemAll)
         EXPECT_EQ(Rows(d), want[size_t(sort)]) << StockSortCaption(sort).toStdString();
         // backwards too
         std::vector<QString> back;
-        for (d.Last(); !d.Bof(); d.Prior()) back.push_back(Current(d));
-        EXPECT_EQ(back.size(), want[size_t(sort)].size());
+        for (d.Last(); !d.Bof(); d.Prior()) back.push_back(Full(d));
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, want[size_t(sort)]) << "backwards";
+        // from a row in the middle, both ways
+        d.First();
+        d.MoveBy(3);
+        const QString mid = Full(d);
+        d.Refresh();
+        EXPECT_EQ(Full(d), mid);
+        d.MoveBy(-2);
+        EXPECT_EQ(Full(d), want[size_t(sort)][1]);
+        d.MoveBy(4);
+        EXPECT_EQ(Full(d), want[size_t(sort)][5]);
         EXPECT_EQ(d.RecordCount(), 7);
     }
     d.SetWarehouse("G2");
