@@ -524,25 +524,31 @@ std::vector<TDataSet::Row> TStockDataSet::seekRows(const QVariantList& key, bool
         const bool incl = inclusive && level == k - 1;
         const OrderCol& oc = m_order[size_t(level)];
         const QVariant v = key.value(level);
+        // the conditions of this step, nearest rows first
+        std::vector<Cond> steps;
         if (v.isNull()) {
             // only a nullable first column holds NULL, and NULLs come first
-            if (after) parts << (incl ? QStringLiteral("1=1") : bareExpr(level) + " IS NOT NULL");
-            else if (incl) parts << bareExpr(level) + " IS NULL";
-            else continue;
+            if (after) steps.push_back({incl ? QStringLiteral("1=1") : bareExpr(level) + " IS NOT NULL", {}});
+            else if (incl) steps.push_back({bareExpr(level) + " IS NULL", {}});
         } else {
             const QString op = after ? (incl ? ">=" : ">") : (incl ? "<=" : "<");
-            QString cmp = oc.expr + " " + op + " ?";
-            if (!after && oc.nullable) cmp = "(" + cmp + " OR " + bareExpr(level) + " IS NULL)";
-            parts << cmp;
-            c.params << v;
+            steps.push_back({oc.expr + " " + op + " ?", {v}});
+            // before every named row come the rows without one (a step of its own, so
+            // that each is an index range)
+            if (!after && oc.nullable) steps.push_back({bareExpr(level) + " IS NULL", {}});
         }
-        c.sql = parts.join(" AND ");
-        std::vector<Row> rows = runSelect(c, !after, n - int(out.size()));
-        if (after) {
-            for (Row& r : rows) out.push_back(std::move(r));
-        } else {
-            rows.insert(rows.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
-            out = std::move(rows);
+        for (const Cond& step : steps) {
+            if (int(out.size()) >= n) break;
+            Cond w;
+            w.sql = (parts + QStringList{step.sql}).join(" AND ");
+            w.params = c.params + step.params;
+            std::vector<Row> rows = runSelect(w, !after, n - int(out.size()));
+            if (after) {
+                for (Row& r : rows) out.push_back(std::move(r));
+            } else {
+                rows.insert(rows.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+                out = std::move(rows);
+            }
         }
     }
     return out;
