@@ -256,8 +256,11 @@ int main(int argc, char** argv)
     {
         TDocumentSearch s(db, TDocSide::Issues);
         const QDate first(2020, 1, 1), last(2030, 1, 1);
-        const QString head = "SELECT D.\"Contor\" FROM \"Doc_out\" D WHERE D.\"Contor\" > ? AND D.\"Data_inregistrarii\" >= ? AND "
-                             "D.\"Data_inregistrarii\" <= ?";
+        const QString head = "SELECT D.\"Contor\" FROM \"Doc_out\" D WHERE D.\"Contor\" > ? AND COALESCE(D.\"Data_inregistrarii\", "
+                             "D.\"Data_inregistrarii\") >= ? AND COALESCE(D.\"Data_inregistrarii\", D.\"Data_inregistrarii\") <= ?";
+        auto line = [](const QString& cond) {
+            return "(SELECT 1 FROM \"Item_out\" I WHERE I.\"Contor\" = D.\"Contor\" AND " + cond + " LIMIT 1) IS NOT NULL";
+        };
         struct Task {
             const char* what;
             std::function<void()> ours;
@@ -270,14 +273,12 @@ int main(int argc, char** argv)
              {after, first, last, 4321.0}},
             {"next document by article",
              [&] { s.NextByArticle(after, article(777), first, last); },
-             head + " AND EXISTS (SELECT 1 FROM \"Item_out\" I WHERE I.\"Contor\" = D.\"Contor\" AND I.\"Cod_articol\"" + db.collationClause() +
-                 " = ?) ORDER BY D.\"Contor\" LIMIT 1",
+             head + " AND " + line("I.\"Cod_articol\"" + db.collationClause() + " = ?") + " ORDER BY D.\"Contor\" LIMIT 1",
              {after, first, last, article(777)}},
             {"next document by explanation", [&] { s.NextByExplanation(after, "livrare 9999 ", first, last); }, QString(), {}},
             {"next document by price",
              [&] { s.NextByPrice(after, 123.4, first, last); },
-             head + " AND EXISTS (SELECT 1 FROM \"Item_out\" I WHERE I.\"Contor\" = D.\"Contor\" AND I.\"Pret_achizitie\" >= ? AND "
-                    "I.\"Pret_achizitie\" <= ?) ORDER BY D.\"Contor\" LIMIT 1",
+             head + " AND " + line("I.\"Pret_achizitie\" >= ? AND I.\"Pret_achizitie\" <= ?") + " ORDER BY D.\"Contor\" LIMIT 1",
              {after, first, last, 123.395, 123.405}},
         };
         for (const Task& task : tasks) {

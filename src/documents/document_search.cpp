@@ -24,9 +24,21 @@ QString TDocumentSearch::lineTable() const
     return m_side == TDocSide::Issues ? QStringLiteral("\"Item_out\"") : QStringLiteral("\"Item_in\"");
 }
 
+// The documents are walked in id order from the last one found, through the key, and the
+// walk stops at the first match: the period is tested on each document rather than used
+// to read all of it first (the date stands inside an expression so that neither engine
+// takes the date index and sorts the whole period).
 QString TDocumentSearch::periodCondition() const
 {
-    return QStringLiteral("D.\"Contor\" > ? AND D.\"Data_inregistrarii\" >= ? AND D.\"Data_inregistrarii\" <= ?");
+    return QStringLiteral("D.\"Contor\" > ? AND COALESCE(D.\"Data_inregistrarii\", D.\"Data_inregistrarii\") >= ? AND "
+                          "COALESCE(D.\"Data_inregistrarii\", D.\"Data_inregistrarii\") <= ?");
+}
+
+// A line of the document matching `condition`: one probe of the lines' key per document
+// (a subquery with LIMIT stays a probe; EXISTS may become a join reading every line).
+QString TDocumentSearch::lineMatch(const QString& condition) const
+{
+    return "(SELECT 1 FROM " + lineTable() + " I WHERE I.\"Contor\" = D.\"Contor\" AND " + condition + " LIMIT 1) IS NOT NULL";
 }
 
 namespace {
@@ -48,8 +60,7 @@ std::optional<double> TDocumentSearch::NextByNumber(double after, double number,
 std::optional<double> TDocumentSearch::NextByArticle(double after, const QString& article, const QDate& first, const QDate& last)
 {
     const QString sql = "SELECT D.\"Contor\" FROM " + headerTable() + " D WHERE " + periodCondition() +
-                        " AND EXISTS (SELECT 1 FROM " + lineTable() + " I WHERE I.\"Contor\" = D.\"Contor\" AND I.\"Cod_articol\"" +
-                        m_db.collationClause() + " = ?) ORDER BY D.\"Contor\" LIMIT 1";
+                        " AND " + lineMatch("I.\"Cod_articol\"" + m_db.collationClause() + " = ?") + " ORDER BY D.\"Contor\" LIMIT 1";
     return firstContor(m_db, sql, {after, first, last, article});
 }
 
@@ -71,8 +82,7 @@ std::optional<double> TDocumentSearch::NextByPrice(double after, double price, c
     const double slack = half * 1e-6 + std::abs(typed) * 1e-12;
     const QString priceField = m_side == TDocSide::Issues ? QStringLiteral("I.\"Pret_achizitie\"") : QStringLiteral("I.\"Pret_achizitie_lei\"");
     const QString sql = "SELECT D.\"Contor\" FROM " + headerTable() + " D WHERE " + periodCondition() +
-                        " AND EXISTS (SELECT 1 FROM " + lineTable() + " I WHERE I.\"Contor\" = D.\"Contor\" AND " + priceField +
-                        " >= ? AND " + priceField + " <= ?) ORDER BY D.\"Contor\" LIMIT 1";
+                        " AND " + lineMatch(priceField + " >= ? AND " + priceField + " <= ?") + " ORDER BY D.\"Contor\" LIMIT 1";
     const QString exactSql = "SELECT " + priceField + " FROM " + lineTable() + " I WHERE I.\"Contor\" = ? AND " + priceField +
                              " >= ? AND " + priceField + " <= ?";
     const double lo = typed - half - slack, hi = typed + half + slack;

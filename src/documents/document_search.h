@@ -51,6 +51,7 @@ private:
     QString headerTable() const;
     QString lineTable() const;
     QString periodCondition() const;
+    QString lineMatch(const QString& condition) const;
     TDatabase& m_db;
     TDocSide m_side;
     int m_priceDecimals;

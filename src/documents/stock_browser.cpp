@@ -190,17 +190,25 @@ void TStockDataSet::buildQuery()
         // order); with it the catalog does.
         const QString g = all ? "C.\"Grupa\"" : "S.\"Cod_grupa\"";
         const QString a = all ? "C.\"Cod\"" : "S.\"Cod_articol\"";
+        // Ordered by the stock's own columns, the catalog is read per row shown: a join
+        // would let PostgreSQL hash the whole catalog for a small warehouse.
+        const bool stockLeads = !all && m_sort != ssName;
+        const QString ofArticle = " FROM \"Catalog\" C WHERE C.\"Grupa\" = S.\"Cod_grupa\" AND C.\"Cod\" = S.\"Cod_articol\"";
+        auto catalog = [&](const char* field) {
+            const QString f = "C.\"" + QString::fromLatin1(field) + "\"";
+            return stockLeads ? "(SELECT " + f + ofArticle + ")" : f;
+        };
         col("S.\"Cod_gestiune\"", "Cod_gestiune", ftString);
         col(g, "Cod_grupa", ftString);
         col(a, "Cod_articol", ftString);
         col("S.\"Lot\"", "Lot", ftString);
         col("S.\"Agent\"", "Agent", ftString);
-        col("C.\"Denumire\"", "Denumire", ftString);
+        col(catalog("Denumire"), "Denumire", ftString);
         col("S.\"Pret_achizitie\"", "Pret_achizitie", ftFloat);
         col("S.\"Cantitate\"", "Cantitate", ftFloat);
-        col("C.\"Unitate_masura\"", "Unitate_masura", ftString);
-        col("C.\"Pret_vinzare\"", "Pret_vinzare", ftFloat);
-        col("C.\"Moneda\"", "Moneda", ftString);
+        col(catalog("Unitate_masura"), "Unitate_masura", ftString);
+        col(catalog("Pret_vinzare"), "Pret_vinzare", ftFloat);
+        col(catalog("Moneda"), "Moneda", ftString);
         col("S.\"Cod_bare\"", "Cod_bare", ftString);
         col("(SELECT U.\"Name\" FROM \"User\" U WHERE U.\"Init\" = S.\"Agent\")", "Nume_agent", ftString);
         m_priceColumn = pcPrice;
@@ -214,8 +222,8 @@ void TStockDataSet::buildQuery()
             m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" AND S.\"Cod_gestiune\" = ?";
             m_base.params << m_warehouse;
         } else {
-            m_from = "\"Stoc\" S JOIN \"Catalog\" C ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\"";
-            m_base.sql = "S.\"Cod_gestiune\" = ?";
+            m_from = "\"Stoc\" S";
+            m_base.sql = "S.\"Cod_gestiune\" = ? AND EXISTS (SELECT 1" + ofArticle + ")";
             m_base.params << m_warehouse;
         }
         const QString price = all ? "COALESCE(S.\"Pret_achizitie\", -1e300)" : "S.\"Pret_achizitie\"";
