@@ -219,7 +219,9 @@ void TStockDataSet::buildQuery()
             // stock rows by their key, so a screen reads a page, not the warehouse (SQLite
             // keeps the written order of a CROSS JOIN; PostgreSQL plans it by itself).
             m_from = "\"Catalog\" C CROSS JOIN \"Stoc\" S";
-            m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" AND S.\"Cod_gestiune\" = ?";
+            // (the catalog's side stands in an expression, so that a seek on the catalog's
+            // codes is not carried over to the stock's and read through another index)
+            m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\" || '' AND S.\"Cod_articol\" = C.\"Cod\" || '' AND S.\"Cod_gestiune\" = ?";
             m_base.params << m_warehouse;
         } else {
             m_from = "\"Stoc\" S";
