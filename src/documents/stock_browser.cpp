@@ -221,7 +221,9 @@ void TStockDataSet::buildQuery()
             m_from = "\"Catalog\" C CROSS JOIN \"Stoc\" S";
             // (the catalog's side stands in an expression, so that a seek on the catalog's
             // codes is not carried over to the stock's and read through another index)
-            m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\" || '' AND S.\"Cod_articol\" = C.\"Cod\" || '' AND S.\"Cod_gestiune\" = ?";
+            // (SQLite only: PostgreSQL does not carry it over and estimates the plain join better)
+            const QString side = db.IsSQLite() ? QStringLiteral(" || ''") : QString();
+            m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\"" + side + " AND S.\"Cod_articol\" = C.\"Cod\"" + side + " AND S.\"Cod_gestiune\" = ?";
             m_base.params << m_warehouse;
         } else {
             m_from = "\"Stoc\" S";
