@@ -1,6 +1,8 @@
 #include "documents/stock_browser_form.h"
 
 #include "controls/db_grid.h"
+#include "documents/article_catalog.h"
+#include "documents/catalog_pickers.h"
 #include "frame/app_exception.h"
 #include "frame/defaults.h"
 #include "frame/main_form.h"
@@ -45,14 +47,6 @@ QPointer<QWidget> g_stockForm;  // the browser, while it is open
 const QStringList kAddedRequired = {"Cod_grupa", "Cod_articol", "Denumire", "Pret_achizitie", "Cantitate", "Unitate_masura",
                                     "Pret_vinzare", "Moneda"};
 }  // namespace
-
-std::optional<TCatalogArticle> FindCatalogArticle(TDatabase& db, const QString& group, const QString& code)
-{
-    QSqlQuery q = db.Exec("SELECT \"Denumire\", \"Unitate_masura\", \"Pret_vinzare\", \"Moneda\" FROM \"Catalog\" WHERE \"Grupa\" = ? AND \"Cod\" = ?",
-                          {group, code});
-    if (!q.next()) return std::nullopt;
-    return TCatalogArticle{q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toString()};
-}
 
 TStockForm::TStockForm(QWidget* owner, TUse use, const QString& startWarehouse, const QString& layoutDir)
     : QDialog(owner), m_use(use), m_layoutDir(layoutDir.isEmpty() ? PrivateDir : layoutDir)
@@ -208,6 +202,8 @@ TStockForm::TStockForm(QWidget* owner, TUse use, const QString& startWarehouse, 
         }
     };
     Grid->OnColEnter = [this](TNormalCustomDBGrid&) { updateHint(); };
+    // Ctrl+Enter on the group or code of a row being added: the article from the catalog
+    Grid->OnLookupKey = [this](TDBGridNormal&) { guarded([&] { CatalogLookup(); }); };
     if (use == TUse::Picker) {
         const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
         if (screen.isValid()) move(screen.center() - rect().center());
@@ -462,17 +458,31 @@ void TStockForm::addedArticleChanged()
     const QString group = Added->FieldByName("Cod_grupa").AsString();
     const QString code = Added->FieldByName("Cod_articol").AsString();
     if (code.isEmpty()) return;
-    const std::optional<TCatalogArticle> a = FindCatalogArticle(Stock->Database(), group, code);
+    const std::optional<TArticle> a = ReadArticle(Stock->Database(), TArticleKey{group, code});
     if (!a) {
         MessageDlg("Articolul <" + group + "." + code + "> nu exista în catalog! " +
                        "Apasati CTRL-ENTER pentru a introduce articolul în catalog!",
                    mtWarning, mbOK);
         return;
     }
-    Added->FieldByName("Denumire").SetAsString(a->Name);
-    Added->FieldByName("Unitate_masura").SetAsString(a->Unit);
-    Added->FieldByName("Pret_vinzare").SetAsFloat(a->SalePrice);
-    Added->FieldByName("Moneda").SetAsString(a->Currency);
+    Added->FieldByName("Denumire").SetAsString(a->Denumire);
+    Added->FieldByName("Unitate_masura").SetAsString(a->Unitate_masura);
+    if (a->Pret_vinzare) Added->FieldByName("Pret_vinzare").SetAsFloat(*a->Pret_vinzare);
+    else Added->FieldByName("Pret_vinzare").Clear();
+    Added->FieldByName("Moneda").SetAsString(a->Moneda);
+}
+
+void TStockForm::CatalogLookup()
+{
+    if (!m_editing || Added->State() != dsInsert) return;
+    TField* f = Grid->SelectedField();
+    if (!f || (f->FieldName != "Cod_grupa" && f->FieldName != "Cod_articol")) return;
+    std::vector<TArticleKey> chosen;
+    if (!CatLookupSelect(this, Added->FieldByName("Cod_grupa").AsString(), Added->FieldByName("Cod_articol").AsString(), chosen) ||
+        chosen.empty())
+        return;
+    Added->FieldByName("Cod_grupa").SetAsString(chosen.front().Group);
+    Added->FieldByName("Cod_articol").SetAsString(chosen.front().Code);
 }
 
 void TStockForm::updateHint()

@@ -70,6 +70,9 @@ public:
     // The row picked: its own warehouse, or the selected one for a row without stock; as
     // price the purchase price, or the catalog sale price for a row without stock.
     std::optional<TStockPick> CurrentPick() const;
+    // Ctrl+Enter on the group or code column of a row being added: the catalog picker
+    // fills the row from the article chosen.
+    void CatalogLookup();
     // Writes the layout file and "SortBy" (closing does it).
     void SaveState();
 
@@ -117,15 +120,6 @@ private:
     std::optional<double> m_searchPrice;
     std::optional<TStockDataSet::TRowKey> m_lastFound;
 };
-
-// A catalog article as the stock rows added by hand take it.
-struct TCatalogArticle {
-    QString Name;
-    QString Unit;
-    double SalePrice = 0;
-    QString Currency;
-};
-std::optional<TCatalogArticle> FindCatalogArticle(TDatabase& db, const QString& group, const QString& code);
 
 // Opens the browser (or brings the open one to the front).
 void OpenStockForm(QWidget* owner);

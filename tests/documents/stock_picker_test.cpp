@@ -1,5 +1,6 @@
 // The stock browser window and the stock picker, offscreen.
 #include "controls/db_grid.h"
+#include "documents/catalog_pickers.h"
 #include "documents/stock_browser_form.h"
 #include "frame/defaults.h"
 #include "frame/main_form.h"
@@ -246,6 +247,26 @@ TEST_P(StockPickerTest, MarkUpModeTitlesAndValue)
     EXPECT_EQ(f.Stock->FieldByName("Pret_vinzare").DisplayLabel, "Adaos comercial");
     ASSERT_TRUE(f.Stock->GotoArticle("A", "X1", -1));
     EXPECT_EQ(f.Stock->FieldByName("VVal").DisplayText(), "60.00");
+}
+
+TEST_P(StockPickerTest, CtrlEnterOnTheCodeTakesTheArticleFromTheCatalog)
+{
+    QString askedGroup;
+    TArticlePickerRunner previous = SetCatLookupRunner([&](const QString& group, const QString&, std::vector<TArticleKey>& chosen) {
+        askedGroup = group;
+        chosen = {TArticleKey{"A", "Y1"}};
+        return true;
+    });
+    TStockForm f(nullptr, TStockForm::TUse::Picker, "G1", PrivateDir);
+    ASSERT_TRUE(f.SetEditing(true));
+    f.Added->FieldByName("Cod_grupa").SetAsString("Q");
+    f.Grid->SetSelectedField(&f.Added->FieldByName("Cod_articol"));
+    f.CatalogLookup();
+    SetCatLookupRunner(previous);
+    EXPECT_EQ(askedGroup, "Q");
+    EXPECT_EQ(f.Added->FieldByName("Cod_grupa").AsString(), "A");
+    EXPECT_EQ(f.Added->FieldByName("Cod_articol").AsString(), "Y1");
+    EXPECT_EQ(f.Added->FieldByName("Denumire").AsString(), "Cafea");
 }
 
 INSTANTIATE_DB_TEST(StockPickerTest);
