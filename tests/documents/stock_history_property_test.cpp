@@ -1,6 +1,7 @@
 // Random histories posted through the services (initial-stock lines posted, edited, moved
-// between warehouses and deleted; issue lines posted, edited and deleted) leave a live `Stoc` equal to the one the
-// recalculation rebuilds from the lines, on both engines.
+// between warehouses and deleted; issue lines posted, edited and deleted; return lines
+// posted, some of them refused) leave a live `Stoc` equal to the one the recalculation
+// rebuilds from the lines, on both engines.
 #include "documents/document_service.h"
 #include "documents/initial_stock_model.h"
 #include "documents/stock_recalc.h"
@@ -64,12 +65,32 @@ TEST_P(StockHistoryTest, LiveStockEqualsTheRecalculatedOne)
         TIniStockModel ini(Db(), Settings);
         ASSERT_TRUE(ini.Open().Ok());
         TDocumentService out(Db(), DocPolicy::Issue(), Settings, TLoggedUser{"AB", "Ana Bog", 0}, Today);
+        TDocumentService ret(Db(), DocPolicy::Return(), Settings, TLoggedUser{"AB", "Ana Bog", 0}, Today);
+        double retDoc = 0;
+        int returned = 0;
         std::vector<TIniStockLine> iniLines;
         std::vector<DocLine> outLines;
         double doc = 0;
         for (int step = 0; step < 60; ++step) {
-            const int what = pick(6);
-            if (what <= 1 || (what == 2 && iniLines.empty())) {
+            const int what = pick(7);
+            if (what == 6) {
+                // A return puts goods back on its own six-field row; one the rule refuses
+                // writes nothing, which the comparison below also checks.
+                if (retDoc == 0) {
+                    const NewDocResult d = ret.NewDocument(Today);
+                    ASSERT_TRUE(d.Outcome.Ok());
+                    retDoc = d.Header.Contor;
+                }
+                DocLine l;
+                l.Contor = retDoc;
+                l.Warehouse = warehouses[pick(2)];
+                l.Group = "GR";
+                l.Article = articles[pick(3)];
+                l.PurchasePrice = prices[size_t(pick(3))];
+                l.SalePrice = 10;
+                l.Qty = -(1 + pick(5));
+                if (ret.PostLine(l, "CHI").Outcome.Ok()) ++returned;
+            } else if (what <= 1 || (what == 2 && iniLines.empty())) {
                 TIniStockLine l = ini.NewLine(warehouses[pick(2)]);
                 ASSERT_TRUE(ini.SetArticle(l, "GR", articles[pick(3)]).Ok());
                 ini.SetPrice(l, prices[size_t(pick(3))]);
@@ -120,6 +141,7 @@ TEST_P(StockHistoryTest, LiveStockEqualsTheRecalculatedOne)
                 }
             }
         }
+        EXPECT_GT(returned, 0) << "seed " << seed;
         const auto live = Stock();
         ASSERT_FALSE(live.empty());
         TStockRecalc recalc(Db(), Settings);
