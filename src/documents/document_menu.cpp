@@ -4,6 +4,7 @@
 #include "documents/article_catalog_form.h"
 #include "documents/discount_grid_form.h"
 #include "documents/initial_stock_form.h"
+#include "documents/issue_editor.h"
 #include "documents/partner_catalog_forms.h"
 #include "documents/stock_browser_form.h"
 #include "documents/stock_recalc.h"
@@ -33,6 +34,7 @@ std::function<void()> guardedHandler(std::function<void()> open)
 void RegisterDocumentHandlers(TMainForm& form)
 {
     // One line per menu handler: form.SetHandler("<HandlerName>", guardedHandler([&form] { ... }));
+    form.SetHandler("DocOut1Click", guardedHandler([&form] { ShowDocOutForm(form); }));
     form.SetHandler("Catalogarticole1Click", guardedHandler([&form] { ShowArticleCatalog(&form); }));
     form.SetHandler("Cataloggestiuni1Click", guardedHandler([&form] { ShowGestCatalog(&form); }));
     form.SetHandler("Catalogfurnizori1Click", guardedHandler([&form] { ShowFurnCatalog(&form); }));

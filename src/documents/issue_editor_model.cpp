@@ -99,6 +99,28 @@ double TIssueEditorModel::LastOwnDocument() const
         .toDouble();
 }
 
+double TIssueEditorModel::NeighbourDocument(double from, TNavigate how) const
+{
+    QStringList where;
+    QVariantList values;
+    if (const QString f = OwnDocumentsFilter(Policy()); !f.isEmpty()) where << f;
+    if (m_periodActive) {
+        where << R"("Data_inregistrarii" >= ? AND "Data_inregistrarii" <= ?)";
+        values << m_periodFirst << m_periodLast;
+    }
+    if (how == Prior || how == Next) {
+        where << (how == Prior ? R"("Contor" < ?)" : R"("Contor" > ?)");
+        values << from;
+    }
+    const bool down = how == Prior || how == Last;
+    return m_svc.Database()
+        .Scalar(QString(R"(SELECT "Contor" FROM %1%2 ORDER BY "Contor" %3 LIMIT 1)")
+                    .arg(QuoteIdent(Policy().HeaderTable), where.isEmpty() ? "" : " WHERE " + where.join(" AND "),
+                         down ? "DESC" : "ASC"),
+                values)
+        .toDouble();
+}
+
 // ---------------------------------------------------------------- current document
 
 std::optional<double> TIssueEditorModel::PaidAmount() const

@@ -68,6 +68,9 @@ public:
     bool IsOwnDocument(double contor) const;
     // The newest own document (0 when none).
     double LastOwnDocument() const;
+    // Browsing the own documents (within the period when one is shown) in id order; 0 when none.
+    enum TNavigate { First, Prior, Next, Last };
+    double NeighbourDocument(double from, TNavigate how) const;
 
     // ---- current document
     bool HasDocument() const { return m_header.has_value(); }

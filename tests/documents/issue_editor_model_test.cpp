@@ -272,6 +272,15 @@ TEST_P(IssueEditorModelTest, IssuesAndReturnsKeptApart)
     EXPECT_FALSE(issues->Load(ret).Ok());
     EXPECT_FALSE(returns->Load(issue).Ok());
     EXPECT_EQ(issues->LastOwnDocument(), issue);
+    // Browsing skips the other editor's documents and keeps to the period.
+    EXPECT_EQ(issues->NeighbourDocument(0, TIssueEditorModel::Last), issue);
+    EXPECT_EQ(issues->NeighbourDocument(0, TIssueEditorModel::First), issue);
+    EXPECT_EQ(issues->NeighbourDocument(issue, TIssueEditorModel::Next), 0);
+    EXPECT_EQ(returns->NeighbourDocument(ret, TIssueEditorModel::Prior), 0);
+    issues->SetPeriod(QDate(2026, 4, 1), QDate(2026, 4, 30));
+    EXPECT_EQ(issues->NeighbourDocument(0, TIssueEditorModel::Last), 0);
+    issues->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(issues->NeighbourDocument(0, TIssueEditorModel::Last), issue);
     EXPECT_EQ(Scalar(QString(R"(SELECT COUNT(*) FROM "Doc_out" WHERE %1)").arg(TIssueEditorModel::OwnDocumentsFilter(DocPolicy::Issue()))).toInt(), 1);
 }
 

@@ -118,6 +118,18 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
     return ok;
 }
 
+bool InputPassword(const QString& caption, const QString& prompt, QString& value)
+{
+    value.clear();
+    if (g_answerer)
+        return g_answerer->Input(caption, prompt, value);
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Password, {}, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
 bool TScriptedAnswerer::Input(const QString&, const QString& prompt, QString& value)
 {
     inputPrompts << prompt;

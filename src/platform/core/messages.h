@@ -32,6 +32,8 @@ void ShowMessage(const QString& text);
 void Beep();
 // Asks for one line of text; true with `value` set when the user confirmed.
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+// The same with the typed characters masked (codes, passwords); it starts empty.
+bool InputPassword(const QString& caption, const QString& prompt, QString& value);
 
 struct TMessageRecord {
     QString text;
