@@ -4,7 +4,9 @@
 #include "controls/db_grid.h"
 #include "controls/grid_layout.h"
 #include "controls/program_utils.h"
+#include "documents/catalog_pickers.h"
 #include "documents/client_lock.h"
+#include "documents/discount_grids.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
@@ -60,6 +62,16 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
     Hooks().Beep = [] { Beep(); };
     Hooks().AskUnlockCode = [](QString& code) {
         return InputPassword(LockMsg::Caption, LockMsg::Prompt, code);
+    };
+    Hooks().ClientLookup = [this](const QString& current) -> std::optional<QString> {
+        QString code = current;
+        if (!ClientLookupSelect(this, code)) return std::nullopt;
+        return code;
+    };
+    Hooks().GridDiscount = [&db](const QString& client, const QString& group) -> std::optional<double> {
+        const QVariant grid = db.Scalar(R"(SELECT "Grila" FROM "Client" WHERE "Cod_client" = ?)", {client});
+        if (!grid.isValid() || grid.isNull()) return std::nullopt;
+        return discountFor(db, grid.toInt(), group);
     };
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
     setWindowTitle(m_model->Caption());
