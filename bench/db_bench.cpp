@@ -10,17 +10,15 @@
 // seeks, a full forward scan, Exec and Scalar of a repeated statement, a prepared statement,
 // and find-key + edit + post (with and without a before-post handler) against the plain
 // prepared UPDATE.
+#include "bench_engines.h"
 #include "platform/db/dataset.h"
 #include "platform/db/statement.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
@@ -292,56 +290,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     try {
-        {
-            QTemporaryDir dir;
-            TDatabase db("BENCH");
-            db.CreateIfMissing = true;
-            db.SetDirectory(dir.path());
-            db.Open();
-            run(db, rows, "SQLite");
-            db.Close();
-        }
-        const QString pg = qEnvironmentVariable("GP_BENCH_PG");
-        if (!pg.isEmpty()) {
-            QString host = "127.0.0.1", user, pass;
-            int port = 5432;
-            for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) {
-                const QString k = part.section('=', 0, 0), v = part.section('=', 1);
-                if (k == "host") host = v;
-                else if (k == "port") port = v.toInt();
-                else if (k == "user") user = v;
-                else if (k == "password") pass = v;
-            }
-            const QString name = QStringLiteral("gp_bench_%1").arg(QCoreApplication::applicationPid());
-            auto admin = [&](const QString& sql) {
-                {
-                    QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "bench_admin");
-                    a.setHostName(host);
-                    a.setPort(port);
-                    a.setUserName(user);
-                    a.setPassword(pass);
-                    a.setDatabaseName("postgres");
-                    if (a.open()) QSqlQuery(a).exec(sql);
-                    a.close();
-                }
-                QSqlDatabase::removeDatabase("bench_admin");
-            };
-            admin("CREATE DATABASE " + name);
-            {
-                QTemporaryDir dir;
-                QFile f(dir.path() + "/" + PgConnectionFileName);
-                f.open(QIODevice::WriteOnly);
-                f.write(QStringLiteral("[PostgreSQL]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nPassword=%5\n")
-                            .arg(host).arg(port).arg(name, user, pass).toUtf8());
-                f.close();
-                TDatabase db("BENCHPG");
-                db.SetDirectory(dir.path());
-                db.Open();
-                run(db, rows, "PostgreSQL");
-                db.Close();
-            }
-            admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-        }
+        ForEachBenchEngine([&](TDatabase& db, const char* engine) { run(db, rows, engine); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
