@@ -7,6 +7,8 @@
 #include "documents/catalog_pickers.h"
 #include "documents/client_lock.h"
 #include "documents/discount_grids.h"
+#include "documents/price_dialogs.h"
+#include "documents/stock_browser_form.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
@@ -72,6 +74,23 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
         const QVariant grid = db.Scalar(R"(SELECT "Grila" FROM "Client" WHERE "Cod_client" = ?)", {client});
         if (!grid.isValid() || grid.isNull()) return std::nullopt;
         return discountFor(db, grid.toInt(), group);
+    };
+    Hooks().SelectFromStock = [this](const StockPickRequest& r) -> std::optional<StockPick> {
+        StockPick p{r.Warehouse, r.Group, r.Article, r.Lot, r.Agent, r.PurchasePrice, r.Qty};
+        if (!::SelectFromStock(this, p.Warehouse, p.Group, p.Article, p.Lot, p.Agent, p.PurchasePrice, p.Qty))
+            return std::nullopt;
+        return p;
+    };
+    Hooks().SelectPurchasePrice = [this](const QString& warehouse, const QString& group, const QString& article,
+                                         double current) -> std::optional<double> {
+        double price = current;
+        if (!::SelectPurchasePrice(this, warehouse, group, price, article)) return std::nullopt;
+        return price;
+    };
+    Hooks().AskDiscountPercent = [this](double proposed) -> std::optional<double> {
+        double percent = proposed;
+        if (!ExecuteDiscountDlg(this, percent)) return std::nullopt;
+        return percent;
     };
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
     setWindowTitle(m_model->Caption());
