@@ -209,7 +209,7 @@ class TTableCopier {
 public:
     TTableCopier(TDatabase& db, const QString& dir) : m_db(db), m_dir(dir) {}
 
-    // Copies one table; `spec` lists the destination columns (empty: every destination
+    // Copies one table; `step` names the source and the destination columns (none: every
     // column the source has, by name). Answers the number of rows written.
     qint64 Copy(const TCopyStep& step, const TRowFix& fix = {})
     {
