@@ -12,17 +12,15 @@
 // 2. Opening the editor on the newest document (the newest own document, its header,
 //    payment and lines) on a small database and on one with [lines] lines: the time must
 //    not grow with the size.
+#include "bench_engines.h"
 #include "documents/issue_editor_model.h"
 #include "platform/db/database.h"
 #include "schema/database_validator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -188,55 +186,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::max(100, QString(argv[1]).toInt()) : 1000000;
-    {
-        QTemporaryDir dir;
-        TDatabase db("BENCH");
-        db.CreateIfMissing = true;
-        db.SetDirectory(dir.path());
-        db.Open();
-        run(db, lines, "SQLite");
-        db.Close();
-    }
-    const QString pg = qEnvironmentVariable("GP_BENCH_PG");
-    if (!pg.isEmpty()) {
-        QString host = "127.0.0.1", user, pass;
-        int port = 5432;
-        for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) {
-            const QString k = part.section('=', 0, 0), v = part.section('=', 1);
-            if (k == "host") host = v;
-            else if (k == "port") port = v.toInt();
-            else if (k == "user") user = v;
-            else if (k == "password") pass = v;
-        }
-        const QString name = QStringLiteral("gp_issue_bench_%1").arg(QCoreApplication::applicationPid());
-        auto admin = [&](const QString& sql) {
-            {
-                QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "bench_admin");
-                a.setHostName(host);
-                a.setPort(port);
-                a.setUserName(user);
-                a.setPassword(pass);
-                a.setDatabaseName("postgres");
-                if (a.open()) QSqlQuery(a).exec(sql);
-                a.close();
-            }
-            QSqlDatabase::removeDatabase("bench_admin");
-        };
-        admin("CREATE DATABASE " + name);
-        {
-            QTemporaryDir dir;
-            QFile f(dir.path() + "/" + PgConnectionFileName);
-            f.open(QIODevice::WriteOnly);
-            f.write(QStringLiteral("[PostgreSQL]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nPassword=%5\n")
-                        .arg(host).arg(port).arg(name, user, pass).toUtf8());
-            f.close();
-            TDatabase db("BENCHPG");
-            db.SetDirectory(dir.path());
-            db.Open();
-            run(db, lines, "PostgreSQL");
-            db.Close();
-        }
-        admin("DROP DATABASE " + name);
+    try {
+        ForEachBenchEngine([&](TDatabase& db, const char* engine) { run(db, lines, engine); });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
     }
     return 0;
 }
