@@ -1,5 +1,6 @@
 #include "documents/article_catalog_form.h"
 
+#include "documents/window_guard.h"
 #include "controls/currency_edit.h"
 #include "controls/grid_layout.h"
 #include "controls/program_utils.h"
@@ -27,21 +28,6 @@ QPointer<QWidget> CatalogForm;
 
 namespace {
 const char* kOrderFields[] = {"Grupa;Cod", "Grupa;Denumire", "Grupa;Descriere"};
-
-// Runs a database action; an engine refusal is shown and answers false.
-template <typename F>
-bool guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
-        return false;
-    }
-}
 
 QString text(const TDataSet& ds, const char* field)
 {
@@ -356,7 +342,7 @@ void TCatLookupForm::refuse(const TOutcome& outcome, TDBGridNormal* grid, TDataS
 
 void TCatLookupForm::Position(const QString& group, const QString& code)
 {
-    guarded([&] {
+    Guarded([&] {
         if (!Group.FindKey({group}))
             return;
         const QString keep = Catalog.IndexFieldNames();
@@ -387,7 +373,7 @@ void TCatLookupForm::SetOrder(int index)
 {
     if (index < 0 || index > 2 || !Catalog.Active())
         return;
-    guarded([&] {
+    Guarded([&] {
         const std::optional<TArticleKey> k = CurrentArticle();
         Catalog.SetIndexFieldNames(kOrderFields[index]);
         Catalog.SetMasterSource(&DSGroup);
@@ -403,7 +389,7 @@ void TCatLookupForm::Search(const QString& t)
 {
     if (t.isEmpty() || !Catalog.Active() || Group.IsEmpty())
         return;
-    guarded([&] { Catalog.FindNearest({Group.FieldByName("Cod_grupa").AsString(), t}); });
+    Guarded([&] { Catalog.FindNearest({Group.FieldByName("Cod_grupa").AsString(), t}); });
 }
 
 bool TCatLookupForm::EditMode() const
@@ -442,7 +428,7 @@ bool TCatLookupForm::PostPending()
         if (!t->Active() || (t->State() != dsEdit && t->State() != dsInsert))
             continue;
         ArticleGrid->UpdateEditorText();
-        ok = guarded([&] {
+        ok = Guarded([&] {
             if (!t->Post())
                 throw EAbort();
         });
@@ -465,7 +451,7 @@ void TCatLookupForm::repaintSelection()
 std::optional<TArticleKey> TCatLookupForm::moveArticle(int distance)
 {
     int moved = 0;
-    guarded([&] { moved = Catalog.MoveBy(distance); });
+    Guarded([&] { moved = Catalog.MoveBy(distance); });
     if (moved == 0)
         return std::nullopt;
     return CurrentArticle();
@@ -498,7 +484,7 @@ void TCatLookupForm::InvertCurrentGroup()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Catalog.DisableControls();
-    guarded([&] {
+    Guarded([&] {
         const QString group = Group.FieldByName("Cod_grupa").AsString();
         const QStringList order = QString(Catalog.IndexFieldNames()).split(';');
         QStringList quoted;
@@ -628,7 +614,7 @@ void TCatLookupForm::RefreshTimerTick()
     if (Catalog.State() == dsEdit || Catalog.State() == dsInsert || Group.State() == dsEdit ||
         Group.State() == dsInsert)
         return;  // an edit in progress is left alone
-    guarded([&] {
+    Guarded([&] {
         PrepareTableRefresh(Group);
         PrepareTableRefresh(Catalog);
         RefreshDataSet(Group);

@@ -1,5 +1,6 @@
 #include "documents/discount_grid_form.h"
 
+#include "documents/window_guard.h"
 #include "controls/program_utils.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
@@ -11,25 +12,6 @@
 QPointer<QWidget> DiscGrilaForm;
 
 namespace {
-template <typename F>
-bool guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
-        return false;
-    }
-}
-
-void refuse(const TOutcome& o)
-{
-    MessageDlg(o.Message(), mtWarning, mbOK);
-    Abort();
-}
 }  // namespace
 
 TDiscGrilaForm::TDiscGrilaForm(QWidget* parent, TDatabase& db) : QWidget(parent), m_grids(db)
@@ -66,7 +48,7 @@ TDiscGrilaForm::TDiscGrilaForm(QWidget* parent, TDatabase& db) : QWidget(parent)
 
     Grila.BeforePost = [this](TDataSet& ds) {
         if (TOutcome o = m_grids.CheckGrid(ds.FieldByName("Grila").Value()); !o)
-            refuse(o);
+            RefuseWith(o);
         // A grid whose number changes takes its lines along (in the post's transaction).
         if (ds.State() == dsEdit) {
             const QVariant old = ds.FieldByName("Grila").OldValue();
@@ -80,7 +62,7 @@ TDiscGrilaForm::TDiscGrilaForm(QWidget* parent, TDatabase& db) : QWidget(parent)
     Grila.AfterPost = [this](TDataSet&) { RefreshDataSet(ItemGrila); };
     ItemGrila.BeforePost = [this](TDataSet& ds) {
         if (TOutcome o = m_grids.CheckLine(ds.FieldByName("Cod_grupa").AsString()); !o)
-            refuse(o);
+            RefuseWith(o);
     };
 
     try {
@@ -116,7 +98,7 @@ bool TDiscGrilaForm::PostPending()
             continue;
         ItemGrid->UpdateEditorText();
         GrilaGrid->UpdateEditorText();
-        if (!guarded([&] {
+        if (!Guarded([&] {
                 if (!t->Post())
                     throw EAbort();
             }))
@@ -129,7 +111,7 @@ void TDiscGrilaForm::RefreshTimerTick()
 {
     if (Grila.State() != dsBrowse || ItemGrila.State() != dsBrowse)
         return;
-    guarded([&] {
+    Guarded([&] {
         PrepareTableRefresh(Grila);
         PrepareTableRefresh(ItemGrila);
         RefreshDataSet(Grila);

@@ -1,5 +1,6 @@
 #include "documents/initial_stock_form.h"
 
+#include "documents/window_guard.h"
 #include "controls/program_utils.h"
 #include "documents/article_catalog.h"
 #include "documents/catalog_pickers.h"
@@ -22,26 +23,6 @@
 QPointer<QWidget> IniStockForm;
 
 namespace {
-template <typename F>
-bool guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
-        return false;
-    }
-}
-
-void refuse(const TOutcome& o)
-{
-    MessageDlg(o.Message(), mtWarning, mbOK);
-    Abort();
-}
-
 std::optional<double> optField(const TField& f)
 {
     if (f.IsNull()) return std::nullopt;
@@ -140,10 +121,10 @@ TIniStockForm::TIniStockForm(QWidget* parent, TDatabase& db, const TSettings& se
     }
     connect(WarehouseBox, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!PostPending()) return;
-        guarded([&] { applyRange(); });
+        Guarded([&] { applyRange(); });
     });
     connect(DateEdit, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        guarded([&] {
+        Guarded([&] {
             if (TOutcome o = m_model.SetHeaderDate(d); !o) MessageDlg(o.Message(), mtWarning, mbOK);
         });
     });
@@ -203,7 +184,7 @@ void TIniStockForm::bindRules()
         TIniStockLine l;
         const QString group = f.FieldName == "Cod_grupa" ? f.AsString() : Item.FieldByName("Cod_grupa").AsString();
         const QString article = f.FieldName == "Cod_articol" ? f.AsString() : Item.FieldByName("Cod_articol").AsString();
-        if (TOutcome o = m_model.SetArticle(l, group, article); !o) refuse(o);
+        if (TOutcome o = m_model.SetArticle(l, group, article); !o) RefuseWith(o);
     };
     Item.FieldByName("Cod_grupa").OnValidate = checkArticle;
     Item.FieldByName("Cod_articol").OnValidate = checkArticle;
@@ -231,12 +212,12 @@ void TIniStockForm::bindRules()
         const double stored = ds.State() == dsEdit ? ds.FieldByName("Contor_secundar").OldValue().toDouble() : 0;
         WaitCursor wait;
         PostStatusText(IniStockMsg::Updating);
-        if (TOutcome o = m_model.PrepareLinePost(line, stored); !o) refuse(o);
+        if (TOutcome o = m_model.PrepareLinePost(line, stored); !o) RefuseWith(o);
         if (ds.State() == dsInsert) ds.FieldByName("Contor_secundar").SetAsFloat(line.ContorSec);
         PostStatusText(IniStockMsg::Done);
     };
     Item.BeforeDelete = [this](TDataSet& ds) {
-        if (TOutcome o = m_model.GiveBackStock(ds.FieldByName("Contor_secundar").AsFloat()); !o) refuse(o);
+        if (TOutcome o = m_model.GiveBackStock(ds.FieldByName("Contor_secundar").AsFloat()); !o) RefuseWith(o);
     };
     Grid->OnLookupKey = [this](TDBGridNormal&) { LookupArticle(); };
     Grid->OnColEnter = [this](TNormalCustomDBGrid&) { showHint(); };
@@ -266,7 +247,7 @@ void TIniStockForm::LookupArticle()
         chosen.empty())
         return;
     if (chosen.size() == 1) {
-        guarded([&] {
+        Guarded([&] {
             if (Item.State() != dsEdit && Item.State() != dsInsert) {
                 if (Item.IsEmpty()) Item.Append();
                 else Item.Edit();
@@ -290,7 +271,7 @@ void TIniStockForm::InsertArticles(const std::vector<std::pair<QString, QString>
         Item.Cancel();
     if (!PostPending()) return;
     PostStatusText(IniStockMsg::InsertingSelection);
-    guarded([&] {
+    Guarded([&] {
         WaitCursor wait;
         const double first = m_model.InsertSelection(Warehouse(), articles);
         RefreshDataSet(Item);
@@ -303,7 +284,7 @@ bool TIniStockForm::PostPending()
 {
     if (!Item.Active() || (Item.State() != dsEdit && Item.State() != dsInsert)) return true;
     Grid->UpdateEditorText();
-    return guarded([&] {
+    return Guarded([&] {
         if (!Item.Post()) throw EAbort();
     });
 }

@@ -1,5 +1,6 @@
 #include "documents/partner_catalog_forms.h"
 
+#include "documents/window_guard.h"
 #include "controls/grid_layout.h"
 #include "controls/program_utils.h"
 #include "controls/window_placement.h"
@@ -22,20 +23,6 @@ QPointer<QWidget> FurnLookupForm;
 QPointer<QWidget> ClientLookupForm;
 
 namespace {
-template <typename F>
-bool guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
-        return false;
-    }
-}
-
 void addColumn(TDBGridNormal* grid, const QString& field, const QString& title = {}, int chars = 0, bool visible = true)
 {
     TColumn& c = grid->Columns().Add();
@@ -271,7 +258,7 @@ void TPartnerLookupForm::refuse(const TOutcome& outcome)
 
 void TPartnerLookupForm::Position(const QString& code)
 {
-    guarded([&] {
+    Guarded([&] {
         const QString keep = Table.IndexName();
         if (!keep.isEmpty())
             Table.SetIndexName("");
@@ -298,7 +285,7 @@ void TPartnerLookupForm::SetOrder(int index)
 {
     if (index < 0 || index > 1 || !Table.Active())
         return;
-    guarded([&] {
+    Guarded([&] {
         const QString code = CurrentCode();
         Table.SetIndexName(index == 0 ? QString() : QStringLiteral("ByName"));
         if (!code.isEmpty())
@@ -312,7 +299,7 @@ void TPartnerLookupForm::Search(const QString& text)
 {
     if (text.isEmpty() || !Table.Active())
         return;
-    guarded([&] { Table.FindNearest({text}); });
+    Guarded([&] { Table.FindNearest({text}); });
 }
 
 bool TPartnerLookupForm::EditMode() const
@@ -345,7 +332,7 @@ bool TPartnerLookupForm::PostPending()
     if (!Table.Active() || (Table.State() != dsEdit && Table.State() != dsInsert))
         return true;
     Grid->UpdateEditorText();
-    return guarded([&] {
+    return Guarded([&] {
         if (!Table.Post())
             throw EAbort();
     });
@@ -355,7 +342,7 @@ void TPartnerLookupForm::RefreshTimerTick()
 {
     if (m_catalog.Kind() == TPartnerKind::Warehouse || Table.State() != dsBrowse)
         return;
-    guarded([&] {
+    Guarded([&] {
         PrepareTableRefresh(Table);
         RefreshDataSet(Table);
     });
