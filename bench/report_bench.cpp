@@ -144,6 +144,9 @@ int runOne(const QString& mode, int wantedPages)
         auto kept = rep.Prepare();
         ok = kept != nullptr;
         pages = kept ? kept->PageCount() : 0;
+        // the preview jumps to a page in the middle and to the last one
+        for (int p : {pages / 2, pages - 1})
+            ok = ok && !kept->Page(p).Items.empty();
     }
     const double secs = t.nsecsElapsed() / 1e9;
     if (!ok) {

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QPrinter>
 #include <QHash>
 #include <QRegularExpression>
@@ -97,6 +98,50 @@ TEST(Report, GroupTotalsNestedAndGrandTotal)
     EXPECT_GT(inner[2]->rect.top(), outer[0]->rect.top());
 }
 
+// A long report keeps its first pages in memory and reads later ones back from a file:
+// every page, the page count patched in at the end included, reads and draws the same.
+TEST(Report, PagesKeptOnDiskReadBackAsRendered)
+{
+    auto run = [](int kept) {
+        TQRPages::SetPagesKeptInMemory(kept);
+        StockReport r(60);
+        auto pages = r.rep.Prepare();
+        TQRPages::SetPagesKeptInMemory(0);
+        return pages;
+    };
+    const auto inMemory = run(100000);
+    const auto onDisk = run(2);
+    ASSERT_TRUE(inMemory && onDisk);
+    ASSERT_GE(inMemory->PageCount(), 5);
+    EXPECT_EQ(inMemory->PagesOnDisk(), 0);
+    EXPECT_EQ(onDisk->PagesOnDisk(), onDisk->PageCount() - 3);  // two kept, the last one unfinished
+    ASSERT_EQ(onDisk->PageCount(), inMemory->PageCount());
+    auto draw = [](const TQRPages& pages, int p) {
+        QImage img(210, 297, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        DrawReportPage(painter, pages, p, 1.0);
+        return img;
+    };
+    // backwards, so pages are read out of order and the read cache turns over
+    for (int p = inMemory->PageCount() - 1; p >= 0; --p) {
+        const TQRPage& a = inMemory->Page(p);
+        const TQRPage& b = onDisk->Page(p);
+        EXPECT_EQ(b.Number, p + 1);
+        ASSERT_EQ(a.Items.size(), b.Items.size()) << p;
+        for (size_t i = 0; i < a.Items.size(); ++i) {
+            EXPECT_EQ(a.Items[i].text, b.Items[i].text) << p << ' ' << i;
+            EXPECT_EQ(QRectF(a.Items[i].rect), QRectF(b.Items[i].rect));
+            EXPECT_EQ(a.Items[i].font, b.Items[i].font);
+            EXPECT_EQ(a.Items[i].source, b.Items[i].source);
+        }
+        EXPECT_EQ(onDisk->TextOf(p, "PageXY"),
+                  QStringLiteral("Pagina %1 din %2").arg(p + 1).arg(onDisk->PageCount()));
+        EXPECT_EQ(draw(*inMemory, p), draw(*onDisk, p)) << p;
+    }
+    EXPECT_EQ(onDisk->AllTextsOf("Grand"), inMemory->AllTextsOf("Grand"));
+}
+
 TEST(Report, PageBreaksRepeatHeadersAndPageTotalsAddUp)
 {
     StockReport r(40);  // 160 detail rows of 5 mm: several A4 pages
@@ -110,7 +155,7 @@ TEST(Report, PageBreaksRepeatHeadersAndPageTotalsAddUp)
         EXPECT_EQ(pages->TextOf(p, "ColArt"), "Articol") << p;
         EXPECT_EQ(pages->TextOf(p, "PageXY"), QStringLiteral("Pagina %1 din %2").arg(p + 1).arg(pages->PageCount()));
         // nothing of the body runs into the page footer
-        for (const auto& it : pages->Pages[p].Items) {
+        for (const auto& it : pages->Page(p).Items) {
             if (pages->SourceName(it) == "Art") {
                 EXPECT_LE(it.rect.bottom(), footerTop + 1e-6);
             }

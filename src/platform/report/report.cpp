@@ -290,8 +290,7 @@ void TQRRenderer::resetTotalsOf(TQRBand* band)
 
 void TQRRenderer::startPage(bool first)
 {
-    out->Pages.emplace_back();
-    page = &out->Pages.back();
+    page = &out->AddPage();
     page->Number = ++pageNo;
     rep.m_pageNumber = pageNo;
     y = rep.Page.TopMargin;
@@ -336,7 +335,7 @@ void TQRRenderer::flushPage()
     patches.clear();
     if (!stopped && !output->Page(*out, *page))
         stopped = true;
-    out->Pages.clear();
+    out->DropPages();
     page = nullptr;
 }
 
@@ -586,7 +585,7 @@ std::shared_ptr<const TQRPages> TQRRenderer::run(TQRPageOutput* pageOutput, int 
     if (!output) {
         const QString t = QString::number(out->PageCount());
         for (const PagePatch& p : patches)
-            out->Pages[size_t(p.page)].Items[p.item].text = QString(p.text).replace(QChar(0xE000), t);
+            out->SetItemText(p.page, p.item, QString(p.text).replace(QChar(0xE000), t));
     }
     rep.m_pageNumber = 0;
     return out;

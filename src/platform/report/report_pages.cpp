@@ -1,16 +1,162 @@
 #include "platform/report/report_pages.h"
 
+#include <QDataStream>
+#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTemporaryFile>
+
+#include <algorithm>
 
 QStringList TQRPageItem::Lines() const
 {
     if (lineHeight > 0)
         return text.split('\n');
     return {text};
+}
+
+namespace {
+
+constexpr int kDefaultPagesKeptInMemory = 64;
+int g_pagesKeptInMemory = kDefaultPagesKeptInMemory;
+
+QByteArray packPage(const TQRPage& page)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(page.Number) << quint32(page.Items.size());
+    for (const TQRPageItem& it : page.Items)
+        out << quint8(it.kind) << it.rect.x << it.rect.y << it.rect.w << it.rect.h << quint32(it.color)
+            << quint32(it.brush) << it.penWidth << it.lineHeight << it.source << it.picture << it.font
+            << it.alignment << it.text;
+    return bytes;
+}
+
+bool unpackPage(const QByteArray& bytes, TQRPage& page)
+{
+    QDataStream in(bytes);
+    qint32 number = 0;
+    quint32 count = 0;
+    in >> number >> count;
+    page.Number = number;
+    page.Items.clear();
+    page.Items.reserve(count);
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        TQRPageItem it;
+        quint8 kind = 0;
+        quint32 color = 0, brush = 0;
+        in >> kind >> it.rect.x >> it.rect.y >> it.rect.w >> it.rect.h >> color >> brush >> it.penWidth
+            >> it.lineHeight >> it.source >> it.picture >> it.font >> it.alignment >> it.text;
+        it.kind = TQRPageItem::Kind(kind);
+        it.color = color;
+        it.brush = brush;
+        page.Items.push_back(std::move(it));
+    }
+    return in.status() == QDataStream::Ok && page.Items.size() == count;
+}
+
+}  // namespace
+
+TQRPages::TQRPages() = default;
+TQRPages::~TQRPages() = default;
+
+void TQRPages::SetPagesKeptInMemory(int pages)
+{
+    g_pagesKeptInMemory = pages > 0 ? pages : kDefaultPagesKeptInMemory;
+}
+
+int TQRPages::PagesOnDisk() const
+{
+    return int(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot& s) { return !s.page; }));
+}
+
+TQRPage& TQRPages::AddPage()
+{
+    if (!m_slots.empty() && int(m_slots.size()) > g_pagesKeptInMemory)
+        spill(m_slots.back());
+    Slot slot;
+    slot.page = std::make_unique<TQRPage>();
+    slot.page->Number = int(m_slots.size()) + 1;
+    m_slots.push_back(std::move(slot));
+    return *m_slots.back().page;
+}
+
+// Writes a finished page to the file and lets go of it; on any failure it stays.
+void TQRPages::spill(Slot& slot)
+{
+    if (!slot.page || m_fileFailed)
+        return;
+    if (!m_file) {
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qrpages-XXXXXX"));
+        if (!file->open()) {
+            m_fileFailed = true;
+            return;
+        }
+        m_file = std::move(file);
+    }
+    const QByteArray bytes = packPage(*slot.page);
+    const qint64 at = m_file->size();
+    if (!m_file->seek(at) || m_file->write(bytes) != bytes.size()) {
+        m_fileFailed = true;
+        return;
+    }
+    slot.offset = at;
+    slot.size = qint32(bytes.size());
+    slot.page.reset();
+}
+
+const TQRPage& TQRPages::Page(int index) const
+{
+    static const TQRPage empty;
+    if (index < 0 || index >= PageCount())
+        return empty;
+    const Slot& slot = m_slots[size_t(index)];
+    if (slot.page)
+        return *slot.page;
+    for (auto it = m_read.begin(); it != m_read.end(); ++it)
+        if (it->first == index) {
+            if (it + 1 != m_read.end())
+                std::rotate(it, it + 1, m_read.end());
+            return *m_read.back().second;
+        }
+    auto page = std::make_unique<TQRPage>();
+    page->Number = index + 1;
+    if (m_file && m_file->seek(slot.offset)) {
+        const QByteArray bytes = m_file->read(slot.size);
+        if (bytes.size() != slot.size || !unpackPage(bytes, *page))
+            page->Items.clear();
+    }
+    for (const auto& [item, text] : slot.texts)
+        if (item < page->Items.size())
+            page->Items[item].text = text;
+    if (int(m_read.size()) >= kReadCache)
+        m_read.erase(m_read.begin());
+    m_read.emplace_back(index, std::move(page));
+    return *m_read.back().second;
+}
+
+void TQRPages::SetItemText(int page, size_t item, const QString& text)
+{
+    if (page < 0 || page >= PageCount())
+        return;
+    Slot& slot = m_slots[size_t(page)];
+    if (slot.page) {
+        if (item < slot.page->Items.size())
+            slot.page->Items[item].text = text;
+        return;
+    }
+    slot.texts.emplace_back(quint32(item), text);
+    std::erase_if(m_read, [page](const auto& r) { return r.first == page; });
+}
+
+void TQRPages::DropPages()
+{
+    m_slots.clear();
+    m_read.clear();
+    m_file.reset();
 }
 
 QString TQRPages::SourceName(const TQRPageItem& item) const
@@ -23,7 +169,7 @@ QStringList TQRPages::Texts(int pageIndex) const
     QStringList out;
     if (pageIndex < 0 || pageIndex >= PageCount())
         return out;
-    for (const auto& it : Pages[pageIndex].Items)
+    for (const auto& it : Page(pageIndex).Items)
         if (it.kind == TQRPageItem::Text)
             out += it.Lines();
     return out;
@@ -56,7 +202,7 @@ std::vector<const TQRPageItem*> TQRPages::ItemsOf(int pageIndex, const QString& 
     const int src = SourceNames.indexOf(itemName);
     if (src < 0)
         return out;
-    for (const auto& it : Pages[pageIndex].Items)
+    for (const auto& it : Page(pageIndex).Items)
         if (it.source == src)
             out.push_back(&it);
     return out;
@@ -66,7 +212,7 @@ void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, dou
 {
     if (pageIndex < 0 || pageIndex >= pages.PageCount())
         return;
-    DrawReportPage(painter, pages, pages.Pages[size_t(pageIndex)], s, origin);
+    DrawReportPage(painter, pages, pages.Page(pageIndex), s, origin);
 }
 
 void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& page, double s, QPointF origin)
@@ -286,8 +432,8 @@ std::unique_ptr<TQRPageOutput> FilterPageOutput(TQRExportFilter& filter, const Q
 bool WritePages(const TQRPages& pages, TQRPageOutput& output, QString* error)
 {
     bool ok = output.Begin(pages.PaperSize);
-    for (size_t p = 0; ok && p < pages.Pages.size(); ++p)
-        ok = output.Page(pages, pages.Pages[p]);
+    for (int p = 0; ok && p < pages.PageCount(); ++p)
+        ok = output.Page(pages, pages.Page(p));
     if (ok)
         ok = output.End();
     if (!ok && error)

@@ -11,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
+
+class QFile;
 
 class QPainter;
 class QPrinter;
@@ -55,15 +58,39 @@ struct TQRPage {
     std::vector<TQRPageItem> Items;
 };
 
+// The pages of one run. A long report keeps only its first pages in memory: every later
+// page goes, once finished, to a temporary file and is read back when it is shown again
+// (the last few read stay in memory). A page that cannot be written stays in memory.
 class TQRPages {
 public:
+    TQRPages();
+    ~TQRPages();
+    TQRPages(const TQRPages&) = delete;
+    TQRPages& operator=(const TQRPages&) = delete;
+
     QSizeF PaperSize{210, 297};  // millimetres, as oriented
-    std::vector<TQRPage> Pages;
     std::vector<QFont> Fonts;
     std::vector<QImage> Pictures;
     QStringList SourceNames;
 
-    int PageCount() const { return int(Pages.size()); }
+    int PageCount() const { return int(m_slots.size()); }
+    // One page (0-based). A reference to a page read back from the file holds until
+    // `kReadCache` other such pages have been read.
+    const TQRPage& Page(int index) const;
+    static constexpr int kReadCache = 4;
+
+    // Starts a new last page; the page before it is finished.
+    TQRPage& AddPage();
+    // Sets the text of one item of a finished page (the page count, known at the end).
+    void SetItemText(int page, size_t item, const QString& text);
+    // Lets go of every page (pages handed to an output one at a time).
+    void DropPages();
+    // How many pages stay in memory before later ones go to the file (tests and
+    // benchmarks lower or raise it; 0 restores the default).
+    static void SetPagesKeptInMemory(int pages);
+    // Pages that went to the file.
+    int PagesOnDisk() const;
+
     // The name of the report item an output item came from (empty when none).
     QString SourceName(const TQRPageItem& item) const;
     // The texts of a page in output order (lines of multi-line texts separately).
@@ -74,6 +101,19 @@ public:
     QStringList AllTextsOf(const QString& itemName) const;
     // The page items produced by the named item on one page.
     std::vector<const TQRPageItem*> ItemsOf(int pageIndex, const QString& itemName) const;
+
+private:
+    struct Slot {
+        std::unique_ptr<TQRPage> page;  // in memory, or null when on disk
+        qint64 offset = -1;
+        qint32 size = 0;
+        std::vector<std::pair<quint32, QString>> texts;  // set after it went to disk
+    };
+    void spill(Slot& slot);
+    std::vector<Slot> m_slots;
+    std::unique_ptr<QFile> m_file;
+    bool m_fileFailed = false;
+    mutable std::vector<std::pair<int, std::unique_ptr<TQRPage>>> m_read;  // most recent last
 };
 
 // Draws one page onto a painter whose device has the paper's size; `origin` (device
