@@ -15,6 +15,29 @@ QString DocMsg::NoStockAtPrice(const QString& group, const QString& article, dou
            "> Apasati CTRL-ENTER pentru a selecta articolul din stocul existent!!";
 }
 
+QString DocMsg::ArticleNotInCatalog(const QString& group, const QString& article)
+{
+    return "Articolul <" + group + "." + article + "> nu exista în catalog! " +
+           "Apasati CTRL-ENTER pentru a introduce articolul în catalog!";
+}
+
+QString DocMsg::StockShortage(double available, const QString& unit)
+{
+    return "La pretul ales nu puteti lua din stoc o cantitate mai mare de " + FormatFloat("0.00", available) + " " +
+           unit + " !";
+}
+
+QString DocMsg::PaidAboveTotal(double paid, double total)
+{
+    return "Valoarea achitata (" + FormatFloat("#,##0.00 lei", paid) + ") este mai mare decît valoarea facturii (" +
+           FormatFloat("#,##0.00 lei", total) + ")!\r,Continuati astfel ?";
+}
+
+QString DocMsg::NoRateForCurrency(const QString& currency)
+{
+    return "Nu exista curs valutar pentru moneda " + currency + "! Introduceti pretul de vinzare.";
+}
+
 TOutcome CheckHeader(const HeaderValues& h)
 {
     if (!h.RegDate.isValid() || !h.Number.has_value() || !h.Date.isValid())

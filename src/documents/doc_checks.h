@@ -29,6 +29,14 @@ inline const char* const HasForeignPayments = "Documentul are plati inregistrate
 inline const char* const DiscountNeedsLines = "Aplicati discount-ul numai dupa ce completati factura!";
 QString ClientNotInCatalog(const QString& code);
 QString NoStockAtPrice(const QString& group, const QString& article, double price, const QString& warehouse);
+// Returns and proformas take their articles from the catalog.
+QString ArticleNotInCatalog(const QString& group, const QString& article);
+// A return line that would take more off a stock row than it holds.
+QString StockShortage(double available, const QString& unit);
+// A return whose paid amount is above its value.
+QString PaidAboveTotal(double paid, double total);
+// The sale price of an article in a currency without any rate.
+QString NoRateForCurrency(const QString& currency);
 }  // namespace DocMsg
 
 // Field names the refusals point at.

@@ -45,5 +45,6 @@ DocPolicy DocPolicy::Proforma()
     p.VatDependsOnType = false;
     p.HasAccounts = false;
     p.PurchasePriceRequired = false;
+    p.RightsApply = false;  // a proforma has no agent
     return p;
 }

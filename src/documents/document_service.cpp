@@ -252,6 +252,21 @@ TOutcome TDocumentService::checkRights(double contor) const
     return CheckRights(m_policy, m_user, str(agent));
 }
 
+std::optional<TRefusal> TDocumentService::applyStock(TStockService& stock, const TStockRule& rule,
+                                                    const TStockCall& call) const
+{
+    const TStockOutcome o = stock.Apply(rule, call, rule.Variant == TStockVariant::Return);
+    if (o.Ok()) return std::nullopt;
+    return refusalOf(o, call);
+}
+
+std::optional<TRefusal> TDocumentService::refusalOf(const TStockOutcome& o, const TStockCall& call) const
+{
+    if (o.Result != TStockResult::Shortage) return o.Refusal;
+    const auto art = Catalog(call.Key.Group, call.Key.Article);
+    return TRefusal{DocMsg::StockShortage(o.Available, art ? art->Unit : QString()), DocField::Qty};
+}
+
 // ---------------------------------------------------------------- series and counter
 
 bool TDocumentService::drawSeries(const QString& table, double contor, std::optional<double>& number,
@@ -441,10 +456,8 @@ TOutcome TDocumentService::DeleteDocument(double contor)
         TStockService stock(m_db, m_settings);
         const TStockRule& rule = StockRule(m_policy.StockVariant);
         for (const DocLine& l : ReadLines(contor))
-            for (const TStockCall& call : PlanLineDelete(rule, {l.Key(), l.Qty.value_or(0), l.Barcode})) {
-                const TStockOutcome o = stock.Apply(rule, call);
-                if (!o.Ok()) return TOutcome{o.Refusal};
-            }
+            for (const TStockCall& call : PlanLineDelete(rule, {l.Key(), l.Qty.value_or(0), l.Barcode}))
+                if (auto refused = applyStock(stock, rule, call)) return TOutcome{refused};
     }
     m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(lines), {contor});
     if (m_policy.PaymentRule != TPaymentRule::None)
@@ -502,9 +515,9 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
         const TStockLine saved = stored ? TStockLine{stored->Key(), stored->Qty.value_or(0), stored->Barcode} : TStockLine{};
         const TStockLine current{line.Key(), line.Qty.value_or(0), line.Barcode};
         for (const TStockCall& call : PlanLinePost(rule, saved, current)) {
-            const TStockOutcome o = stock.Apply(rule, call);
+            const TStockOutcome o = stock.Apply(rule, call, rule.Variant == TStockVariant::Return);
             if (!o.Ok()) {
-                r.Outcome = TOutcome{o.Refusal};
+                r.Outcome = TOutcome{refusalOf(o, call)};
                 return r;  // the transaction rolls back
             }
             if (call.Key == current.Key) {
@@ -584,10 +597,8 @@ TOutcome TDocumentService::DeleteLine(double contor, double contorSec)
             q.finish();
             TStockService stock(m_db, m_settings);
             const TStockRule& rule = StockRule(m_policy.StockVariant);
-            for (const TStockCall& call : PlanLineDelete(rule, {stored.Key(), stored.Qty.value_or(0), stored.Barcode})) {
-                const TStockOutcome o = stock.Apply(rule, call);
-                if (!o.Ok()) return TOutcome{o.Refusal};
-            }
+            for (const TStockCall& call : PlanLineDelete(rule, {stored.Key(), stored.Qty.value_or(0), stored.Barcode}))
+                if (auto refused = applyStock(stock, rule, call)) return TOutcome{refused};
         }
     }
     m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ? AND "Contor_secundar" = ?)").arg(QuoteIdent(m_policy.LineTable)),

@@ -150,6 +150,10 @@ public:
 
 private:
     TOutcome checkRights(double contor) const;
+    // One stock call of a line. A return that would take a stock row holding a positive
+    // quantity below zero is refused with what the row holds: nothing is split.
+    std::optional<TRefusal> applyStock(TStockService& stock, const TStockRule& rule, const TStockCall& call) const;
+    std::optional<TRefusal> refusalOf(const TStockOutcome& outcome, const TStockCall& call) const;
     void writePayment(const DocHeader& stored, const DocHeader& header, const PaidInput& paid, double value);
     bool drawSeries(const QString& table, double contor, std::optional<double>& number, QStringList& notes,
                     TOutcome& outcome);

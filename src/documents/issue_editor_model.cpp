@@ -185,6 +185,12 @@ TOutcome TIssueEditorModel::NewDocument()
 TOutcome TIssueEditorModel::PostHeader()
 {
     if (!m_header) return TOutcome::Success();
+    if (Policy().PaymentRule == TPaymentRule::AsEntered && m_paid.Typed) {
+        const double total = m_svc.DocumentValue(m_header->Contor);
+        if (m_paid.Amount > total &&
+            ask(DocMsg::PaidAboveTotal(m_paid.Amount, total), mtConfirmation, mbOKCancel) != mrOk)
+            return TOutcome::Refused({}, DocField::Paid);
+    }
     if (auto o = m_svc.PostHeader(*m_header, m_paid); !o) return o;
     m_isNew = false;
     m_headerModified = false;
@@ -454,6 +460,100 @@ void TIssueEditorModel::applyArticleRules()
     }
 }
 
+TOutcome TIssueEditorModel::applyCatalogArticle()
+{
+    if (!filled(m_line.Group) || !filled(m_line.Article)) return TOutcome::Success();
+    const CatalogArticle* art = article();
+    if (!art) return TOutcome::Refused(DocMsg::ArticleNotInCatalog(m_line.Group, m_line.Article), DocField::Article);
+    if (Policy().HasAccounts)
+        for (int i = 0; i < 6; ++i) m_line.Accounts[i] = art->Accounts[i];
+    if (m_settings.SalePriceFromMarkup) return TOutcome::Success();  // the purchase price gives it
+    // The catalog price is in the article's currency: lei (or no currency) at rate 1, a
+    // foreign one at its rate of the rate date. Without any rate the price is left to the user.
+    const QString currency = art->Currency.trimmed();
+    std::optional<double> rate;
+    if (currency.isEmpty() || currency.compare("LEI", Qt::CaseInsensitive) == 0) {
+        rate = 1.0;
+    } else {
+        const QDate at = m_useRateDate && m_rateDateChosen.isValid()                 ? m_rateDateChosen
+                         : m_header && m_header->Date.isValid() ? m_header->Date : m_today;
+        TRate r;
+        if (FindRate(m_svc.Database(), currency, at, r) && r.Curs > 0) rate = r.Curs;
+    }
+    if (!rate) {
+        notify(DocMsg::NoRateForCurrency(currency), mtWarning);
+        return TOutcome::Success();
+    }
+    setSalePrice(art->SalePrice * *rate);
+    return TOutcome::Success();
+}
+
+void TIssueEditorModel::applyMarkupPrice()
+{
+    if (!m_settings.SalePriceFromMarkup || !m_line.PurchasePrice || !filled(m_line.Warehouse) ||
+        !filled(m_line.Group) || !filled(m_line.Article))
+        return;
+    if (const CatalogArticle* art = article())
+        setSalePrice(PriceFromMarkup(*m_line.PurchasePrice, art->SalePrice, m_settings.RoundToUnits));
+}
+
+void TIssueEditorModel::SetRateDate(bool useChosenDate, const QDate& chosen)
+{
+    m_useRateDate = useChosenDate;
+    m_rateDateChosen = chosen;
+}
+
+TOutcome TIssueEditorModel::SetAgent(const QString& agent)
+{
+    if (auto o = BeginHeaderEdit(); !o) return o;
+    m_header->Agent = agent.trimmed();
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::PickWarehouse()
+{
+    if (!m_header || !m_hooks.WarehouseLookup) return TOutcome::Refused({});
+    if (!m_lineEditing) {
+        if (auto o = NewLine(); !o) return o;
+    }
+    const auto code = m_hooks.WarehouseLookup(m_line.Warehouse);
+    if (!code) return TOutcome::Refused({});
+    return SetLineField("Cod_gestiune", *code);
+}
+
+TOutcome TIssueEditorModel::PickArticles()
+{
+    if (!m_header || !m_hooks.ArticleLookup) return TOutcome::Refused({});
+    std::vector<TArticleKey> chosen = m_hooks.ArticleLookup(m_lineEditing ? m_line.Group : QString(),
+                                                            m_lineEditing ? m_line.Article : QString());
+    if (chosen.empty()) return TOutcome::Refused({});
+    if (!m_lineEditing) {
+        if (auto o = NewLine(); !o) return o;
+    }
+    m_pendingArticles.assign(chosen.begin() + 1, chosen.end());
+    m_line.Group = chosen.front().Group;
+    m_line.Article = chosen.front().Code;
+    return applyCatalogArticle();
+}
+
+TOutcome TIssueEditorModel::nextPendingArticle()
+{
+    if (m_pendingArticles.empty()) return TOutcome::Success();
+    const TArticleKey next = m_pendingArticles.front();
+    m_pendingArticles.erase(m_pendingArticles.begin());
+    if (auto o = NewLine(); !o) return o;
+    m_line.Group = next.Group;
+    m_line.Article = next.Code;
+    return applyCatalogArticle();
+}
+
+bool TIssueEditorModel::lineTouched() const
+{
+    return m_lineEditing && (filled(m_line.Group) || filled(m_line.Article) || m_line.PurchasePrice ||
+                             m_line.SalePrice || m_line.Qty);
+}
+
 TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& value)
 {
     if (!m_lineEditing) return TOutcome::Refused({});
@@ -461,8 +561,23 @@ TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& v
     auto textValue = [&] { return value.isNull() ? QString() : value.toString().trimmed(); };
     if (f == "Cod_gestiune" || f == "Cod_grupa" || f == "Cod_articol") {
         QString& target = f == "Cod_gestiune" ? m_line.Warehouse : f == "Cod_grupa" ? m_line.Group : m_line.Article;
+        const QString before = target;
         target = textValue();
+        if (Policy().SalePriceSource == TSalePriceSource::Catalog) {
+            if (f == "Cod_gestiune") return TOutcome::Success();
+            if (auto o = applyCatalogArticle(); !o) {
+                target = before;
+                return TOutcome::Refused(o.Message(), f);
+            }
+            return TOutcome::Success();
+        }
         applyArticleRules();
+        return TOutcome::Success();
+    }
+    if (f == "Pret_achizitie" && Policy().SalePriceSource == TSalePriceSource::Catalog) {
+        // No stock check: the price only gives the sale price in mark-up mode.
+        m_line.PurchasePrice = optFrom(value);
+        applyMarkupPrice();
         return TOutcome::Success();
     }
     if (f == "Pret_achizitie") {
@@ -540,11 +655,13 @@ TOutcome TIssueEditorModel::PostLine()
         *it = m_line;
     else
         m_lines.push_back(m_line);
-    return TOutcome::Success();
+    // The next article of a catalog selection comes up in edit.
+    return nextPendingArticle();
 }
 
 void TIssueEditorModel::CancelLine()
 {
+    m_pendingArticles.clear();
     // Nothing of an edit is stored before it is posted, so a cancel never moves stock.
     m_lineEditing = false;
     m_lineIsNew = false;
@@ -616,6 +733,20 @@ TOutcome TIssueEditorModel::PostPending()
     }
     if (m_headerModified || m_isNew) return PostHeader();
     return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::CloseQuery()
+{
+    if (!m_header) return TOutcome::Success();
+    if (m_isNew && m_lines.empty()) {
+        if ((m_headerModified || lineTouched()) && ask(DocMsg::ConfirmSaveCurrent, mtConfirmation, mbOKCancel) == mrOk)
+            return PostPending();
+        CancelLine();
+        if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
+        Clear();
+        return TOutcome::Success();
+    }
+    return PostPending();
 }
 
 TOutcome TIssueEditorModel::Totals()

@@ -9,6 +9,7 @@
 //
 // The same model serves the return editor with DocPolicy::Return(): issues and returns
 // share `Doc_out`, and each editor sees only its own documents (OwnDocumentsFilter).
+#include "documents/article_catalog.h"
 #include "documents/document_service.h"
 #include "platform/core/messages.h"
 
@@ -49,6 +50,10 @@ public:
         // The client's discount-grid percent for an article group, when the grid has one.
         std::function<std::optional<double>(const QString& client, const QString& group)> GridDiscount;
         std::function<std::optional<QString>(const QString& current)> ClientLookup;
+        // Returns and proformas: the warehouse picker and the article picker of the catalog
+        // (the articles chosen, in the order selected; empty when cancelled).
+        std::function<std::optional<QString>(const QString& current)> WarehouseLookup;
+        std::function<std::vector<TArticleKey>(const QString& group, const QString& article)> ArticleLookup;
         std::function<void(double contor)> Print;
         std::function<void(double contor)> Transfer;
         std::function<void()> Beep;
@@ -124,6 +129,25 @@ public:
     TOutcome Transfer();
     // Saves pending changes (closing, the refresh timer): the line, then the header.
     TOutcome PostPending();
+    // Closing the window: a new document without lines that nobody touched is dropped
+    // silently (its id given back); a touched one asks "Salvez documentul curent?" (OK
+    // saves it, Cancel drops it); otherwise the pending changes are saved. A refusal keeps
+    // the window open.
+    TOutcome CloseQuery();
+
+    // ---- returns and proformas: lines from the catalog
+    // The rate date of catalog prices: the chosen date while "Foloseste cursul valutar de
+    // la aceasta data" is ticked, else the document date.
+    void SetRateDate(bool useChosenDate, const QDate& chosen);
+    bool UsesChosenRateDate() const { return m_useRateDate; }
+    QDate ChosenRateDate() const { return m_rateDateChosen; }
+    TOutcome SetAgent(const QString& agent);
+    TOutcome PickWarehouse();
+    // One article goes into the line being edited; several become new lines one after the
+    // other: each is left in edit for the user to complete, and the next one comes up when
+    // it is posted. Cancelling a line drops the rest of the selection.
+    TOutcome PickArticles();
+    int PendingArticles() const { return int(m_pendingArticles.size()); }
 
     // ---- period view and caption
     QString Caption() const;
@@ -146,6 +170,10 @@ private:
     void computeCurrency();
     double salePriceFrom(double purchase) const;
     TOutcome unlockClient(const QString& code);
+    TOutcome applyCatalogArticle();
+    void applyMarkupPrice();
+    bool lineTouched() const;
+    TOutcome nextPendingArticle();
     const CatalogArticle* article();
     void forgetReads();
 
@@ -174,6 +202,10 @@ private:
     bool m_articleRead = false;
     QDate m_rateDate;
     std::optional<double> m_rate;
+
+    bool m_useRateDate = false;
+    QDate m_rateDateChosen;
+    std::vector<TArticleKey> m_pendingArticles;
 
     bool m_periodActive = false;
     QDate m_periodFirst, m_periodLast;
