@@ -210,6 +210,17 @@ std::vector<TArticle> TArticleCatalog::FindByBarcode(const QString& barcode) con
     return select("\"Cod_bare\" = ? ORDER BY \"Grupa\", \"Cod\"", {barcode});
 }
 
+std::optional<TArticle> TArticleCatalog::FindByBarcodeOrPrefix(const QString& typed) const
+{
+    if (typed.isEmpty()) return std::nullopt;
+    std::vector<TArticle> r = FindByBarcode(typed);
+    if (r.empty())
+        r = select("\"Cod_bare\" LIKE ?" + TDatabase::LikeEscapeClause() + " ORDER BY \"Grupa\", \"Cod\" LIMIT 1",
+                   {TDatabase::LikeLiteral(typed) + "%"});
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
 std::optional<TArticle> TArticleCatalog::Read(const TArticleKey& key) const
 {
     std::vector<TArticle> r = select("\"Grupa\" = ? AND \"Cod\" = ?", {key.Group, key.Code});

@@ -106,6 +106,9 @@ public:
     std::vector<TArticle> SearchByName(const QString& text) const;
     // Articles carrying that barcode.
     std::vector<TArticle> FindByBarcode(const QString& barcode) const;
+    // The article a typed barcode names: one carrying exactly that barcode, else the first
+    // (by group and code) whose barcode begins with it.
+    std::optional<TArticle> FindByBarcodeOrPrefix(const QString& typed) const;
     std::optional<TArticle> Read(const TArticleKey& key) const;
     bool GroupExists(const QString& code) const;
     bool GroupActive(const QString& code) const;
