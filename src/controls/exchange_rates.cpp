@@ -1,36 +1,14 @@
 #include "controls/exchange_rates.h"
 
+#include "controls/wait_cursor.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QSqlQuery>
 #include <map>
 #include <utility>
 
 namespace {
-// The hourglass while the database is asked; restored whatever happens.
-class TWaitCursor {
-public:
-    TWaitCursor()
-        : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~TWaitCursor()
-    {
-        if (m_on)
-            QApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
-
 // Remembered latest rates: (database directory, currency) -> rate.
 std::map<std::pair<QString, QString>, double>& rateCache()
 {

@@ -9,6 +9,7 @@
 #include "documents/discount_grids.h"
 #include "documents/price_dialogs.h"
 #include "documents/stock_browser_form.h"
+#include "documents/transfer_dialog.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
@@ -56,7 +57,8 @@ QString numberText(const std::optional<double>& v, const char* mask = "0.##")
 TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
     : QWidget(parent), m_db(db), m_settings(settings)
 {
-    m_model = std::make_unique<TIssueEditorModel>(db, settings, std::move(user), today);
+    m_model = std::make_unique<TIssueEditorModel>(db, settings, user, today);
+    Hooks().Transfer = [this, &db, &settings, user](double contor) { RunTransfer(this, db, settings, user, contor); };
     Hooks().Ask = [](const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
         return MessageDlg(text, type, buttons);
     };
@@ -503,6 +505,7 @@ void TDocOutForm::PrintBtnClick()
 void TDocOutForm::Transfer1Click()
 {
     shown(m_model->Transfer());
+    m_items->Refresh();
     showDocument();
 }
 
@@ -628,6 +631,15 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
     };
     const QString name = watched->objectName();
     if (event->type() == QEvent::FocusIn) PostStatusText(status.value(name, "..."));
+    // Ctrl+R in an entry control refreshes; it never reaches the transfer's shortcut.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_R && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) guard([this] { RefreshClick(); });
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool ctrlEnter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&

@@ -794,7 +794,11 @@ TOutcome TIssueEditorModel::Transfer()
 {
     if (!m_header) return TOutcome::Success();
     if (auto o = PostPending(); !o) return o;
-    if (m_hooks.Transfer) m_hooks.Transfer(m_header->Contor);
+    if (m_hooks.Transfer) {
+        const double contor = m_header->Contor;
+        m_hooks.Transfer(contor);
+        Load(contor);  // a transfer changes the header and the lines
+    }
     return TOutcome::Success();
 }
 

@@ -1,0 +1,106 @@
+#pragma once
+// The transfer of an issue document to another warehouse: the document becomes a dispatch
+// note without value (no client, kind "AE", sale prices equal to the purchase prices, VAT
+// and currency equivalent 0, no due date) and a receipt in the target warehouse takes the
+// same goods at the same purchase prices and lots, with the chosen agent or none.
+//
+// `Transfer` is one transaction: the issue header and lines, the receipt header and lines
+// and the receipt's stock commit together or not at all. The issue lines keep their stock
+// effect in their own warehouses (their key and quantity do not change); the target
+// warehouse gains each quantity on its six-field row (the receipt variant of the stock rule).
+#include "documents/doc_outcome.h"
+#include "documents/stock_service.h"
+#include "frame/defaults.h"
+#include "frame/users.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TDatabase;
+
+// What the transfer will change in the issue document (shown by the dialog).
+struct TTransferFlags {
+    bool ClearsClient = false;   // the document has a client
+    bool ChangesType = false;    // its kind is not "AE"
+    bool ChangesPrices = false;  // some line's sale price differs from its purchase price
+    bool operator==(const TTransferFlags&) const = default;
+};
+
+// Where the goods go.
+struct TTransferTarget {
+    QString Warehouse;
+    bool AgentChosen = false;
+    QString Agent;  // the receipt lines' agent when chosen, else empty
+};
+
+struct TTransferResult {
+    TOutcome Outcome;
+    bool IsError = false;      // a database failure (an error box), not a refusal (a warning)
+    double ReceiptContor = 0;  // the receipt written
+};
+
+namespace TransferMsg {
+inline const char* const AccessError = "Eroare de acces la documentele de intrare!";
+inline const char* const NoTarget = "Selectati gestiunea catre care se efectueaza transferul!";
+inline const char* const Working = "Operez transferul; generez un document de intrare...";
+inline const char* const Done = "OK. Transfer incheiat.";
+inline const char* const ReceiptExplanation = "Transfer";
+// A document whose transfer receipt exists is not transferred again.
+QString AlreadyTransferred(double receiptContor);
+}  // namespace TransferMsg
+
+// The receipt side of a transfer: its header and its lines with their stock. Each call
+// joins the caller's transaction.
+struct TTransferReceiptHeader {
+    QDate RegDate;
+    std::optional<double> Number;
+    QDate Date;
+};
+struct TTransferReceiptLine {
+    double Contor = 0;
+    double ContorSec = 0;
+    StockKey Key;  // target warehouse, group, article, purchase price, lot, agent
+    double Qty = 0;
+};
+class TTransferReceipts {
+public:
+    virtual ~TTransferReceipts() = default;
+    // Draws the receipt id and stores the header ("AE", "Transfer"); 0 and the refusal
+    // when no id can be drawn.
+    virtual double NewReceipt(const TTransferReceiptHeader& header, std::optional<TRefusal>& refusal) = 0;
+    // Stores one line (VAT 0, the article's goods and input-VAT accounts) and adds its
+    // quantity to the target stock row.
+    virtual void AddLine(const TTransferReceiptLine& line) = 0;
+};
+// The receipt writer used by default.
+std::unique_ptr<TTransferReceipts> DefaultTransferReceipts(TDatabase& db, const TSettings& settings);
+
+class TTransferService {
+public:
+    TTransferService(TDatabase& db, const TSettings& settings, TLoggedUser user);
+    ~TTransferService();
+
+    // What the transfer will change in the document.
+    TTransferFlags Flags(double contor) const;
+    // Whether the document may be transferred: the rights check, a stored document with
+    // lines, no transfer receipt of it already there.
+    TOutcome Check(double contor) const;
+    // The receipt an earlier transfer of the document wrote, when it still exists: a
+    // receipt "AE" "Transfer" with the document's registration date, number and date whose
+    // lines are the document's lines (article, lot, purchase price and quantity, in order).
+    std::optional<double> TransferReceipt(double contor) const;
+    // The whole transfer, in one transaction. A refusal or a failure changes nothing.
+    TTransferResult Transfer(double contor, const TTransferTarget& target);
+
+    // Replaces the receipt writer (the receipt service, or a test's).
+    void SetReceipts(std::unique_ptr<TTransferReceipts> receipts);
+
+private:
+    TDatabase& m_db;
+    const TSettings& m_settings;
+    TLoggedUser m_user;
+    std::unique_ptr<TTransferReceipts> m_receipts;
+};
