@@ -1,0 +1,192 @@
+// The receipt service's work against the bare SQL doing the same.
+//
+//   receipt_bench              SQLite in a temporary directory
+//   GP_BENCH_PG="host=... port=... user=..." receipt_bench
+//                              also on a throwaway PostgreSQL database of that server
+//
+// 1. Posting a 100-line receipt with serials and orders off: new document, 100 lines, each
+//    with its stock row, and the header, through the receipt service inside one transaction
+//    and again with one transaction per line as the editor commits them; next to the bare
+//    statements, each prepared once, in one transaction: the header insert, 100 line inserts
+//    with 100 stock upserts.
+// 2. One line of 10,000 units with serials on: the service's post (the line, its stock row and
+//    10,000 serial rows) next to the bare line insert, stock upsert and 10,000 runs of one
+//    prepared serial insert in one transaction.
+#include "bench_engines.h"
+#include "documents/receipt_service.h"
+#include "platform/db/database.h"
+#include "schema/database_validator.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+double median3(const std::function<double()>& f)
+{
+    double a[3] = {f(), f(), f()};
+    std::sort(a, a + 3);
+    return a[1];
+}
+
+const int kLines = 100;
+const int kUnits = 10000;
+QString art(int i) { return QStringLiteral("A%1").arg(i, 5, 10, QChar('0')); }
+
+void seed(TDatabase& db)
+{
+    CreateStoredSchema(db);
+    db.Exec(R"(INSERT INTO "Gest" ("Cod", "Denumire") VALUES ('G1', 'Magazin'))");
+    QSqlQuery cat(db.Connection());
+    cat.prepare(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA", "Cont_marfa") VALUES ('GR', ?, 'x', 19, '371'))");
+    db.StartTransaction();
+    for (int i = 0; i < kLines; ++i) {
+        cat.bindValue(0, art(i));
+        cat.exec();
+    }
+    db.Commit();
+}
+
+ReceiptLine line(double contor, int i, double qty)
+{
+    ReceiptLine l;
+    l.Contor = contor;
+    l.Warehouse = "G1";
+    l.Group = "GR";
+    l.Article = art(i);
+    l.LeiPrice = 10;
+    l.Qty = qty;
+    l.Vat = 3.8;
+    l.GoodsAccount = "371";
+    l.Agent = "AB";
+    return l;
+}
+
+double postThroughService(TDatabase& db, const TSettings& s, bool oneTransaction)
+{
+    TReceiptService svc(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10));
+    return BenchMs([&] {
+        std::optional<TTransaction> tr;
+        if (oneTransaction) tr.emplace(db);
+        ReceiptHeader h = svc.NewDocument(QDate(2026, 3, 10)).Header;
+        for (int i = 0; i < kLines; ++i)
+            if (!svc.PostLine(line(h.Contor, i, 2)).Outcome) std::printf("refused!\n");
+        if (!svc.PostHeader(h)) std::printf("header refused!\n");
+        if (tr) tr->Commit();
+    });
+}
+
+const char* const kStockUpsert =
+    R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent", "Cantitate")
+       VALUES ('G1', 'GR', ?, 10, '', 'AB', ?) ON CONFLICT ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie",
+       "Lot", "Agent") DO UPDATE SET "Cantitate" = "Stoc"."Cantitate" + excluded."Cantitate")";
+const char* const kLineInsert =
+    R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
+       "Pret_achizitie_lei", "TVA", "Cont_marfa", "Agent", "Serii") VALUES (?, ?, 'G1', 'GR', ?, ?, 10, 3.8, '371', 'AB', ?))";
+
+double postBare(TDatabase& db, double contor)
+{
+    return BenchMs([&] {
+        QSqlQuery h(db.Connection()), l(db.Connection()), st(db.Connection());
+        db.StartTransaction();
+        h.prepare(R"(INSERT INTO "Doc_in" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data") VALUES (?, '2026-03-10', ?, 'PRE', '2026-03-10'))");
+        l.prepare(kLineInsert);
+        st.prepare(kStockUpsert);
+        h.addBindValue(contor);
+        h.addBindValue(contor);
+        if (!h.exec()) db.raiseError(h.lastError(), "header");
+        for (int i = 0; i < kLines; ++i) {
+            l.addBindValue(contor);
+            l.addBindValue(double(i + 1));
+            l.addBindValue(art(i));
+            l.addBindValue(2.0);
+            l.addBindValue(false);
+            if (!l.exec()) db.raiseError(l.lastError(), "line");
+            st.addBindValue(art(i));
+            st.addBindValue(2.0);
+            if (!st.exec()) db.raiseError(st.lastError(), "stock");
+        }
+        db.Commit();
+    });
+}
+
+double serialsThroughService(TDatabase& db, const TSettings& s)
+{
+    TReceiptService svc(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10));
+    const double contor = svc.NewDocument(QDate(2026, 3, 10)).Header.Contor;
+    ReceiptLine l = line(contor, 0, kUnits);
+    l.Serials = true;
+    return BenchMs([&] {
+        if (!svc.PostLine(l).Outcome) std::printf("refused!\n");
+    });
+}
+
+double serialsBare(TDatabase& db, double contor)
+{
+    return BenchMs([&] {
+        QSqlQuery l(db.Connection()), st(db.Connection()), ser(db.Connection());
+        db.StartTransaction();
+        l.prepare(kLineInsert);
+        st.prepare(kStockUpsert);
+        ser.prepare(R"(INSERT INTO "Serie" ("Contor", "ContorSec", "Grupa", "Cod_articol", "SerieFurn", "Serie") VALUES (?, 1, 'GR', ?, 0, ?))");
+        const double first = db.Scalar(R"(SELECT COALESCE(MAX("Serie"), 0) FROM "Serie")").toDouble();
+        l.addBindValue(contor);
+        l.addBindValue(1.0);
+        l.addBindValue(art(0));
+        l.addBindValue(double(kUnits));
+        l.addBindValue(true);
+        if (!l.exec()) db.raiseError(l.lastError(), "line");
+        st.addBindValue(art(0));
+        st.addBindValue(double(kUnits));
+        if (!st.exec()) db.raiseError(st.lastError(), "stock");
+        for (int i = 1; i <= kUnits; ++i) {
+            ser.addBindValue(contor);
+            ser.addBindValue(art(0));
+            ser.addBindValue(first + i);
+            if (!ser.exec()) db.raiseError(ser.lastError(), "serial");
+        }
+        db.Commit();
+    });
+}
+
+void report(const char* what, double service, double bare)
+{
+    std::printf("%-52s service %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", what, service, bare,
+                bare > 0 ? service / bare : 0.0);
+}
+
+void run(TDatabase& db, const char* engine)
+{
+    std::printf("== %s\n", engine);
+    seed(db);
+    TSettings s;
+    s.RoundToUnits = false;
+    postThroughService(db, s, true);  // warm-up
+    const double inOne = median3([&] { return postThroughService(db, s, true); });
+    const double perLine = median3([&] { return postThroughService(db, s, false); });
+    double next = 5e8;
+    const double bare = median3([&] { return postBare(db, next++); });
+    report("100-line receipt, service in one transaction", inOne, bare);
+    report("100-line receipt, service one per line", perLine, bare);
+    s.SerialsEnabled = true;
+    const double serials = median3([&] { return serialsThroughService(db, s); });
+    const double serialsB = median3([&] { return serialsBare(db, next++); });
+    report("one line of 10,000 serial units", serials, serialsB);
+    std::fflush(stdout);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        ForEachBenchEngine([&](TDatabase& db, const char* engine) { run(db, engine); });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

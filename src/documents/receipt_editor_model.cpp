@@ -1,0 +1,720 @@
+#include "documents/receipt_editor_model.h"
+
+#include "controls/exchange_rates.h"
+#include "documents/doc_taxes.h"
+#include "platform/core/formats.h"
+#include "platform/db/database.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+std::optional<double> optFrom(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (v.toString().trimmed().isEmpty() || !TryStrToFloat(v.toString(), d)) return std::nullopt;
+        return d;
+    }
+    return v.toDouble();
+}
+bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
+
+// VAT of a receipt line: on the lei price, by the kind when `VatOnlyOnInvoices` is on.
+const DocPolicy& receiptTaxes()
+{
+    static const DocPolicy p = [] {
+        DocPolicy d;
+        d.VatDependsOnType = true;
+        d.HasExcise = false;
+        return d;
+    }();
+    return p;
+}
+
+// "%.Nn" of the totals message: thousands separators and N decimals.
+QString numberText(double v, int decimals)
+{
+    return FormatFloat(decimals > 0 ? "#,##0." + QString(decimals, '0') : QStringLiteral("#,##0"), v);
+}
+
+const char* const kOwnDocuments = R"("Contor" >= 1)";
+}  // namespace
+
+TReceiptEditorModel::TReceiptEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
+                                         Hooks hooks)
+    : m_svc(db, settings, user, today),
+      m_db(db),
+      m_settings(settings),
+      m_user(std::move(user)),
+      m_today(today),
+      m_hooks(std::move(hooks)),
+      m_lastRegDate(today)
+{
+    m_periodFirst = QDate(today.year(), today.month(), 1);
+    m_periodLast = m_periodFirst.addDays(30);
+    m_lastWarehouse = m_db.Scalar(R"(SELECT "Cod" FROM "Gest" ORDER BY "Cod" LIMIT 1)").toString();
+    forgetLine();
+}
+
+int TReceiptEditorModel::ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return m_hooks.Ask ? m_hooks.Ask(text, type, buttons) : MessageDlg(text, type, buttons);
+}
+
+void TReceiptEditorModel::notify(const QString& text, TMsgDlgType type)
+{
+    if (m_hooks.Notify)
+        m_hooks.Notify(text, type);
+    else
+        MessageDlg(text, type, mbOK);
+}
+
+void TReceiptEditorModel::beep()
+{
+    if (m_hooks.Beep)
+        m_hooks.Beep();
+    else
+        Beep();
+}
+
+// ---------------------------------------------------------------- documents
+
+double TReceiptEditorModel::LastDocument() const
+{
+    return m_db.Scalar(QString(R"(SELECT "Contor" FROM "Doc_in" WHERE %1 ORDER BY "Contor" DESC LIMIT 1)").arg(kOwnDocuments))
+        .toDouble();
+}
+
+double TReceiptEditorModel::NeighbourDocument(double from, TNavigate how) const
+{
+    QStringList where{kOwnDocuments};
+    QVariantList values;
+    if (m_periodActive) {
+        where << R"("Data_inregistrarii" >= ? AND "Data_inregistrarii" <= ?)";
+        values << m_periodFirst << m_periodLast;
+    }
+    if (how == Prior || how == Next) {
+        where << (how == Prior ? R"("Contor" < ?)" : R"("Contor" > ?)");
+        values << from;
+    }
+    const bool down = how == Prior || how == Last;
+    return m_db
+        .Scalar(QString(R"(SELECT "Contor" FROM "Doc_in" WHERE %1 ORDER BY "Contor" %2 LIMIT 1)")
+                    .arg(where.join(" AND "), down ? "DESC" : "ASC"),
+                values)
+        .toDouble();
+}
+
+TOutcome TReceiptEditorModel::Open()
+{
+    if (const double last = LastDocument(); last > 0) return Load(last);
+    return NewDocument();
+}
+
+TOutcome TReceiptEditorModel::Load(double contor)
+{
+    auto h = m_svc.ReadHeader(contor);
+    if (!h || contor < 1) return TOutcome::Refused({});
+    m_header = h;
+    m_isNew = false;
+    m_headerModified = false;
+    m_lineEditing = false;
+    forgetLine();
+    reloadLines();
+    m_currentRow = m_lines.empty() ? -1 : 0;
+    return TOutcome::Success();
+}
+
+void TReceiptEditorModel::reloadLines()
+{
+    m_lines = m_header ? m_svc.ReadLines(m_header->Contor) : std::vector<ReceiptLine>{};
+    if (m_currentRow >= int(m_lines.size())) m_currentRow = int(m_lines.size()) - 1;
+}
+
+// ---------------------------------------------------------------- header
+
+TOutcome TReceiptEditorModel::NewDocument()
+{
+    if (m_header && (m_headerModified || m_isNew || m_lineEditing)) {
+        if (ask(DocMsg::ConfirmSaveCurrent, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+        if (auto o = PostPending(); !o) return o;
+    }
+    ReceiptNewResult r = m_svc.NewDocument(m_lastRegDate);
+    if (!r.Outcome) return r.Outcome;
+    m_header = r.Header;
+    m_isNew = true;
+    m_headerModified = false;
+    m_lineEditing = false;
+    forgetLine();
+    m_lines.clear();
+    m_currentRow = -1;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::PostHeader()
+{
+    if (!m_header) return TOutcome::Success();
+    if (auto o = m_svc.PostHeader(*m_header); !o) return o;
+    m_isNew = false;
+    m_headerModified = false;
+    m_lastRegDate = m_header->RegDate;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::CancelHeader()
+{
+    if (!m_header) return TOutcome::Success();
+    CancelLine();
+    if (!m_isNew) return Load(m_header->Contor);
+    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+    if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
+    m_header.reset();
+    m_isNew = false;
+    m_lines.clear();
+    if (double last = LastDocument(); last > 0) Load(last);
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::DeleteDocument()
+{
+    if (!m_header) return TOutcome::Success();
+    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+    CancelLine();
+    if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
+    m_header.reset();
+    m_isNew = false;
+    m_lines.clear();
+    if (double last = LastDocument(); last > 0) Load(last);
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::SetRegDate(const QDate& d)
+{
+    if (!m_header) return TOutcome::Refused({});
+    m_header->RegDate = d;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::SetNumber(std::optional<double> n)
+{
+    if (!m_header) return TOutcome::Refused({});
+    m_header->Number = n;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::SetDate(const QDate& d)
+{
+    if (!m_header) return TOutcome::Refused({});
+    m_header->Date = d;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::SetType(const QString& tip)
+{
+    if (!m_header) return TOutcome::Refused({});
+    m_header->Tip = tip.trimmed().toUpper();
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::SetSupplier(const QString& codeText)
+{
+    if (!m_header) return TOutcome::Refused({});
+    const QString code = codeText.trimmed();
+    if (!code.isEmpty() && !m_db.Scalar(R"(SELECT 1 FROM "Furn" WHERE "Cod_furnizor" = ?)", {code}).isValid())
+        return TOutcome::Refused({}, "Furnizor");
+    m_header->Supplier = code;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::SetExplanation(const QString& text)
+{
+    if (!m_header) return TOutcome::Refused({});
+    m_header->Explicatie = text;
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
+// ---------------------------------------------------------------- lines
+
+void TReceiptEditorModel::forgetLine()
+{
+    m_remembered = ReceiptLine{};
+    m_remembered.Qty = 1;
+    m_articleRead = false;
+    m_article.reset();
+}
+
+TOutcome TReceiptEditorModel::BeginLineEdit(int row)
+{
+    if (!m_header || row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
+    if (m_lineEditing && !m_lineIsNew && m_line.ContorSec == m_lines[size_t(row)].ContorSec) return TOutcome::Success();
+    if (m_lineEditing) return TOutcome::Refused({});
+    m_line = m_lines[size_t(row)];
+    forgetLine();
+    m_remembered = m_line;
+    m_lineEditing = true;
+    m_lineIsNew = false;
+    m_currentRow = row;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::NewLine()
+{
+    if (!m_header) return TOutcome::Refused({});
+    if (m_lineEditing) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    m_line = ReceiptLine{};
+    m_line.Contor = m_header->Contor;
+    m_line.Warehouse = m_lastWarehouse;
+    m_line.Agent = m_user.Init;
+    m_line.Serials = false;
+    forgetLine();
+    m_lineEditing = true;
+    m_lineIsNew = true;
+    return TOutcome::Success();
+}
+
+const TArticle* TReceiptEditorModel::article()
+{
+    if (!m_articleRead || m_articleGroup != m_line.Group || m_articleCode != m_line.Article) {
+        m_article = filled(m_line.Group) && filled(m_line.Article) ? ReadArticle(m_db, {m_line.Group, m_line.Article})
+                                                                    : std::nullopt;
+        m_articleGroup = m_line.Group;
+        m_articleCode = m_line.Article;
+        m_articleRead = true;
+    }
+    return m_article ? &*m_article : nullptr;
+}
+
+std::optional<double> TReceiptEditorModel::rate(const QString& currency)
+{
+    if (currency.trimmed().isEmpty()) return std::nullopt;
+    TRate r;
+    const QDate at = m_header && m_header->Date.isValid() ? m_header->Date : m_today;
+    if (!FindRate(m_db, currency, at, r) || !(r.Curs > 0)) return std::nullopt;
+    return r.Curs;
+}
+
+void TReceiptEditorModel::vatRule()
+{
+    const TArticle* art = article();
+    const LineTaxes t = ComputeLineTaxes(receiptTaxes(), m_settings, m_header ? m_header->Tip : QString(),
+                                         m_line.LeiPrice.value_or(0), m_line.Qty.value_or(0),
+                                         art ? art->Coef_TVA.value_or(0) : 0, 0);
+    m_line.Vat = t.Vat;
+}
+
+void TReceiptEditorModel::leiPriceRule()
+{
+    vatRule();
+    // The equivalent in the reference currency needs a positive rate; without one it stays
+    // empty rather than keeping the figure of another price.
+    const auto r = rate(m_settings.RefCurrency);
+    if (r && m_line.LeiPrice)
+        m_line.RefPrice = *m_line.LeiPrice / *r;
+    else
+        m_line.RefPrice.reset();
+}
+
+void TReceiptEditorModel::currencyRule()
+{
+    // Only a typed currency price gives a lei price: an empty one keeps the lei price.
+    if (!m_line.CurrencyPrice) return;
+    const auto r = rate(m_line.Currency);
+    if (!r) return;
+    m_line.LeiPrice = RoundDecimals(*m_line.CurrencyPrice * *r, m_settings.LeiDecimals);
+    leiPriceRule();
+}
+
+TOutcome TReceiptEditorModel::setArticle(const QString& group, const QString& code)
+{
+    const QString oldGroup = m_line.Group, oldCode = m_line.Article;
+    m_line.Group = group;
+    m_line.Article = code;
+    if (!filled(group) || !filled(code)) return TOutcome::Success();
+    const TArticle* art = article();
+    if (!art) {
+        m_line.Group = oldGroup;
+        m_line.Article = oldCode;
+        return TOutcome::Refused(ReceiptMsg::ArticleNotInCatalog(group, code), "Cod_articol");
+    }
+    m_line.VatAccount = art->Cont_TVA_Intrari;
+    m_line.GoodsAccount = art->Cont_marfa;
+    m_line.Currency = art->Moneda;
+    currencyRule();
+    vatRule();
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::barcodeRule()
+{
+    if (!m_settings.BarcodesEnabled || m_line.Barcode.isEmpty()) return TOutcome::Success();
+    const auto art = TArticleCatalog(m_db, m_settings).FindByBarcodeOrPrefix(m_line.Barcode);
+    if (!art) {
+        notify(ReceiptMsg::BarcodeMissing, mtWarning);
+        return TOutcome::Success();
+    }
+    return setArticle(art->Grupa, art->Cod);
+}
+
+TOutcome TReceiptEditorModel::SetLineField(const QString& f, const QVariant& value)
+{
+    if (!m_lineEditing) return TOutcome::Refused({});
+    auto textValue = [&] { return value.isNull() ? QString() : value.toString().trimmed(); };
+    if (f == "Cod_gestiune") {
+        m_line.Warehouse = textValue();
+        return TOutcome::Success();
+    }
+    if (f == "Cod_grupa") return setArticle(textValue(), m_line.Article);
+    if (f == "Cod_articol") return setArticle(m_line.Group, textValue());
+    if (f == "Pret_achizitie_valuta") {
+        m_line.CurrencyPrice = optFrom(value);
+        currencyRule();
+        return TOutcome::Success();
+    }
+    if (f == "Valuta") {
+        m_line.Currency = textValue().toUpper();
+        currencyRule();
+        return TOutcome::Success();
+    }
+    if (f == "Pret_achizitie_lei") {
+        m_line.LeiPrice = optFrom(value);
+        leiPriceRule();
+        return TOutcome::Success();
+    }
+    if (f == "Cantitate") {
+        m_line.Qty = optFrom(value);
+        vatRule();
+        return TOutcome::Success();
+    }
+    if (f == "Cont_marfa" || f == "Cont_TVA_Intrari") {
+        if (auto o = CheckAccount(textValue()); !o) return TOutcome::Refused(o.Message(), f);
+        (f == "Cont_marfa" ? m_line.GoodsAccount : m_line.VatAccount) = textValue();
+        return TOutcome::Success();
+    }
+    if (f == "Cod_bare") {
+        m_line.Barcode = textValue();
+        return barcodeRule();
+    }
+    if (f == "Lot") {
+        m_line.Lot = textValue();
+        return TOutcome::Success();
+    }
+    if (f == "Agent") {
+        m_line.Agent = textValue();
+        return TOutcome::Success();
+    }
+    if (f == "Serii") {
+        const QString t = textValue();
+        m_line.Serials = value.typeId() == QMetaType::Bool ? value.toBool() : t.compare("Da", Qt::CaseInsensitive) == 0;
+        return TOutcome::Success();
+    }
+    if (f == "Contor_Com") {
+        const auto o = optFrom(value);
+        m_line.OrderContor = o && *o != 0 ? o : std::nullopt;
+        return TOutcome::Success();
+    }
+    if (f == "TVA") {
+        m_line.Vat = optFrom(value).value_or(0);
+        return TOutcome::Success();
+    }
+    if (f == "Pret_echiv_USD") {
+        m_line.RefPrice = optFrom(value);
+        return TOutcome::Success();
+    }
+    return TOutcome::Refused({});
+}
+
+TOutcome TReceiptEditorModel::PostLine()
+{
+    if (!m_lineEditing) return TOutcome::Success();
+    ReceiptLinePostResult r = m_svc.PostLine(m_line);
+    for (const QString& n : r.Notes) notify(n, mtWarning);
+    if (!r.Outcome) return r.Outcome;
+    m_lastWarehouse = r.Line.Warehouse;
+    m_lineEditing = false;
+    m_lineIsNew = false;
+    m_line = r.Line;
+    forgetLine();
+    auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const ReceiptLine& l) { return l.ContorSec == m_line.ContorSec; });
+    if (it != m_lines.end())
+        *it = m_line;
+    else
+        it = m_lines.insert(std::upper_bound(m_lines.begin(), m_lines.end(), m_line,
+                                             [](const ReceiptLine& a, const ReceiptLine& b) { return a.ContorSec < b.ContorSec; }),
+                            m_line);
+    m_currentRow = int(it - m_lines.begin());
+    return TOutcome::Success();
+}
+
+void TReceiptEditorModel::CancelLine()
+{
+    // Nothing of an edit is stored before it is posted, so a cancel moves nothing.
+    m_lineEditing = false;
+    m_lineIsNew = false;
+    forgetLine();
+}
+
+TOutcome TReceiptEditorModel::DeleteLine(int row)
+{
+    if (!m_header) return TOutcome::Refused({});
+    if (m_lineEditing && m_lineIsNew) {
+        CancelLine();
+        return TOutcome::Success();
+    }
+    if (row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
+    CancelLine();
+    // The stored line is what gets reversed, whatever the edit had changed.
+    if (auto o = m_svc.DeleteLine(m_header->Contor, m_lines[size_t(row)].ContorSec); !o) return o;
+    reloadLines();
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::PickWarehouse()
+{
+    if (!m_header || !m_hooks.GestLookup) return TOutcome::Refused({});
+    if (!m_lineEditing) {
+        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
+    }
+    const auto code = m_hooks.GestLookup(m_line.Warehouse);
+    if (!code) return TOutcome::Refused({});
+    m_line.Warehouse = *code;
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::PickOrder()
+{
+    if (!m_header || !m_settings.OrdersEnabled || !m_hooks.SelectOrderLine) return TOutcome::Refused({});
+    if (!m_lineEditing) {
+        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
+    }
+    const auto pick = m_hooks.SelectOrderLine(m_header->Supplier, m_line.Group, m_line.Article);
+    if (!pick) return TOutcome::Refused({});
+    if (auto o = setArticle(pick->Group, pick->Article); !o) return o;
+    m_line.Agent = pick->Agent;
+    m_line.OrderContor = pick->Order;
+    m_line.Qty = pick->OpenQty;
+    vatRule();
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::PickArticle()
+{
+    if (!m_header || !m_hooks.CatLookup) return TOutcome::Refused({});
+    if (!m_lineEditing) {
+        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
+    }
+    const auto chosen = m_hooks.CatLookup(m_line.Group, m_line.Article);
+    if (!chosen || chosen->empty()) return TOutcome::Refused({});
+    if (chosen->size() > 1) return InsertSelection(*chosen);
+    if (auto o = setArticle(chosen->front().Group, chosen->front().Code); !o) return o;
+    m_line.Qty = 1;
+    m_line.LeiPrice = article() ? article()->Pret_vinzare.value_or(0) : 0;
+    leiPriceRule();
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::PickArticleByName()
+{
+    if (!m_header || !m_hooks.SearchByName) return TOutcome::Refused({});
+    if (!m_lineEditing) {
+        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
+    }
+    const auto chosen = m_hooks.SearchByName();
+    if (!chosen || chosen->empty()) return TOutcome::Refused({});
+    if (chosen->size() > 1) return InsertSelection(*chosen);
+    return setArticle(chosen->front().Group, chosen->front().Code);
+}
+
+TOutcome TReceiptEditorModel::InsertSelection(const std::vector<TArticleKey>& articles)
+{
+    if (!m_header || articles.empty()) return TOutcome::Refused({});
+    // The warehouse of the line that was current when the picker opened.
+    QString warehouse = m_lineEditing && filled(m_line.Warehouse) ? m_line.Warehouse : m_lastWarehouse;
+    if (!m_lineEditing && m_currentRow >= 0 && m_currentRow < int(m_lines.size()))
+        warehouse = m_lines[size_t(m_currentRow)].Warehouse;
+    // A stored line being edited keeps its own changes; a new line is used for the first article.
+    if (m_lineEditing && !m_lineIsNew) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    CancelLine();
+    if (m_hooks.Status) m_hooks.Status("Inserez articolele selectate...");
+    int first = -1;
+    TOutcome result = TOutcome::Success();
+    for (const TArticleKey& k : articles) {
+        if (auto o = NewLine(); !o) {
+            result = o;
+            break;
+        }
+        m_line.Warehouse = warehouse;
+        if (auto o = setArticle(k.Group, k.Code); !o) {
+            result = o;
+            break;
+        }
+        m_line.Qty = 1;
+        m_line.LeiPrice = article() ? article()->Pret_vinzare.value_or(0) : 0;
+        leiPriceRule();
+        if (auto o = PostLine(); !o) {
+            result = o;
+            break;
+        }
+        if (first < 0) first = m_line.ContorSec > 0 ? m_currentRow : -1;
+    }
+    if (!result) CancelLine();
+    if (first >= 0) {
+        // The first inserted line: the rows after it were appended behind it.
+        m_currentRow = first;
+    }
+    if (m_hooks.Status) m_hooks.Status(" OK.");
+    return result;
+}
+
+QString TReceiptEditorModel::WarehouseName(const QString& code) const
+{
+    if (code.isEmpty()) return {};
+    const QVariant v = m_db.Scalar(R"(SELECT "Denumire" FROM "Gest" WHERE "Cod" = ?)", {code});
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString TReceiptEditorModel::OrderText(const std::optional<double>& order) const
+{
+    if (!order || *order == 0) return {};
+    const QVariantList r = m_db.FirstRow(R"(SELECT "Numar", "Data" FROM "Doc_Com" WHERE "Contor" = ?)", {*order});
+    if (r.isEmpty()) return {};
+    const QDate d = r[1].typeId() == QMetaType::QDate ? r[1].toDate() : QDate::fromString(r[1].toString().left(10), Qt::ISODate);
+    return (r[0].isNull() ? QString() : FloatToStr(r[0].toDouble())) + "/" + (d.isValid() ? DateToStr(d) : QString());
+}
+
+// ---------------------------------------------------------------- commands
+
+QString TReceiptEditorModel::TotalsText() const
+{
+    double value = 0, vat = 0, currency = 0;
+    for (const ReceiptLine& l : m_lines) {
+        value += l.Qty.value_or(0) * l.LeiPrice.value_or(0);
+        vat += l.Vat;
+        currency += l.Qty.value_or(0) * l.CurrencyPrice.value_or(0);
+    }
+    const int lei = m_settings.LeiDecimals, cur = m_settings.CurrencyDecimals;
+    return "Total: Valoare = " + numberText(value, lei) + "\rTVA = " + numberText(vat, 2) +
+           "\rValoare in valuta = " + numberText(currency, cur) + "\rDocument = " + numberText(value + vat, lei);
+}
+
+TOutcome TReceiptEditorModel::Totals()
+{
+    if (!m_header) return TOutcome::Success();
+    if (m_lineEditing) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    notify(TotalsText(), mtInformation);
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::PostPending()
+{
+    if (!m_header) return TOutcome::Success();
+    if (m_lineEditing) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    if (m_headerModified || m_isNew) return PostHeader();
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::Print()
+{
+    if (!m_header) return TOutcome::Success();
+    // The header is posted first: its checks apply.
+    if (m_lineEditing) {
+        if (auto o = PostLine(); !o) return o;
+    }
+    if (auto o = PostHeader(); !o) return o;
+    if (m_hooks.Print) m_hooks.Print(m_header->Contor, m_header->RegDate);
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::ShowSerials()
+{
+    if (!m_header) return TOutcome::Success();
+    if (m_hooks.ShowSerials) m_hooks.ShowSerials(m_header->Contor);
+    return TOutcome::Success();
+}
+
+TOutcome TReceiptEditorModel::SearchFirst()
+{
+    if (!m_hooks.AskSearchCriteria) return TOutcome::Refused({});
+    m_criteria.LastFound = -1;
+    if (!m_hooks.AskSearchCriteria(m_criteria)) return TOutcome::Refused({});
+    return search();
+}
+
+TOutcome TReceiptEditorModel::SearchNext() { return search(); }
+
+TOutcome TReceiptEditorModel::search()
+{
+    if (auto o = PostPending(); !o) return o;
+    const QDate first = m_periodActive ? m_periodFirst : QDate(1800, 1, 1);
+    const QDate last = m_periodActive ? m_periodLast : QDate(2500, 1, 1);
+    TDocumentSearch s(m_db, TDocSide::Receipts, m_settings.LeiDecimals);
+    const double after = m_criteria.LastFound;
+    std::optional<double> found;
+    std::optional<double> line;
+    switch (m_criteria.Kind) {
+    case skNumber: found = s.NextByNumber(after, m_criteria.Number, first, last); break;
+    case skArticle: found = s.NextByArticle(after, m_criteria.Article, first, last); break;
+    case skExplanation: found = s.NextByExplanation(after, m_criteria.Explanation, first, last); break;
+    case skPrice: found = s.NextByPrice(after, m_criteria.Price, first, last); break;
+    case skSerial:
+        if (auto hit = s.NextBySerial(after, m_criteria.Serial, first, last)) {
+            found = hit->Contor;
+            line = hit->ContorSec;
+        }
+        break;
+    }
+    if (!found) {
+        beep();
+        return TOutcome::Refused({});
+    }
+    m_criteria.LastFound = *found;
+    if (auto o = Load(*found); !o) return o;
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        const ReceiptLine& l = m_lines[size_t(i)];
+        const bool match =
+            m_criteria.Kind == skArticle   ? l.Article.compare(m_criteria.Article, Qt::CaseInsensitive) == 0
+            : m_criteria.Kind == skPrice   ? RoundDecimals(l.LeiPrice.value_or(0), m_settings.LeiDecimals) ==
+                                               RoundDecimals(m_criteria.Price, m_settings.LeiDecimals)
+            : m_criteria.Kind == skSerial ? line && l.ContorSec == *line
+                                           : false;
+        if (match) {
+            m_currentRow = i;
+            break;
+        }
+    }
+    return TOutcome::Success();
+}
+
+// ---------------------------------------------------------------- period and caption
+
+QString TReceiptEditorModel::Caption() const
+{
+    QString c = QStringLiteral("Documente de intrare");
+    if (m_periodActive)
+        c += " " + FormatDateTime("d.m.yy", m_periodFirst) + " - " + FormatDateTime("d.m.yy", m_periodLast);
+    return c;
+}
+
+void TReceiptEditorModel::SetPeriod(const QDate& first, const QDate& last)
+{
+    m_periodFirst = first;
+    m_periodLast = last;
+    m_periodActive = true;
+}
+
+void TReceiptEditorModel::ShowAll() { m_periodActive = false; }
