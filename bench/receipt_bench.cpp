@@ -7,8 +7,8 @@
 // 1. Posting a 100-line receipt with serials and orders off: new document, 100 lines, each
 //    with its stock row, and the header, through the receipt service inside one transaction
 //    and again with one transaction per line as the editor commits them; next to the bare
-//    statements, each prepared once, in one transaction: the header insert, 100 line inserts
-//    with 100 stock upserts.
+//    statements, each prepared once: the header insert, 100 line inserts with 100 stock
+//    upserts, in one transaction and again in one transaction per line.
 // 2. One line of 10,000 units with serials on: the service's post (the line, its stock row and
 //    10,000 serial rows) next to the bare line insert, stock upsert and 10,000 runs of one
 //    prepared serial insert in one transaction.
@@ -87,7 +87,7 @@ const char* const kLineInsert =
     R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
        "Pret_achizitie_lei", "TVA", "Cont_marfa", "Agent", "Serii") VALUES (?, ?, 'G1', 'GR', ?, ?, 10, 3.8, '371', 'AB', ?))";
 
-double postBare(TDatabase& db, double contor)
+double postBare(TDatabase& db, double contor, bool perLine)
 {
     return BenchMs([&] {
         QSqlQuery h(db.Connection()), l(db.Connection()), st(db.Connection());
@@ -98,7 +98,9 @@ double postBare(TDatabase& db, double contor)
         h.addBindValue(contor);
         h.addBindValue(contor);
         if (!h.exec()) db.raiseError(h.lastError(), "header");
+        if (perLine) db.Commit();
         for (int i = 0; i < kLines; ++i) {
+            if (perLine) db.StartTransaction();
             l.addBindValue(contor);
             l.addBindValue(double(i + 1));
             l.addBindValue(art(i));
@@ -108,8 +110,9 @@ double postBare(TDatabase& db, double contor)
             st.addBindValue(art(i));
             st.addBindValue(2.0);
             if (!st.exec()) db.raiseError(st.lastError(), "stock");
+            if (perLine) db.Commit();
         }
-        db.Commit();
+        if (!perLine) db.Commit();
     });
 }
 
@@ -168,9 +171,10 @@ void run(TDatabase& db, const char* engine)
     const double inOne = median3([&] { return postThroughService(db, s, true); });
     const double perLine = median3([&] { return postThroughService(db, s, false); });
     double next = 5e8;
-    const double bare = median3([&] { return postBare(db, next++); });
-    report("100-line receipt, service in one transaction", inOne, bare);
-    report("100-line receipt, service one per line", perLine, bare);
+    const double bare = median3([&] { return postBare(db, next++, false); });
+    const double bareLines = median3([&] { return postBare(db, next++, true); });
+    report("100-line receipt, both in one transaction", inOne, bare);
+    report("100-line receipt, both one transaction per line", perLine, bareLines);
     s.SerialsEnabled = true;
     const double serials = median3([&] { return serialsThroughService(db, s); });
     const double serialsB = median3([&] { return serialsBare(db, next++); });
