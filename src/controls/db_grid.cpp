@@ -15,40 +15,25 @@
 #include <algorithm>
 #include <stdexcept>
 
-void ShowDatabaseError(const EDatabaseError& e)
-{
-    if (auto* engine = dynamic_cast<const EDBEngineError*>(&e)) {
-        if (IsKeyViolation(e))
-            MessageDlg(DbMsg::KeyViolation, mtWarning, mbOK);
-        else
-            MessageDlg(engine->FullText(), mtError, mbOK);
-        return;
-    }
-    MessageDlg(e.Message(), mtWarning, mbOK);
-}
-
 namespace {
 
 constexpr Qt::KeyboardModifiers kMods = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-// Runs a dataset operation from an event handler: refusals are shown, silent aborts
-// dropped. False when the operation did not complete.
+// Runs a dataset operation from an event handler through the handler boundary. False
+// when the operation did not complete (or, for an operation answering a Boolean, said no).
 template <class F>
 bool Guard(F&& f)
 {
-    try {
+    bool ok = false;
+    Guarded([&] {
         if constexpr (std::is_same_v<decltype(f()), bool>)
-            return f();
+            ok = f();
         else {
             f();
-            return true;
+            ok = true;
         }
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
-        return false;
-    }
+    });
+    return ok;
 }
 
 }  // namespace

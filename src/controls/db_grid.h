@@ -14,6 +14,7 @@
 // the previous record; PgUp/PgDn page; Insert inserts; Ctrl+Delete deletes (cancels while
 // inserting); Ctrl+R refreshes; Ctrl+U cancels the edit; Ctrl+Enter calls OnLookupKey.
 
+#include "controls/handler_guard.h"
 #include "platform/db/dataset.h"
 
 #include <QAbstractTableModel>
@@ -30,9 +31,6 @@
 
 class QIODevice;
 
-// Shows a database refusal: a key violation as the duplicate-record warning, an engine
-// failure as an error with the engine's text, any other refusal as a warning.
-void ShowDatabaseError(const EDatabaseError& e);
 
 class TNormalCustomDBGrid;
 class TDBGridColumns;

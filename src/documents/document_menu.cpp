@@ -1,6 +1,7 @@
 #include "documents/document_menu.h"
 
 #include "controls/db_grid.h"
+#include "controls/handler_guard.h"
 #include "documents/article_catalog_form.h"
 #include "documents/discount_grid_form.h"
 #include "documents/initial_stock_form.h"
@@ -20,15 +21,7 @@ namespace {
 // A menu handler: what goes wrong is shown here and goes no further.
 std::function<void()> guardedHandler(std::function<void()> open)
 {
-    return [open = std::move(open)] {
-        try {
-            open();
-        } catch (const EDatabaseError& e) {
-            ShowDatabaseError(e);
-        } catch (const std::exception& e) {
-            MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-        }
-    };
+    return GuardedHandler(std::move(open));
 }
 }  // namespace
 

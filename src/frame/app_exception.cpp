@@ -1,31 +1,12 @@
 #include "frame/app_exception.h"
 #include "controls/window_placement.h"
-#include "platform/core/messages.h"
-#include "platform/db/db_errors.h"
 
 #include <QDialog>
 #include <QVariant>
 
-const char* const kDuplicateRecordWarning =
-    "Atentie! Inregistrare duplicata! Stergeti înregistrarea curenta sau modificati cîmpurile care îi confera unicitate!";
-
 void AppException(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EAbort&) {
-        // the silent abort: the operation stopped on purpose, nothing to say
-    } catch (const EKeyViolation&) {
-        MessageDlg(QString::fromUtf8(kDuplicateRecordWarning), mtWarning, mbOK);
-    } catch (const EDBEngineError& e) {
-        MessageDlg(e.FullText(), mtError, mbOK);
-    } catch (const EDatabaseError& e) {
-        MessageDlg(e.Message(), mtError, mbOK);
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-    } catch (...) {
-        MessageDlg(QString::fromUtf8("Eroare necunoscuta."), mtError, mbOK);
-    }
+    ShowHandlerError(error);
 }
 
 TApplication::TApplication(int& argc, char** argv)

@@ -228,7 +228,8 @@ bool TMainForm::RunHandler(const QString& handlerName)
     auto it = m_handlers.find(handlerName);
     if (it == m_handlers.end() || !it.value())
         return false;
-    it.value()();
+    // The handler boundary of every menu item, button and timer of the main window.
+    Guarded(it.value());
     return true;
 }
 
@@ -266,13 +267,7 @@ void TMainForm::WireFrameHandlers()
     SetHandler("Bazadedate1Click", [this] { Bazadedate1Click(); });
     WireReportHandlers(*this);
     SetHandler("Datedefirma1Click", [this] { ShowFirmData(this); });
-    SetHandler("Users1Click", [this] {
-        try {
-            ShowUsers(this);
-        } catch (...) {
-            AppException(std::current_exception());
-        }
-    });
+    SetHandler("Users1Click", [this] { ShowUsers(this); });
     SetHandler("Valoriimplicite1Click", [this] {
         if (!RefuseWhileChildActive())
             ShowDefaultsDialog(this);
@@ -329,13 +324,7 @@ void TMainForm::FormCreate()
                     [](const QString& dir) { Session().NetFileDir = dir; }});
 
     // Each step stands on its own: one that fails is reported and the others still run.
-    auto step = [](const std::function<void()>& work) {
-        try {
-            work();
-        } catch (...) {
-            AppException(std::current_exception());
-        }
-    };
+    auto step = [](const std::function<void()>& work) { Guarded(work); };
     bool opened = false;
     step([&] {
         WorkingDir.clear();
@@ -367,13 +356,8 @@ void TMainForm::FormCreate()
     step([] { ReadPrintSettings(ExeIni()); });
     step([] { RegisterQrHtmlExportFilters(); });
     OwnVersion = ReadFileVersion();
-    if (!WorkingDir.isEmpty()) {
-        try {
-            StampVersion(Session().Database("TSTOCK"), OwnVersion);
-        } catch (...) {
-            AppException(std::current_exception());
-        }
-    }
+    if (!WorkingDir.isEmpty())
+        step([this] { StampVersion(Session().Database("TSTOCK"), OwnVersion); });
     if (CheckVersionAtStart)
         m_timer2->start();
     UpdateMenuItems();
@@ -501,5 +485,5 @@ void TMainForm::BroadcastRefresh()
 {
     for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder))
         if (auto* target = dynamic_cast<IRefreshTimerTarget*>(w->widget()))
-            target->RefreshTimerTick();
+            Guarded([target] { target->RefreshTimerTick(); });
 }

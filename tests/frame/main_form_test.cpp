@@ -125,6 +125,33 @@ TEST_F(MainFormTest, WindowItemsAndRefreshFollowTheChildWindows)
     EXPECT_FALSE(form.MainMenu().Enabled("Domino1"));
 }
 
+namespace {
+class FailingTick : public QWidget, public IRefreshTimerTarget {
+public:
+    void RefreshTimerTick() override { throw EDBEngineError("Eroare de acces la baza de date!", "database is locked"); }
+};
+}  // namespace
+
+TEST_F(MainFormTest, HandlerErrorsStopAtTheHandlerBoundary)
+{
+    // Menu items, buttons and the refresh timer show what goes wrong and throw nothing
+    // through Qt: the next child still gets its tick.
+    TMainForm form;
+    form.SetHandler("Catalogclienti1Click", [] { throw EKeyViolation("Inserare", "UNIQUE constraint failed"); });
+    form.MainMenu().SetEnabled("Catalogclienti1", true);
+    EXPECT_NO_THROW(form.MenuItem("Catalogclienti1")->trigger());
+    form.SpeedButton(5)->setEnabled(true);
+    EXPECT_NO_THROW(form.SpeedButton(5)->click());
+    auto* failing = new FailingTick;
+    auto* counter = new TickCounter;
+    form.MdiArea()->addSubWindow(failing)->show();
+    form.MdiArea()->addSubWindow(counter)->show();
+    EXPECT_NO_THROW(QMetaObject::invokeMethod(form.Timer1(), "timeout"));
+    EXPECT_EQ(counter->ticks, 1);
+    EXPECT_EQ(answers.Texts(), (QStringList{QString::fromUtf8(kDuplicateRecordWarning), QString::fromUtf8(kDuplicateRecordWarning),
+                                            "Eroare de acces la baza de date!\n<database is locked>"}));
+}
+
 TEST_F(MainFormTest, ShutDownSavesSwitchesOnlyForTheAdministrator)
 {
     {
