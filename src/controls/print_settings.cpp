@@ -4,6 +4,7 @@
 #include "platform/core/messages.h"
 #include "platform/report/report.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
+#include <memory>
 
 QString PrintFontName;
 int PrintFontSize = 10;
@@ -220,6 +222,14 @@ private:
 };
 
 TPrintDevice* g_device = nullptr;
+// The Qt printer lives within the application: made at first use, gone when the
+// application object goes (a QPrinter must not outlive it).
+std::unique_ptr<TQtPrintDevice> g_qtDevice;
+
+void dropQtDevice()
+{
+    g_qtDevice.reset();
+}
 
 }  // namespace
 
@@ -227,8 +237,11 @@ TPrintDevice& CurrentPrintDevice()
 {
     if (g_device)
         return *g_device;
-    static TQtPrintDevice qtDevice;
-    return qtDevice;
+    if (!g_qtDevice) {
+        g_qtDevice = std::make_unique<TQtPrintDevice>();
+        qAddPostRoutine(dropQtDevice);
+    }
+    return *g_qtDevice;
 }
 
 TPrintDevice* SetPrintDevice(TPrintDevice* device)

@@ -4,7 +4,6 @@
 #include "frame/daily_backup.h"
 #include "frame/data_import.h"
 #include "frame/login_dialog.h"
-#include "frame/main_form.h"
 #include "frame/settings_state.h"
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"

@@ -1,7 +1,6 @@
 #include "frame/defaults.h"
 
 #include "controls/program_utils.h"
-#include "frame/main_form.h"
 #include "frame/settings_state.h"
 #include "platform/core/files.h"
 #include "platform/core/formats.h"
@@ -216,14 +215,24 @@ void LoadDefaults(const QString& dir)
                    mtWarning, mbOK);
 }
 
+namespace {
+std::function<void(const TSettings&)>& defaultsLoadedObserver()
+{
+    static std::function<void(const TSettings&)> observer;
+    return observer;
+}
+}  // namespace
+
+void SetDefaultsLoadedObserver(std::function<void(const TSettings&)> observer)
+{
+    defaultsLoadedObserver() = std::move(observer);
+}
+
 void LoadDefaults()
 {
     LoadDefaults(WorkingDir);
-    if (TMainForm* form = TMainForm::Instance()) {
-        const bool offered = !CurrentSettings.RonConversionDone();
-        form->MainMenu().SetEnabled("ConversielaRON1", offered);
-        form->MainMenu().SetVisible("ConversielaRON1", offered);
-    }
+    if (const auto& observer = defaultsLoadedObserver())
+        observer(CurrentSettings);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // dialog works on a copy and applies it in one step.
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 // ---- Sections and keys of BNVDEF.INI -------------------------------------------------
@@ -237,8 +238,11 @@ void ReadDefaultsFile(const QString& dir, TSettings& into, QStringList* problems
 // keeps the program INI switches. A value that cannot be read falls back to its default
 // and one warning lists them.
 void LoadDefaults(const QString& dir);
-// The same for WorkingDir; then shows or hides the main window's redenomination item.
+// The same for WorkingDir; then tells the observer (the main window, which follows the
+// settings with its menu).
 void LoadDefaults();
+// The one observer of LoadDefaults(); an empty function removes it.
+void SetDefaultsLoadedObserver(std::function<void(const TSettings&)> observer);
 
 // Writes `s` to BNVDEF.INI of `dir` ([Default] and [Series], one write), then the two
 // switches to the program INI (one write). A file that cannot be written keeps its old

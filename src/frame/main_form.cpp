@@ -36,8 +36,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-QString RegistryProductKey;
-
 namespace {
 TMainForm* g_mainForm = nullptr;
 const char* const kMainCaption = "Gestiunea prezentei";
@@ -119,6 +117,12 @@ TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
 {
     g_mainForm = this;
+    // The redenomination item is offered while the database has not been converted.
+    SetDefaultsLoadedObserver([this](const TSettings& settings) {
+        const bool offered = !settings.RonConversionDone();
+        m_menu.SetEnabled("ConversielaRON1", offered);
+        m_menu.SetVisible("ConversielaRON1", offered);
+    });
     setObjectName("MainForm");
     setWindowTitle(QString::fromUtf8(kMainCaption));
     CreateComponents();
@@ -129,8 +133,10 @@ TMainForm::TMainForm(QWidget* parent)
 TMainForm::~TMainForm()
 {
     FormDestroy();
-    if (g_mainForm == this)
+    if (g_mainForm == this) {
         g_mainForm = nullptr;
+        SetDefaultsLoadedObserver(nullptr);
+    }
 }
 
 void TMainForm::CreateComponents()
@@ -158,6 +164,7 @@ void TMainForm::CreateComponents()
         b->setStatusTip(b->text());
         b->setAutoRaise(true);
         const QString handler = QString::fromUtf8(kSpeedButtons[i].handler);
+        m_calledNames.insert(handler);
         connect(b, &QToolButton::clicked, this, [this, handler] { RunHandler(handler); });
         bar->addWidget(b);
         m_speedButtons[i] = b;
@@ -202,6 +209,7 @@ void TMainForm::CreateComponents()
         if (d->flags & mfSubmenu)
             continue;
         const QString handler = QString::fromUtf8(d->handler);
+        m_calledNames.insert(handler);
         connect(m_menu.Item(name), &QAction::triggered, this, [this, handler] { RunHandler(handler); });
     }
 
@@ -213,6 +221,7 @@ void TMainForm::CreateComponents()
     m_timer2->setObjectName("Timer2");
     m_timer2->setInterval(3000);
     m_timer2->setSingleShot(true);
+    m_calledNames.insert("Timer2Timer");
     connect(m_timer2, &QTimer::timeout, this, [this] { RunHandler("Timer2Timer"); });
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
@@ -235,6 +244,10 @@ bool TMainForm::RunHandler(const QString& handlerName)
 
 void TMainForm::SetHandler(const QString& handlerName, std::function<void()> handler)
 {
+    if (!m_calledNames.contains(handlerName) && !m_unknownNames.contains(handlerName)) {
+        qWarning("Handler %s is called by no menu item, button or timer", qPrintable(handlerName));
+        m_unknownNames << handlerName;
+    }
     m_handlers.insert(handlerName, std::move(handler));
 }
 
@@ -265,7 +278,8 @@ void TMainForm::WireFrameHandlers()
     });
     SetHandler("Directordecontrolinretea1Click", [this] { ExecuteNetDirDialog(this); });
     SetHandler("Bazadedate1Click", [this] { Bazadedate1Click(); });
-    WireReportHandlers(*this);
+    WireReportHandlers([this](const QString& name, std::function<void()> h) { SetHandler(name, std::move(h)); }, this,
+                       ReportChoices);
     SetHandler("Datedefirma1Click", [this] { ShowFirmData(this); });
     SetHandler("Users1Click", [this] { ShowUsers(this); });
     SetHandler("Valoriimplicite1Click", [this] {
@@ -283,13 +297,13 @@ void TMainForm::Bazadedate1Click()
         WorkingDir = IncludeTrailingPathDelimiter(dir);
         SetWorkingDirCaption();
         LoadDefaults();
-        ApplyRights(*this, true);
+        ApplyRights(m_menu, true);
         AddOns().NotifyChangeDB(WorkingDir);
     } else if (!WorkingDir.isEmpty()) {
         // The previous database stays in use.
         AddOns().NotifyChangeDB(WorkingDir);
     } else {
-        ApplyRights(*this, false);
+        ApplyRights(m_menu, false);
     }
 }
 
@@ -337,7 +351,7 @@ void TMainForm::FormCreate()
     SetWorkingDirCaption();
     if (opened)
         step([] { LoadDefaults(); });
-    step([&] { ApplyRights(*this, opened); });
+    step([&] { ApplyRights(m_menu, opened); });
     step([this] {
         TIniFile* ini = ExeIni();
         SetRefreshInterval(ReadRefreshInterval(*ini));
@@ -348,9 +362,9 @@ void TMainForm::FormCreate()
         AddOns().MergeMainForms(*this);
         AddOns().NotifyChangeDB(WorkingDir);
     });
-    ReportToDate = QDateTime::currentDateTime();
-    ReportFromDate = ReportToDate.addDays(-30);
-    ReportDate = ReportToDate;
+    ReportChoices.ToDate = QDateTime::currentDateTime();
+    ReportChoices.FromDate = ReportChoices.ToDate.addDays(-30);
+    ReportChoices.Date = ReportChoices.ToDate;
     SetStatusLabel(m_statusLine);
     step([&] { LoadBackgroundImage(); });
     step([] { ReadPrintSettings(ExeIni()); });

@@ -3,7 +3,8 @@
 // status panel, tiled background and timers.
 
 #include "frame/main_menu.h"
-#include "frame/code_selection.h"
+#include "frame/report_choices.h"
+#include "frame/settings_state.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,12 +14,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
-
-// The registry key of this product: values live under "Software\\Marovent\\" + it.
-extern QString RegistryProductKey;
 
 // The frame's client area, painting the background picture tiled from its top-left corner.
 class TBackgroundArea : public QMdiArea {
@@ -60,9 +59,14 @@ public:
 
     // Runs the handler of a menu item or button by its name; false when none is wired.
     bool RunHandler(const QString& handlerName);
-    // Wires a handler name (as the menu table names it) to code.
+    // Wires a handler name (as the menu table names it) to code. A name that no menu item,
+    // button or timer calls is kept in UnknownHandlerNames() (and warned about): the tests
+    // of the wiring find a misspelt name there.
     void SetHandler(const QString& handlerName, std::function<void()> handler);
     bool HasHandler(const QString& handlerName) const { return m_handlers.contains(handlerName); }
+    // Every handler name a menu item, button or timer of the window calls.
+    const QSet<QString>& CalledHandlerNames() const { return m_calledNames; }
+    QStringList UnknownHandlerNames() const { return m_unknownNames; }
 
     // Opens a single-instance child window: when `holder` holds one it is restored and
     // brought to the front (the request's arguments are not applied); otherwise `create`
@@ -84,9 +88,7 @@ public:
     void SetWorkingDirCaption();
 
     // Report choices proposed again from one report to the next.
-    QDateTime ReportFromDate, ReportToDate, ReportDate;
-    TCodeSelection ReportWarehouses, ReportAgents, ReportGroups, ReportArticleCodes, ReportArticleNames;
-    QString RecordCardArticles;
+    TReportChoiceState ReportChoices;
     // The program's own version, four numbers joined by points.
     QString OwnVersion;
 
@@ -112,5 +114,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;
     QHash<QString, std::function<void()>> m_handlers;
+    QSet<QString> m_calledNames;
+    QStringList m_unknownNames;
     bool m_destroyed = false;
 };

@@ -151,12 +151,10 @@ void TMainMenu::Build(QMenuBar* bar, const std::vector<TMenuItemDef>& items)
             action->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
         action->setShortcutContext(Qt::ApplicationShortcut);
         action->setCheckable(d.flags & mfCheckable);
-        m_items.insert(name, action);
-        m_visible.insert(name, !(d.flags & mfHidden));
-        m_enabled.insert(name, !(d.flags & mfDisabled));
-        action->setVisible(m_visible.value(name));
-        action->setEnabled(m_enabled.value(name));
         m_defs.insert(name, &d);
+        m_items.insert(name, action);
+        SetEnabled(name, !(d.flags & mfDisabled));
+        SetVisible(name, !(d.flags & mfHidden));
         m_order << name;
     }
 }
@@ -166,10 +164,15 @@ const TMenuItemDef* TMainMenu::Def(const QString& name) const
     return m_defs.value(name);
 }
 
+namespace {
+// The item's own enabled state while its action is hidden.
+const char* const kOwnEnabled = "gpOwnEnabled";
+}  // namespace
+
 void TMainMenu::SetEnabled(const QString& name, bool enabled)
 {
     if (QAction* a = m_items.value(name)) {
-        m_enabled.insert(name, enabled);
+        a->setProperty(kOwnEnabled, enabled);
         a->setEnabled(enabled);
     }
 }
@@ -177,10 +180,24 @@ void TMainMenu::SetEnabled(const QString& name, bool enabled)
 void TMainMenu::SetVisible(const QString& name, bool visible)
 {
     if (QAction* a = m_items.value(name)) {
-        m_visible.insert(name, visible);
+        if (!visible && a->isVisible())
+            a->setProperty(kOwnEnabled, a->isEnabled());
         a->setVisible(visible);
-        a->setEnabled(m_enabled.value(name));
     }
+}
+
+bool TMainMenu::Enabled(const QString& name) const
+{
+    QAction* a = m_items.value(name);
+    if (!a)
+        return false;
+    return a->isVisible() ? a->isEnabled() : a->property(kOwnEnabled).toBool();
+}
+
+bool TMainMenu::Visible(const QString& name) const
+{
+    QAction* a = m_items.value(name);
+    return a && a->isVisible();
 }
 
 QStringList TMainMenu::Names() const

@@ -38,18 +38,18 @@ public:
     QMenu* Menu(const QString& name) const { return m_menus.value(name); }
     const TMenuItemDef* Def(const QString& name) const;
 
-    // The item's own enabled and visible states. A hidden QAction is always disabled in
-    // Qt, so the states are kept here and both applied to the action.
+    // The item's own enabled and visible states, held by its action alone. A hidden QAction
+    // reports itself disabled, so while hidden its own enabled state rides on the action
+    // (Qt restores it when the action is shown again).
     void SetEnabled(const QString& name, bool enabled);
     void SetVisible(const QString& name, bool visible);
-    bool Enabled(const QString& name) const { return m_enabled.value(name, false); }
-    bool Visible(const QString& name) const { return m_visible.value(name, false); }
+    bool Enabled(const QString& name) const;
+    bool Visible(const QString& name) const;
     QStringList Names() const;
 
 private:
     QHash<QString, QAction*> m_items;
     QHash<QString, QMenu*> m_menus;
     QHash<QString, const TMenuItemDef*> m_defs;
-    QHash<QString, bool> m_enabled, m_visible;
     QStringList m_order;
 };

@@ -1,7 +1,6 @@
 #include "frame/report_choices.h"
 
 #include "controls/date_dialogs.h"
-#include "frame/main_form.h"
 
 #include <QHash>
 
@@ -59,35 +58,35 @@ QHash<QString, TReportRunner>& runners()
     return r;
 }
 
-void runReport(TMainForm& form, const TReportHandlerDef& def)
+void runReport(QWidget* owner, TReportChoiceState& kept, const TReportHandlerDef& def)
 {
     TReportRunner run = FindReportRunner(QString::fromUtf8(def.runner));
     if (def.asksInterval) {
-        QDate from = form.ReportFromDate.date(), to = form.ReportToDate.date();
-        if (!AskInterval(&form, from, to))
+        QDate from = kept.FromDate.date(), to = kept.ToDate.date();
+        if (!AskInterval(owner, from, to))
             return;
-        form.ReportFromDate = QDateTime(from, QTime(0, 0));
-        form.ReportToDate = QDateTime(to, QTime(0, 0));
+        kept.FromDate = QDateTime(from, QTime(0, 0));
+        kept.ToDate = QDateTime(to, QTime(0, 0));
     }
     if (!run)
         return;
     // By value: the run works on copies and the main window keeps its choices.
-    QDateTime from = form.ReportFromDate, to = form.ReportToDate, date = form.ReportDate;
+    QDateTime from = kept.FromDate, to = kept.ToDate, date = kept.Date;
     TCodeSelection ownList;
     TReportChoices c;
     c.InvoicesOnly = def.invoicesOnly;
     const bool ref = !def.byValue;
-    if (def.fields & cfFrom) c.FromDate = ref ? &form.ReportFromDate : &from;
-    if (def.fields & cfTo) c.ToDate = ref ? &form.ReportToDate : &to;
-    if (def.fields & cfDate) c.Date = ref ? &form.ReportDate : &date;
-    if (def.fields & cfWarehouses) c.Warehouses = &form.ReportWarehouses;
-    if (def.fields & cfAgents) c.Agents = &form.ReportAgents;
-    if (def.fields & cfGroups) c.Groups = &form.ReportGroups;
-    if (def.fields & cfArticleCodes) c.ArticleCodes = &form.ReportArticleCodes;
-    if (def.fields & cfArticleNames) c.ArticleNames = &form.ReportArticleNames;
-    if (def.fields & cfRecordCard) c.RecordCardArticles = &form.RecordCardArticles;
+    if (def.fields & cfFrom) c.FromDate = ref ? &kept.FromDate : &from;
+    if (def.fields & cfTo) c.ToDate = ref ? &kept.ToDate : &to;
+    if (def.fields & cfDate) c.Date = ref ? &kept.Date : &date;
+    if (def.fields & cfWarehouses) c.Warehouses = &kept.Warehouses;
+    if (def.fields & cfAgents) c.Agents = &kept.Agents;
+    if (def.fields & cfGroups) c.Groups = &kept.Groups;
+    if (def.fields & cfArticleCodes) c.ArticleCodes = &kept.ArticleCodes;
+    if (def.fields & cfArticleNames) c.ArticleNames = &kept.ArticleNames;
+    if (def.fields & cfRecordCard) c.RecordCardArticles = &kept.RecordCardArticles;
     if (def.fields & cfOwnList) c.OwnList = &ownList;
-    run(&form, c);
+    run(owner, c);
 }
 }  // namespace
 
@@ -101,8 +100,13 @@ TReportRunner FindReportRunner(const QString& runner)
     return runners().value(runner);
 }
 
-void WireReportHandlers(TMainForm& form)
+QStringList RegisteredReportRunners()
+{
+    return runners().keys();
+}
+
+void WireReportHandlers(const THandlerSetter& setHandler, QWidget* owner, TReportChoiceState& choices)
 {
     for (const TReportHandlerDef& def : ReportHandlers())
-        form.SetHandler(QString::fromUtf8(def.handler), [&form, &def] { runReport(form, def); });
+        setHandler(QString::fromUtf8(def.handler), [owner, &choices, &def] { runReport(owner, choices, def); });
 }

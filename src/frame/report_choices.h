@@ -1,17 +1,24 @@
 #pragma once
-// The report items of the main menu hand the main window's last report choices to the
-// report run procedures, so that a choice confirmed for one report is proposed again
-// for the next. Each handler passes the fields its report asks for; most by reference
+// The report items of the main menu hand the last report choices (kept by the main
+// window) to the report run procedures, so that a choice confirmed for one report is
+// proposed again for the next. Each handler passes the fields its report asks for; most by reference
 // (the report stores the user's new choice back), some by value.
 #include "frame/code_selection.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
 class QWidget;
-class TMainForm;
+
+// The choices proposed again from one report to the next.
+struct TReportChoiceState {
+    QDateTime FromDate, ToDate, Date;
+    TCodeSelection Warehouses, Agents, Groups, ArticleCodes, ArticleNames;
+    QString RecordCardArticles;
+};
 
 // What one report run receives. A null pointer: the report does not take that choice.
 struct TReportChoices {
@@ -49,7 +56,12 @@ const std::vector<TReportHandlerDef>& ReportHandlers();
 // Report areas register their run procedures by name.
 void RegisterReportRunner(const QString& runner, TReportRunner run);
 TReportRunner FindReportRunner(const QString& runner);
+// The names run procedures are registered under.
+QStringList RegisteredReportRunners();
 
-// Wires every report item of the main window to its run procedure; an item whose report
-// is not there yet does nothing.
-void WireReportHandlers(TMainForm& form);
+// Wires a handler name to code (the main window's SetHandler).
+using THandlerSetter = std::function<void(const QString& handlerName, std::function<void()> handler)>;
+
+// Wires every report item to its run procedure, which gets `owner` as its window and the
+// choices in `choices`; an item whose report is not there yet does nothing.
+void WireReportHandlers(const THandlerSetter& setHandler, QWidget* owner, TReportChoiceState& choices);

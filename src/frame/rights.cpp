@@ -1,5 +1,4 @@
 #include "frame/rights.h"
-#include "frame/main_form.h"
 #include "frame/main_menu.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
@@ -103,11 +102,11 @@ void ApplyRightsToMenu(TMainMenu& menu, const TRightsRecord* record, bool active
     menu.SetEnabled("Rapoarte1", active);
 }
 
-void ApplyRights(TMainForm& form, bool active)
+void ApplyRights(TMainMenu& menu, bool active)
 {
     if (!active) {
         // No database: nothing to read, every governed item is off.
-        ApplyRightsToMenu(form.MainMenu(), nullptr, false, false, false);
+        ApplyRightsToMenu(menu, nullptr, false, false, false);
         return;
     }
     TRightsRecord record;
@@ -117,16 +116,16 @@ void ApplyRights(TMainForm& form, bool active)
     } catch (...) {
         // Rights that cannot be read give nothing: every governed item goes off, then the
         // failure is reported by the caller.
-        ApplyRightsToMenu(form.MainMenu(), nullptr, false, false, false);
+        ApplyRightsToMenu(menu, nullptr, false, false, false);
         throw;
     }
     if (!found) {
         MessageDlg(QString::fromUtf8(kNoRightsRecordWarning), mtWarning, mbOK);
         // A level without a record gets no governed item, whatever the menu showed before.
-        ApplyRightsToMenu(form.MainMenu(), nullptr, true, LotsEnabled, OrdersEnabled);
+        ApplyRightsToMenu(menu, nullptr, true, LotsEnabled, OrdersEnabled);
         return;
     }
-    ApplyRightsToMenu(form.MainMenu(), &record, true, LotsEnabled, OrdersEnabled);
+    ApplyRightsToMenu(menu, &record, true, LotsEnabled, OrdersEnabled);
 }
 
 bool ReadRights(TDatabase& db, int level, TRightsRecord& record)

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <vector>
 
-class TMainForm;
 class TMainMenu;
 class TDatabase;
 
@@ -38,4 +37,5 @@ bool ReadRights(TDatabase& db, int level, TRightsRecord& record);
 extern const char* const kNoRightsRecordWarning;
 
 // Sets the menu from the logged-in level's rights; `active` tells whether a database is open.
-void ApplyRights(TMainForm& form, bool active);
+// The main window calls it with its menu.
+void ApplyRights(TMainMenu& menu, bool active);

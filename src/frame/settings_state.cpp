@@ -5,3 +5,4 @@ QString PrivateDir;
 QString CurrentUserCode;
 QString CurrentUserName;
 int CurrentUserLevel = 0;
+QString RegistryProductKey;

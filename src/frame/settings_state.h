@@ -8,3 +8,5 @@ extern QString PrivateDir;        // private folder of answer tables and grid la
 extern QString CurrentUserCode;   // the user's initials (up to 3 characters)
 extern QString CurrentUserName;
 extern int CurrentUserLevel;      // 0 administrator, 1 secretary, 2 sales agent
+// The registry key of this product: values live under "Software\\Marovent\\" + it.
+extern QString RegistryProductKey;

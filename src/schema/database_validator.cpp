@@ -90,11 +90,12 @@ static QString withoutTrailingDelimiter(QString d)
 
 QString TDatabaseValidator::Directory() const
 {
+    // The connection's own folder when it has one (it may have been re-pointed since).
     const TDatabase* db = m_database ? m_database : m_own.get();
     if (db) {
         const QString path = withoutTrailingDelimiter(db->Directory());
-        if (!path.isEmpty() && path.compare(withoutTrailingDelimiter(m_directory), Qt::CaseInsensitive) != 0)
-            const_cast<TDatabaseValidator*>(this)->m_directory = path;
+        if (!path.isEmpty())
+            return path;
     }
     return withoutTrailingDelimiter(m_directory);
 }

@@ -3,6 +3,7 @@
 #include "frame/app_exception.h"
 #include "frame/main_form.h"
 #include "frame/private_dir.h"
+#include "frame/report_choices.h"
 #include "frame/settings_state.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
@@ -56,7 +57,7 @@ TEST_F(MainFormTest, CreatesTheFrameWithoutADatabase)
     EXPECT_FALSE(form.SpeedButton(2)->isEnabled());
     EXPECT_EQ(PrivateDir, dir.path() + "BNV_PRIV/");
     EXPECT_TRUE(QFileInfo(PrivateDir).isDir());
-    EXPECT_EQ(form.ReportFromDate.daysTo(form.ReportToDate), 30);
+    EXPECT_EQ(form.ReportChoices.FromDate.daysTo(form.ReportChoices.ToDate), 30);
     EXPECT_TRUE(form.MdiArea()->Picture().isNull());
     EXPECT_FALSE(form.MainMenu().Enabled("Inchidetot1"));
     // The version check runs once, three seconds after start.
@@ -150,6 +151,26 @@ TEST_F(MainFormTest, HandlerErrorsStopAtTheHandlerBoundary)
     EXPECT_EQ(counter->ticks, 1);
     EXPECT_EQ(answers.Texts(), (QStringList{QString::fromUtf8(kDuplicateRecordWarning), QString::fromUtf8(kDuplicateRecordWarning),
                                             "Eroare de acces la baza de date!\n<database is locked>"}));
+}
+
+TEST_F(MainFormTest, EveryHandlerNameTheFrameWiresIsCalledByAnItem)
+{
+    TMainForm form;
+    EXPECT_EQ(form.UnknownHandlerNames(), QStringList{});
+    for (const TMenuItemDef& d : MainMenuItems()) {
+        const QString handler = QString::fromUtf8(d.handler);
+        EXPECT_EQ(handler.isEmpty(), bool(d.flags & mfSubmenu)) << d.name;
+        if (!handler.isEmpty())
+            EXPECT_TRUE(form.CalledHandlerNames().contains(handler)) << d.name;
+    }
+    // The report items' table names menu handlers.
+    for (const TReportHandlerDef& def : ReportHandlers())
+        EXPECT_TRUE(form.CalledHandlerNames().contains(QString::fromUtf8(def.handler))) << def.handler;
+
+    // A misspelt name is caught; the item it was meant for stays unwired.
+    form.SetHandler("Catalogclienti1Clik", [] {});
+    EXPECT_EQ(form.UnknownHandlerNames(), QStringList{"Catalogclienti1Clik"});
+    EXPECT_FALSE(form.RunHandler("Catalogclienti1Click"));
 }
 
 TEST_F(MainFormTest, ShutDownSavesSwitchesOnlyForTheAdministrator)

@@ -29,15 +29,15 @@ TEST(ReportChoices, ChoicesPassedByReferenceAreKeptByValueAreNot)
     for (const char* r : {"Balance", "SupplierPaymentsLei", "IssueDocuments", "SalesByAgent", "StockLei"})
         RegisterReportRunner(r, runner);
 
-    const QDateTime before = form.ReportFromDate;
+    const QDateTime before = form.ReportChoices.FromDate;
     form.RunHandler("Plati1Click");  // by value
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(seen.Warehouses, nullptr);
-    EXPECT_EQ(form.ReportFromDate, before);
+    EXPECT_EQ(form.ReportChoices.FromDate, before);
 
     form.RunHandler("Balanta1Click");  // by reference
-    EXPECT_EQ(form.ReportFromDate, newFrom);
-    EXPECT_EQ(form.ReportWarehouses.Codes, (QStringList{"01", "02\""}));
+    EXPECT_EQ(form.ReportChoices.FromDate, newFrom);
+    EXPECT_EQ(form.ReportChoices.Warehouses.Codes, (QStringList{"01", "02\""}));
     EXPECT_NE(seen.ArticleNames, nullptr);
     EXPECT_EQ(seen.Date, nullptr);
 

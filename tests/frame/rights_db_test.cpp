@@ -60,13 +60,13 @@ TEST_P(RightsDbTest, TheMenuFollowsTheLoggedInLevel)
     TScriptedAnswerer answers;
     CurrentUserLevel = 0;
     TMainForm form;
-    ApplyRights(form, true);
+    ApplyRights(form.MainMenu(), true);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(form.MainMenu().Enabled("DocOut1"));
     EXPECT_TRUE(form.MainMenu().Enabled("Rapoarte1"));
 
     CurrentUserLevel = 2;  // no record for level 2
-    ApplyRights(form, true);
+    ApplyRights(form.MainMenu(), true);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(kNoRightsRecordWarning));
     for (const TRightRule& r : RightRules()) {
@@ -82,10 +82,10 @@ TEST_P(RightsDbTest, RightsThatCannotBeReadLeaveEveryGovernedItemOff)
     TScriptedAnswerer answers;
     CurrentUserLevel = 0;
     TMainForm form;
-    ApplyRights(form, true);
+    ApplyRights(form.MainMenu(), true);
     ASSERT_TRUE(form.MainMenu().Enabled("DocOut1"));
     Db().DropTable("Acces");
-    EXPECT_THROW(ApplyRights(form, true), EDatabaseError);
+    EXPECT_THROW(ApplyRights(form.MainMenu(), true), EDatabaseError);
     for (const TRightRule& r : RightRules()) {
         const bool on = r.property == TRightProperty::Enabled ? form.MainMenu().Enabled(r.item) : form.MainMenu().Visible(r.item);
         EXPECT_FALSE(on) << r.item;

@@ -66,6 +66,27 @@ TEST_P(TempTableTest, TwoTablesOfOneNameKeepTheirOwnRows)
     EXPECT_TRUE(Priv().TableNames().isEmpty());
 }
 
+TEST_P(TempTableTest, AnOpeningLeavesATableOfItsNameThatIsNotItsOwnAlone)
+{
+    TTempTable t;
+    defineLayoutTable(t, "X1X.DB");
+    t.Open();
+    const QString first = t.ResolvedTableName();
+    t.Close();
+    // The next opening would take the next number: a table of that name is already there.
+    const int n = first.mid(first.lastIndexOf("$t") + 2).toInt();
+    const QString taken = first.left(first.lastIndexOf("$t") + 2) + QString::number(n + 1);
+    Priv().CreateTable(taken, ParseFieldDefs("Cod A10"), {}, true);
+    Priv().Exec("INSERT INTO \"" + taken + "\" (\"Cod\") VALUES (?)", {"a"});
+    t.Open();
+    EXPECT_NE(t.ResolvedTableName(), taken);
+    EXPECT_TRUE(t.IsEmpty());
+    t.Close();
+    EXPECT_TRUE(Priv().TableExists(taken));
+    EXPECT_EQ(Priv().TableNames(), QStringList{taken});
+    Priv().DropTable(taken);
+}
+
 TEST_P(TempTableTest, PrimaryIndexRefusesSecondRowWithSameKey)
 {
     TTempTable t;

@@ -388,3 +388,17 @@ TEST(ValidatorProperties, SettersRefuseWrongValuesAndKeepTheOldOne)
     v.SetCustomMessage("");
     EXPECT_EQ(v.CustomMessage(), "\r\n\nSunati la service");
 }
+
+TEST(ValidatorDirectory, FollowsTheConnectionItChecksWithoutKeepingACopy)
+{
+    TestDir a, b;
+    TDatabase db("ValidatorFollows");
+    TDatabaseValidator v;
+    v.SetDirectory(a.path());
+    EXPECT_EQ(v.Directory() + "/", a.path());
+    v.SetDatabase(&db);
+    db.SetDirectory(b.path());
+    EXPECT_EQ(v.Directory() + "/", b.path());  // the connection was re-pointed elsewhere
+    v.SetDatabase(nullptr);
+    EXPECT_EQ(v.Directory() + "/", a.path());  // reading it changed nothing of its own
+}

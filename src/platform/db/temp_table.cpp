@@ -37,8 +37,13 @@ void TTempTable::CreateTempTable()
         }
     }
     if (defs.empty()) throw EDatabaseError(QStringLiteral("Tabela temporara %1 nu are campuri").arg(TableName));
-    const QString name = NormalizeTableName(TableName) + QStringLiteral("$t%1").arg(g_openings.fetchAndAddRelaxed(1) + 1);
-    db->DropTable(name);  // every opening starts empty
+    // Every opening starts empty in a table of its own; a table of that name that is already
+    // there belongs to someone else and is left alone.
+    const QString base = NormalizeTableName(TableName);
+    QString name;
+    do
+        name = base + QStringLiteral("$t%1").arg(g_openings.fetchAndAddRelaxed(1) + 1);
+    while (db->TableExists(name));
     db->CreateTable(name, defs, IndexDefs, true);
     m_created = db;
     m_createdName = name;

@@ -2,7 +2,8 @@
 // A table that lives only while it is open: opening creates it, empty, in the private place
 // of the program from FieldDefs and IndexDefs (or, when those are empty, from the fields
 // added with AddField); closing drops it. TableName is only a name: each opening gets an
-// engine table of its own, so two temporary tables of one name never meet.
+// engine table of its own, named after no table already there, so two temporary tables of
+// one name never meet and closing drops only the table the opening made.
 #include "platform/db/dataset.h"
 
 class TTempTable : public TTable {

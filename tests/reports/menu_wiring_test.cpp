@@ -1,0 +1,70 @@
+// The program's whole menu wiring, as app/main.cpp does it: every handler name that code
+// wires is one an item calls, every report run procedure is one a report item names, and
+// every menu item reaches its handler unless its window is still to be built.
+#include "controls/program_utils.h"
+#include "documents/document_menu.h"
+#include "frame/main_form.h"
+#include "frame/report_choices.h"
+#include "platform/core/messages.h"
+#include "reports/report_runners.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <QSet>
+
+namespace {
+// Items whose windows or reports are not built yet: they do nothing when chosen.
+const QSet<QString> kNotBuiltYet = {
+    // windows
+    "Documentedeintrare1Click", "SpeedReturClick", "DateFactProformaClick", "TargetClick",
+    "TargetAClick", "Facturineincasate1Click", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
+    "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click", "ModuleAuxiliare1Click",
+    "Imagini1Click", "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
+    "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
+    "Actualizareonline1Click", "ArhivareExtClick", "RestaurareExtClick", "ConsolidareIntrari1Click",
+    "ConsolidareIesiri1Click", "ConversielaRON1Click", "Help1Click", "Despre1Click",
+    "Verificaversiunea1Click",
+    // reports whose run procedure is not registered yet
+    "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
+    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Incasari1Click", "Cumparari1Click",
+    "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick", "Clienti1Click",
+    "Articoledetaliat1Click", "Articoletotal1Click", "Articoleselectie1Click", "Articole1Click",
+    "Furn1Click", "Vinzarizilnice1Click", "Vanzarizilnice1Click", "Documente1Click", "DocIn1Click",
+    "IntrariInvaluta2Click", "IesiriInUSD1Click", "Agenti1Click", "Agenti2Click", "IntrAgentiClick",
+    "Balanta1Click", "BalVer1Click", "Fisademagazie1Click", "Plati1Click", "PlatiInvaluta1Click",
+    "Notecontabile1Click", "Listaintrariiesiriinperioada1Click",
+};
+}  // namespace
+
+TEST(MenuWiring, EveryMenuItemReachesAWiredHandler)
+{
+    TestDir dir;
+    SetProgramDir(dir.path());
+    TScriptedAnswerer answers;
+    RegisterReportRunners();
+    TMainForm form;
+    RegisterDocumentHandlers(form);
+
+    EXPECT_TRUE(form.UnknownHandlerNames().isEmpty())
+        << "wired under a name no item calls: " << qPrintable(form.UnknownHandlerNames().join(", "));
+
+    QSet<QString> runnerNames;
+    for (const TReportHandlerDef& def : ReportHandlers())
+        runnerNames.insert(QString::fromUtf8(def.runner));
+    for (const QString& runner : RegisteredReportRunners())
+        EXPECT_TRUE(runnerNames.contains(runner)) << qPrintable(runner) << " is registered but no report item runs it";
+
+    QStringList unwired;
+    for (const TMenuItemDef& d : MainMenuItems()) {
+        const QString handler = QString::fromUtf8(d.handler);
+        if (handler.isEmpty())
+            continue;
+        if (!form.HasHandler(handler) && !kNotBuiltYet.contains(handler))
+            unwired << handler;
+    }
+    for (const TReportHandlerDef& def : ReportHandlers())
+        if (!FindReportRunner(QString::fromUtf8(def.runner)) && !kNotBuiltYet.contains(QString::fromUtf8(def.handler)))
+            unwired << QString::fromUtf8(def.handler);
+    unwired.removeDuplicates();
+    EXPECT_TRUE(unwired.isEmpty()) << "handlers that do not resolve: " << qPrintable(unwired.join(", "));
+}
