@@ -297,14 +297,19 @@ void TMainForm::Bazadedate1Click()
         WorkingDir = IncludeTrailingPathDelimiter(dir);
         SetWorkingDirCaption();
         LoadDefaults();
-        ApplyRights(m_menu, true);
+        ApplyLoggedInRights(true);
         AddOns().NotifyChangeDB(WorkingDir);
     } else if (!WorkingDir.isEmpty()) {
         // The previous database stays in use.
         AddOns().NotifyChangeDB(WorkingDir);
     } else {
-        ApplyRights(m_menu, false);
+        ApplyLoggedInRights(false);
     }
+}
+
+void TMainForm::ApplyLoggedInRights(bool databaseOpen)
+{
+    ApplyRights(m_menu, databaseOpen ? &Session().Database("TSTOCK") : nullptr, CurrentUserLevel, CurrentSettings);
 }
 
 void TMainForm::StergeCFGClick()
@@ -351,7 +356,7 @@ void TMainForm::FormCreate()
     SetWorkingDirCaption();
     if (opened)
         step([] { LoadDefaults(); });
-    step([&] { ApplyRights(m_menu, opened); });
+    step([&] { ApplyLoggedInRights(opened); });
     step([this] {
         TIniFile* ini = ExeIni();
         SetRefreshInterval(ReadRefreshInterval(*ini));

@@ -103,6 +103,8 @@ private:
     void WireFrameHandlers();
     void StergeCFGClick();
     void Bazadedate1Click();
+    // The menu follows the logged-in user's rights in the open database.
+    void ApplyLoggedInRights(bool databaseOpen);
 
     TBackgroundArea* m_mdi = nullptr;
     TMainMenu m_menu;

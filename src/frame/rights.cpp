@@ -102,9 +102,9 @@ void ApplyRightsToMenu(TMainMenu& menu, const TRightsRecord* record, bool active
     menu.SetEnabled("Rapoarte1", active);
 }
 
-void ApplyRights(TMainMenu& menu, bool active)
+void ApplyRights(TMainMenu& menu, TDatabase* db, int level, const TSettings& settings)
 {
-    if (!active) {
+    if (!db) {
         // No database: nothing to read, every governed item is off.
         ApplyRightsToMenu(menu, nullptr, false, false, false);
         return;
@@ -112,7 +112,7 @@ void ApplyRights(TMainMenu& menu, bool active)
     TRightsRecord record;
     bool found = false;
     try {
-        found = ReadRights(Session().Database("TSTOCK"), CurrentUserLevel, record);
+        found = ReadRights(*db, level, record);
     } catch (...) {
         // Rights that cannot be read give nothing: every governed item goes off, then the
         // failure is reported by the caller.
@@ -122,10 +122,10 @@ void ApplyRights(TMainMenu& menu, bool active)
     if (!found) {
         MessageDlg(QString::fromUtf8(kNoRightsRecordWarning), mtWarning, mbOK);
         // A level without a record gets no governed item, whatever the menu showed before.
-        ApplyRightsToMenu(menu, nullptr, true, LotsEnabled, OrdersEnabled);
+        ApplyRightsToMenu(menu, nullptr, true, settings.LotsEnabled, settings.OrdersEnabled);
         return;
     }
-    ApplyRightsToMenu(menu, &record, true, LotsEnabled, OrdersEnabled);
+    ApplyRightsToMenu(menu, &record, true, settings.LotsEnabled, settings.OrdersEnabled);
 }
 
 bool ReadRights(TDatabase& db, int level, TRightsRecord& record)

@@ -8,6 +8,7 @@
 
 class TMainMenu;
 class TDatabase;
+struct TSettings;
 
 // The rights of table Acces, in field order.
 const QStringList& RightNames();
@@ -36,6 +37,7 @@ bool ReadRights(TDatabase& db, int level, TRightsRecord& record);
 
 extern const char* const kNoRightsRecordWarning;
 
-// Sets the menu from the logged-in level's rights; `active` tells whether a database is open.
-// The main window calls it with its menu.
-void ApplyRights(TMainMenu& menu, bool active);
+// Sets the menu from the rights of `level` read from `db`; without a database (nullptr)
+// every governed item is off. The main window calls it with its menu, the open database,
+// the logged-in level and the live settings.
+void ApplyRights(TMainMenu& menu, TDatabase* db, int level, const TSettings& settings);

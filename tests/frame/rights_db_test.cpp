@@ -1,5 +1,6 @@
 #include "controls/program_utils.h"
 #include "frame/main_form.h"
+#include "frame/defaults.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
 #include "frame/version_stamp.h"
@@ -58,34 +59,34 @@ TEST_P(RightsDbTest, TheMenuFollowsTheLoggedInLevel)
 {
     SetProgramDir(m_dir->path());
     TScriptedAnswerer answers;
-    CurrentUserLevel = 0;
     TMainForm form;
-    ApplyRights(form.MainMenu(), true);
+    TSettings settings;
+    settings.LotsEnabled = true;
+    ApplyRights(form.MainMenu(), &Db(), 0, settings);
     EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(form.MainMenu().Visible("StockLotLei"));  // the settings given, not the live ones
+    EXPECT_FALSE(form.MainMenu().Visible("StockLei"));
     EXPECT_TRUE(form.MainMenu().Enabled("DocOut1"));
     EXPECT_TRUE(form.MainMenu().Enabled("Rapoarte1"));
 
-    CurrentUserLevel = 2;  // no record for level 2
-    ApplyRights(form.MainMenu(), true);
+    ApplyRights(form.MainMenu(), &Db(), 2, settings);  // no record for level 2
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(kNoRightsRecordWarning));
     for (const TRightRule& r : RightRules()) {
         const bool on = r.property == TRightProperty::Enabled ? form.MainMenu().Enabled(r.item) : form.MainMenu().Visible(r.item);
         EXPECT_FALSE(on) << r.item;
     }
-    CurrentUserLevel = 0;
 }
 
 TEST_P(RightsDbTest, RightsThatCannotBeReadLeaveEveryGovernedItemOff)
 {
     SetProgramDir(m_dir->path());
     TScriptedAnswerer answers;
-    CurrentUserLevel = 0;
     TMainForm form;
-    ApplyRights(form.MainMenu(), true);
+    ApplyRights(form.MainMenu(), &Db(), 0, TSettings{});
     ASSERT_TRUE(form.MainMenu().Enabled("DocOut1"));
     Db().DropTable("Acces");
-    EXPECT_THROW(ApplyRights(form.MainMenu(), true), EDatabaseError);
+    EXPECT_THROW(ApplyRights(form.MainMenu(), &Db(), 0, TSettings{}), EDatabaseError);
     for (const TRightRule& r : RightRules()) {
         const bool on = r.property == TRightProperty::Enabled ? form.MainMenu().Enabled(r.item) : form.MainMenu().Visible(r.item);
         EXPECT_FALSE(on) << r.item;
