@@ -3,6 +3,7 @@
 //
 //   build/bench/rates_bench [rates] [lookups] [workdir]
 //   GP_BENCH_PG="host=... port=... user=..." build/bench/rates_bench ...   (on PostgreSQL)
+#include "bench_engines.h"
 #include "controls/exchange_rates.h"
 #include "platform/db/database.h"
 
@@ -25,37 +26,11 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString dir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : tmp.path() + "/work/";
     QDir().mkpath(dir);
-    const QString pg = qEnvironmentVariable("GP_BENCH_PG");
+    const auto pg = TBenchPgServer::FromEnvironment();
     QString pgName;
-    auto admin = [&](const QString& sql) {
-        QString host = "127.0.0.1", user, pass;
-        int port = 5432;
-        for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) {
-            const QString k = part.section('=', 0, 0), v = part.section('=', 1);
-            if (k == "host") host = v;
-            else if (k == "port") port = v.toInt();
-            else if (k == "user") user = v;
-            else if (k == "password") pass = v;
-        }
-        {
-            QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "bench_admin");
-            a.setHostName(host);
-            a.setPort(port);
-            a.setUserName(user);
-            a.setPassword(pass);
-            a.setDatabaseName("postgres");
-            if (a.open()) QSqlQuery(a).exec(sql);
-            a.close();
-        }
-        QSqlDatabase::removeDatabase("bench_admin");
-        return QStringLiteral("[PostgreSQL]\nHost=%1\nPort=%2\nUser=%3\nPassword=%4\n").arg(host).arg(port).arg(user, pass);
-    };
-    if (!pg.isEmpty()) {
-        pgName = QStringLiteral("gp_rates_%1").arg(QCoreApplication::applicationPid());
-        const QString conn = admin("CREATE DATABASE " + pgName);
-        QFile f(dir + "/" + PgConnectionFileName);
-        f.open(QIODevice::WriteOnly);
-        f.write((conn + "Database=" + pgName + "\n").toUtf8());
+    if (pg) {
+        pgName = pg->CreateDatabase("gp_rates");
+        pg->WriteConnectionFile(dir, pgName);
     }
 
     TDatabase& db = Session().Database("TSTOCK");
@@ -145,6 +120,6 @@ int main(int argc, char** argv)
         s += LastRate(db, currencies[i % currencies.size()]);
     std::printf("LastRate: 100000 calls in %.1f ms (cached after the first per currency)\n", t.nsecsElapsed() / 1e6);
     db.Close();
-    if (!pgName.isEmpty()) admin("DROP DATABASE IF EXISTS " + pgName + " WITH (FORCE)");
+    if (pg) pg->DropDatabase(pgName);
     return s > 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 // Prints the median of three runs of TStockAtDate::Build (ANSW_ST written) next to the
 // bare aggregate query computing the same sums (prepared once, every row read), their
 // ratio, then the report's pages per second to PDF and the peak memory before and after.
+#include "bench_engines.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
 #include "reports/stock_at_date.h"
@@ -231,46 +232,18 @@ int main(int argc, char** argv)
             run(Session().Database("TSTOCK"), lines, "SQLite");
             Session().CloseAll();
         }
-        const QString pg = qEnvironmentVariable("GP_BENCH_PG");
-        if (!pg.isEmpty()) {
-            QString host = "127.0.0.1", user, pass;
-            int port = 5432;
-            for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) {
-                const QString k = part.section('=', 0, 0), v = part.section('=', 1);
-                if (k == "host") host = v;
-                else if (k == "port") port = v.toInt();
-                else if (k == "user") user = v;
-                else if (k == "password") pass = v;
-            }
-            const QString name = QStringLiteral("gp_stock_bench_%1").arg(QCoreApplication::applicationPid());
-            auto admin = [&](const QString& sql) {
-                {
-                    QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "bench_admin");
-                    a.setHostName(host);
-                    a.setPort(port);
-                    a.setUserName(user);
-                    a.setPassword(pass);
-                    a.setDatabaseName("postgres");
-                    if (a.open()) QSqlQuery(a).exec(sql);
-                    a.close();
-                }
-                QSqlDatabase::removeDatabase("bench_admin");
-            };
-            admin("CREATE DATABASE " + name);
+        if (const auto pg = TBenchPgServer::FromEnvironment()) {
+            const QString name = pg->CreateDatabase("gp_stock_bench");
             {
                 QTemporaryDir dir;
                 QDir().mkpath(dir.path() + "/work");
                 QDir().mkpath(dir.path() + "/priv");
-                QFile f(dir.path() + "/work/" + PgConnectionFileName);
-                f.open(QIODevice::WriteOnly);
-                f.write(QStringLiteral("[PostgreSQL]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nPassword=%5\n")
-                            .arg(host).arg(port).arg(name, user, pass).toUtf8());
-                f.close();
+                pg->WriteConnectionFile(dir.path() + "/work", name);
                 Session().ConnectDirectories(dir.path() + "/work/", dir.path() + "/priv/", false);
                 run(Session().Database("TSTOCK"), lines, "PostgreSQL");
                 Session().CloseAll();
             }
-            admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+            pg->DropDatabase(name);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -1,4 +1,5 @@
 #include "documents/article_catalog_form.h"
+#include "documents/single_window.h"
 
 #include "documents/window_guard.h"
 #include "controls/currency_edit.h"
@@ -654,29 +655,9 @@ void TCatLookupForm::reject()
 
 void ShowArticleCatalog(QWidget* owner)
 {
-    TMainForm* main = TMainForm::Instance();
-    auto create = [owner]() -> QWidget* {
-        auto* f = new TCatLookupForm(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir, TCatalogUse::Editor);
-        if (!f->Opened()) {
-            delete f;
-            return nullptr;
-        }
-        f->setWindowFlags(Qt::Widget);
-        return f;
-    };
-    if (main) {
-        main->ShowChild(CatalogForm, create);
-        return;
-    }
-    if (CatalogForm) {
-        CatalogForm->raise();
-        return;
-    }
-    if (QWidget* w = create()) {
-        CatalogForm = w;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowSingleWindow(CatalogForm, OpenedForm([owner] {
+        return new TCatLookupForm(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir, TCatalogUse::Editor);
+    }));
 }
 
 // =======================================================================================

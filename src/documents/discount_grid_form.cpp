@@ -1,4 +1,5 @@
 #include "documents/discount_grid_form.h"
+#include "documents/single_window.h"
 
 #include "documents/window_guard.h"
 #include "controls/program_utils.h"
@@ -130,26 +131,5 @@ void TDiscGrilaForm::closeEvent(QCloseEvent* event)
 
 void ShowDiscountGrids(QWidget* owner)
 {
-    auto create = [owner]() -> QWidget* {
-        auto* f = new TDiscGrilaForm(owner, Session().Database("TSTOCK"));
-        if (!f->Opened()) {
-            delete f;
-            return nullptr;
-        }
-        f->setWindowFlags(Qt::Widget);
-        return f;
-    };
-    if (TMainForm* main = TMainForm::Instance()) {
-        main->ShowChild(DiscGrilaForm, create);
-        return;
-    }
-    if (DiscGrilaForm) {
-        DiscGrilaForm->raise();
-        return;
-    }
-    if (QWidget* w = create()) {
-        DiscGrilaForm = w;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowSingleWindow(DiscGrilaForm, OpenedForm([owner] { return new TDiscGrilaForm(owner, Session().Database("TSTOCK")); }));
 }

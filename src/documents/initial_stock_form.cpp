@@ -1,11 +1,11 @@
 #include "documents/initial_stock_form.h"
+#include "documents/single_window.h"
 
 #include "documents/window_guard.h"
 #include "controls/program_utils.h"
 #include "documents/article_catalog.h"
 #include "documents/catalog_pickers.h"
 #include "frame/defaults.h"
-#include "frame/main_form.h"
 #include "frame/settings_state.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
@@ -314,27 +314,7 @@ void TIniStockForm::closeEvent(QCloseEvent* event)
 
 void ShowIniStockForm(QWidget* owner)
 {
-    auto create = [owner]() -> QWidget* {
-        auto* f = new TIniStockForm(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir);
-        if (!f->Opened()) {
-            delete f;
-            return nullptr;
-        }
-        f->setWindowFlags(Qt::Widget);
-        return f;
-    };
-    if (TMainForm* main = TMainForm::Instance()) {
-        main->ShowChild(IniStockForm, create);
-        return;
-    }
-    if (IniStockForm) {
-        IniStockForm->showNormal();
-        IniStockForm->raise();
-        return;
-    }
-    if (QWidget* w = create()) {
-        IniStockForm = w;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowSingleWindow(IniStockForm, OpenedForm([owner] {
+        return new TIniStockForm(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir);
+    }));
 }

@@ -1,4 +1,5 @@
 #include "documents/partner_catalog_forms.h"
+#include "documents/single_window.h"
 
 #include "documents/window_guard.h"
 #include "controls/grid_layout.h"
@@ -382,34 +383,15 @@ namespace {
 void showPartnerCatalog(QWidget* owner, TPartnerKind kind)
 {
     QPointer<QWidget>& holder = holderOf(kind);
-    auto create = [owner, kind]() -> QWidget* {
+    ShowSingleWindow(holder, OpenedForm([owner, kind]() -> TPartnerLookupForm* {
         TDatabase& db = Session().Database("TSTOCK");
-        TPartnerLookupForm* f = nullptr;
         switch (kind) {
-        case TPartnerKind::Warehouse: f = new TGestlookupForm(owner, db, CurrentSettings, PrivateDir, TPartnerUse::Editor); break;
-        case TPartnerKind::Supplier: f = new TFurnLookupForm(owner, db, CurrentSettings, PrivateDir, TPartnerUse::Editor); break;
-        case TPartnerKind::Client: f = new TClientLookupForm(owner, db, CurrentSettings, PrivateDir, TPartnerUse::Editor); break;
+        case TPartnerKind::Warehouse: return new TGestlookupForm(owner, db, CurrentSettings, PrivateDir, TPartnerUse::Editor);
+        case TPartnerKind::Supplier: return new TFurnLookupForm(owner, db, CurrentSettings, PrivateDir, TPartnerUse::Editor);
+        case TPartnerKind::Client: break;
         }
-        if (!f->Opened()) {
-            delete f;
-            return nullptr;
-        }
-        f->setWindowFlags(Qt::Widget);
-        return f;
-    };
-    if (TMainForm* main = TMainForm::Instance()) {
-        main->ShowChild(holder, create);
-        return;
-    }
-    if (holder) {
-        holder->raise();
-        return;
-    }
-    if (QWidget* w = create()) {
-        holder = w;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+        return new TClientLookupForm(owner, db, CurrentSettings, PrivateDir, TPartnerUse::Editor);
+    }));
 }
 }  // namespace
 

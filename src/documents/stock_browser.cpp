@@ -240,32 +240,23 @@ void TStockDataSet::buildQuery()
             order(text("Lot"), pcLot, textNull);
             order(text("Agent"), pcAgent, textNull);
         };
+        // Two codes as shown (case folded), then exactly, with the rest of the stock key.
+        auto byCodes = [&](const QString& first, int firstCol, const QString& second, int secondCol, bool withPrice) {
+            order(first + ci, firstCol);
+            order(second + ci, secondCol);
+            if (!all)
+                stockTail(withPrice);
+            order(first, firstCol);
+            order(second, secondCol);
+            if (all)
+                stockTail(withPrice);
+        };
         switch (m_sort) {
         case ssGroup:
-            order(g + ci, pcGroup);
-            order(a + ci, pcArticle);
-            if (all) {
-                order(g, pcGroup);
-                order(a, pcArticle);
-                stockTail(true);
-            } else {
-                stockTail(true);
-                order(g, pcGroup);
-                order(a, pcArticle);
-            }
+            byCodes(g, pcGroup, a, pcArticle, true);
             break;
         case ssArticle:
-            order(a + ci, pcArticle);
-            order(g + ci, pcGroup);
-            if (all) {
-                order(a, pcArticle);
-                order(g, pcGroup);
-                stockTail(true);
-            } else {
-                stockTail(true);
-                order(a, pcArticle);
-                order(g, pcGroup);
-            }
+            byCodes(a, pcArticle, g, pcGroup, true);
             break;
         case ssName:
             order("C.\"Denumire\"" + ci, pcName, {}, true);
@@ -277,17 +268,7 @@ void TStockDataSet::buildQuery()
             break;
         default:
             order(price, pcPrice, priceNull);
-            order(g + ci, pcGroup);
-            order(a + ci, pcArticle);
-            if (all) {
-                order(g, pcGroup);
-                order(a, pcArticle);
-                stockTail(false);
-            } else {
-                stockTail(false);
-                order(g, pcGroup);
-                order(a, pcArticle);
-            }
+            byCodes(g, pcGroup, a, pcArticle, false);
             break;
         }
     } else {
