@@ -175,6 +175,32 @@ TEST_P(SchemaTest, NameMapping)
     EXPECT_EQ(Db().RewriteSQL("SELECT * FROM \"Doc_out.DB\" D, :TSTOCK:Doc_out.db"), "SELECT * FROM \"Doc_out\" D, \"Doc_out\"");
 }
 
+// A column named like a table, and a column two tables spell differently: each name is
+// rewritten as the table it belongs to stores it, so the statement runs on every engine.
+TEST_P(SchemaTest, NamesSharedBetweenTablesAndColumnsKeepTheirOwnSpelling)
+{
+    MakeTable("Grila", "Cod A4, Discount N", "Cod");
+    MakeTable("Clienti", "Cod A10, Grila A4, Cod_Furnizor A10", "Cod");
+    MakeTable("Doc_in", "Contor N, Cod_furnizor A10", "Contor");
+    struct Case { QString sql, rewritten; };
+    const Case cases[] = {
+        {"SELECT \"Grila\" FROM \"Clienti\"", "SELECT \"Grila\" FROM \"Clienti\""},
+        {"INSERT INTO \"Clienti\" (\"Cod\", \"Grila\") VALUES (?, ?)", "INSERT INTO \"Clienti\" (\"Cod\", \"Grila\") VALUES (?, ?)"},
+        {"SELECT G.\"Discount\" FROM \"Clienti\" C JOIN grila G ON G.\"Cod\" = C.\"Grila\"",
+         "SELECT G.\"Discount\" FROM \"Clienti\" C JOIN \"Grila\" G ON G.\"Cod\" = C.\"Grila\""},
+        {"select cod_furnizor from Doc_in", "select \"Cod_furnizor\" from \"Doc_in\""},
+        {"select cod_furnizor from Clienti", "select \"Cod_Furnizor\" from \"Clienti\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Db().RewriteSQL(c.sql), c.rewritten) << c.sql.toStdString();
+    Db().Exec("INSERT INTO \"Grila\" VALUES ('G1', 5)");
+    Db().Exec("INSERT INTO \"Clienti\" (\"Cod\", \"Grila\", \"Cod_Furnizor\") VALUES (?, ?, ?)", {"C1", "G1", "F1"});
+    Db().Exec("INSERT INTO \"Doc_in\" VALUES (1, 'F2')");
+    EXPECT_EQ(Db().Scalar(cases[2].sql).toDouble(), 5.0);
+    EXPECT_EQ(Db().Scalar("select cod_furnizor from Clienti").toString(), "F1");
+    EXPECT_EQ(Db().Scalar("select cod_furnizor from Doc_in").toString(), "F2");
+}
+
 INSTANTIATE_DB_TEST(SchemaTest);
 
 // Report SQL as the reports store it: bare names, old table spellings, aliases, parameters.

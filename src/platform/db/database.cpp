@@ -17,7 +17,9 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QElapsedTimer>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 // Statements prepared on a connection, kept for the next run of the same text. The cache is
 // bounded: when full, the statement used least recently goes.
@@ -789,18 +791,24 @@ void TDatabase::loadCatalog() const
         c.tables[t.toLower()] = t;
     }
     // Column spellings of the whole database (used to quote bare names in old SQL).
+    auto addColumn = [&c](const QString& table, const QString& column) {
+        const QString low = column.toLower();
+        auto [it, added] = c.columns.emplace(low, column);
+        if (!added && it->second != column) c.ambiguous.insert(low);
+        c.tableColumns[table.toLower()].emplace(low, column);
+    };
     if (Engine() == TEngine::SQLite) {
         for (const auto& [low, t] : c.tables) {
             QSqlQuery q = self->ExecRaw(QStringLiteral("PRAGMA %1table_info(%2)").arg(schemaPrefix(), QuoteIdent(t)));
-            while (q.next()) c.columns.emplace(q.value(1).toString().toLower(), q.value(1).toString());
+            while (q.next()) addColumn(t, q.value(1).toString());
         }
     } else {
         QString where = m_main ? QStringLiteral("c.relnamespace = pg_my_temp_schema()")
                                : QStringLiteral("c.relnamespace = current_schema()::regnamespace");
         QSqlQuery q = self->ExecRaw(
-            "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE c.relkind = 'r' AND a.attnum > 0 "
-            "AND NOT a.attisdropped AND " + where);
-        while (q.next()) c.columns.emplace(q.value(0).toString().toLower(), q.value(0).toString());
+            "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE c.relkind = 'r' "
+            "AND a.attnum > 0 AND NOT a.attisdropped AND " + where);
+        while (q.next()) addColumn(q.value(0).toString(), q.value(1).toString());
     }
     c.loaded = true;
     m_catalog = std::move(c);
@@ -894,7 +902,43 @@ QString TDatabase::rewriteSQL(const QString& sql) const
     int i = 0;
     QChar prevSignificant;
     bool inFrom = false;
+    bool createsIndex = false;
     QString lastWord;
+    // Where a table name stands: after FROM/JOIN (and commas in a FROM list), INTO, UPDATE,
+    // TABLE, EXISTS of a DROP/CREATE, and ON of a CREATE INDEX.
+    auto tablePlace = [&] {
+        return (inFrom && (lastWord == "from" || lastWord == "join" || prevSignificant == ',')) || lastWord == "into" ||
+               lastWord == "update" || lastWord == "table" || lastWord == "exists" || lastWord == "truncate" ||
+               (createsIndex && lastWord == "on");
+    };
+    // The stored spelling of a column; a name that tables spell differently takes the
+    // spelling of a table the statement names.
+    std::optional<std::vector<QString>> named;
+    auto columnSpelling = [&](const QString& low) -> QString {
+        for (const Catalog* cat : {&m_catalog, priv && priv->Connected() ? &priv->m_catalog : nullptr}) {
+            if (!cat) continue;
+            auto it = cat->columns.find(low);
+            if (it == cat->columns.end()) continue;
+            if (cat->ambiguous.count(low)) {
+                if (!named) {
+                    named.emplace();
+                    static const QRegularExpression nameRe(QStringLiteral("\"([^\"]+)\"|([A-Za-z_][A-Za-z0-9_$]*)"));
+                    for (auto m = nameRe.globalMatch(sql); m.hasNext();) {
+                        const auto hit = m.next();
+                        named->push_back(NormalizeTableName(hit.captured(1).isEmpty() ? hit.captured(2) : hit.captured(1)).toLower());
+                    }
+                }
+                for (const QString& t : *named) {
+                    auto tc = cat->tableColumns.find(t);
+                    if (tc == cat->tableColumns.end()) continue;
+                    auto c = tc->second.find(low);
+                    if (c != tc->second.end()) return c->second;
+                }
+            }
+            return it->second;
+        }
+        return QString();
+    };
     while (i < n) {
         QChar c = sql[i];
         if (c == '\'') {
@@ -923,13 +967,18 @@ QString TDatabase::rewriteSQL(const QString& sql) const
             } else if (inner.contains('.') || inner.contains(':') || inner.contains('/') || inner.contains('\\'))
                 mapped = mapTable(tok, true, done);
             else {
-                auto it = m_catalog.tables.find(inner.toLower());
-                bool privHas = priv && priv->Connected() && priv->m_catalog.tables.count(inner.toLower());
-                if (it != m_catalog.tables.end() || privHas) mapped = mapTable(tok, true, done);
+                const QString low = inner.toLower();
+                auto it = m_catalog.tables.find(low);
+                bool privHas = priv && priv->Connected() && priv->m_catalog.tables.count(low);
+                // a name that is also a column ("Grila") is a table only where a table stands
+                const bool alsoColumn = m_catalog.columns.count(low) || (priv && priv->Connected() && priv->m_catalog.columns.count(low));
+                if ((it != m_catalog.tables.end() || privHas) && (!alsoColumn || tablePlace()))
+                    mapped = mapTable(tok, true, done);
             }
             out += done ? mapped : tok;
             i = j + 1;
             prevSignificant = '"';
+            lastWord = QStringLiteral("\"");
             continue;
         }
         if (c == ':' && i + 1 < n && sql[i + 1] == ':') {  // cast
@@ -967,8 +1016,7 @@ QString TDatabase::rewriteSQL(const QString& sql) const
             }
             QString word = sql.mid(i, j - i);
             bool qualified = (prevSignificant == '.');
-            bool tablePlace = (inFrom && (lastWord == "from" || lastWord == "join" || prevSignificant == ',')) ||
-                              lastWord == "into" || lastWord == "update" || lastWord == "table";
+            const bool atTable = tablePlace();
             int after = j;
             while (after < n && sql[after].isSpace()) ++after;
             bool isCall = after < n && sql[after] == '(';
@@ -979,27 +1027,16 @@ QString TDatabase::rewriteSQL(const QString& sql) const
                 QString mapped;
                 const bool isColumn = m_catalog.columns.count(low) ||
                                       (priv && priv->Connected() && priv->m_catalog.columns.count(low));
-                if (tablePlace || word.contains('.') || !isColumn) mapped = mapTable(word, false, done);
+                if (atTable || word.contains('.') || !isColumn) mapped = mapTable(word, false, done);
                 if (done) repl = mapped;
-                else {
-                    auto it = m_catalog.columns.find(low);
-                    if (it != m_catalog.columns.end()) repl = QuoteIdent(it->second);
-                    else if (priv && priv->Connected()) {
-                        auto pit = priv->m_catalog.columns.find(low);
-                        if (pit != priv->m_catalog.columns.end()) repl = QuoteIdent(pit->second);
-                    }
-                }
+                else if (const QString col = columnSpelling(low); !col.isEmpty()) repl = QuoteIdent(col);
             } else if (qualified && !isCall) {
-                auto it = m_catalog.columns.find(low);
-                if (it != m_catalog.columns.end()) repl = QuoteIdent(it->second);
-                else if (priv && priv->Connected()) {
-                    auto pit = priv->m_catalog.columns.find(low);
-                    if (pit != priv->m_catalog.columns.end()) repl = QuoteIdent(pit->second);
-                }
+                if (const QString col = columnSpelling(low); !col.isEmpty()) repl = QuoteIdent(col);
             }
             out += repl;
             i = j;
             prevSignificant = 'a';
+            if (low == "index" && lastWord != "\"") createsIndex = true;
             if (low == "from") inFrom = true;
             else if (low == "where" || low == "group" || low == "order" || low == "on" || low == "having" ||
                      low == "union" || low == "set" || low == "values" || low == "select" || low == "limit")

@@ -179,6 +179,10 @@ private:
         bool loaded = false;
         std::map<QString, QString> tables;   // lower-case -> stored name
         std::map<QString, QString> columns;  // lower-case -> stored spelling (any table)
+        // lower-case table -> its columns (lower-case -> stored spelling), kept for the names
+        // that tables spell differently (`ambiguous`)
+        std::map<QString, std::map<QString, QString>> tableColumns;
+        std::set<QString> ambiguous;
         std::map<QString, std::pair<TFieldDefs, TIndexDefs>> defs;  // lower-case -> definitions read
     };
     void loadCatalog() const;
