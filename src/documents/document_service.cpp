@@ -41,6 +41,16 @@ QDate toDate(const QVariant& v)
 }
 QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
+// What a stored line gives back, or the difference it moves on its unchanged key, lands on
+// the row the line records (all six fields): only a new take may fall back to another lot
+// and agent of the same price, which the line then records. Otherwise the quantity would
+// move to a row the line does not name, and the stock would drift from its documents.
+TStockRule ownRow(TStockRule rule)
+{
+    rule.MatchFirstOfFour = false;
+    return rule;
+}
+
 const char* const kLineColumns =
     R"("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate", "Pret_achizitie",
        "Pret_vinzare", "Pret_vz_echiv_USD", "TVA", "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri",
@@ -457,7 +467,7 @@ TOutcome TDocumentService::DeleteDocument(double contor)
         const TStockRule& rule = StockRule(m_policy.StockVariant);
         for (const DocLine& l : ReadLines(contor))
             for (const TStockCall& call : PlanLineDelete(rule, {l.Key(), l.Qty.value_or(0), l.Barcode}))
-                if (auto refused = applyStock(stock, rule, call)) return TOutcome{refused};
+                if (auto refused = applyStock(stock, ownRow(rule), call)) return TOutcome{refused};
     }
     m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ?)").arg(lines), {contor});
     if (m_policy.PaymentRule != TPaymentRule::None)
@@ -515,7 +525,8 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
         const TStockLine saved = stored ? TStockLine{stored->Key(), stored->Qty.value_or(0), stored->Barcode} : TStockLine{};
         const TStockLine current{line.Key(), line.Qty.value_or(0), line.Barcode};
         for (const TStockCall& call : PlanLinePost(rule, saved, current)) {
-            const TStockOutcome o = stock.Apply(rule, call, rule.Variant == TStockVariant::Return);
+            const bool own = stored && call.Key == saved.Key;
+            const TStockOutcome o = stock.Apply(own ? ownRow(rule) : rule, call, rule.Variant == TStockVariant::Return);
             if (!o.Ok()) {
                 r.Outcome = TOutcome{refusalOf(o, call)};
                 return r;  // the transaction rolls back
@@ -598,7 +609,7 @@ TOutcome TDocumentService::DeleteLine(double contor, double contorSec)
             TStockService stock(m_db, m_settings);
             const TStockRule& rule = StockRule(m_policy.StockVariant);
             for (const TStockCall& call : PlanLineDelete(rule, {stored.Key(), stored.Qty.value_or(0), stored.Barcode}))
-                if (auto refused = applyStock(stock, rule, call)) return TOutcome{refused};
+                if (auto refused = applyStock(stock, ownRow(rule), call)) return TOutcome{refused};
         }
     }
     m_db.Exec(QString(R"(DELETE FROM %1 WHERE "Contor" = ? AND "Contor_secundar" = ?)").arg(QuoteIdent(m_policy.LineTable)),

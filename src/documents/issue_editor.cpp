@@ -58,7 +58,9 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
     : QWidget(parent), m_db(db), m_settings(settings)
 {
     m_model = std::make_unique<TIssueEditorModel>(db, settings, user, today);
-    Hooks().Transfer = [this, &db, &settings, user](double contor) { RunTransfer(this, db, settings, user, contor); };
+    Hooks().Transfer = [this, &db, &settings, user, today](double contor) {
+        RunTransfer(this, db, settings, user, today, contor);
+    };
     Hooks().Ask = [](const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
         return MessageDlg(text, type, buttons);
     };

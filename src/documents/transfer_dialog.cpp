@@ -213,9 +213,10 @@ bool ExecuteTransferDlg(QWidget* owner, TDatabase& db, const TTransferFlags& fla
     return true;
 }
 
-bool RunTransfer(QWidget* owner, TDatabase& db, const TSettings& settings, const TLoggedUser& user, double contor)
+bool RunTransfer(QWidget* owner, TDatabase& db, const TSettings& settings, const TLoggedUser& user, QDate today,
+                 double contor)
 {
-    TTransferService service(db, settings, user);
+    TTransferService service(db, settings, user, today);
     // A document the user may not change, or one already transferred, is refused before
     // the dialog.
     if (const TOutcome o = service.Check(contor); !o) {

@@ -95,4 +95,5 @@ TTransferDlgRunner SetTransferDlgRunner(TTransferDlgRunner runner);
 // The issue editor's "T&ransfer" on a posted document: the check (rights, a document
 // already transferred), the dialog, the transfer with the status texts and its one message
 // on a refusal or a failure. True when the transfer was made.
-bool RunTransfer(QWidget* owner, TDatabase& db, const TSettings& settings, const TLoggedUser& user, double contor);
+bool RunTransfer(QWidget* owner, TDatabase& db, const TSettings& settings, const TLoggedUser& user, QDate today,
+                 double contor);

@@ -1,8 +1,9 @@
 #include "documents/transfer_service.h"
 
-#include "documents/counters.h"
+#include "documents/article_catalog.h"
 #include "documents/doc_checks.h"
 #include "documents/doc_policy.h"
+#include "documents/receipt_service.h"
 #include "platform/db/database.h"
 
 #include <QSqlQuery>
@@ -11,10 +12,6 @@
 namespace {
 
 QVariant keyText(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-QVariant text(const QString& s)
-{
-    return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
-}
 QVariant date(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
 QVariant num(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
 QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
@@ -77,45 +74,6 @@ std::vector<MovedLine> issueLines(TDatabase& db, double contor)
     return lines;
 }
 
-// The default receipt writer: the receipt tables and the receipt variant of the stock rule.
-class TReceiptTables : public TTransferReceipts {
-public:
-    TReceiptTables(TDatabase& db, const TSettings& settings) : m_db(db), m_stock(db, settings) {}
-
-    double NewReceipt(const TTransferReceiptHeader& h, std::optional<TRefusal>& refusal) override
-    {
-        const TCounterDraw draw = TDocCounters(m_db).Draw(TCounterKind::In);
-        if (!draw.Ok()) {
-            refusal = draw.Refusal;
-            return 0;
-        }
-        m_db.Exec(R"(INSERT INTO "Doc_in" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Explicatie")
-                     VALUES (?, ?, ?, ?, ?, ?))",
-                  {draw.Contor, date(h.RegDate), num(h.Number), QStringLiteral("AE"), date(h.Date),
-                   QString(TransferMsg::ReceiptExplanation)});
-        return draw.Contor;
-    }
-
-    void AddLine(const TTransferReceiptLine& l) override
-    {
-        // The accounts come from the article's catalog row (none when it has no row).
-        m_db.Exec(R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Lot",
-                                            "Cantitate", "Pret_achizitie_lei", "TVA", "Cont_marfa", "Cont_TVA_Intrari",
-                                            "Agent")
-                     VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0,
-                             (SELECT "Cont_marfa" FROM "Catalog" WHERE "Grupa" = ? AND "Cod" = ?),
-                             (SELECT "Cont_TVA_Intrari" FROM "Catalog" WHERE "Grupa" = ? AND "Cod" = ?), ?))",
-                  {l.Contor, l.ContorSec, text(l.Key.Warehouse), text(l.Key.Group), text(l.Key.Article), text(l.Key.Lot),
-                   l.Qty, l.Key.Price, keyText(l.Key.Group), keyText(l.Key.Article), keyText(l.Key.Group),
-                   keyText(l.Key.Article), text(l.Key.Agent)});
-        m_stock.Apply(StockRule(TStockVariant::Receipt), l.Key, l.Qty);
-    }
-
-private:
-    TDatabase& m_db;
-    TStockService m_stock;
-};
-
 }  // namespace
 
 QString TransferMsg::AlreadyTransferred(double receiptContor)
@@ -124,19 +82,10 @@ QString TransferMsg::AlreadyTransferred(double receiptContor)
         .arg(QString::number(receiptContor, 'f', 0));
 }
 
-std::unique_ptr<TTransferReceipts> DefaultTransferReceipts(TDatabase& db, const TSettings& settings)
-{
-    return std::make_unique<TReceiptTables>(db, settings);
-}
-
-TTransferService::TTransferService(TDatabase& db, const TSettings& settings, TLoggedUser user)
-    : m_db(db), m_settings(settings), m_user(std::move(user)), m_receipts(DefaultTransferReceipts(db, settings))
+TTransferService::TTransferService(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today)
+    : m_db(db), m_settings(settings), m_user(std::move(user)), m_today(today)
 {
 }
-
-TTransferService::~TTransferService() = default;
-
-void TTransferService::SetReceipts(std::unique_ptr<TTransferReceipts> receipts) { m_receipts = std::move(receipts); }
 
 TTransferFlags TTransferService::Flags(double contor) const
 {
@@ -242,13 +191,16 @@ TTransferResult TTransferService::Transfer(double contor, const TTransferTarget&
             m_db.Exec(R"(DELETE FROM "Cfser" WHERE "Contor" = ?)", {contor});
         }
 
-        // The receipt header.
-        std::optional<TRefusal> refusal;
-        const double receipt = m_receipts->NewReceipt({h.RegDate, h.Number, h.Date}, refusal);
-        if (refusal) {
-            r.Outcome = TOutcome{refusal};
+        // The receipt: the document's dates and number, "AE", "Transfer".
+        TReceiptService receipts(m_db, m_settings, m_user, m_today);
+        const ReceiptNewResult made = receipts.NewDocument(h.RegDate);
+        if (!made.Outcome) {
+            r.Outcome = made.Outcome;
             return r;
         }
+        const double receipt = made.Header.Contor;
+        m_db.Exec(R"(UPDATE "Doc_in" SET "Numar" = ?, "Tip" = 'AE', "Data" = ?, "Explicatie" = ? WHERE "Contor" = ?)",
+                  {num(h.Number), date(h.Date), QString(TransferMsg::ReceiptExplanation), receipt});
 
         // The issue lines at purchase price, without VAT; their key and quantity stay, so
         // their stock does not move.
@@ -257,12 +209,27 @@ TTransferResult TTransferService::Transfer(double contor, const TTransferTarget&
                      AND "TVA" IS NOT NULL AND "TVA" = 0 AND COALESCE("Pret_vz_echiv_USD", 0) = 0))",
                   {contor});
 
-        // One receipt line per issue line, in line order, numbered from 0.
+        // One receipt line per issue line, in line order, at the target warehouse and the
+        // same purchase price and lot, VAT 0, the article's goods and input-VAT accounts.
         const QString agent = target.AgentChosen ? target.Agent.trimmed() : QString();
-        double sec = 0;
         for (const MovedLine& l : issueLines(m_db, contor)) {
-            m_receipts->AddLine({receipt, sec, StockKey{target.Warehouse, l.Group, l.Article, l.Price, l.Lot, agent}, l.Qty});
-            sec += 1;
+            ReceiptLine line;
+            line.Contor = receipt;
+            line.Warehouse = target.Warehouse;
+            line.Group = l.Group;
+            line.Article = l.Article;
+            line.Lot = l.Lot;
+            line.Qty = l.Qty;
+            line.LeiPrice = l.Price;
+            line.Agent = agent;
+            if (const auto art = ReadArticle(m_db, {l.Group, l.Article})) {
+                line.GoodsAccount = art->Cont_marfa;
+                line.VatAccount = art->Cont_TVA_Intrari;
+            }
+            if (const ReceiptLinePostResult posted = receipts.PostLine(line); !posted.Outcome) {
+                r.Outcome = posted.Outcome;
+                return r;
+            }
         }
         tr.Commit();
         r.ReceiptContor = receipt;

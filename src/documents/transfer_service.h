@@ -6,8 +6,10 @@
 //
 // `Transfer` is one transaction: the issue header and lines, the receipt header and lines
 // and the receipt's stock commit together or not at all. The issue lines keep their stock
-// effect in their own warehouses (their key and quantity do not change); the target
-// warehouse gains each quantity on its six-field row (the receipt variant of the stock rule).
+// effect in their own warehouses (their key and quantity do not change); the receipt is
+// written through the receipt service, so the target warehouse gains each quantity on its
+// six-field row (the receipt variant of the stock rule). Receipt lines are numbered from 1,
+// as every receipt's are: the receipt editor takes line number 0 for a line not yet stored.
 #include "documents/doc_outcome.h"
 #include "documents/stock_service.h"
 #include "frame/defaults.h"
@@ -15,7 +17,6 @@
 
 #include <QDate>
 #include <QString>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,36 +53,9 @@ inline const char* const ReceiptExplanation = "Transfer";
 QString AlreadyTransferred(double receiptContor);
 }  // namespace TransferMsg
 
-// The receipt side of a transfer: its header and its lines with their stock. Each call
-// joins the caller's transaction.
-struct TTransferReceiptHeader {
-    QDate RegDate;
-    std::optional<double> Number;
-    QDate Date;
-};
-struct TTransferReceiptLine {
-    double Contor = 0;
-    double ContorSec = 0;
-    StockKey Key;  // target warehouse, group, article, purchase price, lot, agent
-    double Qty = 0;
-};
-class TTransferReceipts {
-public:
-    virtual ~TTransferReceipts() = default;
-    // Draws the receipt id and stores the header ("AE", "Transfer"); 0 and the refusal
-    // when no id can be drawn.
-    virtual double NewReceipt(const TTransferReceiptHeader& header, std::optional<TRefusal>& refusal) = 0;
-    // Stores one line (VAT 0, the article's goods and input-VAT accounts) and adds its
-    // quantity to the target stock row.
-    virtual void AddLine(const TTransferReceiptLine& line) = 0;
-};
-// The receipt writer used by default.
-std::unique_ptr<TTransferReceipts> DefaultTransferReceipts(TDatabase& db, const TSettings& settings);
-
 class TTransferService {
 public:
-    TTransferService(TDatabase& db, const TSettings& settings, TLoggedUser user);
-    ~TTransferService();
+    TTransferService(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today);
 
     // What the transfer will change in the document.
     TTransferFlags Flags(double contor) const;
@@ -95,12 +69,9 @@ public:
     // The whole transfer, in one transaction. A refusal or a failure changes nothing.
     TTransferResult Transfer(double contor, const TTransferTarget& target);
 
-    // Replaces the receipt writer (the receipt service, or a test's).
-    void SetReceipts(std::unique_ptr<TTransferReceipts> receipts);
-
 private:
     TDatabase& m_db;
     const TSettings& m_settings;
     TLoggedUser m_user;
-    std::unique_ptr<TTransferReceipts> m_receipts;
+    QDate m_today;
 };

@@ -74,7 +74,7 @@ protected:
     }
     TTransferService Service(TLoggedUser user = {"AB", "Ana", 0})
     {
-        return TTransferService(Db(), Settings, std::move(user));
+        return TTransferService(Db(), Settings, std::move(user), Today);
     }
     double StockOf(const QString& wh, const QString& art, double price, const QString& lot, const QString& agent)
     {
@@ -102,11 +102,11 @@ protected:
     {
         if (IsPg()) {
             Db().ExecRaw(R"(CREATE FUNCTION gp_fail() RETURNS trigger AS $$ BEGIN
-                            IF NEW."Contor_secundar" = 1 THEN RAISE EXCEPTION 'disc plin'; END IF; RETURN NEW; END $$
+                            IF NEW."Contor_secundar" = 2 THEN RAISE EXCEPTION 'disc plin'; END IF; RETURN NEW; END $$
                             LANGUAGE plpgsql)");
             Db().ExecRaw(R"(CREATE TRIGGER gp_fail BEFORE INSERT ON "Item_in" FOR EACH ROW EXECUTE FUNCTION gp_fail())");
         } else {
-            Db().ExecRaw(R"(CREATE TRIGGER gp_fail BEFORE INSERT ON "Item_in" WHEN NEW."Contor_secundar" = 1
+            Db().ExecRaw(R"(CREATE TRIGGER gp_fail BEFORE INSERT ON "Item_in" WHEN NEW."Contor_secundar" = 2
                             BEGIN SELECT RAISE(ABORT, 'disc plin'); END)");
         }
     }
@@ -166,7 +166,7 @@ TEST_P(TransferTest, AnInvoiceBecomesADispatchNoteAndTheGoodsEnterTheTargetWareh
                      {Today, Today})
                   .toInt(),
               1);
-    // Its lines from 0, in line order, at the target, VAT 0, the catalog's accounts, no agent.
+    // Its lines from 1, in line order, at the target, VAT 0, the catalog's accounts, no agent.
     QSqlQuery lines = Db().Exec(R"(SELECT "Contor_secundar", "Cod_gestiune", "Cod_articol", "Lot", "Cantitate",
                                    "Pret_achizitie_lei", "TVA", "Cont_marfa", "Cont_TVA_Intrari", "Agent",
                                    "Pret_achizitie_valuta", "Valuta"
@@ -176,7 +176,7 @@ TEST_P(TransferTest, AnInvoiceBecomesADispatchNoteAndTheGoodsEnterTheTargetWareh
         const char *art, *lot;
         double qty, price;
         const char *goods, *vat;
-    } want[] = {{0, "A1", "", 3, 10, "371", "4426"}, {1, "A2", "L7", 2, 4, "372", "4427"}};
+    } want[] = {{1, "A1", "", 3, 10, "371", "4426"}, {2, "A2", "L7", 2, 4, "372", "4427"}};
     for (const auto& w : want) {
         ASSERT_TRUE(lines.next());
         EXPECT_EQ(lines.value(0).toDouble(), w.sec);
