@@ -1,3 +1,4 @@
+#include "commerce/commerce_menu.h"
 #include "controls/program_utils.h"
 #include "frame/app_exception.h"
 #include "documents/document_menu.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     RegisterReportRunners();
     TMainForm form;
     RegisterDocumentHandlers(form);
+    RegisterCommerceHandlers(form);
     form.showMaximized();
     return app.exec();
 }

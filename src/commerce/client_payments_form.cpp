@@ -1,0 +1,498 @@
+#include "commerce/client_payments_form.h"
+
+#include "controls/date_edit.h"
+#include "controls/grid_layout.h"
+#include "controls/program_utils.h"
+#include "documents/window_guard.h"
+#include "frame/defaults.h"
+#include "frame/settings_state.h"
+#include "platform/core/formats.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/messages.h"
+#include "platform/db/database.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<QWidget> PayForm;
+
+namespace {
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+TDateEdit* dateEdit(QWidget* owner, const char* name)
+{
+    auto* e = new TDateEdit(owner);
+    e->setObjectName(name);
+    e->setMaxLength(10);
+    return e;
+}
+
+void okCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel, QBoxLayout* into)
+{
+    ok = new QPushButton("OK", d);
+    ok->setObjectName("OKBtn");
+    ok->setDefault(true);
+    cancel = new QPushButton("&Renunta", d);
+    cancel->setObjectName("CancelBtn");
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    into->addLayout(row);
+}
+
+// The dialog's choices live for the whole run, as its one allocated object did.
+TPayDialogState& savedDialogState()
+{
+    static TPayDialogState s;
+    return s;
+}
+
+std::optional<double> optFloat(const TField& f)
+{
+    if (f.IsNull()) return std::nullopt;
+    return f.AsFloat();
+}
+}  // namespace
+
+// ---- TSelPayDateDlg
+
+TSelPayDateDlg::TSelPayDateDlg(QWidget* owner) : QDialog(owner)
+{
+    setObjectName("SelPayDateDlg");
+    setWindowTitle(ReceivablesMsg::SelectCaption);
+    auto* root = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    FromEdit = dateEdit(this, "FromEdit");
+    ToEdit = dateEdit(this, "ToEdit");
+    SDate = dateEdit(this, "SDate");
+    auto* fromLabel = new QLabel("&Facturi emise din", this);
+    fromLabel->setBuddy(FromEdit);
+    grid->addWidget(fromLabel, 0, 0);
+    grid->addWidget(FromEdit, 0, 1);
+    grid->addWidget(new QLabel("pîna în", this), 0, 2);
+    grid->addWidget(ToEdit, 0, 3);
+    CB = new QCheckBox("&Include numai facturile scadente  pîna la data :", this);
+    CB->setObjectName("CB");
+    grid->addWidget(CB, 1, 0, 1, 3);
+    grid->addWidget(SDate, 1, 3);
+    ViewAllCB = new QCheckBox("&Afiseaza numai facturile neîncasate", this);
+    ViewAllCB->setObjectName("ViewAllCB");
+    ViewAllCB->setChecked(true);
+    grid->addWidget(ViewAllCB, 2, 0, 1, 4);
+    root->addLayout(grid);
+    okCancel(this, OKBtn, CancelBtn, root);
+    // The due-by date is editable only with its box ticked.
+    connect(CB, &QCheckBox::toggled, SDate, &QWidget::setEnabled);
+    SDate->setEnabled(false);
+}
+
+void TSelPayDateDlg::Show(const TPayDialogState& s)
+{
+    FromEdit->SetValue(s.From);
+    ToEdit->SetValue(s.To);
+    SDate->SetValue(s.DueBy);
+    CB->setChecked(s.DueLimit);
+    SDate->setEnabled(s.DueLimit);
+    ViewAllCB->setChecked(s.OnlyUnpaid);
+}
+
+TPayDialogState TSelPayDateDlg::State() const
+{
+    TPayDialogState s;
+    s.From = FromEdit->Value();
+    s.To = ToEdit->Value();
+    s.DueBy = SDate->Value();
+    s.DueLimit = CB->isChecked();
+    s.OnlyUnpaid = ViewAllCB->isChecked();
+    return s;
+}
+
+void TSelPayDateDlg::accept()
+{
+    // A text that is not a date keeps the dialog open (the edit says why).
+    if (!FromEdit->Commit() || !ToEdit->Commit()) return;
+    if (CB->isChecked() && !SDate->Commit()) return;
+    QDialog::accept();
+}
+
+bool ExecuteSelPayDate(QWidget* owner, TPayDialogState& state)
+{
+    TSelPayDateDlg dlg(owner);
+    dlg.Show(state);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const TPayDialogState chosen = dlg.State();
+    state.From = chosen.From;
+    state.To = chosen.To;
+    if (TOutcome o = CheckReceivablesPeriod(chosen.Period()); !o) {
+        Beep();
+        MessageDlg(o.Message(), mtWarning, mbOK);
+        return false;
+    }
+    state = chosen;
+    return true;
+}
+
+// ---- TSelPayDateDlg1
+
+TSelPayDateDlg1::TSelPayDateDlg1(QWidget* owner, const QDate& today) : QDialog(owner)
+{
+    setObjectName("SelPayDateDlg1");
+    setWindowTitle(ReceivablesMsg::PeriodCaption);
+    auto* root = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    FromEdit = dateEdit(this, "FromEdit");
+    ToEdit = dateEdit(this, "ToEdit");
+    FromEdit->SetValue(today);
+    ToEdit->SetValue(today);
+    row->addWidget(new QLabel("Restante din", this));
+    row->addWidget(FromEdit);
+    row->addWidget(new QLabel("pana in", this));
+    row->addWidget(ToEdit);
+    root->addLayout(row);
+    okCancel(this, OKBtn, CancelBtn, root);
+}
+
+void TSelPayDateDlg1::accept()
+{
+    if (!FromEdit->Commit() || !ToEdit->Commit()) return;
+    QDialog::accept();
+}
+
+// ---- TPayForm
+
+TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, const TLoggedUser& user, const QDate& today,
+                   const QString& privateDir, const TReceivablesPeriod& period)
+    : QWidget(parent),
+      m_today(today),
+      m_model(db, settings, user, today),
+      m_docsLayout(privateDir + "acitari.cfg"),
+      m_paymentsLayout(privateDir + "actneacit.cfg")
+{
+    setObjectName("PayForm");
+    setWindowTitle(ReceivablesMsg::Caption);
+    AskPeriod = [this](QWidget* owner, QDate& from, QDate& to) {
+        TSelPayDateDlg1 dlg(owner, m_today);
+        const bool ok = dlg.exec() == QDialog::Accepted;
+        from = dlg.FromEdit->Value();
+        to = dlg.ToEdit->Value();
+        return ok;
+    };
+
+    // ---- data
+    TDatabase& priv = db.PrivateDatabase() ? *db.PrivateDatabase() : db;
+    Clients.SetDatabase(&db);
+    Clients.Name = "Clients";
+    Clients.SQL = QStringList{m_model.Service().ClientsSql(":NoClient")};
+    Answ.SetDatabase(&priv);
+    Answ.DatabaseName = "BNV_PRIV";
+    Answ.Name = "Answ";
+    Answ.TableName = TClientReceivables::AnswerTable;
+    Answ.ReadOnly = true;
+    Answ.AddCalcField("TDiff", ftFloat);
+    Answ.OnCalcFields = [](TDataSet& d) {
+        d.FieldByName("TDiff").SetAsFloat(d.FieldByName("TVal").AsFloat() - d.FieldByName("TPVal").AsFloat());
+    };
+    ClnPay.SetDatabase(&db);
+    ClnPay.Name = "ClnPay";
+    ClnPay.TableName = "Clnpay";
+    DSClients.SetDataSet(&Clients);
+    DSAnsw.SetDataSet(&Answ);
+    DSClnPay.SetDataSet(&ClnPay);
+
+    // ---- components
+    auto* root = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QMenu* doc = menu->addMenu("&Document");
+    QAction* list = doc->addAction("&Listeaza");
+    list->setShortcut(QKeySequence("Ctrl+L"));
+    list->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(list);
+    root->setMenuBar(menu);
+
+    auto* body = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    ClGrid = new TDBGridNormal(this);
+    ClGrid->setObjectName("ClGrid");
+    auto* clLabel = new QLabel("&Clienti restanti:", this);
+    clLabel->setBuddy(ClGrid);
+    SearchEdit = new QLineEdit(this);
+    SearchEdit->setObjectName("SearchEdit");
+    left->addWidget(clLabel);
+    left->addWidget(SearchEdit);
+    left->addWidget(ClGrid, 1);
+    body->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    FGrid = new TDBGridNormal(this);
+    FGrid->setObjectName("FGrid");
+    PGrid = new TDBGridNormal(this);
+    PGrid->setObjectName("PGrid");
+    auto* fLabel = new QLabel("&Facturi neachitate:", this);
+    fLabel->setBuddy(FGrid);
+    auto* pLabel = new QLabel("&Achitari:", this);
+    pLabel->setBuddy(PGrid);
+    right->addWidget(fLabel);
+    right->addWidget(FGrid, 2);
+    right->addWidget(pLabel);
+    right->addWidget(PGrid, 1);
+    body->addLayout(right, 2);
+    root->addLayout(body, 1);
+
+    auto* buttons = new QHBoxLayout;
+    PrnBtn = new QPushButton("&Restante", this);
+    BitBtn1 = new QPushButton("&Rest per client", this);
+    BitBtn2 = new QPushButton("&Rest per perioada", this);
+    ChPrnBtn = new QPushButton("&Chitanta", this);
+    PrnBtn->setObjectName("PrnBtn");
+    BitBtn1->setObjectName("BitBtn1");
+    BitBtn2->setObjectName("BitBtn2");
+    ChPrnBtn->setObjectName("ChPrnBtn");
+    for (QPushButton* b : {PrnBtn, BitBtn1, BitBtn2, ChPrnBtn}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    root->addLayout(buttons);
+
+    struct Col {
+        const char* field;
+        const char* title;
+        bool visible;
+    };
+    auto addColumns = [](TDBGridNormal* grid, const std::vector<Col>& cols) {
+        for (const Col& c : cols) {
+            TColumn& col = grid->Columns().Add();
+            col.FieldName = c.field;
+            if (*c.title) col.Title.SetCaption(c.title);
+            col.SetVisible(c.visible);
+        }
+    };
+    addColumns(ClGrid, {{"Nume_client", "Nume client", true}});
+    addColumns(FGrid, {{"Data", "", true},
+                       {"Data_scadenta", "Data scadenta", true},
+                       {"Tip", "", true},
+                       {"Numar", "", true},
+                       {"TVal", "Valoare", true},
+                       {"TPVal", "Achitat", true},
+                       {"TDiff", "Ramas de plata", true}});
+    addColumns(PGrid, {{"Data_platii", "", true},
+                       {"Suma", "", true},
+                       {"Comentariu", "", true},
+                       {"Cont_contabil", "", true},
+                       {"Cod_client", "", false},
+                       {"Contor_document", "", false},
+                       {"Nrcrt", "", false}});
+    ClGrid->SetOptions((ClGrid->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
+    ClGrid->ReadOnly = true;
+    FGrid->SetOptions((FGrid->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
+    FGrid->ReadOnly = true;
+    PGrid->SetOptions((PGrid->Options() | dgEditing) & ~(dgRowSelect | dgAlwaysShowSelection));
+    PGrid->ReadOnly = false;
+
+    setWindowTitle(ReceivablesMsg::WindowCaption(user, period.From, period.To));
+    WaitCursor wait;
+    try {
+        if (QFile::exists(m_docsLayout)) LoadColumnLayout(FGrid->Columns(), m_docsLayout);
+        if (QFile::exists(m_paymentsLayout)) LoadColumnLayout(PGrid->Columns(), m_paymentsLayout);
+        m_model.Service().OnStatus = [](const QString& s) { PostStatusText(s); };
+        if (TOutcome o = m_model.Open(period); !o) {
+            QApplication::restoreOverrideCursor();
+            MessageDlg(o.Message(), mtWarning, mbOK);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return;
+        }
+        setWindowTitle(m_model.Caption());
+        Clients.ParamByName("NoClient").SetAsString(ReceivablesMsg::NoClient);
+        Clients.Open();
+        Answ.SetIndexFieldNames("Client;Contor");
+        Answ.SetMasterSource(&DSClients);
+        Answ.SetMasterFields("Client");
+        Answ.Open();
+        for (const char* f : {"TVal", "TPVal", "TDiff"}) Answ.FieldByName(f).DisplayFormat = "#,##0.00";
+        ClnPay.SetIndexFieldNames("Cod_client;Contor_document;Data_platii;Nrcrt");
+        ClnPay.SetMasterSource(&DSAnsw);
+        ClnPay.SetMasterFields("Client;Contor");
+        ClnPay.OnNewRecord = [this](TDataSet& d) { d.FieldByName("Data_platii").SetAsDate(m_model.NewPaymentDate()); };
+        ClnPay.BeforePost = [this](TDataSet& d) {
+            TField& date = d.FieldByName("Data_platii");
+            const std::optional<QDate> day = date.IsNull() ? std::nullopt : std::optional<QDate>(date.AsDate());
+            if (TOutcome o = m_model.CheckPayment(day, optFloat(d.FieldByName("Suma"))); !o) RefuseWith(o);
+        };
+        ClnPay.Open();
+        ClnPay.FieldByName("Data_platii").EditMask = "!99/99/0099;1;_";
+        ClnPay.FieldByName("Suma").DisplayFormat = "#,##0.00";
+        ClGrid->SetDataSource(&DSClients);
+        FGrid->SetDataSource(&DSAnsw);
+        PGrid->SetDataSource(&DSClnPay);
+    } catch (const EAbort&) {
+        return;
+    } catch (const EDatabaseError& e) {
+        QApplication::restoreOverrideCursor();
+        MessageDlg(ReceivablesMsg::OpenError + "\n<" + e.Message() + ">!", mtError, mbOK);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    connect(PrnBtn, &QPushButton::clicked, this, [this] { AllClientsClick(); });
+    connect(list, &QAction::triggered, this, [this] { AllClientsClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ClientClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { ClientPeriodClick(); });
+    connect(ChPrnBtn, &QPushButton::clicked, this, [this] { PrintReceiptClick(); });
+    connect(SearchEdit, &QLineEdit::textChanged, this, [this](const QString& t) { SearchClient(t); });
+    m_opened = true;
+    resize(960, 560);
+}
+
+TPayForm::~TPayForm()
+{
+    if (PayForm == this) PayForm = nullptr;
+    ClGrid->SetDataSource(nullptr);
+    FGrid->SetDataSource(nullptr);
+    PGrid->SetDataSource(nullptr);
+}
+
+void TPayForm::currentClientToModel()
+{
+    m_model.SetCurrentClient(Clients.Active() && !Clients.IsEmpty() ? Clients.FieldByName("Client").AsString() : QString());
+}
+
+bool TPayForm::PostPending()
+{
+    if (!ClnPay.Active() || (ClnPay.State() != dsEdit && ClnPay.State() != dsInsert)) return true;
+    PGrid->UpdateEditorText();
+    return Guarded([&] {
+        if (!ClnPay.Post()) throw EAbort();
+    });
+}
+
+void TPayForm::PrintReceiptClick()
+{
+    if (!PostPending()) return;
+    Guarded([&] {
+        std::optional<TPaymentKey> current;
+        if (ClnPay.Active() && !ClnPay.IsEmpty() && ClnPay.State() == dsBrowse) {
+            const TField& date = ClnPay.FieldByName("Data_platii");
+            if (!date.IsNull())
+                current = TPaymentKey{ClnPay.FieldByName("Cod_client").AsString(),
+                                      ClnPay.FieldByName("Contor_document").AsFloat(), date.AsDate()};
+        }
+        const TReceiptOutcome r = m_model.PrintReceipt(this, current);
+        if (!r.Warning.isEmpty()) MessageDlg(r.Warning, mtWarning, mbOK);
+        if (!r.Message.isEmpty()) MessageDlg(r.Message, r.IsError ? mtError : mtWarning, mbOK);
+    });
+}
+
+void TPayForm::AllClientsClick()
+{
+    Guarded([&] { m_model.AllClientsReport(this); });
+}
+
+void TPayForm::ClientClick()
+{
+    currentClientToModel();
+    Guarded([&] { m_model.ClientReport(this); });
+}
+
+void TPayForm::ClientPeriodClick()
+{
+    currentClientToModel();
+    QDate from = m_today, to = m_today;
+    const bool confirmed = AskPeriod && AskPeriod(this, from, to);
+    Guarded([&] { m_model.ClientPeriodReport(this, confirmed, from, to); });
+}
+
+void TPayForm::SearchClient(const QString& text)
+{
+    if (text.isEmpty() || !Clients.Active()) return;
+    Guarded([&] { Clients.Locate("Nume_client", {text}, loCaseInsensitive | loPartialKey); });
+}
+
+void TPayForm::RefreshTimerTick()
+{
+    if (!m_opened) return;
+    Guarded([&] {
+        // A complete row is saved; one still missing its date or amount waits for the user.
+        if (ClnPay.State() == dsEdit || ClnPay.State() == dsInsert) {
+            PGrid->UpdateEditorText();
+            const TField& date = ClnPay.FieldByName("Data_platii");
+            if (date.IsNull() || ClnPay.FieldByName("Suma").IsNull()) return;
+            if (!ClnPay.Post()) return;
+        }
+        ClnPay.PrepareRefresh();
+        RefreshDataSet(ClnPay);
+    });
+}
+
+void TPayForm::closeEvent(QCloseEvent* event)
+{
+    if (m_opened && !PostPending()) {
+        event->ignore();
+        return;
+    }
+    if (m_opened) {
+        SaveColumnLayout(FGrid->Columns(), m_docsLayout);
+        SaveColumnLayout(PGrid->Columns(), m_paymentsLayout);
+    }
+    try {
+        ClnPay.Close();
+        Answ.Close();
+        Clients.Close();
+    } catch (const EDatabaseError& e) {
+        ShowDatabaseError(e);
+    }
+    QWidget::closeEvent(event);
+}
+
+// ---- opener
+
+void OpenClientPayments(QWidget* owner)
+{
+    auto create = [owner]() -> QWidget* {
+        const QDate today = QDate::currentDate();
+        TPayDialogState& s = savedDialogState();
+        s.To = today;
+        s.From = today.addDays(-30);
+        s.DueBy = today.addDays(365);
+        if (TIniFile* ini = ExeIni()) {
+            QDate stored;
+            if (TryStrToDate(ini->ReadString(ProgramIni::Default, ProgramIni::StartDate, DateToStr(s.From)), stored))
+                s.From = stored;
+        }
+        if (!ExecuteSelPayDate(owner, s)) return nullptr;
+        if (owner) owner->repaint();
+        if (TIniFile* ini = ExeIni()) ini->WriteString(ProgramIni::Default, ProgramIni::StartDate, DateToStr(s.From));
+        const TLoggedUser user{CurrentUserCode, CurrentUserName, CurrentUserLevel};
+        auto* f = new TPayForm(owner, Session().Database("TSTOCK"), CurrentSettings, user, today, PrivateDir, s.Period());
+        if (!f->Opened()) {
+            delete f;
+            return nullptr;
+        }
+        f->setWindowFlags(Qt::Widget);
+        return f;
+    };
+    if (TMainForm* main = TMainForm::Instance()) {
+        main->ShowChild(PayForm, create);
+        return;
+    }
+    if (PayForm) {
+        PayForm->showNormal();
+        PayForm->raise();
+        return;
+    }
+    if (QWidget* w = create()) {
+        PayForm = w;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+}

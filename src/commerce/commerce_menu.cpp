@@ -1,0 +1,10 @@
+#include "commerce/commerce_menu.h"
+
+#include "commerce/client_payments_form.h"
+#include "documents/window_guard.h"
+#include "frame/main_form.h"
+
+void RegisterCommerceHandlers(TMainForm& form)
+{
+    form.SetHandler("Facturineincasate1Click", [&form] { Guarded([&form] { OpenClientPayments(&form); }); });
+}
