@@ -2,7 +2,9 @@
 
 #include "controls/date_edit.h"
 #include "controls/grid_layout.h"
+#include "controls/print_settings.h"
 #include "controls/program_utils.h"
+#include "documents/issue_forms.h"
 #include "documents/window_guard.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
@@ -68,6 +70,22 @@ std::optional<double> optFloat(const TField& f)
     return f.AsFloat();
 }
 }  // namespace
+
+TPayHooks& DefaultPayHooks()
+{
+    static TPayHooks hooks = [] {
+        TPayHooks h;
+        h.PrintReceipt = [](QWidget* owner, TDatabase& db, const TSettings& settings, double contor, double number,
+                            const QDate& date) {
+            if (!ExecutePrintDialog(owner)) return;
+            // The form is released when printed, also when printing fails.
+            if (TDocReportFormPtr form = PrintPaymentReceipt(owner, db, settings, date, number, contor))
+                ApplyPrintSettings(form->Rep, owner);
+        };
+        return h;
+    }();
+    return hooks;
+}
 
 // ---- TSelPayDateDlg
 

@@ -10,15 +10,9 @@ TReceivablesPeriod TPayDialogState::Period() const
     return p;
 }
 
-TPayHooks& DefaultPayHooks()
-{
-    static TPayHooks hooks;
-    return hooks;
-}
-
 TClientPaymentsModel::TClientPaymentsModel(TDatabase& db, const TSettings& settings, const TLoggedUser& user,
                                            const QDate& today)
-    : m_service(db, settings, user), m_user(user), m_today(today), m_hooks(DefaultPayHooks())
+    : m_service(db, settings, user), m_settings(settings), m_user(user), m_today(today), m_hooks(DefaultPayHooks())
 {
 }
 
@@ -43,7 +37,7 @@ TReceiptOutcome TClientPaymentsModel::PrintReceipt(QWidget* owner, const std::op
     }
     r.Number = n.Number;
     if (m_hooks.PrintReceipt) {
-        m_hooks.PrintReceipt(owner, current->Contor, n.Number, current->Date);
+        m_hooks.PrintReceipt(owner, m_service.Database(), m_settings, current->Contor, n.Number, current->Date);
         r.Printed = true;
     }
     return r;

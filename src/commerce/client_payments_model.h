@@ -27,7 +27,9 @@ struct TPayDialogState {
 struct TPayHooks {
     // Prints (after the print settings dialog) the cash receipt `number` of the payments of
     // document `contor` on `paymentDate`.
-    std::function<void(QWidget* owner, double contor, double number, const QDate& paymentDate)> PrintReceipt;
+    std::function<void(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, double number,
+                       const QDate& paymentDate)>
+        PrintReceipt;
     // "&Restante" / "&Listeaza": every client's open documents of the window's period.
     std::function<void(QWidget* owner, const QDate& from, const QDate& to)> AllClientsReport;
     // "&Rest per client": one client's open documents of the window's period.
@@ -35,7 +37,9 @@ struct TPayHooks {
     // "&Rest per perioada": one client's documents dated within the dialog's period.
     std::function<void(QWidget* owner, const QString& client, const QDate& from, const QDate& to)> ClientPeriodReport;
 };
-// The hooks new windows take (the program installs the real procedures at start).
+// The hooks new windows take: the receipt goes to the print settings dialog and the cash
+// receipt form `PrintPaymentReceipt`; the lists are not wired yet (the buttons do nothing).
+// Tests replace them.
 TPayHooks& DefaultPayHooks();
 
 // The payment a receipt is asked for.
@@ -91,6 +95,7 @@ public:
 
 private:
     TClientReceivables m_service;
+    const TSettings& m_settings;
     TLoggedUser m_user;
     QDate m_today;
     TReceivablesPeriod m_period;

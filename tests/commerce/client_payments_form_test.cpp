@@ -38,7 +38,7 @@ protected:
         Doc(2, "C1", 50);
         Doc(3, "", 30);
         Doc(4, "C2", 20);
-        hooks.PrintReceipt = [this](QWidget*, double contor, double number, const QDate& date) {
+        hooks.PrintReceipt = [this](QWidget*, TDatabase&, const TSettings&, double contor, double number, const QDate& date) {
             receipts.push_back({contor, number, date});
         };
         hooks.ClientPeriodReport = [this](QWidget*, const QString& client, const QDate& from, const QDate& to) {
