@@ -2,6 +2,8 @@
 // window and its dialogs.
 #include "commerce/client_payments_form.h"
 #include "controls/date_edit.h"
+#include "controls/print_settings.h"
+#include "platform/report/report.h"
 #include "controls/widget_helpers.h"
 #include "frame/defaults.h"
 #include "platform/core/messages.h"
@@ -209,6 +211,36 @@ TEST_P(ClientPaymentsTest, EmptyPeriodWarnsAndOpensNothing)
     EXPECT_FALSE(f->Opened());
     EXPECT_TRUE(answers.Saw("Nu exista facturi emise  de Zaharia Zamfir din 01.03.2026 pîna în 31.03.2026 !"));
     delete f;
+}
+
+// The default receipt print: the print settings dialog, then the cash receipt form of the
+// document's payments of that day under their one number.
+TEST_P(ClientPaymentsTest, DefaultReceiptPrintsTheDaysSumUnderOneNumber)
+{
+    TScriptedAnswerer answers;
+    DefaultPayHooks() = saved;  // the program's own hooks
+    auto dialog = SetPrintDialogRunner([](TPrintDialogLogic& d) {
+        d.SetPreview(true);
+        return d.ConfirmPrint();
+    });
+    std::vector<QStringList> previews;
+    auto preview = SetPreviewHandler([&](TQuickRep& rep) {
+        QStringList texts;
+        for (int i = 0; i < rep.Pages()->PageCount(); ++i) texts << rep.Pages()->Texts(i);
+        previews.push_back(texts);
+    });
+    TClientPaymentsModel m(Db(), Settings, Admin, Today);
+    ASSERT_TRUE(m.Open(Period()).Ok());
+    ASSERT_TRUE(m.Service().RecordPayment({"C1", 1, QDate(2026, 3, 20), 10.0, {}, {}}).Ok());
+    ASSERT_TRUE(m.Service().RecordPayment({"C1", 1, QDate(2026, 3, 20), 15.0, {}, {}}).Ok());
+    const TReceiptOutcome first = m.PrintReceipt(nullptr, TPaymentKey{"C1", 1, QDate(2026, 3, 20)});
+    const TReceiptOutcome again = m.PrintReceipt(nullptr, TPaymentKey{"C1", 1, QDate(2026, 3, 20)});
+    SetPreviewHandler(preview);
+    SetPrintDialogRunner(dialog);
+    ASSERT_TRUE(first.Printed);
+    EXPECT_EQ(again.Number, first.Number);
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(previews[0], previews[1]);  // the reprint is the same receipt
 }
 
 INSTANTIATE_DB_TEST(ClientPaymentsTest);
