@@ -123,12 +123,17 @@ void run(TDatabase& db, int lines, const char* engine)
                           {"one month, only unpaid", kStart.addDays(300), kStart.addDays(330)}};
     for (const Case& c : cases) {
         int docs = 0;
+        double build = 0, screen = 0;
         const double service = median3([&] {
             TClientReceivables r(db, settings, admin);
-            if (!r.Build({c.from, c.to, std::nullopt, true}).Ok()) throw std::runtime_error("no documents");
+            build = BenchMs([&] {
+                if (!r.Build({c.from, c.to, std::nullopt, true}).Ok()) throw std::runtime_error("no documents");
+            });
             // The first screen: the clients and the first one's documents.
-            const auto clients = r.Clients();
-            if (!clients.empty()) docs = int(r.Documents(clients.front().Code).size());
+            screen = BenchMs([&] {
+                const auto clients = r.Clients();
+                if (!clients.empty()) docs = int(r.Documents(clients.front().Code).size());
+            });
         });
         double checksum = 0;
         const double bare = median3([&] {
@@ -144,8 +149,9 @@ void run(TDatabase& db, int lines, const char* engine)
             q.finish();
         });
         TClientReceivables r(db, settings, admin);
-        std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (%d open documents; first client %d)\n",
-                    c.name, service, bare, service / bare, r.Totals().Documents, docs);
+        std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (%d open documents; first client %d;"
+                    " last run: build %.1f ms, first screen %.1f ms)\n",
+                    c.name, service, bare, service / bare, r.Totals().Documents, docs, build, screen);
     }
 }
 }  // namespace
