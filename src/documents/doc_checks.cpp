@@ -96,7 +96,8 @@ bool IsSaleBelowCost(bool settingOn, double purchasePrice, double salePrice)
     return settingOn && purchasePrice > salePrice;
 }
 
-TypeChangeActions DecideTypeChange(const DocPolicy& policy, const QString& newTip, bool dueDateSet)
+TypeChangeActions DecideTypeChange(const DocPolicy& policy, const QString& oldTip, const QString& newTip,
+                                   bool dueDateSet)
 {
     TypeChangeActions a;
     if (!policy.HasDocumentType) return a;
@@ -107,7 +108,7 @@ TypeChangeActions DecideTypeChange(const DocPolicy& policy, const QString& newTi
         a.DeletePayment = policy.PaymentRule != TPaymentRule::None;
     }
     if (policy.FiscalReceiptSeries) {
-        a.DeleteSeriesRow = newTip != DocType::Receipt;
+        a.DeleteSeriesRow = oldTip == DocType::Receipt && newTip != DocType::Receipt;
         a.DrawFiscalReceiptNumber = newTip == DocType::Receipt;
         a.DrawInvoiceNumber = newTip == DocType::Invoice;
         a.NumberToZero = !a.DrawFiscalReceiptNumber && !a.DrawInvoiceNumber;

@@ -91,10 +91,13 @@ struct TypeChangeActions {
     bool ClearDueDate = false;        // to a kind without due date: a set due date is cleared
     bool DueDateFromRegDate = false;  // to "FCT"/"CF": an empty due date takes the registration date
     bool DeletePayment = false;       // to a kind without paid amount
-    bool DeleteSeriesRow = false;     // any kind but "CHI" drops the fiscal-receipt row
+    bool DeleteSeriesRow = false;     // from "CHI" to another kind: the fiscal-receipt row goes
     bool DrawFiscalReceiptNumber = false;  // "CHI"
     bool DrawInvoiceNumber = false;        // "FCT"
     bool NumberToZero = false;             // any other kind
     bool operator==(const TypeChangeActions&) const = default;
 };
-TypeChangeActions DecideTypeChange(const DocPolicy& policy, const QString& newTip, bool dueDateSet);
+// A fiscal-receipt row drawn for another kind (the invoice with receipt prints one) stays
+// with its document, so a reprint shows the same numbers.
+TypeChangeActions DecideTypeChange(const DocPolicy& policy, const QString& oldTip, const QString& newTip,
+                                   bool dueDateSet);

@@ -408,7 +408,7 @@ TypeChangeResult TDocumentService::SetType(const DocHeader& header, const QStrin
         r.Outcome = o;
         return r;
     }
-    const TypeChangeActions a = DecideTypeChange(m_policy, newTip, header.DueDate.isValid());
+    const TypeChangeActions a = DecideTypeChange(m_policy, header.Tip, newTip, header.DueDate.isValid());
     if (a.ClearDueDate) r.DueDate = QDate();
     if (a.DueDateFromRegDate) r.DueDate = header.RegDate;
     if (a.DeletePayment) {

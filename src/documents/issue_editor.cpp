@@ -8,6 +8,7 @@
 #include "documents/client_lock.h"
 #include "documents/discount_grids.h"
 #include "documents/price_dialogs.h"
+#include "documents/print_plan.h"
 #include "documents/stock_browser_form.h"
 #include "documents/transfer_dialog.h"
 #include "frame/settings_state.h"
@@ -95,6 +96,10 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
         double percent = proposed;
         if (!ExecuteDiscountDlg(this, percent)) return std::nullopt;
         return percent;
+    };
+    // "&Listeaza": the print switches of the last print are offered again.
+    Hooks().Print = [this, &db, &settings, switches = TPrintSwitches{}](double contor) mutable {
+        PrintDocument(db, settings, contor, switches, DefaultDocumentPrintHooks(this, db, settings));
     };
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
     setWindowTitle(m_model->Caption());

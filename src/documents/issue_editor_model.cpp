@@ -282,7 +282,7 @@ TOutcome TIssueEditorModel::SetType(const QString& tipText)
     TypeChangeResult r = m_svc.SetType(*m_header, tip);
     for (const QString& n : r.Notes) notify(n, mtWarning);
     if (!r.Outcome) return r.Outcome;
-    const TypeChangeActions a = DecideTypeChange(Policy(), tip, m_header->DueDate.isValid());
+    const TypeChangeActions a = DecideTypeChange(Policy(), m_header->Tip, tip, m_header->DueDate.isValid());
     m_header->Tip = tip;
     m_header->Number = r.Number;
     m_header->DueDate = r.DueDate;

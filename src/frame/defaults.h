@@ -59,6 +59,7 @@ inline constexpr const char* InvoiceNameGroupCode = "Include CodGr";
 inline constexpr const char* InvoiceNameGroupName = "Include DenGr";
 inline constexpr const char* InvoiceNameProductName = "Include DenProd";
 inline constexpr const char* InvoiceNameProductDescription = "Include DescProd";
+inline constexpr const char* NprWithoutSalePrice = "NPR fara pret vanzare";  // the print dialog
 
 inline constexpr const char* InvoiceSeries = "SerFact";
 inline constexpr const char* InvoiceFirstNumber = "FactN1";

@@ -197,7 +197,7 @@ TEST(Rights, OwnDocumentsFromLevelOne)
 TEST(TypeChange, Actions)
 {
     const DocPolicy issue = DocPolicy::Issue();
-    auto a = [&](const char* tip, bool due) { return DecideTypeChange(issue, tip, due); };
+    auto a = [&](const char* tip, bool due) { return DecideTypeChange(issue, "CHI", tip, due); };
     TypeChangeActions chi;
     chi.ClearDueDate = true;
     chi.DeletePayment = true;
@@ -220,9 +220,14 @@ TEST(TypeChange, Actions)
     cf.DeleteSeriesRow = true;
     cf.NumberToZero = true;
     EXPECT_EQ(a("CF", false), cf);
+    // Only a change away from "CHI" drops the row: one drawn for an invoice with receipt stays.
+    cf.DeleteSeriesRow = false;
+    EXPECT_EQ(DecideTypeChange(issue, "FCT", "CF", false), cf);
+    ext.DeleteSeriesRow = false;
+    EXPECT_EQ(DecideTypeChange(issue, "FCT", "EXT", false), ext);
     // Returns keep no fiscal-receipt row and draw no number.
     TypeChangeActions ret;
     ret.DeletePayment = true;
     ret.ClearDueDate = true;
-    EXPECT_EQ(DecideTypeChange(DocPolicy::Return(), "AE", true), ret);
+    EXPECT_EQ(DecideTypeChange(DocPolicy::Return(), "", "AE", true), ret);
 }
