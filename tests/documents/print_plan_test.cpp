@@ -6,10 +6,15 @@
 #include "documents/issue_editor.h"
 #include "documents/print_options_form.h"
 #include "documents/print_plan.h"
+#include "platform/core/formats.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
 
 #include <QStringList>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << "\n  " << l.join("\n  ").toStdString(); }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -120,7 +125,7 @@ TEST_P(PrintPlanTest, EachStepDrawsItsNumberInTheFixedOrder)
                          // Printed with another document, the note keeps that one's print settings.
                          "dispatch [AV 50          ] 1 1",
                          "dialog",
-                         "voucher [Hrana martie] 1 10.03.2026 1",
+                         "voucher [Hrana martie] 1 " + DateToStr(RegDate) + " 1",
                      }));
     EXPECT_TRUE(Notes.isEmpty());
 }
@@ -135,7 +140,7 @@ TEST_P(PrintPlanTest, OneKindPerPrint)
         {PrintMask::Receipt, {"dialog", "receipt [CF    Nr.    1           ] 1"}},
         {PrintMask::InvoiceWithReceipt, {"dialog", "invoice+receipt [FA 100         ] [CF 1           ] 0 7 1"}},
         {PrintMask::DispatchNote, {"dialog", "dispatch [AV 50          ] 0 1"}},
-        {PrintMask::Voucher, {"dialog", "voucher [Hrana martie] 0 10.03.2026 1"}},
+        {PrintMask::Voucher, {"dialog", "voucher [Hrana martie] 0 " + DateToStr(RegDate) + " 1"}},
         {0, {}},
     };
     Document(1, "FCT");
