@@ -188,7 +188,9 @@ TTransferResult TTransferService::Transfer(double contor, const TTransferTarget&
             m_db.Exec(R"(DELETE FROM "Clnpay" WHERE "Nrcrt" IN (SELECT MIN("Nrcrt") FROM "Clnpay" WHERE "Cod_client" = ?
                          AND "Contor_document" = ? AND "Data_platii" = ?) AND "Contor_document" = ?)",
                       {keyText(h.Client), contor, date(h.RegDate), contor});
-            m_db.Exec(R"(DELETE FROM "Cfser" WHERE "Contor" = ?)", {contor});
+            // The fiscal-receipt row goes only with a receipt's own number; one drawn for an
+            // invoice with receipt stays, so a reprint shows the same numbers.
+            if (h.Tip == DocType::Receipt) m_db.Exec(R"(DELETE FROM "Cfser" WHERE "Contor" = ?)", {contor});
         }
 
         // The receipt: the document's dates and number, "AE", "Transfer".

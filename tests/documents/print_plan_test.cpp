@@ -6,7 +6,9 @@
 #include "documents/issue_editor.h"
 #include "documents/print_options_form.h"
 #include "documents/print_plan.h"
+#include "controls/print_settings.h"
 #include "platform/core/formats.h"
+#include "platform/report/report.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
 
@@ -323,6 +325,29 @@ TEST_P(PrintCommandWindowTest, ListeazaOffersThePresetOfTheCurrentDocument)
     }
     SetPrintOptionsRunner(old);
     EXPECT_EQ(offered, PrintMask::DispatchNote);
+}
+
+TEST_P(PrintPlanTest, TheRealFormsArePreviewedWithThePrintSettings)
+{
+    Document(1, "FCT", 10.0);
+    TDocumentPrintHooks h = DefaultDocumentPrintHooks(nullptr, Db(), Settings);
+    h.Options = [](int& mask, TPrintSwitches&) {
+        mask = PrintMask::Invoice;
+        return true;
+    };
+    h.PrintDialog = [] {
+        PrintPreview = true;
+        return true;
+    };
+    int previews = 0;
+    auto old = SetPreviewHandler([&](TQuickRep&) { ++previews; });
+    TPrintSwitches switches;
+    const int printed = PrintDocument(Db(), Settings, 1, switches, h);
+    SetPreviewHandler(old);
+    PrintPreview = false;
+    EXPECT_EQ(printed, PrintMask::Invoice);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(Rows("Fctser"), 1);
 }
 
 INSTANTIATE_DB_TEST(PrintPlanTest);
