@@ -5,6 +5,7 @@
 #include "controls/grid_layout.h"
 #include "controls/program_utils.h"
 #include "documents/catalog_pickers.h"
+#include "documents/entry_values.h"
 #include "documents/client_lock.h"
 #include "documents/discount_grids.h"
 #include "documents/price_dialogs.h"
@@ -35,24 +36,11 @@ namespace {
 const char* const kLineFields[] = {"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie",
                                    "Pret_vinzare", "Cantitate", "Lot"};
 const char* const kLineTitles[] = {"Gestiune", "Grupa", "Cod", "PretA", "PretV", "Cantitate", "Lot"};
-
-QString dateText(const QDate& d) { return d.isValid() ? DateToStr(d) : QString(); }
-QDate textDate(const QString& s)
-{
-    QDate d;
-    if (s.trimmed().isEmpty() || !TryStrToDate(s.trimmed(), d)) return {};
-    return d;
-}
-std::optional<double> textNumber(const QString& s)
-{
-    double v = 0;
-    if (s.trimmed().isEmpty() || !TryStrToFloat(s.trimmed(), v)) return std::nullopt;
-    return v;
-}
-QString numberText(const std::optional<double>& v, const char* mask = "0.##")
-{
-    return v ? FormatFloat(mask, *v) : QString();
-}
+// Typed values of the entry fields.
+const auto& dateText = DocEntry::DateText;
+const auto& textDate = DocEntry::TextDate;
+const auto& textNumber = DocEntry::TextNumber;
+const auto& numberText = DocEntry::NumberText;
 }  // namespace
 
 TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "controls/exchange_rates.h"
 #include "documents/client_lock.h"
+#include "documents/entry_values.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
 
@@ -9,16 +10,6 @@
 #include <algorithm>
 
 namespace {
-std::optional<double> optFrom(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return std::nullopt;
-    if (v.typeId() == QMetaType::QString) {
-        double d = 0;
-        if (v.toString().trimmed().isEmpty() || !TryStrToFloat(v.toString(), d)) return std::nullopt;
-        return d;
-    }
-    return v.toDouble();
-}
 bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
 }  // namespace
 
@@ -576,12 +567,12 @@ TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& v
     }
     if (f == "Pret_achizitie" && Policy().SalePriceSource == TSalePriceSource::Catalog) {
         // No stock check: the price only gives the sale price in mark-up mode.
-        m_line.PurchasePrice = optFrom(value);
+        m_line.PurchasePrice = DocEntry::NumberFrom(value);
         applyMarkupPrice();
         return TOutcome::Success();
     }
     if (f == "Pret_achizitie") {
-        const auto price = optFrom(value);
+        const auto price = DocEntry::NumberFrom(value);
         if (price && filled(m_line.Warehouse) && filled(m_line.Group) && filled(m_line.Article)) {
             if (!m_silence && !m_svc.StockRowExists(m_line.Warehouse, m_line.Group, m_line.Article, *price))
                 return TOutcome::Refused(DocMsg::NoStockAtPrice(m_line.Group, m_line.Article, *price, m_line.Warehouse),
@@ -594,7 +585,7 @@ TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& v
         return TOutcome::Success();
     }
     if (f == "Pret_vinzare") {
-        const auto price = optFrom(value);
+        const auto price = DocEntry::NumberFrom(value);
         if (!price) {
             m_line.SalePrice.reset();
             computeTaxes();
@@ -604,7 +595,7 @@ TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& v
         return TOutcome::Success();
     }
     if (f == "Cantitate") {
-        m_line.Qty = optFrom(value);
+        m_line.Qty = DocEntry::NumberFrom(value);
         if (auto o = CheckQuantitySign(Policy(), m_line.Qty); !o) {
             notify(o.Message(), mtWarning);  // the value stays; the line cannot be posted so
             return TOutcome::Success();
@@ -625,15 +616,15 @@ TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& v
         return TOutcome::Success();
     }
     if (f == "Pret_vz_echiv_USD") {
-        m_line.CurrencyPrice = optFrom(value).value_or(0);
+        m_line.CurrencyPrice = DocEntry::NumberFrom(value).value_or(0);
         return TOutcome::Success();
     }
     if (f == "TVA") {
-        m_line.Vat = optFrom(value).value_or(0);
+        m_line.Vat = DocEntry::NumberFrom(value).value_or(0);
         return TOutcome::Success();
     }
     if (f == "Acciza") {
-        m_line.Excise = optFrom(value).value_or(0);
+        m_line.Excise = DocEntry::NumberFrom(value).value_or(0);
         return TOutcome::Success();
     }
     return TOutcome::Refused({});  // read-only or unknown

@@ -5,6 +5,7 @@
 #include "controls/grid_layout.h"
 #include "controls/program_utils.h"
 #include "documents/catalog_pickers.h"
+#include "documents/entry_values.h"
 #include "documents/document_search_dialog.h"
 #include "documents/partner_catalog_forms.h"
 #include "frame/settings_state.h"
@@ -43,25 +44,13 @@ const TLineColumn kLineFields[] = {
     {"Cont_marfa", "Cont marfa"},   {"Cont_TVA_Intrari", "Cont TVA"},
 };
 
-QString dateText(const QDate& d) { return d.isValid() ? DateToStr(d) : QString(); }
-QDate textDate(const QString& s)
-{
-    QDate d;
-    if (s.trimmed().isEmpty() || !TryStrToDate(s.trimmed(), d)) return {};
-    return d;
-}
-std::optional<double> textNumber(const QString& s)
-{
-    double v = 0;
-    if (s.trimmed().isEmpty() || !TryStrToFloat(s.trimmed(), v)) return std::nullopt;
-    return v;
-}
-QString numberText(const std::optional<double>& v, const QString& mask = "0.##")
-{
-    return v ? FormatFloat(mask, *v) : QString();
-}
 QString decimalsMask(const QString& base, int decimals) { return base + QString(decimals, '#'); }
 }  // namespace
+
+using DocEntry::NumberText;
+using DocEntry::TextDate;
+using DocEntry::TextNumber;
+using DocEntry::DateText;
 
 TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
     : QWidget(parent), m_db(db), m_settings(settings)
@@ -418,10 +407,10 @@ void TDocInForm::showDocument()
     const bool has = m_model->HasDocument();
     const ReceiptHeader h = has ? m_model->Header() : ReceiptHeader{};
     m_contor->setText(has ? FormatFloat("0", h.Contor) : QString());
-    m_regDate->setText(dateText(h.RegDate));
-    m_number->setText(numberText(h.Number, "0"));
+    m_regDate->setText(DateText(h.RegDate));
+    m_number->setText(NumberText(h.Number, "0"));
     m_tip->setEditText(h.Tip);
-    m_date->setText(dateText(h.Date));
+    m_date->setText(DateText(h.Date));
     m_supplier->setCurrentIndex(std::max(0, m_supplier->findData(h.Supplier)));
     m_explanation->setText(h.Explicatie);
     m_items->SetRange({has ? h.Contor : -1.0}, {has ? h.Contor : -1.0});
@@ -442,13 +431,13 @@ void TDocInForm::showLine()
     m_lineEdits["Cod_bare"]->setText(l.Barcode);
     m_lineEdits["Cod_grupa"]->setText(l.Group);
     m_lineEdits["Cod_articol"]->setText(l.Article);
-    m_lineEdits["Cantitate"]->setText(numberText(l.Qty, "0.###"));
-    m_lineEdits["Pret_achizitie_lei"]->setText(numberText(l.LeiPrice, lei));
+    m_lineEdits["Cantitate"]->setText(NumberText(l.Qty, "0.###"));
+    m_lineEdits["Pret_achizitie_lei"]->setText(NumberText(l.LeiPrice, lei));
     m_lineEdits["Lot"]->setText(l.Lot);
     m_lineEdits["Valuta"]->setText(l.Currency);
-    m_lineEdits["Pret_achizitie_valuta"]->setText(numberText(l.CurrencyPrice, decimalsMask("0.", m_settings.CurrencyDecimals)));
+    m_lineEdits["Pret_achizitie_valuta"]->setText(NumberText(l.CurrencyPrice, decimalsMask("0.", m_settings.CurrencyDecimals)));
     m_lineEdits["Agent"]->setText(l.Agent);
-    m_lineEdits["Contor_Com"]->setText(numberText(l.OrderContor, "0"));
+    m_lineEdits["Contor_Com"]->setText(NumberText(l.OrderContor, "0"));
     m_lineEdits["Serii"]->setText(editing ? (l.Serials ? "Da" : "Nu") : QString());
     m_lineEdits["Cont_marfa"]->setText(l.GoodsAccount);
     m_lineEdits["Cont_TVA_Intrari"]->setText(l.VatAccount);
@@ -476,9 +465,9 @@ void TDocInForm::headerEdited(const QString& field)
 {
     if (m_showing || !m_model->HasDocument()) return;
     TOutcome o;
-    if (field == "Data_inregistrarii") o = m_model->SetRegDate(textDate(m_regDate->text()));
-    else if (field == "Numar") o = m_model->SetNumber(textNumber(m_number->text()));
-    else if (field == "Data") o = m_model->SetDate(textDate(m_date->text()));
+    if (field == "Data_inregistrarii") o = m_model->SetRegDate(TextDate(m_regDate->text()));
+    else if (field == "Numar") o = m_model->SetNumber(TextNumber(m_number->text()));
+    else if (field == "Data") o = m_model->SetDate(TextDate(m_date->text()));
     else if (field == "Furnizor") o = m_model->SetSupplier(m_supplier->currentData().toString());
     else if (field == "Explicatie") o = m_model->SetExplanation(m_explanation->text());
     else if (field == "Tip") o = m_model->SetType(m_tip->currentText());
@@ -609,7 +598,7 @@ void TDocInForm::lineEdited(const QString& field)
     QLineEdit* e = m_lineEdits.value(field);
     QVariant v = e->text().trimmed();
     if (field.startsWith("Pret") || field == "Cantitate" || field == "Contor_Com") {
-        const auto n = textNumber(e->text());
+        const auto n = TextNumber(e->text());
         v = n ? QVariant(*n) : QVariant();
     }
     const TOutcome o = m_model->SetLineField(field, v);

@@ -2,6 +2,7 @@
 
 #include "controls/exchange_rates.h"
 #include "documents/doc_taxes.h"
+#include "documents/entry_values.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
 
@@ -9,16 +10,6 @@
 #include <cmath>
 
 namespace {
-std::optional<double> optFrom(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return std::nullopt;
-    if (v.typeId() == QMetaType::QString) {
-        double d = 0;
-        if (v.toString().trimmed().isEmpty() || !TryStrToFloat(v.toString(), d)) return std::nullopt;
-        return d;
-    }
-    return v.toDouble();
-}
 bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
 
 // VAT of a receipt line: on the lei price, by the kind when `VatOnlyOnInvoices` is on.
@@ -376,7 +367,7 @@ TOutcome TReceiptEditorModel::SetLineField(const QString& f, const QVariant& val
     if (f == "Cod_grupa") return setArticle(textValue(), m_line.Article);
     if (f == "Cod_articol") return setArticle(m_line.Group, textValue());
     if (f == "Pret_achizitie_valuta") {
-        m_line.CurrencyPrice = optFrom(value);
+        m_line.CurrencyPrice = DocEntry::NumberFrom(value);
         currencyRule();
         return TOutcome::Success();
     }
@@ -386,12 +377,12 @@ TOutcome TReceiptEditorModel::SetLineField(const QString& f, const QVariant& val
         return TOutcome::Success();
     }
     if (f == "Pret_achizitie_lei") {
-        m_line.LeiPrice = optFrom(value);
+        m_line.LeiPrice = DocEntry::NumberFrom(value);
         leiPriceRule();
         return TOutcome::Success();
     }
     if (f == "Cantitate") {
-        m_line.Qty = optFrom(value);
+        m_line.Qty = DocEntry::NumberFrom(value);
         vatRule();
         return TOutcome::Success();
     }
@@ -418,16 +409,16 @@ TOutcome TReceiptEditorModel::SetLineField(const QString& f, const QVariant& val
         return TOutcome::Success();
     }
     if (f == "Contor_Com") {
-        const auto o = optFrom(value);
+        const auto o = DocEntry::NumberFrom(value);
         m_line.OrderContor = o && *o != 0 ? o : std::nullopt;
         return TOutcome::Success();
     }
     if (f == "TVA") {
-        m_line.Vat = optFrom(value).value_or(0);
+        m_line.Vat = DocEntry::NumberFrom(value).value_or(0);
         return TOutcome::Success();
     }
     if (f == "Pret_echiv_USD") {
-        m_line.RefPrice = optFrom(value);
+        m_line.RefPrice = DocEntry::NumberFrom(value);
         return TOutcome::Success();
     }
     return TOutcome::Refused({});
