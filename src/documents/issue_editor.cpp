@@ -223,6 +223,7 @@ void TDocOutForm::buildWidgets()
     m_grid = new TDBGridNormal(this);
     m_grid->ReadOnly = true;
     m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { LineEdit(-1); }); };
+    m_grid->installEventFilter(this);  // its Ctrl+R refreshes the window, as the entry controls' does
     root->addWidget(m_grid, 1);
 
     auto* line = new QGridLayout;
@@ -625,8 +626,8 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
         {"Pret_achizitie", "Apasati CTRL-ENTER pentru a selecta pretul din stocurile curente!"},
     };
     const QString name = watched->objectName();
-    if (event->type() == QEvent::FocusIn) PostStatusText(status.value(name, "..."));
-    // Ctrl+R in an entry control refreshes; it never reaches the transfer's shortcut.
+    if (event->type() == QEvent::FocusIn && watched != m_grid) PostStatusText(status.value(name, "..."));
+    // Ctrl+R in an entry control or the lines grid refreshes; it never reaches the transfer's shortcut.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_R && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {

@@ -392,6 +392,9 @@ TEST_P(TransferTest, TheIssueWindowTransfersAndShowsTheDispatchNote)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier);
         QApplication::sendEvent(edit, &press);
         EXPECT_EQ(asked.size(), 1u);
+        QKeyEvent overGrid(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier);
+        QApplication::sendEvent(form.Grid(), &overGrid);
+        EXPECT_TRUE(overGrid.isAccepted());
     }
     SetTransferDlgRunner(previous);
 }
