@@ -18,7 +18,16 @@ int PresetPrintMask(const QString& tip, std::optional<double> paid)
     return 0;
 }
 
+const char* const TPrintOptionsLogic::NamingCaption[NamingCount] = {
+    "Cod produs", "Descr. produs", "Den. produs", "Cod gestiune", "Den. gestiune", "Cod grupa", "Den. grupa"};
+
 namespace {
+// The settings behind the naming options, in the same order.
+bool TSettings::* const kNamingSetting[TPrintOptionsLogic::NamingCount] = {
+    &TSettings::InvoiceNameProductCode,   &TSettings::InvoiceNameProductDescription, &TSettings::InvoiceNameProductName,
+    &TSettings::InvoiceNameWarehouseCode, &TSettings::InvoiceNameWarehouseName,      &TSettings::InvoiceNameGroupCode,
+    &TSettings::InvoiceNameGroupName};
+
 QString footerFile(const QString& workingDir)
 {
     return FindFileNoCase(QDir(workingDir).filePath(InvoiceFooterFileName));
@@ -129,28 +138,14 @@ void TPrintOptionsLogic::Load(const QString& workingDir)
     Footer = FooterAsLoaded = ReadInvoiceFooter(workingDir);
     Transport.Include = ReadTransport(workingDir, Transport);
     LoadInvoiceCodeOptions(workingDir);
-    const TSettings& s = CurrentSettings;
-    NameProductCode = s.InvoiceNameProductCode;
-    NameProductDescription = s.InvoiceNameProductDescription;
-    NameProductName = s.InvoiceNameProductName;
-    NameWarehouseCode = s.InvoiceNameWarehouseCode;
-    NameWarehouseName = s.InvoiceNameWarehouseName;
-    NameGroupCode = s.InvoiceNameGroupCode;
-    NameGroupName = s.InvoiceNameGroupName;
+    for (int i = 0; i < NamingCount; ++i) Naming[i] = CurrentSettings.*kNamingSetting[i];
     NoSalePrice = ReadNoSalePriceOption(workingDir);
 }
 
 bool TPrintOptionsLogic::Accept(const QString& workingDir)
 {
     Errors.clear();
-    TSettings& s = CurrentSettings;
-    s.InvoiceNameProductCode = NameProductCode;
-    s.InvoiceNameProductDescription = NameProductDescription;
-    s.InvoiceNameProductName = NameProductName;
-    s.InvoiceNameWarehouseCode = NameWarehouseCode;
-    s.InvoiceNameWarehouseName = NameWarehouseName;
-    s.InvoiceNameGroupCode = NameGroupCode;
-    s.InvoiceNameGroupName = NameGroupName;
+    for (int i = 0; i < NamingCount; ++i) CurrentSettings.*kNamingSetting[i] = Naming[i];
     bool ok = SaveInvoiceCodeOptions(workingDir);  // shows its own error box
     QString reason;
     // The footer file is rewritten only when its text changed.

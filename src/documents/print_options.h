@@ -84,10 +84,11 @@ public:
     QString Footer;          // the memo
     QString FooterAsLoaded;  // what INVFOOT.TXT held when the dialog opened
     TTransportData Transport;
-    // The naming options: "Cod produs", "Descr. produs", "Den. produs", "Cod gestiune",
-    // "Den. gestiune", "Cod grupa", "Den. grupa".
-    bool NameProductCode = false, NameProductDescription = false, NameProductName = true;
-    bool NameWarehouseCode = false, NameWarehouseName = false, NameGroupCode = false, NameGroupName = false;
+    // The naming options, in the order of the group's captions.
+    enum NamingPart { ProductCode, ProductDescription, ProductName, WarehouseCode, WarehouseName, GroupCode, GroupName };
+    static constexpr int NamingCount = 7;
+    static const char* const NamingCaption[NamingCount];  // "Cod produs", ...
+    bool Naming[NamingCount] = {false, false, true, false, false, false, false};
 
     QStringList Errors;
 

@@ -25,15 +25,6 @@ TPrintOptionsRunner& optionsRunner()
 
 const char* const kBoxCaptions[] = {"&Factura", "Factura si &chitanta", "Chitanta", "&Aviz de expeditie",
                                     "&Bon de consum"};
-const char* const kNamingCaptions[] = {"Cod produs",   "Descr. produs", "Den. produs", "Cod gestiune",
-                                       "Den. gestiune", "Cod grupa",     "Den. grupa"};
-
-bool* namingField(TPrintOptionsLogic& l, int i)
-{
-    bool* fields[] = {&l.NameProductCode,   &l.NameProductDescription, &l.NameProductName, &l.NameWarehouseCode,
-                      &l.NameWarehouseName, &l.NameGroupCode,          &l.NameGroupName};
-    return fields[i];
-}
 }  // namespace
 
 TFactPrnForm::TFactPrnForm(TPrintOptionsLogic& logic, QWidget* owner) : QDialog(owner), m_logic(logic)
@@ -64,8 +55,8 @@ TFactPrnForm::TFactPrnForm(TPrintOptionsLogic& logic, QWidget* owner) : QDialog(
     k->addWidget(Memo, 1);
     auto* naming = new QGroupBox("Denumirea produselor este formata din :");
     auto* n = new QVBoxLayout(naming);
-    for (int i = 0; i < 7; ++i) {
-        Naming[i] = new QCheckBox(kNamingCaptions[i]);
+    for (int i = 0; i < TPrintOptionsLogic::NamingCount; ++i) {
+        Naming[i] = new QCheckBox(TPrintOptionsLogic::NamingCaption[i]);
         n->addWidget(Naming[i]);
     }
     k->addWidget(naming);
@@ -104,7 +95,7 @@ TFactPrnForm::TFactPrnForm(TPrintOptionsLogic& logic, QWidget* owner) : QDialog(
     Memo->setPlainText(logic.Footer);
     ExplCB->setChecked(logic.ExplanationChecked);
     NoPvCB->setChecked(logic.NoSalePrice);
-    for (int i = 0; i < 7; ++i) Naming[i]->setChecked(*namingField(logic, i));
+    for (int i = 0; i < TPrintOptionsLogic::NamingCount; ++i) Naming[i]->setChecked(logic.Naming[i]);
     ENDeleg->setText(logic.Transport.Name);
     ESer->setText(logic.Transport.CardSeries);
     ENr->setText(logic.Transport.CardNumber);
@@ -135,7 +126,7 @@ void TFactPrnForm::Store()
     m_logic.ExplanationChecked = ExplCB->isChecked();
     m_logic.NoSalePrice = NoPvCB->isChecked();
     m_logic.Footer = Memo->toPlainText();
-    for (int i = 0; i < 7; ++i) *namingField(m_logic, i) = Naming[i]->isChecked();
+    for (int i = 0; i < TPrintOptionsLogic::NamingCount; ++i) m_logic.Naming[i] = Naming[i]->isChecked();
     m_logic.Transport = {CBEXp->isChecked(), ENDeleg->text(), ESer->text(), ENr->text(), ETransp->text(),
                          EDataExp->text()};
 }

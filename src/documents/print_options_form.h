@@ -26,7 +26,7 @@ public:
     QLabel* CommentLabel = nullptr;
     QPlainTextEdit* Memo = nullptr;
     QCheckBox* NoPvCB = nullptr;
-    QCheckBox* Naming[7] = {};  // in the order of the group's captions
+    QCheckBox* Naming[TPrintOptionsLogic::NamingCount] = {};
     QLineEdit *ENDeleg = nullptr, *ESer = nullptr, *ENr = nullptr, *ETransp = nullptr, *EDataExp = nullptr;
     QCheckBox* CBEXp = nullptr;
 

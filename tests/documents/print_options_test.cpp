@@ -160,15 +160,15 @@ TEST_F(PrintOptionsFiles, NamingNoSalePriceAndTransportAreSavedOnPrint)
 
     L l;
     l.Load(Dir.path());
-    EXPECT_TRUE(l.NameWarehouseName);
-    EXPECT_TRUE(l.NameProductName);  // the default
-    EXPECT_FALSE(l.NameGroupCode);
+    EXPECT_TRUE(l.Naming[L::WarehouseName]);
+    EXPECT_TRUE(l.Naming[L::ProductName]);  // the default
+    EXPECT_FALSE(l.Naming[L::GroupCode]);
     EXPECT_TRUE(l.NoSalePrice);
     EXPECT_TRUE(l.Transport.Include);
     EXPECT_EQ(l.Transport.Means, "B-10-XYZ");
 
-    l.NameGroupCode = true;
-    l.NameProductName = false;
+    l.Naming[L::GroupCode] = true;
+    l.Naming[L::ProductName] = false;
     l.NoSalePrice = false;
     l.Transport.Include = false;
     l.Transport.Name = "Ana";
@@ -264,7 +264,7 @@ TEST_F(PrintOptionsFiles, TheWindowBindsToItsLogic)
     EXPECT_EQ(l.Footer, "alt subsol");
     EXPECT_EQ(l.Transport.Means, "CJ-01-AAA");
     EXPECT_TRUE(l.Transport.Include);
-    EXPECT_TRUE(l.NameWarehouseCode);
+    EXPECT_TRUE(l.Naming[L::WarehouseCode]);
 }
 
 }  // namespace
