@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <set>
 #include <cmath>
 
 namespace ReceivablesMsg {
@@ -73,17 +74,25 @@ bool IsSettled(double value, double paid, const TSettings& settings)
 void EnsureReceivableIndexes(TDatabase& db)
 {
     TDatabase& main = mainOf(db);
+    // Looked at once per database and run: reading the index list costs more than the
+    // receivables of a small period.
+    static std::set<std::pair<const TDatabase*, QString>> ensured;
+    const auto key = std::make_pair(static_cast<const TDatabase*>(&main), main.Directory());
+    if (ensured.count(key)) return;
     const TIndexDefs have = main.GetIndexDefs("Doc_out");
     const bool present = std::any_of(have.begin(), have.end(), [](const TIndexDef& d) {
         return d.Name.compare(QLatin1String("ByDocDate"), Qt::CaseInsensitive) == 0;
     });
-    if (present) return;
-    try {
-        main.ExecRaw(QStringLiteral("CREATE INDEX IF NOT EXISTS \"Doc_out$ByDocDate\" ON \"Doc_out\" (\"Data\")"));
-    } catch (const EDatabaseError&) {
-        // another program created it at the same moment, or the table is busy: the query
-        // is only slower without it
+    if (!present) {
+        try {
+            main.ExecRaw(QStringLiteral("CREATE INDEX IF NOT EXISTS \"Doc_out$ByDocDate\" ON \"Doc_out\" (\"Data\")"));
+        } catch (const EDatabaseError&) {
+            // another program created it at the same moment, or the table is busy: the query
+            // is only slower without it, and the next opening tries again
+            return;
+        }
     }
+    ensured.insert(key);
 }
 
 TClientReceivables::TClientReceivables(TDatabase& db, const TSettings& settings, const TLoggedUser& user)
@@ -102,8 +111,8 @@ TOutcome TClientReceivables::Build(const TReceivablesPeriod& period)
 {
     if (TOutcome o = CheckReceivablesPeriod(period); !o) return o;
     TDatabase& priv = privateOf(m_db);
-    priv.DropTable(AnswerTable);
     EnsureReceivableIndexes(m_db);
+    priv.DropTable(AnswerTable);
 
     // The documents of the period: invoices and fiscal receipts by their document date;
     // agents see their own; with a limit, due at the due date or else at registration.
