@@ -4,7 +4,9 @@
 #include "controls/grid_layout.h"
 #include "controls/print_settings.h"
 #include "controls/program_utils.h"
+#include "controls/wait_cursor.h"
 #include "documents/issue_forms.h"
+#include "documents/single_window.h"
 #include "documents/window_guard.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
@@ -28,11 +30,6 @@
 QPointer<QWidget> PayForm;
 
 namespace {
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 TDateEdit* dateEdit(QWidget* owner, const char* name)
 {
     auto* e = new TDateEdit(owner);
@@ -320,15 +317,17 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     PGrid->ReadOnly = false;
 
     setWindowTitle(ReceivablesMsg::WindowCaption(user, period.From, period.To));
-    WaitCursor wait;
     try {
         if (QFile::exists(m_docsLayout)) LoadColumnLayout(FGrid->Columns(), m_docsLayout);
         if (QFile::exists(m_paymentsLayout)) LoadColumnLayout(PGrid->Columns(), m_paymentsLayout);
         m_model.Service().OnStatus = [](const QString& s) { PostStatusText(s); };
-        if (TOutcome o = m_model.Open(period); !o) {
-            QApplication::restoreOverrideCursor();
-            MessageDlg(o.Message(), mtWarning, mbOK);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+        TOutcome built;
+        {
+            TWaitCursor wait;
+            built = m_model.Open(period);
+        }
+        if (!built) {
+            MessageDlg(built.Message(), mtWarning, mbOK);
             return;
         }
         setWindowTitle(m_model.Caption());
@@ -357,9 +356,7 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     } catch (const EAbort&) {
         return;
     } catch (const EDatabaseError& e) {
-        QApplication::restoreOverrideCursor();
         MessageDlg(ReceivablesMsg::OpenError + "\n<" + e.Message() + ">!", mtError, mbOK);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     }
     connect(PrnBtn, &QPushButton::clicked, this, [this] { AllClientsClick(); });
@@ -476,7 +473,7 @@ void TPayForm::closeEvent(QCloseEvent* event)
 
 void OpenClientPayments(QWidget* owner)
 {
-    auto create = [owner]() -> QWidget* {
+    ShowSingleWindow(PayForm, [owner]() -> QWidget* {
         const QDate today = QDate::currentDate();
         TPayDialogState& s = savedDialogState();
         s.To = today;
@@ -491,26 +488,8 @@ void OpenClientPayments(QWidget* owner)
         if (owner) owner->repaint();
         if (TIniFile* ini = ExeIni()) ini->WriteString(ProgramIni::Default, ProgramIni::StartDate, DateToStr(s.From));
         const TLoggedUser user{CurrentUserCode, CurrentUserName, CurrentUserLevel};
-        auto* f = new TPayForm(owner, Session().Database("TSTOCK"), CurrentSettings, user, today, PrivateDir, s.Period());
-        if (!f->Opened()) {
-            delete f;
-            return nullptr;
-        }
-        f->setWindowFlags(Qt::Widget);
-        return f;
-    };
-    if (TMainForm* main = TMainForm::Instance()) {
-        main->ShowChild(PayForm, create);
-        return;
-    }
-    if (PayForm) {
-        PayForm->showNormal();
-        PayForm->raise();
-        return;
-    }
-    if (QWidget* w = create()) {
-        PayForm = w;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+        return OpenedForm([&] {
+            return new TPayForm(owner, Session().Database("TSTOCK"), CurrentSettings, user, today, PrivateDir, s.Period());
+        })();
+    });
 }
