@@ -1,6 +1,7 @@
 // The receivables window: its model (receipt, lists) and a few wiring checks of the
 // window and its dialogs.
 #include "commerce/client_payments_form.h"
+#include "commerce/commerce_menu.h"
 #include "controls/date_edit.h"
 #include "controls/print_settings.h"
 #include "platform/report/report.h"
@@ -288,4 +289,34 @@ TEST(SelPayDateDlg, WrongIntervalIsWarned)
     WhenModal([](QDialog* d) { static_cast<TSelPayDateDlg*>(d)->CancelBtn->click(); });
     EXPECT_FALSE(ExecuteSelPayDate(nullptr, s));
     EXPECT_FALSE(s.OnlyUnpaid);
+}
+
+// The menu item: Cancel in the opening dialog opens nothing; OK opens the window once, and
+// a second click brings the same one to the front.
+TEST_P(ClientPaymentsTest, MenuItemOpensTheWindowOnce)
+{
+    TScriptedAnswerer answers;
+    TMainForm form;
+    RegisterCommerceHandlers(form);
+    EXPECT_TRUE(form.HasHandler("Facturineincasate1Click"));
+    EXPECT_TRUE(form.UnknownHandlerNames().isEmpty());
+
+    WhenModal([](QDialog* d) { static_cast<TSelPayDateDlg*>(d)->CancelBtn->click(); });
+    form.RunHandler("Facturineincasate1Click");
+    EXPECT_TRUE(PayForm.isNull());
+
+    WhenModal([](QDialog* d) {
+        auto* dlg = static_cast<TSelPayDateDlg*>(d);
+        dlg->FromEdit->SetValue(QDate(2026, 3, 1));
+        dlg->ToEdit->SetValue(QDate(2026, 3, 31));
+        dlg->OKBtn->click();
+    });
+    form.RunHandler("Facturineincasate1Click");
+    ASSERT_FALSE(PayForm.isNull());
+    QPointer<QWidget> first = PayForm;
+    EXPECT_EQ(first->windowTitle(),
+              "Facturi scadente emise din " + DateToStr(QDate(2026, 3, 1)) + " pîna în " + DateToStr(QDate(2026, 3, 31)));
+    form.RunHandler("Facturineincasate1Click");  // no dialog: the open window comes forward
+    EXPECT_EQ(PayForm, first);
+    first->close();
 }
