@@ -18,6 +18,12 @@ QString TClientLocks::storedCode() const
 
 bool TClientLocks::HasUnlockCode() const { return HasPassword(storedCode()); }
 
+bool TClientLocks::CodeMatches(const QString& typed) const
+{
+    const QString stored = storedCode();
+    return HasPassword(stored) && !typed.isEmpty() && PasswordMatches(typed, stored);
+}
+
 void TClientLocks::SetUnlockCode(const QString& code)
 {
     TTransaction tr(m_db);
@@ -31,7 +37,7 @@ TOutcome TClientLocks::Unlock(const QString& typed, const TLoggedUser& user, con
 {
     const QString stored = storedCode();
     if (!HasPassword(stored)) return TOutcome::Refused(LockMsg::NoCode);
-    if (typed.isEmpty() || !PasswordMatches(typed, stored)) return TOutcome::Refused(LockMsg::WrongCode);
+    if (!CodeMatches(typed)) return TOutcome::Refused(LockMsg::WrongCode);
     TTransaction tr(m_db);
     // A plain code of an older database is replaced by its hash at the first unlocking.
     if (!IsPasswordHash(stored)) m_db.Exec(R"(UPDATE "LockPass" SET "Secundar" = ? WHERE "Secundar" = ?)", {HashPassword(typed), stored});

@@ -23,6 +23,13 @@ inline const char* const WrongCode = "Parola eronata, introduceti parola corecta
 inline const char* const NoCode =
     "Clientul este blocat si nu a fost stabilita o parola de deblocare. Clientul nu poate fi folosit!";
 inline const char* const Operation = "Deblocare temporara";
+inline const char* const AdminOnly = "Numai administratorul poate stabili parola de deblocare a clientilor!";
+inline const char* const EmptyCode = "Parola de deblocare nu poate fi vida!";
+inline const char* const CodesDiffer = "Parolele introduse nu coincid!";
+inline const char* const CodeSet = "Parola de deblocare a clientilor a fost stabilita.";
+inline const char* const CurrentPrompt = "Parola de deblocare actuala:";
+inline const char* const NewPrompt = "Parola de deblocare noua:";
+inline const char* const RepeatPrompt = "Confirmati parola de deblocare:";
 }  // namespace LockMsg
 
 class TClientLocks {
@@ -35,6 +42,8 @@ public:
     bool HasUnlockCode() const;
     // Stores the unlock code (hashed) in the first `LockPass` row; an empty code removes it.
     void SetUnlockCode(const QString& code);
+    // True when a code is configured and `typed` (not empty) is it.
+    bool CodeMatches(const QString& typed) const;
 
     // Checks a typed code; on success writes the history row. Refusals: no code
     // configured (LockMsg::NoCode), empty or wrong code (LockMsg::WrongCode).

@@ -201,6 +201,12 @@ QString TDocumentService::ClientName(const QString& code) const
     return str(m_db.Scalar(R"(SELECT "Nume_client" FROM "Client" WHERE "Cod_client" = ?)", {code}));
 }
 
+QString TDocumentService::AgentName(const QString& init) const
+{
+    if (init.isEmpty()) return {};
+    return str(m_db.Scalar(R"(SELECT "Name" FROM "User" WHERE "Init" = ?)", {init}));
+}
+
 double TDocumentService::ClientDiscount(const QString& code) const
 {
     return m_db.Scalar(R"(SELECT "Discount" FROM "Client" WHERE "Cod_client" = ?)", {keyText(code)}).toDouble();
@@ -255,7 +261,8 @@ int TDocumentService::LineCount(double contor) const
 
 TOutcome TDocumentService::checkRights(double contor) const
 {
-    if (!m_policy.RightsApply || !m_policy.HasDocumentType) return TOutcome::Success();
+    // An administrator may change any document: no need to read whose it is.
+    if (!m_policy.RightsApply || !m_policy.HasDocumentType || m_user.Level < 1) return TOutcome::Success();
     const QVariant agent = m_db.Scalar(
         QString(R"(SELECT "Agent" FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.HeaderTable)), {contor});
     if (!agent.isValid()) return TOutcome::Success();  // not stored yet
@@ -487,11 +494,16 @@ TOutcome TDocumentService::DeleteDocument(double contor)
 LineTaxes TDocumentService::TaxesFor(const DocLine& line, const QString& tip) const
 {
     const auto art = Catalog(line.Group, line.Article);
+    return taxesFor(line, tip, art ? &*art : nullptr);
+}
+
+LineTaxes TDocumentService::taxesFor(const DocLine& line, const QString& tip, const CatalogArticle* art) const
+{
     return ComputeLineTaxes(m_policy, m_settings, tip, line.SalePrice.value_or(0), line.Qty.value_or(0),
                             art ? art->CoefVat : 0, art ? art->CoefExcise : 0);
 }
 
-LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& tip)
+LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& tip, const CatalogArticle* known)
 {
     LinePostResult r;
     r.Line = input;
@@ -505,7 +517,7 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
         r.Outcome = o;
         return r;
     }
-    const LineTaxes taxes = TaxesFor(line, tip);
+    const LineTaxes taxes = known ? taxesFor(line, tip, known) : TaxesFor(line, tip);
     line.Vat = taxes.Vat;
     line.Excise = taxes.Excise;
 
@@ -553,15 +565,17 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                          WHERE "Contor" = ? AND "Contor_secundar" = ?)",
                       v);
         } else {
-            line.ContorSec =
-                m_db.Scalar(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM "Item_out" WHERE "Contor" = ?)",
-                            {line.Contor})
-                    .toDouble();
-            v.prepend(line.ContorSec);
+            // The next line number is drawn by the insert itself (one statement).
             v.prepend(line.Contor);
-            m_db.Exec(QString("INSERT INTO \"Item_out\" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                          .arg(kLineColumns),
-                      v);
+            v << line.Contor;
+            line.ContorSec =
+                m_db.Scalar(QString(R"(INSERT INTO "Item_out" (%1)
+                                       SELECT ?, COALESCE(MAX("Contor_secundar"), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
+                                              ?, ?, ?, ?, ?, ?, ?
+                                       FROM "Item_out" WHERE "Contor" = ? RETURNING "Contor_secundar")")
+                                .arg(kLineColumns),
+                            v)
+                    .toDouble();
         }
     } else {
         QVariantList v{text(line.Warehouse), text(line.Group), text(line.Article), num(line.Qty),

@@ -105,6 +105,8 @@ public:
     std::optional<CatalogArticle> Catalog(const QString& group, const QString& article) const;
     bool ClientExists(const QString& code) const;
     QString ClientName(const QString& code) const;
+    // The name of the user (agent) with these initials; empty when there is none.
+    QString AgentName(const QString& init) const;
     double ClientDiscount(const QString& code) const;
     // A stock row of warehouse, group, article and purchase price exists.
     bool StockRowExists(const QString& warehouse, const QString& group, const QString& article, double price) const;
@@ -138,7 +140,9 @@ public:
     // Checks and stores a line with its stock effect: a stored line gives back what it
     // took and takes again where its key changed, or moves only the difference when its
     // key is the same. Taxes are recomputed from the catalog for the kind `tip`.
-    LinePostResult PostLine(const DocLine& line, const QString& tip);
+    // `known`: the catalog row of the line's group and article as the caller read it while
+    // the line was typed (its taxes are then computed from it without reading it again).
+    LinePostResult PostLine(const DocLine& line, const QString& tip, const CatalogArticle* known = nullptr);
     // Deletes a stored line and gives its quantity back to its stock row.
     TOutcome DeleteLine(double contor, double contorSec);
 
@@ -154,6 +158,7 @@ private:
     // quantity below zero is refused with what the row holds: nothing is split.
     std::optional<TRefusal> applyStock(TStockService& stock, const TStockRule& rule, const TStockCall& call) const;
     std::optional<TRefusal> refusalOf(const TStockOutcome& outcome, const TStockCall& call) const;
+    LineTaxes taxesFor(const DocLine& line, const QString& tip, const CatalogArticle* article) const;
     void writePayment(const DocHeader& stored, const DocHeader& header, const PaidInput& paid, double value);
     bool drawSeries(const QString& table, double contor, std::optional<double>& number, QStringList& notes,
                     TOutcome& outcome);

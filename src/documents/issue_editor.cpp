@@ -1,5 +1,6 @@
 #include "documents/issue_editor.h"
 
+#include "controls/date_calendar.h"
 #include "controls/date_dialogs.h"
 #include "controls/db_grid.h"
 #include "controls/grid_layout.h"
@@ -8,10 +9,13 @@
 #include "documents/entry_values.h"
 #include "documents/client_lock.h"
 #include "documents/discount_grids.h"
+#include "documents/document_search_dialog.h"
 #include "documents/price_dialogs.h"
 #include "documents/print_plan.h"
 #include "documents/stock_browser_form.h"
 #include "documents/transfer_dialog.h"
+#include "controls/work_message.h"
+#include "frame/addons.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
@@ -89,10 +93,18 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
     Hooks().Print = [this, &db, &settings, switches = TPrintSwitches{}](double contor) mutable {
         PrintDocument(db, settings, contor, switches, DefaultDocumentPrintHooks(this, db, settings));
     };
+    Hooks().AskNewUnlockCode = [](bool hasCode, QString& current, QString& code, QString& repeated) {
+        if (hasCode && !InputPassword(LockMsg::Caption, LockMsg::CurrentPrompt, current)) return false;
+        return InputPassword(LockMsg::Caption, LockMsg::NewPrompt, code) &&
+               InputPassword(LockMsg::Caption, LockMsg::RepeatPrompt, repeated);
+    };
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
+    AskSearch = [this, &settings](TSearchCriteria& c) { return AskSearchCriteria(this, c, false, settings); };
+    PickDate = [this](QDate& date) { return PickDateFromCalendar(this, date); };
     setWindowTitle(m_model->Caption());
     buildWidgets();
     openLines();
+    AddOns().NotifyDocOutForm(*this, m_menuBar, nullptr, m_items.get());
     if (double last = m_model->LastOwnDocument(); last > 0)
         go(last);
     else
@@ -137,6 +149,7 @@ void TDocOutForm::buildWidgets()
 {
     auto* root = new QVBoxLayout(this);
     auto* bar = new QMenuBar(this);
+    m_menuBar = bar;
     buildMenu(bar);
     root->setMenuBar(bar);
 
@@ -188,17 +201,36 @@ void TDocOutForm::buildWidgets()
     m_explanation = edit("Explicatie");
     m_dueDate = edit("Data_scadenta");
     m_paid = edit("Suma");
+    // The calendar buttons of the three dates.
+    auto dateBox = [this](QLineEdit* e) {
+        auto* box = new QWidget(this);
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        l->addWidget(e);
+        auto* b = new QToolButton(box);
+        b->setText("...");
+        b->setFocusPolicy(Qt::NoFocus);
+        const QString field = e->objectName();
+        connect(b, &QToolButton::clicked, this, [this, field] { guard([&] { DateButtonClick(field); }); });
+        m_dateButtons.insert(field, b);
+        l->addWidget(b);
+        return box;
+    };
+    QWidget* regDateBox = dateBox(m_regDate);
+    QWidget* dateBoxW = dateBox(m_date);
+    m_dueBox = dateBox(m_dueDate);
     m_dueLabel = new QLabel("Data scadenta:", this);
     m_paidLabel = new QLabel("Achitat:", this);
     int r = 0;
     head->addWidget(new QLabel("Nr. inreg.:", this), r, 0);
     head->addWidget(m_contor, r, 1);
     head->addWidget(new QLabel("Data inreg.:", this), r, 2);
-    head->addWidget(m_regDate, r, 3);
+    head->addWidget(regDateBox, r, 3);
     head->addWidget(new QLabel("Numar:", this), r, 4);
     head->addWidget(m_number, r, 5);
     head->addWidget(new QLabel("Data:", this), r, 6);
-    head->addWidget(m_date, r, 7);
+    head->addWidget(dateBoxW, r, 7);
     ++r;
     head->addWidget(new QLabel("Tip:", this), r, 0);
     head->addWidget(m_tip, r, 1);
@@ -209,7 +241,7 @@ void TDocOutForm::buildWidgets()
     head->addWidget(new QLabel("Explicatie:", this), r, 0);
     head->addWidget(m_explanation, r, 1, 1, 3);
     head->addWidget(m_dueLabel, r, 4);
-    head->addWidget(m_dueDate, r, 5);
+    head->addWidget(m_dueBox, r, 5);
     head->addWidget(m_paidLabel, r, 6);
     head->addWidget(m_paid, r, 7);
     root->addLayout(head);
@@ -285,6 +317,10 @@ void TDocOutForm::buildMenu(QMenuBar* bar)
     add(more, "&Total", &TDocOutForm::Total1Click, QKeySequence(Qt::CTRL | Qt::Key_T));
     add(more, "&Listeaza", &TDocOutForm::PrintBtnClick);
     add(more, "T&ransfer", &TDocOutForm::Transfer1Click, QKeySequence(Qt::CTRL | Qt::Key_R));
+    if (m_model->CanSetUnlockCode()) {
+        more->addSeparator();
+        add(more, "Parola de &deblocare a clientilor...", &TDocOutForm::UnlockCodeClick);
+    }
 }
 
 void TDocOutForm::openLines()
@@ -296,6 +332,7 @@ void TDocOutForm::openLines()
     m_items->AddCalcField("Den", ftString, 255);
     m_items->AddCalcField("UM", ftString, 4);
     m_items->AddCalcField("Val", ftFloat);
+    m_items->AddCalcField("Nume", ftString, 30);
     m_items->OnCalcFields = [this](TDataSet& d) {
         const QString group = d.FieldByName("Cod_grupa").AsString();
         const QString article = d.FieldByName("Cod_articol").AsString();
@@ -306,6 +343,7 @@ void TDocOutForm::openLines()
         const QString wh = d.FieldByName("Cod_gestiune").AsString();
         d.FieldByName("GestName").SetAsString(
             wh.isEmpty() ? QString() : m_db.Scalar(R"(SELECT "Denumire" FROM "Gest" WHERE "Cod" = ?)", {wh}).toString());
+        d.FieldByName("Nume").SetAsString(m_model->Service().AgentName(d.FieldByName("Agent").AsString()));
     };
     m_items->Open();
     m_items->SetRange({-1.0}, {-1.0});
@@ -318,12 +356,14 @@ void TDocOutForm::openLines()
     } columns[] = {{"GestName", "Gestiune"}, {"Cod_grupa", "Grupa"}, {"Cod_articol", "Cod"},
                    {"Den", "Denumire"},      {"Pret_achizitie", "PretA"}, {"Pret_vinzare", "PretV"},
                    {"Cantitate", "Cantitate"}, {"UM", "U.M."},      {"Val", "Valoare"},
-                   {"TVA", "TVA"},           {"Lot", "Lot"}};
+                   {"TVA", "TVA"},           {"Lot", "Lot"},         {"Agent", "Agent"}, {"Nume", "Nume"}};
     for (const auto& c : columns) {
         if (QString(c.field) == "Lot" && !m_settings.LotsEnabled) continue;
         TColumn& col = cols.Add();
         col.FieldName = c.field;
         col.Title.SetCaption(c.title);
+        // The line's agent and the agent's name are kept off screen until a layout shows them.
+        if (QString(c.field) == "Agent" || QString(c.field) == "Nume") col.SetVisible(false);
     }
     for (const char* f : {"Pret_achizitie", "Pret_vinzare", "Val", "TVA"}) m_items->FieldByName(f).DisplayFormat = "#,##0.00";
     m_columnsPersistent = std::make_unique<TColumnsPersistent>(cols);
@@ -360,7 +400,7 @@ void TDocOutForm::showDocument()
     m_dueDate->setText(dateText(h.DueDate));
     m_paid->setText(numberText(m_model->PaidAmount(), "0.00"));
     const bool due = m_model->DueAndPaidVisible();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_dueLabel, m_dueDate, m_paidLabel, m_paid}) w->setVisible(due);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_dueLabel, m_dueBox, m_dueDate, m_paidLabel, m_paid}) w->setVisible(due);
     m_items->SetRange({has ? h.Contor : -1.0}, {has ? h.Contor : -1.0});
     setWindowTitle(m_model->Caption());
     m_showing = false;
@@ -507,18 +547,39 @@ void TDocOutForm::Transfer1Click()
 
 void TDocOutForm::SrchFirst()
 {
-    if (SearchFirst)
-        SearchFirst();
-    else
-        Beep();
+    TSearchCriteria& c = m_model->Search();
+    c.LastFound = -1;
+    if (!AskSearch || !AskSearch(c)) return;
+    SrchNext();
 }
 
 void TDocOutForm::SrchNext()
 {
-    if (SearchNext)
-        SearchNext();
-    else
-        Beep();
+    TOutcome o;
+    {
+        TWorkMessage working(this, SearchingText);
+        o = m_model->SearchNext();
+    }
+    if (!shown(o)) return;
+    showDocument();
+    // An article or price search shows the line it found.
+    const int row = m_model->SearchLineRow();
+    if (row >= 0) m_items->Locate("Contor_secundar", {m_model->Lines()[size_t(row)].ContorSec});
+}
+
+void TDocOutForm::UnlockCodeClick()
+{
+    if (shown(m_model->SetUnlockCode())) ShowMessage(LockMsg::CodeSet);
+}
+
+void TDocOutForm::DateButtonClick(const QString& field)
+{
+    QLineEdit* e = HeaderEdit(field);
+    if (!e || !m_model->HasDocument() || !PickDate) return;
+    QDate d = textDate(e->text());
+    if (!PickDate(d)) return;
+    e->setText(dateText(d));
+    headerEdited(field);
 }
 
 void TDocOutForm::RefreshTimerTick()

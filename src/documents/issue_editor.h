@@ -36,7 +36,8 @@ public:
     // real ones by the menu code, replaced in tests.
     TIssueEditorModel::Hooks& Hooks() { return m_model->GetHooks(); }
     std::function<bool(QDate& first, QDate& last)> AskPeriod;
-    std::function<void()> SearchFirst, SearchNext;
+    std::function<bool(TSearchCriteria& criteria)> AskSearch;
+    std::function<bool(QDate& date)> PickDate;
 
     // Commands (menu items, buttons, keys)
     void Insert1Click();
@@ -56,6 +57,8 @@ public:
     void Transfer1Click();
     void SrchFirst();
     void SrchNext();
+    void UnlockCodeClick();
+    void DateButtonClick(const QString& field);
     void RefreshTimerTick() override;
 
     // The line entry row
@@ -72,6 +75,8 @@ public:
     QComboBox* TypeCombo() const { return m_tip; }
     TDBGridNormal* Grid() const { return m_grid; }
     QLabel* TotalLabel() const { return m_lineInfo; }
+    QToolButton* DateButton(const QString& field) const { return m_dateButtons.value(field); }
+    TTable* LinesTable() const { return m_items.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,11 +112,14 @@ private:
     QLabel* m_clientName = nullptr;
     QLineEdit* m_explanation = nullptr;
     QLabel* m_dueLabel = nullptr;
+    QWidget* m_dueBox = nullptr;
+    QMenuBar* m_menuBar = nullptr;
     QLineEdit* m_dueDate = nullptr;
     QLabel* m_paidLabel = nullptr;
     QLineEdit* m_paid = nullptr;
     QLabel* m_lineInfo = nullptr;
     QHash<QString, QLineEdit*> m_lineEdits;
+    QHash<QString, QToolButton*> m_dateButtons;
     bool m_showing = false;
 };
 

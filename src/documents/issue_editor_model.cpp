@@ -633,7 +633,7 @@ TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& v
 TOutcome TIssueEditorModel::PostLine()
 {
     if (!m_lineEditing) return TOutcome::Success();
-    LinePostResult r = m_svc.PostLine(m_line, m_header->Tip);
+    LinePostResult r = m_svc.PostLine(m_line, m_header->Tip, article());
     if (!r.Outcome) return r.Outcome;
     m_lastWarehouse = r.Line.Warehouse;
     m_lineEditing = false;
@@ -791,6 +791,68 @@ TOutcome TIssueEditorModel::Transfer()
         Load(contor);  // a transfer changes the header and the lines
     }
     return TOutcome::Success();
+}
+
+TOutcome TIssueEditorModel::SetUnlockCode()
+{
+    if (!CanSetUnlockCode()) return TOutcome::Refused(LockMsg::AdminOnly);
+    TClientLocks locks(m_svc.Database());
+    const bool hasCode = locks.HasUnlockCode();
+    QString current, code, repeated;
+    if (!m_hooks.AskNewUnlockCode || !m_hooks.AskNewUnlockCode(hasCode, current, code, repeated))
+        return TOutcome::Refused({});
+    if (hasCode && !locks.CodeMatches(current)) return TOutcome::Refused(LockMsg::WrongCode);
+    if (code.isEmpty()) return TOutcome::Refused(LockMsg::EmptyCode);
+    if (code != repeated) return TOutcome::Refused(LockMsg::CodesDiffer);
+    locks.SetUnlockCode(code);
+    return TOutcome::Success();
+}
+
+// ---------------------------------------------------------------- search
+
+TOutcome TIssueEditorModel::SearchNext()
+{
+    // Issues and returns share their tables; the search walks the matches in id order and
+    // passes over the other editor's documents.
+    const TDocSide side = Policy().HeaderTable == "Doc_in" ? TDocSide::Receipts : TDocSide::Issues;
+    TDocumentSearch search(m_svc.Database(), side);
+    const QDate first = m_periodActive ? m_periodFirst : QDate(1800, 1, 1);
+    const QDate last = m_periodActive ? m_periodLast : QDate(2500, 1, 1);
+    double after = m_search.LastFound;
+    for (;;) {
+        std::optional<double> found;
+        switch (m_search.Kind) {
+        case skArticle: found = search.NextByArticle(after, m_search.Article, first, last); break;
+        case skExplanation: found = search.NextByExplanation(after, m_search.Explanation, first, last); break;
+        case skPrice: found = search.NextByPrice(after, m_search.Price, first, last); break;
+        default: found = search.NextByNumber(after, m_search.Number, first, last); break;
+        }
+        if (!found) {
+            beep();
+            return TOutcome::Refused({});
+        }
+        after = *found;
+        if (IsOwnDocument(after)) break;
+    }
+    if (auto o = PostPending(); !o) return o;
+    m_search.LastFound = after;
+    Load(after);
+    return TOutcome::Success();
+}
+
+int TIssueEditorModel::SearchLineRow() const
+{
+    if (!m_header || m_header->Contor != m_search.LastFound) return -1;
+    const int decimals = 2;  // as the price is typed in the criteria
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const DocLine& l = m_lines[i];
+        if (m_search.Kind == skArticle && l.Article.compare(m_search.Article.trimmed(), Qt::CaseInsensitive) == 0)
+            return int(i);
+        if (m_search.Kind == skPrice && l.PurchasePrice &&
+            RoundDecimals(*l.PurchasePrice, decimals) == RoundDecimals(m_search.Price, decimals))
+            return int(i);
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------- period and caption

@@ -10,6 +10,7 @@
 // The same model serves the return editor with DocPolicy::Return(): issues and returns
 // share `Doc_out`, and each editor sees only its own documents (OwnDocumentsFilter).
 #include "documents/article_catalog.h"
+#include "documents/document_search.h"
 #include "documents/document_service.h"
 #include "platform/core/messages.h"
 
@@ -41,6 +42,9 @@ public:
         std::function<void(const QString& text, TMsgDlgType type)> Notify;
         // Masked input of the unlock code: false when cancelled.
         std::function<bool(QString& code)> AskUnlockCode;
+        // Masked input of a new unlock code, typed twice, and of the current one when one
+        // is set (`hasCode`): false when cancelled.
+        std::function<bool(bool hasCode, QString& current, QString& code, QString& repeated)> AskNewUnlockCode;
         std::function<std::optional<StockPick>(const StockPickRequest&)> SelectFromStock;
         std::function<std::optional<double>(const QString& warehouse, const QString& group, const QString& article,
                                             double current)>
@@ -149,6 +153,21 @@ public:
     TOutcome PickArticles();
     int PendingArticles() const { return int(m_pendingArticles.size()); }
 
+    // Sets the unlock code of blocked clients (administrators only): the current code
+    // first when one is set, then the new one twice. Stored hashed.
+    bool CanSetUnlockCode() const { return m_user.Level == 0 && Policy().ClientLocks; }
+    TOutcome SetUnlockCode();
+
+    // ---- search (criteria and last found document kept while the window is open)
+    TSearchCriteria& Search() { return m_search; }
+    // The next own document after the last one found that matches the criteria, registered
+    // within the period shown (from 1.1.1800 to 1.1.2500 when none): pending changes are
+    // saved and it becomes current. When nothing more is found: a beep, nothing changes.
+    TOutcome SearchNext();
+    // After an article or price search: the row in Lines() of the current document's
+    // first line with that article or purchase price; -1 otherwise.
+    int SearchLineRow() const;
+
     // ---- period view and caption
     QString Caption() const;
     bool PeriodActive() const { return m_periodActive; }
@@ -209,4 +228,5 @@ private:
 
     bool m_periodActive = false;
     QDate m_periodFirst, m_periodLast;
+    TSearchCriteria m_search;
 };

@@ -228,6 +228,144 @@ TEST_P(IssueEditorModelTest, BlockedClientNeedsTheUnlockCode)
     EXPECT_EQ(Scalar(R"(SELECT "Agent" FROM "IstoricLock")").toString(), "Ana Bog");
 }
 
+TEST_P(IssueEditorModelTest, SettingTheUnlockCode)
+{
+    struct Typed {
+        bool answered;
+        QString current, code, repeated;
+    } typed{};
+    bool asked = false, askedWithCode = false;
+    H.AskNewUnlockCode = [&](bool hasCode, QString& current, QString& code, QString& repeated) {
+        asked = true;
+        askedWithCode = hasCode;
+        current = typed.current;
+        code = typed.code;
+        repeated = typed.repeated;
+        return typed.answered;
+    };
+    // Only an administrator may set it.
+    auto agent = Model({"XY", "Xenia", 1});
+    EXPECT_FALSE(agent->CanSetUnlockCode());
+    EXPECT_EQ(agent->SetUnlockCode().Message(), LockMsg::AdminOnly);
+    EXPECT_FALSE(asked);
+
+    auto m = Model();
+    ASSERT_TRUE(m->CanSetUnlockCode());
+    const struct {
+        Typed typed;
+        const char* message;  // nullptr: stored
+    } cases[] = {
+        {{false, "", "x", "x"}, ""},                          // cancelled
+        {{true, "", "", ""}, LockMsg::EmptyCode},             // never an empty code
+        {{true, "", "cheie", "cheia"}, LockMsg::CodesDiffer}, // typed twice, differently
+        {{true, "", "cheie", "cheie"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        typed = c.typed;
+        const TOutcome o = m->SetUnlockCode();
+        if (c.message) {
+            EXPECT_EQ(o.Message(), c.message);
+            EXPECT_FALSE(TClientLocks(Db()).HasUnlockCode());
+        } else {
+            EXPECT_TRUE(o.Ok());
+        }
+    }
+    EXPECT_FALSE(askedWithCode);
+    // Stored hashed, and it unlocks.
+    EXPECT_NE(Scalar(R"(SELECT "Secundar" FROM "LockPass")").toString(), "cheie");
+    EXPECT_TRUE(TClientLocks(Db()).CodeMatches("cheie"));
+
+    // Changing it asks the current one first.
+    typed = {true, "gresit", "alta", "alta"};
+    EXPECT_EQ(m->SetUnlockCode().Message(), LockMsg::WrongCode);
+    EXPECT_TRUE(askedWithCode);
+    EXPECT_TRUE(TClientLocks(Db()).CodeMatches("cheie"));
+    typed = {true, "cheie", "alta", "alta"};
+    ASSERT_TRUE(m->SetUnlockCode().Ok());
+    EXPECT_TRUE(TClientLocks(Db()).CodeMatches("alta"));
+    EXPECT_FALSE(TClientLocks(Db()).CodeMatches("cheie"));
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "LockPass")").toInt(), 1);
+}
+
+TEST_P(IssueEditorModelTest, SearchWalksOwnDocumentsWithinThePeriod)
+{
+    Db().Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA") VALUES ('GR', 'B7', 'Cui', 19))");
+    Db().Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
+                 "Cantitate") VALUES ('G1', 'GR', 'B7', 4, '', '', 100))");
+    auto m = Model();
+    // Three documents: A1 only; A1 then B7; B7 registered in February.
+    std::vector<double> docs;
+    for (int d = 0; d < 3; ++d) {
+        ASSERT_TRUE(m->NewDocument().Ok());
+        if (d == 2) {
+            ASSERT_TRUE(m->SetRegDate(QDate(2026, 2, 20)).Ok());
+            ASSERT_TRUE(m->SetDate(QDate(2026, 2, 20)).Ok());
+        }
+        ASSERT_TRUE(m->SetExplanation(QString("marfa %1").arg(d)).Ok());
+        if (d < 2) {
+            TypeLine(*m, 1);
+            ASSERT_TRUE(m->PostLine().Ok());
+        }
+        if (d > 0) {
+            ASSERT_TRUE(m->NewLine().Ok());
+            ASSERT_TRUE(m->SetLineField("Cod_grupa", "GR").Ok());
+            ASSERT_TRUE(m->SetLineField("Cod_articol", "B7").Ok());
+            ASSERT_TRUE(m->SetLineField("Pret_achizitie", 4.0).Ok());
+            ASSERT_TRUE(m->SetLineField("Cantitate", 1.0).Ok());
+            ASSERT_TRUE(m->PostLine().Ok());
+        }
+        ASSERT_TRUE(m->PostHeader().Ok());
+        docs.push_back(m->Header().Contor);
+    }
+    // A return of article B7 between them is not this editor's.
+    Db().Exec(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data") VALUES (?, ?, 9, 'CHI', ?))",
+              {docs[1] + 0.5, Today, Today});
+    Db().Exec(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol",
+                 "Cantitate", "Pret_achizitie") VALUES (?, 1, 'G1', 'GR', 'B7', -1, 4))",
+              {docs[1] + 0.5});
+
+    TSearchCriteria& c = m->Search();
+    c.Kind = skArticle;
+    c.Article = "b7";
+    c.LastFound = -1;
+    ASSERT_TRUE(m->SearchNext().Ok());
+    EXPECT_EQ(m->Header().Contor, docs[1]);
+    EXPECT_EQ(m->SearchLineRow(), 1);  // the line with the article
+    ASSERT_TRUE(m->SearchNext().Ok());  // the return is passed over
+    EXPECT_EQ(m->Header().Contor, docs[2]);
+    // Nothing more: a beep, and the document and last found stay.
+    const int beeps = Beeps;
+    EXPECT_FALSE(m->SearchNext().Ok());
+    EXPECT_EQ(Beeps, beeps + 1);
+    EXPECT_EQ(m->Header().Contor, docs[2]);
+    EXPECT_EQ(c.LastFound, docs[2]);
+
+    // Within the period shown only; a purchase-price search points at its line.
+    m->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    c.Kind = skPrice;
+    c.Price = 4;
+    c.LastFound = -1;
+    ASSERT_TRUE(m->SearchNext().Ok());
+    EXPECT_EQ(m->Header().Contor, docs[1]);
+    EXPECT_EQ(m->SearchLineRow(), 1);
+    EXPECT_FALSE(m->SearchNext().Ok());
+    // By explanation and by number; a search saves the pending changes first.
+    m->ShowAll();
+    ASSERT_TRUE(m->SetExplanation("schimbat").Ok());
+    c.Kind = skExplanation;
+    c.Explanation = "RFA 0";
+    c.LastFound = -1;
+    ASSERT_TRUE(m->SearchNext().Ok());
+    EXPECT_EQ(m->Header().Contor, docs[0]);
+    EXPECT_EQ(m->SearchLineRow(), -1);
+    EXPECT_EQ(m->Service().ReadHeader(docs[1])->Explicatie, "schimbat");
+    c.Kind = skNumber;
+    c.Number = *m->Service().ReadHeader(docs[2])->Number;
+    c.LastFound = -1;
+    ASSERT_TRUE(m->SearchNext().Ok());
+    EXPECT_EQ(m->Header().Contor, docs[2]);
+}
+
 TEST_P(IssueEditorModelTest, RightsOfOtherAgents)
 {
     auto owner = Model({"XY", "Xenia", 1});

@@ -3,11 +3,13 @@
 #include "documents/issue_editor.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
+#include "platform/db/dataset.h"
 #include "support/schema_db_test.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -89,6 +91,58 @@ TEST_P(IssueEditorWindowTest, OpensOnANewDocumentAndPostsTypedLines)
         EXPECT_TRUE(form.close());
     }
     EXPECT_TRUE(QFile::exists(QDir(PrivateDir).filePath("docout.cfg")));
+}
+
+TEST_P(IssueEditorWindowTest, SearchCalendarButtonsAndTheAgentName)
+{
+    TScriptedAnswerer answers;
+    Db().Exec(R"(INSERT INTO "User" ("Init", "Name", "Acces") VALUES ('AB', 'Ana Bog', 0))");
+    TDocOutForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    // The calendar buttons put the chosen date into the field, in edit.
+    form.PickDate = [](QDate& d) {
+        d = QDate(2026, 3, 2);
+        return true;
+    };
+    ASSERT_NE(form.DateButton("Data"), nullptr);
+    ASSERT_NE(form.DateButton("Data_scadenta"), nullptr);
+    form.DateButton("Data")->click();
+    EXPECT_EQ(form.Model().Header().Date, QDate(2026, 3, 2));
+    EXPECT_TRUE(form.Model().HeaderModified());
+    Type(form.LineEditor("Cod_grupa"), "GR");
+    Type(form.LineEditor("Cod_articol"), "A1");
+    Type(form.LineEditor("Pret_achizitie"), "10");
+    Type(form.LineEditor("Cantitate"), "1");
+    form.LinePost();
+    form.PostClick();
+    const double first = form.Model().Header().Contor;
+    // The lines know their agent's name.
+    EXPECT_EQ(form.LinesTable()->FieldByName("Nume").AsString(), "Ana Bog");
+    form.Insert1Click();
+    Type(form.LineEditor("Cod_articol"), "A1");
+    Type(form.LineEditor("Pret_achizitie"), "10");
+    Type(form.LineEditor("Cantitate"), "2");
+    form.LinePost();
+    form.PostClick();
+
+    // "Prima aparitie..." asks for the criteria and shows the first match.
+    form.AskSearch = [](TSearchCriteria& c) {
+        c.Kind = skArticle;
+        c.Article = "A1";
+        return true;
+    };
+    form.SrchFirst();
+    EXPECT_EQ(form.Model().Header().Contor, first);
+    form.SrchNext();
+    EXPECT_GT(form.Model().Header().Contor, first);
+    const int beeps = answers.beeps;
+    form.SrchNext();  // nothing more: a beep, and it stays
+    EXPECT_EQ(answers.beeps, beeps + 1);
+    EXPECT_GT(form.Model().Header().Contor, first);
+    // Cancelled criteria change nothing.
+    form.AskSearch = [](TSearchCriteria&) { return false; };
+    form.SrchFirst();
+    EXPECT_GT(form.Model().Header().Contor, first);
+    EXPECT_TRUE(form.close());
 }
 
 TEST_P(IssueEditorWindowTest, ARefusedPostKeepsTheWindowOpen)

@@ -69,6 +69,7 @@ struct TConnectionShared {
     // Moves on with every change made through this connection and every transaction
     // boundary: a record read at the same value inside a transaction is still as read.
     quint64 serial = 1;
+    quint64 transactions = 0;  // outermost transactions begun on this connection
 };
 
 void RemoveStalePrivateFiles(const QString& dir)
@@ -439,6 +440,7 @@ void TDatabase::StartTransaction()
     m_conn->depth = 1;
     m_conn->doomed = false;
     ++m_conn->serial;
+    ++m_conn->transactions;
 }
 
 void TDatabase::Commit()
@@ -500,6 +502,12 @@ quint64 TDatabase::StateSerial() const
 {
     if (m_main) return m_main->StateSerial();
     return m_conn ? m_conn->serial : 0;
+}
+
+quint64 TDatabase::TransactionNumber() const
+{
+    if (m_main) return m_main->TransactionNumber();
+    return m_conn && m_conn->depth > 0 ? m_conn->transactions : 0;
 }
 
 bool TDatabase::InTransaction() const

@@ -90,6 +90,8 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const;
+    // Tells the outermost transaction in progress from every other one (0 outside one).
+    quint64 TransactionNumber() const;
     // A number that moves on with every change made through this connection and every
     // transaction boundary. On SQLite, a record read inside a write transaction at the
     // number the connection still shows is as the database holds it.

@@ -849,6 +849,7 @@ bool TDataSet::Edit()
     m_old = r;
     m_edit = r;
     m_editPos = m_cur;
+    m_editedInTx = Database().TransactionNumber();
     m_modified = false;
     setState(dsEdit);
     dataEvent(deRecordChange);

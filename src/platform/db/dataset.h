@@ -215,6 +215,7 @@ protected:
         QVariantList loc;         // engine row locator (rowid / ctid) or row number
         bool isNew = false;
         quint64 readAt = 0;       // the connection's StateSerial() when read from the engine
+        bool locked = false;      // read with its row lock inside a PostgreSQL transaction
     };
     // What a concrete dataset supplies.
     struct ColumnInfo {
@@ -287,6 +288,7 @@ protected:
     std::vector<TDataSource*> m_sources;
     int m_savedStateForCalc = dsInactive;
     int m_editPos = -1;
+    quint64 m_editedInTx = 0;  // the transaction (TransactionNumber) of the last Edit
     std::vector<int> m_colField;  // source column -> field index
     TDatabase* m_openedOn = nullptr;
 
@@ -398,7 +400,8 @@ protected:
     Cond seekCond(const QVariantList& key, int count, bool after, bool inclusive) const;
     Cond eqCond(const QVariantList& values, int count) const;
     QVariantList keyOf(const Row& row) const;
-    std::vector<Row> runSelect(const Cond& where, bool reverse, int limit);
+    std::vector<Row> runSelect(const Cond& where, bool reverse, int limit, bool lock = false);
+    bool lockingSeek() const;
     Row rowFromQuery(QSqlQuery& q) const;
     QString locatorExpr() const;
     Cond locateCond(const Row& row) const;

@@ -475,7 +475,7 @@ TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
     return r;
 }
 
-std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit)
+std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock)
 {
     QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved);
     Cond base = baseWhere();
@@ -492,6 +492,7 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
     if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
     sql += " ORDER BY " + orderBy(reverse);
     if (limit > 0) sql += " LIMIT " + QString::number(limit);
+    if (lock) sql += " FOR UPDATE";
     std::vector<Row> rows;
     if (params.isEmpty() && Database().Engine() == TEngine::PostgreSQL) {
         // a statement without values runs at once, without a prepare round trip
@@ -504,6 +505,8 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
         while (q.next()) rows.push_back(rowFromQuery(q));
         q.finish();
     }
+    if (lock)
+        for (Row& r : rows) r.locked = true;
     if (reverse) std::reverse(rows.begin(), rows.end());
     return rows;
 }
@@ -614,21 +617,30 @@ QVariantList TTable::coerceKey(const QVariantList& values) const
     return out;
 }
 
+// A table that has edited a record in the PostgreSQL transaction in progress is taken to
+// seek the records it will edit next: its key search reads the one record it lands on with
+// the record's lock, as Edit would, so that Edit needs no second read of it (the lock holds
+// it as read until the transaction ends). Other tables, and a table outside a transaction,
+// seek without locking anything.
+bool TTable::lockingSeek() const
+{
+    const TDatabase& db = Database();
+    return db.Engine() == TEngine::PostgreSQL && m_editedInTx != 0 && m_editedInTx == db.TransactionNumber() &&
+           !m_filtered && CanModify();
+}
+
 bool TTable::FindKey(const QVariantList& values)
 {
     checkActive();
     CheckBrowseMode();
     QVariantList key = coerceKey(values);
     const int n = int(key.size());
-    Cond c = eqCond(key, n);
-    // one read: the key's first record and the records after it
-    const int pageN = SeekFetch;
-    QString extra;
-    Cond seek = seekCond(key, n, true, true);
-    Cond both;
-    both.sql = seek.sql;
-    both.params = seek.params;
-    std::vector<Row> rows = prepareRows(runSelect(both, false, pageN));
+    // one read: the key's first record and the records after it (with the lock: that
+    // record alone)
+    const bool lock = lockingSeek();
+    const int pageN = lock ? 1 : SeekFetch;
+    std::vector<Row> rows =
+        prepareRows(lock ? runSelect(eqCond(key, n), false, 1, true) : runSelect(seekCond(key, n, true, true), false, pageN));
     if (rows.empty()) return false;
     // the first record must match the key exactly
     {
@@ -651,7 +663,6 @@ bool TTable::FindKey(const QVariantList& values)
     setWindow(std::move(rows), 0, false, !full && !m_filtered);
     if (AfterScroll) AfterScroll(*this);
     dataEvent(deDataSetScroll, nullptr, m_cur - before);
-    (void)c;
     return true;
 }
 
@@ -861,6 +872,10 @@ bool TTable::rereadRow(Row& row)
     // no change made since is as the database holds it.
     TDatabase& db = Database();
     if (db.IsSQLite() && db.InTransaction() && row.readAt != 0 && row.readAt == db.StateSerial()) return true;
+    // A record read with its lock in this transaction, with no change made since, is as
+    // the database holds it on PostgreSQL too (a rolled-back savepoint, which gives up
+    // locks, moves the state number on).
+    if (row.locked && db.InTransaction() && row.readAt != 0 && row.readAt == db.StateSerial()) return true;
     Cond c = locateCond(row);
     QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved) + " WHERE " + c.sql;
     // Inside a transaction the record is locked as it is read (SQLite's write transaction
