@@ -115,9 +115,12 @@ TEST_P(IssueEditorWindowTest, SearchCalendarButtonsAndTheAgentName)
     form.LinePost();
     form.PostClick();
     const double first = form.Model().Header().Contor;
-    // The lines know their agent's name.
+    // The lines know the name of their agent.
+    Db().Exec(R"(UPDATE "Item_out" SET "Agent" = 'AB')");
+    form.RefreshClick();
     EXPECT_EQ(form.LinesTable()->FieldByName("Nume").AsString(), "Ana Bog");
     form.Insert1Click();
+    Type(form.LineEditor("Cod_grupa"), "GR");
     Type(form.LineEditor("Cod_articol"), "A1");
     Type(form.LineEditor("Pret_achizitie"), "10");
     Type(form.LineEditor("Cantitate"), "2");
@@ -134,6 +137,7 @@ TEST_P(IssueEditorWindowTest, SearchCalendarButtonsAndTheAgentName)
     EXPECT_EQ(form.Model().Header().Contor, first);
     form.SrchNext();
     EXPECT_GT(form.Model().Header().Contor, first);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
     const int beeps = answers.beeps;
     form.SrchNext();  // nothing more: a beep, and it stays
     EXPECT_EQ(answers.beeps, beeps + 1);
