@@ -388,10 +388,9 @@ double TIssueEditorModel::salePriceFrom(double purchase) const
 
 void TIssueEditorModel::forgetReads()
 {
+    // The rate stays for the lines of the same document and date (one read per document).
     m_articleRead = false;
     m_article.reset();
-    m_rateDate = QDate();
-    m_rate.reset();
 }
 
 const CatalogArticle* TIssueEditorModel::article()
@@ -419,11 +418,13 @@ void TIssueEditorModel::computeTaxes()
 void TIssueEditorModel::computeCurrency()
 {
     const QDate at = m_header && m_header->Date.isValid() ? m_header->Date : m_today;
-    if (at != m_rateDate) {
+    const double contor = m_header ? m_header->Contor : 0;
+    if (at != m_rateDate || contor != m_rateContor) {
         TRate rate;
         m_rate = FindRate(m_svc.Database(), m_settings.RefCurrency, at, rate) ? std::optional<double>(rate.Curs)
                                                                               : std::nullopt;
         m_rateDate = at;
+        m_rateContor = contor;
     }
     if (m_rate) m_line.CurrencyPrice = CurrencyEquivalent(m_line.SalePrice.value_or(0), *m_rate);
 }

@@ -215,11 +215,13 @@ private:
     QString m_lastWarehouse;
     QDate m_lastRegDate;
     bool m_silence = false;
-    // What the line being edited read once: its catalog article and the rate of its date.
+    // What the line being edited read once: its catalog article; and what the lines of the
+    // current document read once: the rate of its date.
     std::optional<CatalogArticle> m_article;
     QString m_articleGroup, m_articleCode;
     bool m_articleRead = false;
     QDate m_rateDate;
+    double m_rateContor = 0;
     std::optional<double> m_rate;
 
     bool m_useRateDate = false;
