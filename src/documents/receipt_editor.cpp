@@ -3,11 +3,14 @@
 #include "controls/date_dialogs.h"
 #include "controls/db_grid.h"
 #include "controls/grid_layout.h"
+#include "controls/print_settings.h"
 #include "controls/program_utils.h"
 #include "documents/catalog_pickers.h"
 #include "documents/entry_values.h"
 #include "documents/document_search_dialog.h"
 #include "documents/partner_catalog_forms.h"
+#include "documents/receipt_note_forms.h"
+#include "documents/single_window.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
@@ -21,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -52,6 +54,19 @@ using DocEntry::TextDate;
 using DocEntry::TextNumber;
 using DocEntry::DateText;
 
+void PrintReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, const QDate& regDate)
+{
+    PostStatusText("Parametrii de listare impliciti: Arial, 8, A4, Portret");
+    PrintFontName = "Arial";
+    PrintFontSize = 8;
+    PrintFontPitch = 0;
+    PrintPaperSize = 9;
+    PrintOrientation = 0;
+    if (!ExecutePrintDialog(owner)) return;
+    if (TDocReportFormPtr form = PrintReceiptNote(owner, db, settings, DateToStr(regDate), contor))
+        ApplyPrintSettings(form->Rep, owner);
+}
+
 TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
     : QWidget(parent), m_db(db), m_settings(settings)
 {
@@ -79,6 +94,9 @@ TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser use
     };
     Hooks().AskSearchCriteria = [this](TSearchCriteria& c) { return AskSearchCriteria(this, c, true); };
     Hooks().ShowSerials = [this, &db](double contor) { ::ShowSerials(this, db, contor); };
+    Hooks().Print = [this, &db, &settings](double contor, const QDate& regDate) {
+        PrintReceiptDocument(this, db, settings, contor, regDate);
+    };
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
     setWindowTitle(m_model->Caption());
     buildWidgets();
@@ -788,31 +806,14 @@ void TSeriiForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void ShowSerials(QWidget* owner, TDatabase& db, double contor)
+void ShowSerials(QWidget*, TDatabase& db, double contor)
 {
-    if (SeriiForm) {
-        SeriiForm->ShowDocument(contor);
-        QWidget* frame = SeriiForm->parentWidget() && qobject_cast<QMdiSubWindow*>(SeriiForm->parentWidget())
-                             ? SeriiForm->parentWidget()
-                             : SeriiForm.data();
-        if (frame->isMinimized()) frame->showNormal();
-        frame->raise();
-        frame->activateWindow();
-        return;
-    }
-    if (TMainForm* main = TMainForm::Instance()) {
-        QPointer<QWidget> holder;
-        main->ShowChild(holder, [&] {
-            auto* w = new TSeriiForm(db, contor);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            SeriiForm = w;
-            return w;
-        });
-        return;
-    }
-    auto* w = new TSeriiForm(db, contor, owner);
-    w->setWindowFlag(Qt::Window);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    SeriiForm = w;
-    w->show();
+    // The one serial window shows the document it is asked for.
+    static QPointer<QWidget> holder;
+    if (SeriiForm) SeriiForm->ShowDocument(contor);
+    ShowSingleWindow(holder, [&db, contor]() -> QWidget* {
+        auto* w = new TSeriiForm(db, contor);
+        SeriiForm = w;
+        return w;
+    });
 }

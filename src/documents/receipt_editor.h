@@ -117,6 +117,9 @@ private:
 extern QPointer<QWidget> DocInForm;
 // Opens it (or brings it forward) in the main window.
 void ShowDocInForm(TMainForm& form);
+// "&Prezenta": presets Arial 8, A4 portrait, runs the print settings dialog and prints the
+// receipt note of the document (its registration date after "din data").
+void PrintReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, const QDate& regDate);
 
 // The serial numbers of one receipt: every row of `Serie` of the document, all lines
 // together, with the article name; the supplier serial is edited in place. Opened again

@@ -2,6 +2,7 @@
 // document, binds the header and line fields to its model, posts lines with their stock and
 // serial rows, keeps its layout in "benvor.cfg"; the serial window follows the document it
 // is asked for.
+#include "controls/print_settings.h"
 #include "documents/receipt_editor.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
@@ -76,6 +77,39 @@ TEST_P(ReceiptEditorWindowTest, OpensOnANewDocumentAndPostsTypedLines)
         EXPECT_TRUE(form.close());
     }
     EXPECT_TRUE(QFile::exists(QDir(PrivateDir).filePath("benvor.cfg")));
+}
+
+TEST_P(ReceiptEditorWindowTest, PrintingPostsTheHeaderPresetsTheSettingsAndAsksTheDialog)
+{
+    TScriptedAnswerer answers;
+    TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    int dialogs = 0;
+    const TPrintDialogRunner old = SetPrintDialogRunner([&](TPrintDialogLogic&) {
+        ++dialogs;
+        return false;
+    });
+    PrintFontName = "Courier";
+    PrintFontSize = 12;
+    PrintOrientation = 1;
+    PrintPaperSize = 0;
+    // a document without lines is refused before any dialog
+    form.PrintBtnClick();
+    EXPECT_TRUE(answers.Saw(DocMsg::NoLines));
+    EXPECT_EQ(dialogs, 0);
+    Type(form.LineEditor("Cod_grupa"), "GR");
+    Type(form.LineEditor("Cod_articol"), "A1");
+    Type(form.LineEditor("Pret_achizitie_lei"), "10");
+    Type(form.LineEditor("Cantitate"), "1");
+    form.LinePost();
+    form.PrintBtnClick();
+    SetPrintDialogRunner(old);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(PrintFontName, "Arial");
+    EXPECT_EQ(PrintFontSize, 8);
+    EXPECT_EQ(PrintOrientation, 0);
+    EXPECT_EQ(PrintPaperSize, 9);
+    EXPECT_FALSE(form.Model().IsNewDocument());
+    ResetPrintSettings();
 }
 
 TEST_P(ReceiptEditorWindowTest, SerialWindowFollowsTheDocumentItIsAskedFor)
