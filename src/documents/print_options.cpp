@@ -136,7 +136,8 @@ TPrintSwitches TPrintOptionsLogic::Switches() const
 void TPrintOptionsLogic::Load(const QString& workingDir)
 {
     Footer = FooterAsLoaded = ReadInvoiceFooter(workingDir);
-    Transport.Include = ReadTransport(workingDir, Transport);
+    // The stored texts show also while they are not printed, so saving keeps them.
+    Transport = ReadTransportFile(workingDir);
     LoadInvoiceCodeOptions(workingDir);
     for (int i = 0; i < NamingCount; ++i) Naming[i] = CurrentSettings.*kNamingSetting[i];
     NoSalePrice = ReadNoSalePriceOption(workingDir);

@@ -14,16 +14,20 @@ QString transportFile(const QString& workingDir)
 }
 }  // namespace
 
-bool ReadTransport(const QString& workingDir, TTransportData& data)
+TTransportData ReadTransportFile(const QString& workingDir)
 {
     const TIniFile ini(transportFile(workingDir));
-    data.Include = ini.ReadBool(kSection, "Include", false);
-    if (!data.Include) return false;
-    data.Name = ini.ReadString(kSection, "Nume", QString());
-    data.CardSeries = ini.ReadString(kSection, "SerieBI", QString());
-    data.CardNumber = ini.ReadString(kSection, "NrBI", QString());
-    data.Means = ini.ReadString(kSection, "MijlocTransport", QString());
-    data.Date = ini.ReadString(kSection, "DataTransport", QString());
+    return {ini.ReadBool(kSection, "Include", false),        ini.ReadString(kSection, "Nume", QString()),
+            ini.ReadString(kSection, "SerieBI", QString()),     ini.ReadString(kSection, "NrBI", QString()),
+            ini.ReadString(kSection, "MijlocTransport", QString()), ini.ReadString(kSection, "DataTransport", QString())};
+}
+
+bool ReadTransport(const QString& workingDir, TTransportData& data)
+{
+    const TTransportData stored = ReadTransportFile(workingDir);
+    data.Include = stored.Include;
+    if (!stored.Include) return false;
+    data = stored;
     return true;
 }
 

@@ -19,6 +19,8 @@ inline const char* TransportFileName = "TRANSPORT.TXT";
 // Returns "Include" (false when the file is missing). Only when it is true are the five
 // texts read into `data`; otherwise they are left as they were.
 bool ReadTransport(const QString& workingDir, TTransportData& data);
+// The whole file, whatever "Include" says (the dialog that edits it shows the stored texts).
+TTransportData ReadTransportFile(const QString& workingDir);
 // Writes "Include" and then the five texts; creates the file when it is missing.
 // False when the file could not be written.
 bool WriteTransport(const QString& workingDir, const TTransportData& data);

@@ -167,6 +167,13 @@ TEST_F(PrintOptionsFiles, NamingNoSalePriceAndTransportAreSavedOnPrint)
     EXPECT_TRUE(l.Transport.Include);
     EXPECT_EQ(l.Transport.Means, "B-10-XYZ");
 
+    // Not printed, the stored texts still show and are saved again.
+    ASSERT_TRUE(WriteTransport(Dir.path(), {false, "Ion Pop", "AX", "123", "B-10-XYZ", "12.03.2026"}));
+    L off;
+    off.Load(Dir.path());
+    EXPECT_FALSE(off.Transport.Include);
+    EXPECT_EQ(off.Transport.Name, "Ion Pop");
+
     l.Naming[L::GroupCode] = true;
     l.Naming[L::ProductName] = false;
     l.NoSalePrice = false;
