@@ -71,8 +71,8 @@ TDocReportFormPtr PrintPaymentReceipt(QWidget* owner, TDatabase& db, const TSett
                                       const QDate& paymentDate, double receiptNumber, double contor);
 
 // How the invoice in currency asks for the rate: the input box "Curs" / "Valoarea cursului
-// valutar:". Answers false for Cancel (the print is cancelled); a text that is not a number
-// is refused and asked again. Tests install their own; returns the previous one (nullptr
-// restores the input box).
+// valutar:" (InputQuery). Answers false for Cancel (the print is cancelled); a text that is
+// not a positive number is refused and asked again. Returns the previous asker (nullptr:
+// the input box).
 using TRateAsker = std::function<bool(QWidget* owner, QString& text)>;
 TRateAsker SetInvoiceRateAsker(TRateAsker asker);
