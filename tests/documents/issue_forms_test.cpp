@@ -263,7 +263,7 @@ TEST_P(IssueFormsTest, TransportLabelsAndFooterFollowTheirFiles)
     // Without the footer option the memo band takes no room: the totals sit higher.
     auto with = render(true), without = render(false);
     auto top = [](const std::shared_ptr<const TQRPages>& p) {
-        for (const auto& item : p->Pages[0].Items)
+        for (const auto& item : p->Page(0).Items)
             if (p->SourceName(item) == "LTotal") return item.rect.top();
         return -1.0;
     };
