@@ -5,49 +5,59 @@
 #include "platform/core/formats.h"
 #include "platform/core/ini_file.h"
 #include "platform/db/database.h"
+#include "platform/db/db_errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <cmath>
 
-namespace {
-QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-double num(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
-QDate toDate(const QVariant& v)
+using namespace FormValues;
+
+QString FormValues::str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+double FormValues::num(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+QDate FormValues::toDate(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return {};
     if (v.typeId() == QMetaType::QDate) return v.toDate();
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
+QString FormReadErrorText(const EDatabaseError& e)
+{
+    const auto* engine = dynamic_cast<const EDBEngineError*>(&e);
+    return QString::fromUtf8(DbMsg::EngineError) + "\r<" + (engine ? engine->EngineText() : e.Message()) + ">";
+}
+
+namespace {
+
 TIssueFormHeader readHeader(TDatabase& db, double contor)
 {
     TIssueFormHeader h;
-    QSqlQuery q = db.ExecRaw(
+    // Kept prepared on the connection: a run of prints reads many headers.
+    const QVariantList r = db.FirstRow(
         R"(SELECT D."Contor", D."Numar", D."Data", D."Data_inregistrarii", D."Tip", D."Client", D."Explicatie",
                   D1."Nume_client", D1."Adresa", D1."Cod_fiscal", D1."ORC", D1."Cont_bancar", D1."Banca", D1."Judetul"
            FROM "Doc_out" D LEFT JOIN "Client" D1 ON (D1."Cod_client" = D."Client")
            WHERE D."Contor" = ?)",
         {contor});
-    if (q.next()) {
+    if (r.size() >= 14) {
         h.Found = true;
-        h.Contor = num(q.value(0));
-        h.Number = num(q.value(1));
-        h.Date = toDate(q.value(2));
-        h.RegistrationDate = toDate(q.value(3));
-        h.Type = str(q.value(4));
-        h.Client = str(q.value(5));
-        h.Explanation = str(q.value(6));
-        h.ClientName = str(q.value(7));
-        h.Address = str(q.value(8));
-        h.FiscalCode = str(q.value(9));
-        h.ORC = str(q.value(10));
-        h.BankAccount = str(q.value(11));
-        h.Bank = str(q.value(12));
-        h.County = str(q.value(13));
+        h.Contor = num(r[0]);
+        h.Number = num(r[1]);
+        h.Date = toDate(r[2]);
+        h.RegistrationDate = toDate(r[3]);
+        h.Type = str(r[4]);
+        h.Client = str(r[5]);
+        h.Explanation = str(r[6]);
+        h.ClientName = str(r[7]);
+        h.Address = str(r[8]);
+        h.FiscalCode = str(r[9]);
+        h.ORC = str(r[10]);
+        h.BankAccount = str(r[11]);
+        h.Bank = str(r[12]);
+        h.County = str(r[13]);
     }
-    q.finish();
     return h;
 }
 
@@ -137,21 +147,20 @@ std::vector<TReadLine> readLines(TDatabase& db, const TGrouping& g, double conto
 TFirmBlock ReadFirmBlock(TDatabase& db, int firmNo)
 {
     TFirmBlock f;
-    QSqlQuery q = db.ExecRaw(
+    const QVariantList r = db.FirstRow(
         R"(SELECT "Denumire", "Adresa", "Judet", "Cod fiscal", "ORC", "Banca", "Cont", "Capital_text"
            FROM "Firmdata" WHERE "Cod" = ?)",
         {firmNo});
-    if (q.next()) {
-        f.Name = str(q.value(0));
-        f.Address = str(q.value(1));
-        f.County = str(q.value(2));
-        f.FiscalCode = str(q.value(3));
-        f.ORC = str(q.value(4));
-        f.Bank = str(q.value(5));
-        f.Account = str(q.value(6));
-        f.CapitalText = str(q.value(7));
+    if (r.size() >= 8) {
+        f.Name = str(r[0]);
+        f.Address = str(r[1]);
+        f.County = str(r[2]);
+        f.FiscalCode = str(r[3]);
+        f.ORC = str(r[4]);
+        f.Bank = str(r[5]);
+        f.Account = str(r[6]);
+        f.CapitalText = str(r[7]);
     }
-    q.finish();
     return f;
 }
 
@@ -237,7 +246,7 @@ bool readPayments(TDatabase& db, double contor, const QDate& date, double& sum)
 
 double documentValue(TDatabase& db, double contor)
 {
-    return num(db.ScalarRaw(
+    return num(db.Scalar(
         R"(SELECT SUM(COALESCE("Cantitate", 0) * COALESCE("Pret_vinzare", 0) + COALESCE("TVA", 0))
            FROM "Item_out" WHERE "Contor" = ?)",
         {contor}));

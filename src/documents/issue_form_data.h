@@ -13,10 +13,24 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
+class EDatabaseError;
 class TDatabase;
 struct TSettings;
+
+// Values read from the database as the forms print them: a null text is empty, a null
+// number 0, a date from either engine's spelling.
+namespace FormValues {
+QString str(const QVariant& v);
+double num(const QVariant& v);
+QDate toDate(const QVariant& v);
+}  // namespace FormValues
+
+// A database error while a form reads its document: "Eroare de acces la baza de date!", a
+// carriage return and the engine's text between "<" and ">".
+QString FormReadErrorText(const EDatabaseError& e);
 
 // The own firm's record in use (`Firmdata` whose `Cod` is the settings' `FirmNo`); empty
 // texts when there is none.

@@ -200,11 +200,37 @@ bool read(TIssueFormData& d, TDatabase& db, const TSettings& settings, TIssueFor
         d = ReadIssueFormData(db, settings, kind, contor, options);
         return true;
     } catch (const EDatabaseError& e) {
-        const auto* engine = dynamic_cast<const EDBEngineError*>(&e);
-        MessageDlg(QString::fromUtf8(DbMsg::EngineError) + "\r<" + (engine ? engine->EngineText() : e.Message()) + ">",
-                   mtError, mbOK);
+        MessageDlg(FormReadErrorText(e), mtError, mbOK);
         return false;
     }
+}
+
+// The receipt block of the invoice with receipt and of the cash receipt: the payment, its
+// number and the amount in words. `s` ends the item names of a second copy.
+void receiptBlock(TFormBuilder& b, TQRBand* band, const TIssueFormData& d, double y, const QString& s, bool series)
+{
+    band->AddShape("ReceiptBox" + s, qrsRectangle, 0, y + 1, kWidth, 40);
+    b.Label(band, "LChitanta" + s, "CHITANTA NR.", 2, y + 3, 30, 5, true, 10);
+    b.Label(band, "NrChitanta" + s, d.ReceiptNumberLabel, 32, y + 3, 30, 5, true, 10);
+    if (series) {
+        b.Label(band, "LSeriaCh" + s, "Seria", 70, y + 3, 10);
+        b.Label(band, "SeriaCh" + s, d.Options.ReceiptNumberText, 80, y + 3, 60);
+    }
+    b.Label(band, "LDataPlatii" + s, "Data", 145, y + 3, 10);
+    b.Label(band, "Data_platii" + s, DateToStr(d.PaymentDate), 155, y + 3, 33);
+    b.Label(band, "LPrimit" + s, "Am primit de la", 2, y + 9, 25);
+    b.Label(band, "PrimitDe" + s, d.Header.ClientName, 27, y + 9, 160, 4.5, true);
+    b.Label(band, "LAdresaCh" + s, "Adresa", 2, y + 13.5, 25);
+    b.Label(band, "AdresaCh" + s, d.Header.Address, 27, y + 13.5, 160);
+    b.Label(band, "LSuma" + s, "Suma de lei", 2, y + 18, 25);
+    b.Label(band, "Suma" + s, d.HasPayment ? money("#,##0.00", d.PaidSum) : QString(), 27, y + 18, 30, 4.5, true);
+    b.Label(band, "LAdica" + s, "adica", 60, y + 18, 10);
+    b.Label(band, "Adica" + s, d.AmountWords, 70, y + 18, 118, 9)->WordWrap = true;
+    b.Label(band, "LReprezentand" + s,
+            "reprezentînd contravaloarea facturii nr. " + FloatToStrFixed(d.Header.Number, 0) + " din " +
+                DateToStr(d.Header.Date),
+            2, y + 28, 150);
+    b.Label(band, "LCasier" + s, "Casier,", 150, y + 34, 30);
 }
 
 // The invoice and the invoice with receipt share the title, the blocks, the columns and
@@ -288,28 +314,7 @@ TDocReportFormPtr PrintInvoiceWithReceipt(QWidget*, TDatabase& db, const TSettin
     auto form = invoiceForm("TFactChRepForm", d);
     TFormBuilder b(*form);
     TQRBand* tot = form->Rep.FindBand("Totals");
-    auto* ch = tot->AddChild("Receipt", 42);
-    ch->AddShape("ReceiptBox", qrsRectangle, 0, 1, kWidth, 40);
-    b.Label(ch, "LChitanta", "CHITANTA NR.", 2, 3, 30, 5, true, 10);
-    b.Label(ch, "NrChitanta", d.ReceiptNumberLabel, 32, 3, 30, 5, true, 10);
-    b.Label(ch, "LSeriaCh", "Seria", 70, 3, 10);
-    b.Label(ch, "SeriaCh", receiptNumberText, 80, 3, 60);
-    b.Label(ch, "LDataPlatii", "Data", 145, 3, 10);
-    b.Label(ch, "Data_platii", DateToStr(d.PaymentDate), 155, 3, 33);
-    b.Label(ch, "LPrimit", "Am primit de la", 2, 9, 25);
-    b.Label(ch, "PrimitDe", d.Header.ClientName, 27, 9, 160);
-    b.Label(ch, "LAdresaCh", "Adresa", 2, 13.5, 25);
-    b.Label(ch, "AdresaCh", d.Header.Address, 27, 13.5, 160);
-    b.Label(ch, "LSuma", "Suma de lei", 2, 18, 25);
-    b.Label(ch, "Suma", d.HasPayment ? money("#,##0.00", d.PaidSum) : QString(), 27, 18, 30);
-    b.Label(ch, "LAdica", "adica", 60, 18, 10);
-    auto* words = b.Label(ch, "Adica", d.AmountWords, 70, 18, 118, 9);
-    words->WordWrap = true;
-    b.Label(ch, "LReprezentand",
-            "reprezentînd contravaloarea facturii nr. " + FloatToStrFixed(d.Header.Number, 0) + " din " +
-                DateToStr(d.Header.Date),
-            2, 28, 150);
-    b.Label(ch, "LCasier", "Casier,", 150, 34, 30);
+    receiptBlock(b, tot->AddChild("Receipt", 42), d, 0, QString(), true);
     return form;
 }
 
@@ -459,29 +464,11 @@ TDocReportFormPtr PrintPaymentReceipt(QWidget*, TDatabase& db, const TSettings& 
     TQuickRep& rep = form->Rep;
     TFormBuilder b(*form);
     // Two copies, one above the other; the second copy's items carry the suffix "_2".
-    auto* title = rep.AddBand(rbTitle, 250, "Title");
+    auto* title = rep.AddBand(rbTitle, 160, "Title");
     for (int copy = 0; copy < 2; ++copy) {
-        const double y = copy * 130;
-        const QString s = copy ? QStringLiteral("_2") : QString();
-        title->AddShape("Box" + s, qrsRectangle, 0, y, kWidth, 110);
-        supplierBlock(b, title, d.Firm, 2, y + 2, 90, false, copy ? "F2" : "F");
-        b.Label(title, "LChitanta" + s, "CHITANTA NR.", 100, y + 4, 35, 6, true, 11);
-        b.Label(title, "NrChitanta" + s, d.ReceiptNumberLabel, 135, y + 4, 50, 6, true, 11);
-        b.Label(title, "LDataPlatii" + s, "Data", 100, y + 12, 15);
-        b.Label(title, "Data_platii" + s, DateToStr(d.PaymentDate), 115, y + 12, 40);
-        b.Label(title, "LPrimit" + s, "Am primit de la", 2, y + 34, 28);
-        b.Label(title, "Nume_client" + s, d.Header.ClientName, 30, y + 34, 158, 4.5, true);
-        b.Label(title, "LAdresa" + s, "Adresa", 2, y + 40, 28);
-        b.Label(title, "Adresa" + s, d.Header.Address, 30, y + 40, 158);
-        b.Label(title, "LSuma" + s, "Suma de lei", 2, y + 46, 28);
-        b.Label(title, "Suma" + s, money("#,##0.00", d.PaidSum), 30, y + 46, 40, 4.5, true);
-        b.Label(title, "LAdica" + s, "adica", 2, y + 52, 28);
-        b.Label(title, "Adica" + s, d.AmountWords, 30, y + 52, 158, 9)->WordWrap = true;
-        b.Label(title, "LReprezentand" + s,
-                "reprezentînd contravaloarea facturii nr. " + FloatToStrFixed(d.Header.Number, 0) + " din " +
-                    DateToStr(d.Header.Date),
-                2, y + 64, 186);
-        b.Label(title, "LCasier" + s, "Casier,", 150, y + 80, 30);
+        const double y = copy * 85;
+        supplierBlock(b, title, d.Firm, 0, y, 120, false, copy ? "F2" : "F");
+        receiptBlock(b, title, d, y + 30, copy ? QStringLiteral("_2") : QString(), false);
     }
     return form;
 }

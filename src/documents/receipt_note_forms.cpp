@@ -10,16 +10,8 @@
 
 #include <QSqlQuery>
 
-namespace {
-QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-double num(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
-QDate toDate(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDate) return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
-}  // namespace
+using namespace FormValues;
+
 
 TReceiptNoteData ReadReceiptNoteData(TDatabase& db, const TSettings& settings, double contor)
 {
@@ -114,9 +106,7 @@ bool read(TReceiptNoteData& d, TDatabase& db, const TSettings& settings, double 
         d = ReadReceiptNoteData(db, settings, contor);
         return true;
     } catch (const EDatabaseError& e) {
-        const auto* engine = dynamic_cast<const EDBEngineError*>(&e);
-        MessageDlg(QString::fromUtf8(DbMsg::EngineError) + "\r<" + (engine ? engine->EngineText() : e.Message()) + ">",
-                   mtError, mbOK);
+        MessageDlg(FormReadErrorText(e), mtError, mbOK);
         return false;
     }
 }
@@ -175,6 +165,21 @@ void firmBlock(TQRBand* band, const TFirmBlock& f, double left, double top, doub
     label(band, "FirmJud", "Jud. " + f.County, left, top + 18, width);
 }
 
+// The firm block, the receipt's id and date and the title, centred.
+void noteHeading(TQRBand* title, const TReceiptNoteData& d, double contor, const QString& dateText,
+                 const QString& caption, double width)
+{
+    firmBlock(title, d.Firm, 0, 0, 90);
+    label(title, "NrLbl", "Nr. : " + FloatToStr(contor), width - 70, 0, 70);
+    label(title, "DataRecLbl", "din data " + dateText, width - 70, 4.5, 70);
+    auto* t = title->AddLabel("Titlu", caption, 0, 24, width, 6);
+    TQRFont big = title->Report()->Font;
+    big.Bold = true;
+    big.Size = 12;
+    t->Font = big;
+    t->Alignment = Qt::AlignHCenter;
+}
+
 TDocReportFormPtr newNote(const QString& name, bool landscape)
 {
     auto form = std::make_unique<TDocReportForm>();
@@ -197,15 +202,7 @@ TDocReportFormPtr PrintReceiptNote(QWidget*, TDatabase& db, const TSettings& set
     TMemoryDataSource* src = itemsSource(*form, d);
     rep.DataSet = src;
     auto* title = rep.AddBand(rbTitle, 42, "Title");
-    firmBlock(title, d.Firm, 0, 0, 80);
-    label(title, "NrLbl", "Nr. : " + FloatToStr(contor), 130, 0, 60);
-    label(title, "DataRecLbl", "din data " + dateText, 130, 4.5, 60);
-    auto* t = title->AddLabel("Titlu", "Fisa prezentei", 0, 24, 190, 6);
-    TQRFont big = rep.Font;
-    big.Bold = true;
-    big.Size = 12;
-    t->Font = big;
-    t->Alignment = Qt::AlignHCenter;
+    noteHeading(title, d, contor, dateText, "Fisa prezentei", 190);
     label(title, "Numar", "la doc. nr. " + FloatToStr(d.Number), 50, 31, 50);
     label(title, "Data", "data " + DateToStr(d.Date), 100, 31, 50);
     label(title, "LFurnizor", "Educatoare", 0, 36, 20);
@@ -240,15 +237,7 @@ TDocReportFormPtr PrintRetailReceiptNote(QWidget*, TDatabase& db, const TSetting
     const QString m2 = QStringLiteral("#,##0.00");
     const QString m = d.PriceMask;
     auto* title = rep.AddBand(rbTitle, 42, "Title");
-    firmBlock(title, d.Firm, 0, 0, 90);
-    label(title, "NrLbl", "Nr. : " + FloatToStr(contor), 200, 0, 77);
-    label(title, "DataRecLbl", "din data " + dateText, 200, 4.5, 77);
-    auto* t = title->AddLabel("Titlu", "Nota de receptie amanunt", 0, 24, 277, 6);
-    TQRFont big = rep.Font;
-    big.Bold = true;
-    big.Size = 12;
-    t->Font = big;
-    t->Alignment = Qt::AlignHCenter;
+    noteHeading(title, d, contor, dateText, "Nota de receptie amanunt", 277);
     label(title, "Numar", "la documentul nr. " + FloatToStr(d.Number), 90, 31, 50);
     label(title, "Data", "data " + DateToStr(d.Date), 140, 31, 50);
     label(title, "LFurnizor", "Furnizor", 0, 36, 15);
