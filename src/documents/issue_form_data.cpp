@@ -1,6 +1,7 @@
 #include "documents/issue_form_data.h"
 
 #include "documents/amount_words.h"
+#include "documents/print_options.h"
 #include "frame/defaults.h"
 #include "platform/core/formats.h"
 #include "platform/core/ini_file.h"
@@ -195,16 +196,6 @@ QString LeiMask(const QString& designMask, int leiDecimals)
     return designMask + QString(std::max(0, leiDecimals), '#');
 }
 
-QString SeriesNumberText(const QString& series, double number)
-{
-    return QStringLiteral("%1 %2").arg(series, QStringLiteral("%1").arg(FloatToStrFixed(number, 0), -12));
-}
-
-QString FiscalReceiptNumberText(const QString& series, double number)
-{
-    return QStringLiteral("%1    Nr.    %2").arg(series, QStringLiteral("%1").arg(FloatToStrFixed(number, 0), -12));
-}
-
 QString ReceiptNumberLabel(double number)
 {
     return FloatToStrFixed(number, 0);
@@ -214,18 +205,6 @@ QString SignedAmountInWords(double amount)
 {
     if (amount < 0) return QStringLiteral("minus") + AmountInWords(false, -amount);
     return AmountInWords(false, amount);
-}
-
-QStringList ReadInvoiceFooter(const QString& workingDir)
-{
-    QFile f(QDir(workingDir).filePath(InvoiceFooterFileName));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text = DecodeSettingsText(f.readAll());
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    QStringList lines = text.split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-    return lines;
 }
 
 namespace {
@@ -323,7 +302,13 @@ TIssueFormData ReadIssueFormData(TDatabase& db, const TSettings& settings, TIssu
         kind == TIssueFormKind::InvoiceWithReceipt) {
         TTransportData t;
         if (ReadTransport(db.Directory(), t)) d.Transport = t;
-        if (options.IncludeFooter) d.Footer = ReadInvoiceFooter(db.Directory());
+        if (options.IncludeFooter) {
+            QString text = ReadInvoiceFooter(db.Directory());
+            text.replace("\r\n", "\n");
+            text.replace('\r', '\n');
+            d.Footer = text.split('\n');
+            while (!d.Footer.isEmpty() && d.Footer.back().isEmpty()) d.Footer.removeLast();
+        }
     }
 
     switch (kind) {

@@ -55,21 +55,12 @@ QString ShortLineName(const TSettings& settings, const QString& code, const QStr
 // A design mask followed by one "#" per decimal of lei prices ("#,##0." -> "#,##0.##").
 QString LeiMask(const QString& designMask, int leiDecimals);
 
-// Number texts as the print sequence hands them to the forms: the invoice, dispatch note
-// and receipt "series number" ("%s %-12.0f"), the fiscal receipt "%s    Nr.    %-12.0f".
-QString SeriesNumberText(const QString& series, double number);
-QString FiscalReceiptNumberText(const QString& series, double number);
 // The receipt number after "CHITANTA NR." (fixed, no decimals).
 QString ReceiptNumberLabel(double number);
 
 // The amount in words as the receipts print it: a negative amount is "minus" followed,
 // without a blank, by the words of its absolute value.
 QString SignedAmountInWords(double amount);
-
-// The footer text under invoices: the lines of the working directory's "INVFOOT.TXT"
-// (none when the file is missing).
-inline const char* InvoiceFooterFileName = "INVFOOT.TXT";
-QStringList ReadInvoiceFooter(const QString& workingDir);
 
 enum class TIssueFormKind { Invoice, FiscalReceipt, DispatchNote, InvoiceWithReceipt, ConsumptionVoucher, PaymentReceipt };
 

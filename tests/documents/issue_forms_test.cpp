@@ -3,6 +3,7 @@
 #include "documents/amount_words.h"
 #include "documents/issue_form_data.h"
 #include "documents/issue_forms.h"
+#include "documents/print_plan.h"
 #include "frame/defaults.h"
 #include "platform/core/formats.h"
 #include "platform/core/messages.h"
@@ -60,8 +61,6 @@ TEST(IssueFormRules, ShortNameNumberTextsMasksAndWords)
     s.InvoiceNameProductCode = false;
     EXPECT_EQ(ShortLineName(s, "A1", "Lapte"), "Lapte");
 
-    EXPECT_EQ(SeriesNumberText("AB", 125), "AB 125         ");
-    EXPECT_EQ(FiscalReceiptNumberText("CH", 7), "CH    Nr.    7           ");
     EXPECT_EQ(ReceiptNumberLabel(42), "42");
 
     EXPECT_EQ(LeiMask("#,##0.", 2), "#,##0.##");
