@@ -8,6 +8,8 @@
 #include "documents/issue_editor.h"
 #include "documents/partner_catalog_forms.h"
 #include "documents/receipt_editor.h"
+#include "documents/proforma_editor.h"
+#include "documents/return_editor.h"
 #include "documents/stock_browser_form.h"
 #include "documents/stock_recalc.h"
 #include "frame/defaults.h"
@@ -30,6 +32,8 @@ void RegisterDocumentHandlers(TMainForm& form)
     // One line per menu handler: form.SetHandler("<HandlerName>", guardedHandler([&form] { ... }));
     form.SetHandler("DocOut1Click", guardedHandler([&form] { ShowDocOutForm(form); }));
     form.SetHandler("Documentedeintrare1Click", guardedHandler([&form] { ShowDocInForm(form); }));
+    form.SetHandler("SpeedReturClick", guardedHandler([&form] { ShowReturForm(form); }));
+    form.SetHandler("DateFactProformaClick", guardedHandler([&form] { ShowProformaForm(form); }));
     form.SetHandler("Catalogarticole1Click", guardedHandler([&form] { ShowArticleCatalog(&form); }));
     form.SetHandler("Cataloggestiuni1Click", guardedHandler([&form] { ShowGestCatalog(&form); }));
     form.SetHandler("Catalogfurnizori1Click", guardedHandler([&form] { ShowFurnCatalog(&form); }));

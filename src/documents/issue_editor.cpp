@@ -21,6 +21,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 QPointer<QWidget> DocOutForm;
@@ -47,10 +49,93 @@ const auto& textNumber = DocEntry::TextNumber;
 const auto& numberText = DocEntry::NumberText;
 }  // namespace
 
-TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
-    : QWidget(parent), m_db(db), m_settings(settings)
+TDocFormConfig TDocFormConfig::Issue()
 {
-    m_model = std::make_unique<TIssueEditorModel>(db, settings, user, today);
+    TDocFormConfig c;
+    c.Policy = DocPolicy::Issue();
+    c.LayoutFile = "docout.cfg";
+    c.Kinds = QStringList{"CHI", "EXT", "FCT"};
+    c.Columns = {{"GestName", "Gestiune"}, {"Cod_grupa", "Grupa"},     {"Cod_articol", "Cod"},
+                 {"Den", "Denumire"},      {"Pret_achizitie", "PretA"}, {"Pret_vinzare", "PretV"},
+                 {"Cantitate", "Cantitate"}, {"UM", "U.M."},          {"Val", "Valoare"},
+                 {"TVA", "TVA"},           {"Lot", "Lot"},         {"Agent", "Agent"}, {"Nume", "Nume"}};
+    return c;
+}
+
+TDocFormConfig TDocFormConfig::Return()
+{
+    TDocFormConfig c;
+    c.Policy = DocPolicy::Return();
+    c.LayoutFile = "docout.cfg";  // shared with the issue editor
+    c.Kinds = QStringList{"FCT", "BMC", "AE", "CF"};
+    c.Browse = false;
+    c.Agent = true;
+    c.RateDate = true;
+    c.CatalogLines = true;
+    c.StartWithNew = true;
+    c.Columns = {{"GestName", "Gestiune"},
+                 {"Cod_grupa", "Grupa"},
+                 {"Cod_articol", "Cod articol"},
+                 {"Den", "Denumire"},
+                 {"Pret_achizitie", "Pret achizitie"},
+                 {"Cantitate", "Cantitate"},
+                 {"UM", "U.M."},
+                 {"Pret_vinzare", "Pret vinzare"},
+                 {"Val", "Valoare"},
+                 {"Pret_vz_echiv_USD", "Pret echiv. Valuta"},
+                 {"TVA", "T.V.A."},
+                 {"Acciza", "Acciza"},
+                 {"Cont_marfa", "Cont marfa"},
+                 {"Cont_cheltuieli", "Cont cheltuieli"},
+                 {"Cont_TVA_Iesiri", "Cont TVA"},
+                 {"Cont_accize", "Cont accize"},
+                 {"Cont_adaos", "Cont adaos"},
+                 {"Cont_venituri", "Cont venituri"},
+                 {"Lot", "Lot"},
+                 {"Agent", "Ag"},
+                 {"Nume", "Agent"}};
+    const QString fromCatalog = "Apasati CTRL-ENTER pentru a selecta gestiunea si articolul din catalogul de articole!";
+    c.Status = {{"Numar", "Specificati numarul si data documentului de intrare în gestiune!"},
+                {"Data", "Specificati numarul si data documentului de intrare în gestiune!"},
+                {"Tip", "Specificati FCT sau CF pentru factura sau chitanta fiscala."},
+                {"Cod_gestiune", fromCatalog},
+                {"Cod_grupa", fromCatalog},
+                {"Cod_articol", fromCatalog},
+                {"Pret_achizitie", ""}};
+    return c;
+}
+
+TDocFormConfig TDocFormConfig::Proforma()
+{
+    TDocFormConfig c = Return();
+    c.Policy = DocPolicy::Proforma();
+    c.LayoutFile = "DocProf.cfg";
+    c.Kinds.clear();
+    c.Browse = true;
+    c.Transfer = false;
+    c.Agent = false;
+    c.StartWithNew = false;
+    c.Lots = false;
+    c.Columns = {{"GestName", "Gestiune"},       {"Cod_grupa", "Grupa"},   {"Cod_articol", "Cod articol"},
+                 {"Den", "Denumire"},             {"Pret_achizitie", "Pret achizitie"},
+                 {"Cantitate", "Cantitate"},      {"UM", "U.M."},           {"Pret_vinzare", "Pret vinzare"},
+                 {"Pret_vz_echiv_USD", "Pret echivalent USD"}, {"TVA", "TVA"}, {"Val", "Valoare"}};
+    c.Status["Numar"] = c.Status["Data"] = "Specificati numarul si data documentului!";
+    c.Status.remove("Tip");
+    c.Status["Pret_achizitie"] = "...";
+    return c;
+}
+
+TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
+    : TDocOutForm(db, settings, std::move(user), today, TDocFormConfig::Issue(), parent)
+{
+}
+
+TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
+                         TDocFormConfig config, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_db(db), m_settings(settings)
+{
+    m_model = std::make_unique<TIssueEditorModel>(db, settings, user, today, TIssueEditorModel::Hooks{}, m_config.Policy);
     Hooks().Transfer = [this, &db, &settings, user, today](double contor) {
         RunTransfer(this, db, settings, user, today, contor);
     };
@@ -98,17 +183,27 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
         return InputPassword(LockMsg::Caption, LockMsg::NewPrompt, code) &&
                InputPassword(LockMsg::Caption, LockMsg::RepeatPrompt, repeated);
     };
+    Hooks().WarehouseLookup = [this](const QString& current) -> std::optional<QString> {
+        QString code = current;
+        if (!GestLookupSelect(this, code)) return std::nullopt;
+        return code;
+    };
+    Hooks().ArticleLookup = [this](const QString& group, const QString& article) {
+        std::vector<TArticleKey> chosen;
+        if (!CatLookupSelect(this, group, article, chosen)) chosen.clear();
+        return chosen;
+    };
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
     AskSearch = [this, &settings](TSearchCriteria& c) { return AskSearchCriteria(this, c, false, settings); };
     PickDate = [this](QDate& date) { return PickDateFromCalendar(this, date); };
     setWindowTitle(m_model->Caption());
     buildWidgets();
+    if (m_rateDate) m_rateDate->setText(dateText(today));
     openLines();
     AddOns().NotifyDocOutForm(*this, m_menuBar, nullptr, m_items.get());
-    if (double last = m_model->LastOwnDocument(); last > 0)
-        go(last);
-    else
-        guard([this] { shown(m_model->NewDocument()); });
+    const double last = m_model->LastOwnDocument();
+    if (last > 0) go(last);
+    if (last <= 0 || m_config.StartWithNew) guard([this] { shown(m_model->NewDocument()); });
     showDocument();
 }
 
@@ -166,6 +261,9 @@ void TDocOutForm::buildWidgets()
         {"x", "Anuleaza modificarile", &TDocOutForm::CancelClick}, {"o", "Actualizeaza datele", &TDocOutForm::RefreshClick},
     };
     for (const auto& b : buttons) {
+        const bool browse = b.slot == &TDocOutForm::FirstClick || b.slot == &TDocOutForm::PriorClick ||
+                            b.slot == &TDocOutForm::NextClick || b.slot == &TDocOutForm::LastClick || !b.slot;
+        if (browse && !m_config.Browse) continue;
         auto* t = new QToolButton(this);
         t->setText(b.text);
         t->setToolTip(b.hint);
@@ -193,7 +291,7 @@ void TDocOutForm::buildWidgets()
     m_tip = new QComboBox(this);
     m_tip->setObjectName("Tip");
     m_tip->setEditable(true);
-    m_tip->addItems({"CHI", "EXT", "FCT"});
+    m_tip->addItems(m_config.Kinds);
     m_tip->installEventFilter(this);
     m_date = edit("Data");
     m_client = edit("Client");
@@ -232,8 +330,11 @@ void TDocOutForm::buildWidgets()
     head->addWidget(new QLabel("Data:", this), r, 6);
     head->addWidget(dateBoxW, r, 7);
     ++r;
-    head->addWidget(new QLabel("Tip:", this), r, 0);
+    m_tipLabel = new QLabel("Tip:", this);
+    head->addWidget(m_tipLabel, r, 0);
     head->addWidget(m_tip, r, 1);
+    m_tipLabel->setVisible(!m_config.Kinds.isEmpty());
+    m_tip->setVisible(!m_config.Kinds.isEmpty());
     head->addWidget(new QLabel("Client:", this), r, 2);
     head->addWidget(m_client, r, 3);
     head->addWidget(m_clientName, r, 4, 1, 4);
@@ -244,6 +345,32 @@ void TDocOutForm::buildWidgets()
     head->addWidget(m_dueBox, r, 5);
     head->addWidget(m_paidLabel, r, 6);
     head->addWidget(m_paid, r, 7);
+    if (m_config.Agent || m_config.RateDate) {
+        ++r;
+        if (m_config.Agent) {
+            m_agent = new QComboBox(this);
+            m_agent->setObjectName("Agent");
+            m_agent->setEditable(true);
+            QSqlQuery q = m_db.Exec(R"(SELECT "Init" FROM "User" ORDER BY "Init")");
+            while (q.next()) m_agent->addItem(q.value(0).toString());
+            head->addWidget(new QLabel("Agent:", this), r, 0);
+            head->addWidget(m_agent, r, 1);
+            connect(m_agent, &QComboBox::textActivated, this, [this](const QString& text) {
+                guard([&] {
+                    if (!m_showing && m_model->HasDocument()) shown(m_model->SetAgent(text));
+                    showDocument();
+                });
+            });
+        }
+        if (m_config.RateDate) {
+            m_useRateDate = new QCheckBox("Foloseste cursul valutar de la aceasta data", this);
+            m_rateDate = edit("DefDate");
+            head->addWidget(m_useRateDate, r, 2, 1, 3);
+            head->addWidget(m_rateDate, r, 5);
+            connect(m_useRateDate, &QCheckBox::toggled, this, [this](bool) { rateDateEdited(); });
+            connect(m_rateDate, &QLineEdit::editingFinished, this, [this] { rateDateEdited(); });
+        }
+    }
     root->addLayout(head);
     for (QLineEdit* e : {m_regDate, m_number, m_date, m_client, m_explanation, m_dueDate, m_paid})
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
@@ -274,7 +401,7 @@ void TDocOutForm::buildWidgets()
             e->setModified(false);
         });
     }
-    m_lineEdits["Lot"]->setVisible(m_settings.LotsEnabled);
+    m_lineEdits["Lot"]->setVisible(m_settings.LotsEnabled && m_config.Lots);
     m_lineInfo = new QLabel(this);
     line->addWidget(m_lineInfo, 2, 0, 1, 7);
     auto* lineButtons = new QHBoxLayout;
@@ -316,7 +443,7 @@ void TDocOutForm::buildMenu(QMenuBar* bar)
     add(more, "Aplica &discount", &TDocOutForm::Aplicadiscount1Click);
     add(more, "&Total", &TDocOutForm::Total1Click, QKeySequence(Qt::CTRL | Qt::Key_T));
     add(more, "&Listeaza", &TDocOutForm::PrintBtnClick);
-    add(more, "T&ransfer", &TDocOutForm::Transfer1Click, QKeySequence(Qt::CTRL | Qt::Key_R));
+    if (m_config.Transfer) add(more, "T&ransfer", &TDocOutForm::Transfer1Click, QKeySequence(Qt::CTRL | Qt::Key_R));
     if (m_model->CanSetUnlockCode()) {
         more->addSeparator();
         add(more, "Parola de &deblocare a clientilor...", &TDocOutForm::UnlockCodeClick);
@@ -327,7 +454,7 @@ void TDocOutForm::openLines()
 {
     m_items = std::make_unique<TTable>();
     m_items->SetDatabase(&m_db);
-    m_items->TableName = "Item_out";
+    m_items->TableName = m_config.Policy.LineTable;
     m_items->AddCalcField("GestName", ftString, 30);
     m_items->AddCalcField("Den", ftString, 255);
     m_items->AddCalcField("UM", ftString, 4);
@@ -343,33 +470,29 @@ void TDocOutForm::openLines()
         const QString wh = d.FieldByName("Cod_gestiune").AsString();
         d.FieldByName("GestName").SetAsString(
             wh.isEmpty() ? QString() : m_db.Scalar(R"(SELECT "Denumire" FROM "Gest" WHERE "Cod" = ?)", {wh}).toString());
-        d.FieldByName("Nume").SetAsString(m_model->Service().AgentName(d.FieldByName("Agent").AsString()));
+        if (m_config.Policy.LineTable == "Item_out")  // proforma lines have no agent
+            d.FieldByName("Nume").SetAsString(m_model->Service().AgentName(d.FieldByName("Agent").AsString()));
     };
     m_items->Open();
     m_items->SetRange({-1.0}, {-1.0});
     m_itemsSource = std::make_unique<TDataSource>(m_items.get());
     m_grid->SetDataSource(m_itemsSource.get());
     TDBGridColumns& cols = m_grid->Columns();
-    const struct {
-        const char* field;
-        const char* title;
-    } columns[] = {{"GestName", "Gestiune"}, {"Cod_grupa", "Grupa"}, {"Cod_articol", "Cod"},
-                   {"Den", "Denumire"},      {"Pret_achizitie", "PretA"}, {"Pret_vinzare", "PretV"},
-                   {"Cantitate", "Cantitate"}, {"UM", "U.M."},      {"Val", "Valoare"},
-                   {"TVA", "TVA"},           {"Lot", "Lot"},         {"Agent", "Agent"}, {"Nume", "Nume"}};
-    for (const auto& c : columns) {
-        if (QString(c.field) == "Lot" && !m_settings.LotsEnabled) continue;
+    for (const auto& [field, title] : m_config.Columns) {
+        if (field == "Lot" && !(m_settings.LotsEnabled && m_config.Lots)) continue;
         TColumn& col = cols.Add();
-        col.FieldName = c.field;
-        col.Title.SetCaption(c.title);
-        // The line's agent and the agent's name are kept off screen until a layout shows them.
-        if (QString(c.field) == "Agent" || QString(c.field) == "Nume") col.SetVisible(false);
+        col.FieldName = field;
+        // The currency-equivalent price is named after the reference currency.
+        col.Title.SetCaption(field == "Pret_vz_echiv_USD" ? "Pret echivalent " + m_settings.RefCurrency : title);
+        // Without the agent combo, the line's agent and the agent's name are kept off screen
+        // until a layout shows them.
+        if (!m_config.Agent && (field == "Agent" || field == "Nume")) col.SetVisible(false);
     }
     for (const char* f : {"Pret_achizitie", "Pret_vinzare", "Val", "TVA"}) m_items->FieldByName(f).DisplayFormat = "#,##0.00";
     m_columnsPersistent = std::make_unique<TColumnsPersistent>(cols);
     const QString dir = m_db.PrivateDatabase() ? m_db.PrivateDatabase()->Directory() : QString();
     if (!dir.isEmpty())
-        m_layout = std::make_unique<TLayoutFile>(QDir(dir).filePath("docout.cfg"),
+        m_layout = std::make_unique<TLayoutFile>(QDir(dir).filePath(m_config.LayoutFile),
                                                  std::vector<TPersistent*>{m_columnsPersistent.get()});
 }
 
@@ -400,7 +523,10 @@ void TDocOutForm::showDocument()
     m_dueDate->setText(dateText(h.DueDate));
     m_paid->setText(numberText(m_model->PaidAmount(), "0.00"));
     const bool due = m_model->DueAndPaidVisible();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_dueLabel, m_dueBox, m_dueDate, m_paidLabel, m_paid}) w->setVisible(due);
+    const bool noKind = m_config.Kinds.isEmpty();  // a proforma always shows its due date, never a paid amount
+    for (QWidget* w : std::initializer_list<QWidget*>{m_dueLabel, m_dueBox, m_dueDate}) w->setVisible(due || noKind);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_paidLabel, m_paid}) w->setVisible(due && !noKind);
+    if (m_agent) m_agent->setEditText(h.Agent);
     m_items->SetRange({has ? h.Contor : -1.0}, {has ? h.Contor : -1.0});
     setWindowTitle(m_model->Caption());
     m_showing = false;
@@ -663,10 +789,25 @@ void TDocOutForm::LineEdit(int row)
 
 void TDocOutForm::LineLookupKey(const QString& field)
 {
+    if (m_config.CatalogLines) {
+        // The warehouse picker, or the article picker of the catalog; no price choice.
+        if (field == "Pret_achizitie") return;
+        const bool warehouse = field == "Cod_gestiune";
+        const TOutcome o = warehouse ? m_model->PickWarehouse() : m_model->PickArticles();
+        shown(o);
+        showLine();
+        if (o) m_lineEdits[warehouse ? "Cod_grupa" : "Cantitate"]->setFocus();
+        return;
+    }
     TOutcome o = field == "Pret_achizitie" ? m_model->PickPurchasePrice() : m_model->PickFromStock();
     shown(o);
     showLine();
     if (o) m_lineEdits["Cantitate"]->setFocus();
+}
+
+void TDocOutForm::rateDateEdited()
+{
+    if (m_useRateDate) m_model->SetRateDate(m_useRateDate->isChecked(), textDate(m_rateDate->text()));
 }
 
 // ---------------------------------------------------------------- events
@@ -687,7 +828,8 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
         {"Pret_achizitie", "Apasati CTRL-ENTER pentru a selecta pretul din stocurile curente!"},
     };
     const QString name = watched->objectName();
-    if (event->type() == QEvent::FocusIn && watched != m_grid) PostStatusText(status.value(name, "..."));
+    if (event->type() == QEvent::FocusIn && watched != m_grid)
+        PostStatusText(m_config.Status.contains(name) ? m_config.Status.value(name) : status.value(name, "..."));
     // Ctrl+R in an entry control or the lines grid refreshes; it never reaches the transfer's shortcut.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -732,7 +874,7 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
 void TDocOutForm::closeEvent(QCloseEvent* event)
 {
     bool ok = true;
-    guard([&] { ok = shown(m_model->PostPending()); });
+    guard([&] { ok = shown(m_model->CloseQuery()); });
     if (!ok) {
         event->ignore();
         return;
@@ -744,11 +886,18 @@ void TDocOutForm::closeEvent(QCloseEvent* event)
 
 void ShowDocOutForm(TMainForm& form)
 {
-    form.ShowChild(DocOutForm, [] {
+    ShowDocumentWindow(form, DocOutForm, [] {
+        return new TDocOutForm(Session().Database("TSTOCK"), CurrentSettings,
+                               TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate());
+    });
+}
+
+void ShowDocumentWindow(TMainForm& form, QPointer<QWidget>& window, const std::function<QWidget*()>& make)
+{
+    form.ShowChild(window, [&make] {
         QWidget* w = nullptr;
         try {
-            w = new TDocOutForm(Session().Database("TSTOCK"), CurrentSettings,
-                                TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate());
+            w = make();
         } catch (const EDatabaseError& e) {
             MessageDlg("Eroare de acces la baza de date. Verificati server-ul sau un acces neautorizat la baza de date.\n<" +
                            e.Message() + ">",

@@ -10,10 +10,12 @@
 #include "documents/issue_editor_model.h"
 #include "frame/main_form.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,11 +27,31 @@ class TColumnsPersistent;
 class TTable;
 class TDataSource;
 
+// What sets the issue, return and proforma windows apart; the window is otherwise one.
+struct TDocFormConfig {
+    DocPolicy Policy;
+    QString LayoutFile;           // grid layout, in the private directory
+    QStringList Kinds;            // the kind combo's list; empty: no kind and no paid amount
+    bool Browse = true;           // the first, previous, next and last buttons
+    bool Transfer = true;         // "T&ransfer"
+    bool Agent = false;           // the agent combo
+    bool RateDate = false;        // "Foloseste cursul valutar de la aceasta data" with its date
+    bool CatalogLines = false;    // Ctrl+Enter: warehouse and article pickers instead of stock
+    bool StartWithNew = false;    // opens on a new document
+    bool Lots = true;             // the lot column (when lots are on)
+    std::vector<std::pair<QString, QString>> Columns;  // grid field and title
+    QHash<QString, QString> Status;                      // status texts that differ
+    static TDocFormConfig Issue();
+    static TDocFormConfig Return();
+    static TDocFormConfig Proforma();
+};
+
 class TDocOutForm : public QWidget, public IRefreshTimerTarget {
     Q_OBJECT
 public:
     TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent = nullptr);
     ~TDocOutForm() override;
+    const TDocFormConfig& Config() const { return m_config; }
 
     TIssueEditorModel& Model() { return *m_model; }
     // The pickers, dialogs, printing, transfer and search the window calls; wired to the
@@ -78,7 +100,12 @@ public:
     QToolButton* DateButton(const QString& field) const { return m_dateButtons.value(field); }
     TTable* LinesTable() const { return m_items.get(); }
 
+    QComboBox* AgentCombo() const { return m_agent; }
+    QCheckBox* RateDateBox() const { return m_useRateDate; }
+
 protected:
+    TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, TDocFormConfig config,
+                QWidget* parent);
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -94,6 +121,9 @@ private:
     void go(double contor);
     void guard(const std::function<void()>& f);
 
+    void rateDateEdited();
+
+    TDocFormConfig m_config;
     std::unique_ptr<TIssueEditorModel> m_model;
     TDatabase& m_db;
     const TSettings& m_settings;
@@ -118,6 +148,10 @@ private:
     QLabel* m_paidLabel = nullptr;
     QLineEdit* m_paid = nullptr;
     QLabel* m_lineInfo = nullptr;
+    QLabel* m_tipLabel = nullptr;
+    QComboBox* m_agent = nullptr;
+    QCheckBox* m_useRateDate = nullptr;
+    QLineEdit* m_rateDate = nullptr;
     QHash<QString, QLineEdit*> m_lineEdits;
     QHash<QString, QToolButton*> m_dateButtons;
     bool m_showing = false;
@@ -127,3 +161,6 @@ private:
 extern QPointer<QWidget> DocOutForm;
 // Opens it (or brings it forward) in the main window.
 void ShowDocOutForm(TMainForm& form);
+// Opens a document window made by `make` into `window` (or brings it forward); a database
+// failure while it opens is shown and no window stays.
+void ShowDocumentWindow(TMainForm& form, QPointer<QWidget>& window, const std::function<QWidget*()>& make);
