@@ -16,12 +16,22 @@ TDocumentSearch::TDocumentSearch(TDatabase& db, TDocSide side, int priceDecimals
 
 QString TDocumentSearch::headerTable() const
 {
-    return m_side == TDocSide::Issues ? QStringLiteral("\"Doc_out\"") : QStringLiteral("\"Doc_in\"");
+    switch (m_side) {
+    case TDocSide::Issues: return QStringLiteral("\"Doc_out\"");
+    case TDocSide::Receipts: return QStringLiteral("\"Doc_in\"");
+    case TDocSide::Proformas: return QStringLiteral("\"Doc_prof\"");
+    }
+    return {};
 }
 
 QString TDocumentSearch::lineTable() const
 {
-    return m_side == TDocSide::Issues ? QStringLiteral("\"Item_out\"") : QStringLiteral("\"Item_in\"");
+    switch (m_side) {
+    case TDocSide::Issues: return QStringLiteral("\"Item_out\"");
+    case TDocSide::Receipts: return QStringLiteral("\"Item_in\"");
+    case TDocSide::Proformas: return QStringLiteral("\"Item_prof\"");
+    }
+    return {};
 }
 
 // The documents are walked in id order from the last one found, through the key, and the
@@ -80,7 +90,7 @@ std::optional<double> TDocumentSearch::NextByPrice(double after, double price, c
     const double typed = RoundDecimals(price, m_priceDecimals);
     const double half = 0.5 * std::pow(10.0, -m_priceDecimals);
     const double slack = half * 1e-6 + std::abs(typed) * 1e-12;
-    const QString priceField = m_side == TDocSide::Issues ? QStringLiteral("I.\"Pret_achizitie\"") : QStringLiteral("I.\"Pret_achizitie_lei\"");
+    const QString priceField = m_side == TDocSide::Receipts ? QStringLiteral("I.\"Pret_achizitie_lei\"") : QStringLiteral("I.\"Pret_achizitie\"");
     const QString sql = "SELECT D.\"Contor\" FROM " + headerTable() + " D WHERE " + periodCondition() +
                         " AND " + lineMatch(priceField + " >= ? AND " + priceField + " <= ?") + " ORDER BY D.\"Contor\" LIMIT 1";
     const QString exactSql = "SELECT " + priceField + " FROM " + lineTable() + " I WHERE I.\"Contor\" = ? AND " + priceField +

@@ -23,7 +23,7 @@ struct TSearchCriteria {
     double LastFound = -1;  // `Contor` of the last document found; -1 before the first search
 };
 
-enum class TDocSide { Issues, Receipts };  // Doc_out/Item_out, Doc_in/Item_in/Serie
+enum class TDocSide { Issues, Receipts, Proformas };  // Doc_out/Item_out, Doc_in/Item_in/Serie, Doc_prof/Item_prof
 
 struct TSerialHit {
     double Contor = 0;

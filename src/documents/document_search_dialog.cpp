@@ -220,26 +220,22 @@ bool SearchInBySerial(QWidget* owner, double& lastFound, double& serial, const Q
 
 bool RunDocumentSearch(QWidget* owner, TDocSide side, TSearchCriteria& c, const QDate& firstDate, const QDate& lastDate, double* line)
 {
-    const bool out = side == TDocSide::Issues;
-    switch (c.Kind) {
-    case skArticle:
-        return out ? SearchOutByArticle(owner, c.LastFound, c.Article, firstDate, lastDate)
-                   : SearchInByArticle(owner, c.LastFound, c.Article, firstDate, lastDate);
-    case skExplanation:
-        return out ? SearchOutByExplanation(owner, c.LastFound, c.Explanation, firstDate, lastDate)
-                   : SearchInByExplanation(owner, c.LastFound, c.Explanation, firstDate, lastDate);
-    case skPrice:
-        return out ? SearchOutByPrice(owner, c.LastFound, c.Price, firstDate, lastDate)
-                   : SearchInByPrice(owner, c.LastFound, c.Price, firstDate, lastDate);
-    case skSerial: {
-        if (out) return false;
+    if (c.Kind == skSerial) {
+        if (side != TDocSide::Receipts) return false;
         double value = c.Serial;
         if (!SearchInBySerial(owner, c.LastFound, value, firstDate, lastDate)) return false;
         if (line) *line = value;
         return true;
     }
-    default:
-        return out ? SearchOutByNumber(owner, c.LastFound, c.Number, firstDate, lastDate)
-                   : SearchInByNumber(owner, c.LastFound, c.Number, firstDate, lastDate);
-    }
+    return run(
+        owner, c.LastFound,
+        [&](TDocumentSearch& s) {
+            switch (c.Kind) {
+            case skArticle: return s.NextByArticle(c.LastFound, c.Article, firstDate, lastDate);
+            case skExplanation: return s.NextByExplanation(c.LastFound, c.Explanation, firstDate, lastDate);
+            case skPrice: return s.NextByPrice(c.LastFound, c.Price, firstDate, lastDate);
+            default: return s.NextByNumber(c.LastFound, c.Number, firstDate, lastDate);
+            }
+        },
+        side);
 }

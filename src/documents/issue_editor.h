@@ -7,6 +7,7 @@
 // Lines are shown in the grid; the line being typed sits in the entry row under it
 // (Ctrl+Enter there opens the stock picker, or the purchase-price choice in the price
 // field). The grid's column layout is kept in "docout.cfg" in the private directory.
+#include "documents/document_search.h"
 #include "documents/issue_editor_model.h"
 #include "frame/main_form.h"
 
@@ -106,6 +107,9 @@ public:
 protected:
     TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, TDocFormConfig config,
                 QWidget* parent);
+    // "Cauta": the criteria dialog, then the next document of `side` found within the period
+    // (all dates when none is shown) that this window shows; a beep when there is none.
+    void UseDocumentSearch(TDocSide side);
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,5 +1,6 @@
 // The proforma editor's model on both engines: lines that never touch stock, the sale
 // price required, totals without the paid question, no per-agent rights, own counter.
+#include "documents/document_search.h"
 #include "documents/issue_editor_model.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
@@ -139,6 +140,32 @@ TEST_P(ProformaEditorModelTest, AnUntouchedNewProformaIsDroppedOnClose)
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_prof")").toInt(), 0);
     EXPECT_EQ(Scalar(R"(SELECT "NewCounterProf" FROM "Counter")").toDouble(), 0);
+}
+
+TEST_P(ProformaEditorModelTest, ASearchByNumberFindsProformasNotIssues)
+{
+    Db().Exec(R"(INSERT INTO "Doc_out" ("Contor", "Numar", "Data_inregistrarii", "Data") VALUES (1, 77, ?, ?))",
+              {Today, Today});
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    TypeLine(*m, 1);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->SetNumber(77).Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+    ASSERT_TRUE(m->NewDocument().Ok());
+    TypeLine(*m, 1);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->SetNumber(78).Ok());
+    ASSERT_TRUE(m->SetExplanation("Oferta Pret").Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+
+    TDocumentSearch s(Db(), TDocSide::Proformas);
+    const QDate from(1800, 1, 1), to(2500, 1, 1);
+    EXPECT_EQ(s.NextByNumber(-1, 77, from, to), 1.0);
+    EXPECT_EQ(s.NextByNumber(1, 77, from, to), std::nullopt);
+    EXPECT_EQ(s.NextByArticle(1, "a1", from, to), 2.0);
+    EXPECT_EQ(s.NextByExplanation(-1, "pret", from, to), 2.0);
+    EXPECT_EQ(s.NextByPrice(-1, 10, from, to), std::nullopt);  // no purchase price typed
 }
 
 }  // namespace
