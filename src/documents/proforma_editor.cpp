@@ -1,6 +1,7 @@
 #include "documents/proforma_editor.h"
 
 #include "controls/print_settings.h"
+#include "documents/print_options_form.h"
 #include "documents/proforma_form.h"
 #include "frame/settings_state.h"
 #include "platform/db/database.h"
@@ -26,6 +27,12 @@ bool PrintProformaDocument(QWidget* owner, TDatabase& db, const TSettings& setti
 TProformaPrintHooks DefaultProformaPrintHooks(QWidget* owner)
 {
     TProformaPrintHooks h;
+    // The print options preset to the invoice; only the footer switch matters here.
+    h.Options = [owner](bool& footer) {
+        int mask = PrintMask::Invoice;
+        bool explanation = false, noSalePrice = false;
+        return ShowPrintOptions(owner, mask, footer, explanation, noSalePrice);
+    };
     h.PrintDialog = [owner] { return ExecutePrintDialog(owner); };
     h.Output = [owner](TDocReportForm& form) { return ApplyPrintSettings(form.Rep, owner); };
     return h;

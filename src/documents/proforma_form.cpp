@@ -1,13 +1,12 @@
 #include "documents/proforma_form.h"
 
+#include "documents/print_options.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
 #include "platform/report/report_data.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSqlQuery>
-#include <QTextStream>
 
 namespace {
 
@@ -25,10 +24,7 @@ QStringList fieldList(const char* const* names, size_t n)
 
 QStringList readFooter(const QString& dir)
 {
-    QFile f(QDir(dir).filePath("INVFOOT.TXT"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
-    for (QString& l : lines) l.remove('\r');
+    QStringList lines = ReadInvoiceFooter(dir).remove('\r').split('\n');
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
