@@ -16,6 +16,13 @@ QString FiscalReceiptNumberText(const QString& serie, double number)
     return QString::asprintf("%s    Nr.    %-12.0f", serie.toUtf8().constData(), number);
 }
 
+int PresetReturnPrintMask(const QString& tip, std::optional<double> paid)
+{
+    if (tip == DocType::FiscalReceipt) return PrintMask::Receipt;
+    if (tip == DocType::Receipt) return 0;
+    return PresetPrintMask(tip, paid);
+}
+
 namespace {
 
 class TPlanRun {
@@ -51,7 +58,9 @@ public:
         if (!m_hooks.FiscalReceipt) return 0;
         const TSeriesNumber n = NextFiscalReceiptNumber(m_db, m_settings, m_doc.Contor);
         if (!number(n) || !printDialog()) return 0;
-        return m_hooks.FiscalReceipt(FiscalReceiptNumberText(n.Serie, n.Number), m_doc.Contor);
+        return m_hooks.FiscalReceipt(m_doc.Return ? SeriesNumberText(n.Serie, n.Number)
+                                                  : FiscalReceiptNumberText(n.Serie, n.Number),
+                                     m_doc.Contor);
     }
 
     int invoiceWithReceipt()
@@ -64,13 +73,14 @@ public:
             TTransaction tr(m_db);
             cash = NextReceiptNumber(m_db, m_settings, m_doc.Contor, m_doc.RegDate);
             if (cash.Ok) inv = NextInvoiceNumber(m_db, m_settings, m_doc.Contor);
-            if (inv.Ok) fiscal = NextFiscalReceiptNumber(m_db, m_settings, m_doc.Contor);
-            if (fiscal.Ok) tr.Commit();
+            // A return draws no fiscal-receipt number.
+            if (inv.Ok && !m_doc.Return) fiscal = NextFiscalReceiptNumber(m_db, m_settings, m_doc.Contor);
+            if (inv.Ok && (m_doc.Return || fiscal.Ok)) tr.Commit();
         }
-        if (!number(cash) || !number(inv) || !number(fiscal) || !printDialog()) return 0;
+        if (!number(cash) || !number(inv) || (!m_doc.Return && !number(fiscal)) || !printDialog()) return 0;
         return m_hooks.InvoiceWithReceipt(SeriesNumberText(inv.Serie, inv.Number),
-                                          SeriesNumberText(fiscal.Serie, fiscal.Number), m_switches.Comment,
-                                          cash.Number, m_doc.Contor);
+                                          m_doc.Return ? QString() : SeriesNumberText(fiscal.Serie, fiscal.Number),
+                                          m_switches.Comment, cash.Number, m_doc.Contor);
     }
 
     // False when the print settings dialog was cancelled: the whole sequence ends.
@@ -133,9 +143,12 @@ int PrintDocument(TDatabase& db, const TSettings& settings, double contor, TPrin
     const TDocumentService docs(db, DocPolicy::Issue(), settings, TLoggedUser{}, QDate());
     const std::optional<DocHeader> h = docs.ReadHeader(contor);
     if (!h) return 0;
-    int mask = PresetPrintMask(h->Tip, docs.HeaderPayment(contor));
+    const bool isReturn =
+        db.Scalar(R"(SELECT 1 FROM "Item_out" WHERE "Contor" = ? AND "Cantitate" < 0 LIMIT 1)", {contor}).isValid();
+    int mask = isReturn ? PresetReturnPrintMask(h->Tip, docs.HeaderPayment(contor))
+                        : PresetPrintMask(h->Tip, docs.HeaderPayment(contor));
     TPrintSwitches chosen = switches;
     if (hooks.Options && !hooks.Options(mask, chosen)) return 0;
     switches = chosen;
-    return RunPrintPlan(db, settings, {contor, h->RegDate, h->Explicatie}, mask, switches, hooks);
+    return RunPrintPlan(db, settings, {contor, h->RegDate, h->Explicatie, isReturn}, mask, switches, hooks);
 }

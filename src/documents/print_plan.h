@@ -33,7 +33,14 @@ struct TPrintDocument {
     double Contor = 0;
     QDate RegDate;        // the cash receipt's payment date
     QString Explanation;  // printed on the voucher with the explanation switch
+    // A return (its lines negative): the fiscal receipt prints its number as "%s %-12.0f",
+    // and the invoice with receipt draws no fiscal-receipt number.
+    bool Return = false;
 };
+
+// The mask proposed for a return of kind `tip`: "FCT" an invoice, with its receipt when an
+// amount is paid; "CF" a receipt; "AE" a dispatch note; "BMC" a voucher; others nothing.
+int PresetReturnPrintMask(const QString& tip, std::optional<double> paid);
 
 struct TDocumentPrintHooks {
     // "Listeaza...": the mask and switches in and out; false for "&Inchide".
@@ -64,7 +71,7 @@ struct TDocumentPrintHooks {
 int RunPrintPlan(TDatabase& db, const TSettings& settings, const TPrintDocument& doc, int mask,
                  const TPrintSwitches& switches, const TDocumentPrintHooks& hooks);
 
-// The whole command for a stored `Doc_out` document: reads its kind, paid amount,
+// The whole command for a stored `Doc_out` document (an issue or a return): reads its kind, paid amount,
 // registration date and explanation, asks the options with the preset mask and the
 // editor's remembered switches (kept when confirmed), then runs the plan. Answers the
 // mask of the steps printed (0 when the options were closed or nothing printed).

@@ -263,6 +263,35 @@ TEST_P(PrintPlanTest, TheCommandPresetsTheOptionsAndKeepsTheSwitches)
     EXPECT_EQ(PrintDocument(Db(), Settings, 77, remembered, h), 0);  // no such document
 }
 
+TEST_P(PrintPlanTest, AReturnHasItsOwnPresetsAndNumbers)
+{
+    Document(1, "CF");
+    Document(2, "FCT", 10.0);
+    Document(3, "CHI");
+    for (double contor : {1.0, 2.0, 3.0})
+        Db().Exec(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol",
+                     "Cantitate", "Pret_achizitie", "Pret_vinzare") VALUES (?, 1, 'G1', 'GR', 'A1', -2, 10, 20))",
+                  {contor});
+    TDocumentPrintHooks h = Recording();
+    int offered = -1;
+    h.Options = [&](int& mask, TPrintSwitches&) {
+        offered = mask;
+        return true;
+    };
+    TPrintSwitches switches;
+    EXPECT_EQ(PrintDocument(Db(), Settings, 1, switches, h), PrintMask::Receipt);
+    EXPECT_EQ(offered, PrintMask::Receipt);
+    EXPECT_EQ(Calls.last(), "receipt [CF 1           ] 1");  // "%s %-12.0f"
+    EXPECT_EQ(PrintDocument(Db(), Settings, 2, switches, h), PrintMask::InvoiceWithReceipt);
+    EXPECT_EQ(Calls.last(), "invoice+receipt [FA 100         ] [] 0 7 2");
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Cfser" WHERE "Contor" = 2)").toInt(), 0);  // no fiscal number
+    EXPECT_EQ(PrintDocument(Db(), Settings, 3, switches, h), 0);
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(PresetReturnPrintMask("AE", std::nullopt), PrintMask::DispatchNote);
+    EXPECT_EQ(PresetReturnPrintMask("BMC", std::nullopt), PrintMask::Voucher);
+    EXPECT_EQ(PresetReturnPrintMask("FCT", std::nullopt), PrintMask::Invoice);
+}
+
 // The fiscal-receipt row goes only with a change away from "CHI" or with the document.
 TEST_P(PrintPlanTest, TheFiscalReceiptRowSurvivesChangesSoReprintsMatch)
 {
