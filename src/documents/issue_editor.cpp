@@ -708,28 +708,6 @@ void TDocOutForm::DateButtonClick(const QString& field)
     headerEdited(field);
 }
 
-void TDocOutForm::UseDocumentSearch(TDocSide side)
-{
-    auto criteria = std::make_shared<TSearchCriteria>();
-    SearchNext = [this, side, criteria] {
-        const bool period = m_model->PeriodActive();
-        const QDate first = period ? m_model->PeriodFirst() : QDate(1800, 1, 1);
-        const QDate last = period ? m_model->PeriodLast() : QDate(2500, 1, 1);
-        // Issues and returns share their tables: documents of the other editor are passed over.
-        while (RunDocumentSearch(this, side, *criteria, first, last)) {
-            if (m_model->IsOwnDocument(criteria->LastFound)) {
-                go(criteria->LastFound);
-                return;
-            }
-        }
-        Beep();
-    };
-    SearchFirst = [this, criteria] {
-        criteria->LastFound = -1;
-        if (AskSearchCriteria(this, *criteria, false, m_settings)) SearchNext();
-    };
-}
-
 void TDocOutForm::RefreshTimerTick()
 {
     guard([this] {

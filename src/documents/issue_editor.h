@@ -107,9 +107,6 @@ public:
 protected:
     TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, TDocFormConfig config,
                 QWidget* parent);
-    // "Cauta": the criteria dialog, then the next document of `side` found within the period
-    // (all dates when none is shown) that this window shows; a beep when there is none.
-    void UseDocumentSearch(TDocSide side);
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -815,7 +815,9 @@ TOutcome TIssueEditorModel::SearchNext()
 {
     // Issues and returns share their tables; the search walks the matches in id order and
     // passes over the other editor's documents.
-    const TDocSide side = Policy().HeaderTable == "Doc_in" ? TDocSide::Receipts : TDocSide::Issues;
+    const TDocSide side = Policy().HeaderTable == "Doc_in"     ? TDocSide::Receipts
+                          : Policy().HeaderTable == "Doc_prof" ? TDocSide::Proformas
+                                                               : TDocSide::Issues;
     TDocumentSearch search(m_svc.Database(), side);
     const QDate first = m_periodActive ? m_periodFirst : QDate(1800, 1, 1);
     const QDate last = m_periodActive ? m_periodLast : QDate(2500, 1, 1);

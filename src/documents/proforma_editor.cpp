@@ -44,7 +44,6 @@ TProformaForm::TProformaForm(TDatabase& db, const TSettings& settings, TLoggedUs
       PrintHooks(DefaultProformaPrintHooks(this))
 {
     setObjectName("ProformaForm");
-    UseDocumentSearch(TDocSide::Proformas);
     Hooks().Print = [this, &db, &settings](double contor) {
         PrintProformaDocument(this, db, settings, contor, m_footer, PrintHooks);
     };

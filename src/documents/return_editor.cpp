@@ -9,7 +9,6 @@ TReturForm::TReturForm(TDatabase& db, const TSettings& settings, TLoggedUser use
     : TDocOutForm(db, settings, std::move(user), today, TDocFormConfig::Return(), parent)
 {
     setObjectName("ReturForm");
-    UseDocumentSearch(TDocSide::Issues);
 }
 
 void ShowReturForm(TMainForm& form)
