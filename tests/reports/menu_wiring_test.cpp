@@ -1,6 +1,7 @@
 // The program's whole menu wiring, as app/main.cpp does it: every handler name that code
 // wires is one an item calls, every report run procedure is one a report item names, and
 // every menu item reaches its handler unless its window is still to be built.
+#include "commerce/commerce_menu.h"
 #include "controls/program_utils.h"
 #include "documents/document_menu.h"
 #include "frame/main_form.h"
@@ -10,14 +11,15 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <QHash>
 #include <QSet>
 
 namespace {
 // Items whose windows or reports are not built yet: they do nothing when chosen.
 const QSet<QString> kNotBuiltYet = {
     // windows
-    "Documentedeintrare1Click", "SpeedReturClick", "DateFactProformaClick", "TargetClick",
-    "TargetAClick", "Facturineincasate1Click", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
+    "TargetClick",
+    "TargetAClick", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
     "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click", "ModuleAuxiliare1Click",
     "Imagini1Click", "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
     "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
@@ -44,6 +46,7 @@ TEST(MenuWiring, EveryMenuItemReachesAWiredHandler)
     RegisterReportRunners();
     TMainForm form;
     RegisterDocumentHandlers(form);
+    RegisterCommerceHandlers(form);
 
     EXPECT_TRUE(form.UnknownHandlerNames().isEmpty())
         << "wired under a name no item calls: " << qPrintable(form.UnknownHandlerNames().join(", "));
@@ -66,5 +69,14 @@ TEST(MenuWiring, EveryMenuItemReachesAWiredHandler)
         if (!FindReportRunner(QString::fromUtf8(def.runner)) && !kNotBuiltYet.contains(QString::fromUtf8(def.handler)))
             unwired << QString::fromUtf8(def.handler);
     unwired.removeDuplicates();
+    // the list of what is not built yet stays true: a wired item leaves it
+    QHash<QString, QString> reportRunner;
+    for (const TReportHandlerDef& def : ReportHandlers())
+        reportRunner.insert(QString::fromUtf8(def.handler), QString::fromUtf8(def.runner));
+    for (const QString& handler : kNotBuiltYet) {
+        const bool built = reportRunner.contains(handler) ? FindReportRunner(reportRunner.value(handler)) != nullptr
+                                                          : form.HasHandler(handler);
+        EXPECT_FALSE(built) << qPrintable(handler) << " is built: take it off the not-built list";
+    }
     EXPECT_TRUE(unwired.isEmpty()) << "handlers that do not resolve: " << qPrintable(unwired.join(", "));
 }
