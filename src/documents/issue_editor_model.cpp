@@ -29,26 +29,6 @@ TIssueEditorModel::TIssueEditorModel(TDatabase& db, const TSettings& settings, T
         m_svc.Database().Scalar(R"(SELECT "Cod" FROM "Gest" ORDER BY "Cod" LIMIT 1)").toString();
 }
 
-int TIssueEditorModel::ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
-{
-    return m_hooks.Ask ? m_hooks.Ask(text, type, buttons) : MessageDlg(text, type, buttons);
-}
-
-void TIssueEditorModel::notify(const QString& text, TMsgDlgType type)
-{
-    if (m_hooks.Notify)
-        m_hooks.Notify(text, type);
-    else
-        MessageDlg(text, type, mbOK);
-}
-
-void TIssueEditorModel::beep()
-{
-    if (m_hooks.Beep)
-        m_hooks.Beep();
-    else
-        Beep();
-}
 
 // ---------------------------------------------------------------- own documents
 

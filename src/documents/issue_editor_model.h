@@ -9,6 +9,7 @@
 //
 // The same model serves the return editor with DocPolicy::Return(): issues and returns
 // share `Doc_out`, and each editor sees only its own documents (OwnDocumentsFilter).
+#include "documents/editor_dialogs.h"
 #include "documents/article_catalog.h"
 #include "documents/document_search.h"
 #include "documents/document_service.h"
@@ -35,11 +36,7 @@ struct StockPick {
 
 class TIssueEditorModel {
 public:
-    struct Hooks {
-        // Questions: answers the modal result (MessageDlg by default).
-        std::function<int(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)> Ask;
-        // Messages that stop nothing (a warning, a series near its end).
-        std::function<void(const QString& text, TMsgDlgType type)> Notify;
+    struct Hooks : TEditorDialogs {
         // Masked input of the unlock code: false when cancelled.
         std::function<bool(QString& code)> AskUnlockCode;
         // Masked input of a new unlock code, typed twice, and of the current one when one
@@ -60,7 +57,6 @@ public:
         std::function<std::vector<TArticleKey>(const QString& group, const QString& article)> ArticleLookup;
         std::function<void(double contor)> Print;
         std::function<void(double contor)> Transfer;
-        std::function<void()> Beep;
     };
 
     TIssueEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, Hooks hooks = {},
@@ -179,9 +175,9 @@ public:
     static QString BaseCaption(const DocPolicy& policy);
 
 private:
-    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
-    void notify(const QString& text, TMsgDlgType type);
-    void beep();
+    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) { return m_hooks.AskUser(text, type, buttons); }
+    void notify(const QString& text, TMsgDlgType type) { m_hooks.NotifyUser(text, type); }
+    void beep() { m_hooks.BeepUser(); }
     void reloadLines();
     void applyArticleRules();
     void setSalePrice(double price);

@@ -49,26 +49,6 @@ TReceiptEditorModel::TReceiptEditorModel(TDatabase& db, const TSettings& setting
     forgetLine();
 }
 
-int TReceiptEditorModel::ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
-{
-    return m_hooks.Ask ? m_hooks.Ask(text, type, buttons) : MessageDlg(text, type, buttons);
-}
-
-void TReceiptEditorModel::notify(const QString& text, TMsgDlgType type)
-{
-    if (m_hooks.Notify)
-        m_hooks.Notify(text, type);
-    else
-        MessageDlg(text, type, mbOK);
-}
-
-void TReceiptEditorModel::beep()
-{
-    if (m_hooks.Beep)
-        m_hooks.Beep();
-    else
-        Beep();
-}
 
 // ---------------------------------------------------------------- documents
 

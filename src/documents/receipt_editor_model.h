@@ -10,6 +10,7 @@
 // service from the stored line inside one transaction; the remembered line belongs to one
 // edit and is cleared at every post, cancel and new line, so nothing of an earlier edit
 // reaches a later line (lines inserted from the catalog picker included).
+#include "documents/editor_dialogs.h"
 #include "documents/article_catalog.h"
 #include "documents/document_search.h"
 #include "documents/receipt_service.h"
@@ -31,10 +32,7 @@ struct TOrderPick {
 
 class TReceiptEditorModel {
 public:
-    struct Hooks {
-        std::function<int(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)> Ask;
-        std::function<void(const QString& text, TMsgDlgType type)> Notify;
-        std::function<void()> Beep;
+    struct Hooks : TEditorDialogs {
         // Warehouse picker starting at the code: the chosen code, or nothing.
         std::function<std::optional<QString>(const QString& current)> GestLookup;
         // Article picker starting at (group, code): the chosen articles in selection order.
@@ -133,9 +131,9 @@ public:
     void ShowAll();
 
 private:
-    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
-    void notify(const QString& text, TMsgDlgType type);
-    void beep();
+    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) { return m_hooks.AskUser(text, type, buttons); }
+    void notify(const QString& text, TMsgDlgType type) { m_hooks.NotifyUser(text, type); }
+    void beep() { m_hooks.BeepUser(); }
     void reloadLines();
     void forgetLine();
     const TArticle* article();
