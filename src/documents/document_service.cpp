@@ -1,4 +1,5 @@
 #include "documents/document_service.h"
+#include "documents/sql_values.h"
 
 #include "controls/exchange_rates.h"
 #include "documents/number_series.h"
@@ -15,31 +16,7 @@ namespace {
 const char* const kAccountFields[6] = {"Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri",
                                        "Cont_accize", "Cont_adaos", "Cont_venituri"};
 
-// Text inside a primary key: blank is the empty text.
-QVariant keyText(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-// Text outside a primary key: blank is NULL.
-QVariant text(const QString& s)
-{
-    return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
-}
-QVariant num(const std::optional<double>& v)
-{
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
-}
-QVariant date(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
-std::optional<double> optNum(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return std::nullopt;
-    return v.toDouble();
-}
-QDate toDate(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDate) return v.toDate();
-    const QString s = v.toString();
-    return QDate::fromString(s.left(10), Qt::ISODate);
-}
-QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+using namespace DocSql;
 
 // What a stored line gives back, or the difference it moves on its unchanged key, lands on
 // the row the line records (all six fields): only a new take may fall back to another lot

@@ -1,4 +1,5 @@
 #include "documents/initial_stock_model.h"
+#include "documents/sql_values.h"
 
 #include "controls/exchange_rates.h"
 #include "documents/counters.h"
@@ -14,20 +15,7 @@ namespace {
 const double kHeader = -1;                     // Contor of the initial-stock header and its lines
 const int kLineNumberLockKey = 0x47500153;     // serialises the numbering of initial-stock lines
 
-QVariant text(const QString& s) { return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
-QVariant num(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
-std::optional<double> optNum(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return std::nullopt;
-    return v.toDouble();
-}
-QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-QDate toDate(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDate) return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
+using namespace DocSql;
 
 const char* const kColumns = R"("Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
                                 "Pret_achizitie_lei", "Pret_echiv_USD", "Cont_marfa", "Lot", "Agent")";

@@ -1,4 +1,5 @@
 #include "documents/receipt_service.h"
+#include "documents/sql_values.h"
 
 #include "documents/counters.h"
 #include "platform/core/formats.h"
@@ -13,25 +14,7 @@ namespace {
 const int kSerialLockKey = 0x47500155;      // serialises the numbering of serial rows
 const int kLineNumberLockKey = 0x47500151;  // serialises the numbering of receipt lines
 
-QVariant keyText(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-QVariant text(const QString& s)
-{
-    return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
-}
-QVariant num(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
-QVariant date(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
-std::optional<double> optNum(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return std::nullopt;
-    return v.toDouble();
-}
-QDate toDate(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDate) return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
-QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+using namespace DocSql;
 bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
 bool hasOrder(const std::optional<double>& o) { return o && *o != 0; }
 

@@ -1,4 +1,5 @@
 #include "documents/transfer_service.h"
+#include "documents/sql_values.h"
 
 #include "documents/article_catalog.h"
 #include "documents/doc_checks.h"
@@ -11,21 +12,7 @@
 
 namespace {
 
-QVariant keyText(const QString& s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-QVariant date(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
-QVariant num(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
-QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-std::optional<double> optNum(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return std::nullopt;
-    return v.toDouble();
-}
-QDate toDate(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return {};
-    if (v.typeId() == QMetaType::QDate) return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
+using namespace DocSql;
 
 struct IssueHeader {
     QDate RegDate;
