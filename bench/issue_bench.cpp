@@ -5,8 +5,8 @@
 //                              also on a throwaway PostgreSQL database of that server
 //
 // 1. Posting a 100-line invoice through the editor model (new document, each line typed and
-//    posted with its stock effect in its own transaction, kind "FCT", header with its
-//    payment) next to the bare statements, each prepared once: the header insert, 100 line
+//    posted with its stock effect in its own transaction, kind "FCT" for a client, header
+//    with its payment) next to the bare statements, each prepared once: the header insert, 100 line
 //    inserts with 100 stock updates and the payment, all in one transaction, and again with
 //    one transaction per line as the editor commits them.
 // 2. Opening the editor on the newest document (the newest own document, its header,
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 double timeMs(const std::function<void()>& f)
@@ -48,6 +49,7 @@ void seed(TDatabase& db)
 {
     CreateStoredSchema(db);
     db.Exec(R"(INSERT INTO "Gest" ("Cod", "Denumire") VALUES ('G1', 'Magazin'))");
+    db.Exec(R"(INSERT INTO "Client" ("Cod_client", "Nume_client", "Lock") VALUES ('C1', 'Client', ?))", {false});
     QSqlQuery cat(db.Connection()), st(db.Connection());
     cat.prepare(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA", "Coef_accize", "Cont_marfa") VALUES ('GR', ?, 'x', 19, 0, '371'))");
     st.prepare(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent", "Cantitate") VALUES ('G1', 'GR', ?, 10, '', '', 1000000))");
@@ -61,14 +63,17 @@ void seed(TDatabase& db)
     db.Commit();
 }
 
-double postThroughModel(TDatabase& db, const TSettings& s)
+double postThroughModel(TDatabase& db, const TSettings& s, bool oneTransaction = false)
 {
     TIssueEditorModel::Hooks hooks;
     hooks.Ask = [](const QString&, TMsgDlgType, TMsgDlgButtons) { return int(mrOk); };
     hooks.Notify = [](const QString&, TMsgDlgType) {};
     TIssueEditorModel m(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10), hooks);
     return timeMs([&] {
+        std::optional<TTransaction> tr;
+        if (oneTransaction) tr.emplace(db);
         m.NewDocument();
+        if (!m.SetClient("C1")) std::printf("client refused!\n");
         for (int i = 0; i < kLines; ++i) {
             m.NewLine();
             m.SetLineField("Cod_grupa", "GR");
@@ -81,6 +86,7 @@ double postThroughModel(TDatabase& db, const TSettings& s)
         m.SetType("FCT");
         m.SetPaid(100.0);
         if (!m.PostHeader()) std::printf("header refused!\n");
+        if (tr) tr->Commit();
     });
 }
 
@@ -89,7 +95,7 @@ double postBare(TDatabase& db, double contor, bool perLine)
     return timeMs([&] {
         QSqlQuery h(db.Connection()), line(db.Connection()), stock(db.Connection()), pay(db.Connection());
         db.StartTransaction();
-        h.prepare(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Agent") VALUES (?, ?, 1, 'FCT', ?, 'AB'))");
+        h.prepare(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Agent", "Client") VALUES (?, ?, 1, 'FCT', ?, 'AB', 'C1'))");
         line.prepare(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
                         "Pret_achizitie", "Pret_vinzare", "TVA", "Cont_marfa") VALUES (?, ?, 'G1', 'GR', ?, 2, 10, 15, 5.7, '371'))");
         stock.prepare(R"(UPDATE "Stoc" SET "Cantitate" = "Cantitate" - 2 WHERE "Cod_gestiune" = 'G1' AND "Cod_grupa" = 'GR'
@@ -166,9 +172,12 @@ void run(TDatabase& db, int lines, const char* engine)
     s.InvoiceLastNumber = 1e9;
     postThroughModel(db, s);  // warm-up
     const double model = median3([&] { return postThroughModel(db, s); });
+    const double modelInOne = median3([&] { return postThroughModel(db, s, true); });
     double next = 5e8;
     const double bare = median3([&] { return postBare(db, next++, false); });
     const double bareLines = median3([&] { return postBare(db, next++, true); });
+    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, both in one transaction",
+                modelInOne, bare, bare > 0 ? modelInOne / bare : 0.0);
     std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, bare in one transaction",
                 model, bare, bare > 0 ? model / bare : 0.0);
     std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, bare one per line", model,

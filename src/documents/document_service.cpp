@@ -236,6 +236,15 @@ int TDocumentService::LineCount(double contor) const
         .toInt();
 }
 
+double TDocumentService::nextLineNumber(double contor) const
+{
+    return m_db
+        .Scalar(QString(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM %1 WHERE "Contor" = ?)")
+                    .arg(QuoteIdent(m_policy.LineTable)),
+                {contor})
+        .toDouble();
+}
+
 TOutcome TDocumentService::checkRights(double contor) const
 {
     // An administrator may change any document: no need to read whose it is.
@@ -542,17 +551,29 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                          WHERE "Contor" = ? AND "Contor_secundar" = ?)",
                       v);
         } else {
-            // The next line number is drawn by the insert itself (one statement).
-            v.prepend(line.Contor);
-            v << line.Contor;
-            line.ContorSec =
-                m_db.Scalar(QString(R"(INSERT INTO "Item_out" (%1)
-                                       SELECT ?, COALESCE(MAX("Contor_secundar"), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
-                                              ?, ?, ?, ?, ?, ?, ?
-                                       FROM "Item_out" WHERE "Contor" = ? RETURNING "Contor_secundar")")
-                                .arg(kLineColumns),
-                            v)
-                    .toDouble();
+            // On PostgreSQL the next line number is drawn by the insert itself (one round trip).
+            // SQLite copies the read of an INSERT ... SELECT from its own table into a temporary
+            // table first; there the separate read of the number is cheaper.
+            if (m_db.IsSQLite()) {
+                line.ContorSec = nextLineNumber(line.Contor);
+                v.prepend(line.ContorSec);
+                v.prepend(line.Contor);
+                m_db.Exec(QString(R"(INSERT INTO "Item_out" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
+                                     ?, ?))")
+                              .arg(kLineColumns),
+                          v);
+            } else {
+                v.prepend(line.Contor);
+                v << line.Contor;
+                line.ContorSec =
+                    m_db.Scalar(QString(R"(INSERT INTO "Item_out" (%1)
+                                           SELECT ?, COALESCE(MAX("Contor_secundar"), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
+                                                  ?, ?, ?, ?, ?, ?, ?, ?
+                                           FROM "Item_out" WHERE "Contor" = ? RETURNING "Contor_secundar")")
+                                    .arg(kLineColumns),
+                                v)
+                        .toDouble();
+            }
         }
     } else {
         QVariantList v{text(line.Warehouse), text(line.Group), text(line.Article), num(line.Qty),
@@ -569,10 +590,7 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                           .arg(table),
                       v);
         } else {
-            line.ContorSec = m_db.Scalar(QString(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM %1 WHERE "Contor" = ?)")
-                                             .arg(table),
-                                         {line.Contor})
-                                 .toDouble();
+            line.ContorSec = nextLineNumber(line.Contor);
             v.prepend(line.ContorSec);
             v.prepend(line.Contor);
             m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol",

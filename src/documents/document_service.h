@@ -154,6 +154,7 @@ public:
 
 private:
     TOutcome checkRights(double contor) const;
+    double nextLineNumber(double contor) const;
     // One stock call of a line. A return that would take a stock row holding a positive
     // quantity below zero is refused with what the row holds: nothing is split.
     std::optional<TRefusal> applyStock(TStockService& stock, const TStockRule& rule, const TStockCall& call) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 struct RomanianFormats {
     TFormatSettings saved = FormatSettings();
@@ -31,9 +33,26 @@ TEST(Rounding, HalfToEvenOnTheDecimalForm)
         {99.995, 2, 100.0},
         {0.1 + 0.2, 2, 0.3},
         {1234567.125, 2, 1234567.12},
+        {9.995, 2, 10.0},    // the carry runs through every digit
+        {-99.5, 0, -100.0},
+        {-0.004, 2, 0.0},
+        {1e-20, 2, 0.0},
+        {123456789.5, 0, 123456790.0},
+        {5.0, -1, 5.0},     // no negative places
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundDecimals(c.v, c.n), c.expect) << c.v << " to " << c.n;
+    EXPECT_FALSE(std::signbit(RoundDecimals(-0.004, 2)));
+}
+
+TEST(Rounding, HalfUpOnTheDecimalForm)
+{
+    struct Case { double v; int n; double expect; };
+    const Case cases[] = {
+        {2.665, 2, 2.67}, {0.125, 2, 0.13}, {-1.005, 2, -1.01}, {9.995, 2, 10.0}, {12.5, 0, 13}, {1.0049999, 2, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(RoundHalfUp(c.v, c.n), c.expect) << c.v << " to " << c.n;
 }
 
 TEST(FormatFloat, MasksWithProgramSeparators)

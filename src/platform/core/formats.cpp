@@ -5,6 +5,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <charconv>
+#include <cstdlib>
+#include <QByteArray>
+#include <string>
 
 TFormatSettings::TFormatSettings()
 {
@@ -31,8 +35,112 @@ namespace {
 
 enum class RoundMode { HalfEven, HalfUp };
 
-// The value as decimal digits rounded to `decimals` places: sign, integer digits
-// and fraction digits (exactly `decimals` of them).
+// The value as decimal digits rounded to `decimals` places, worked on a character buffer
+// (this runs for every amount of every document line): sign, the digits and where the
+// decimal point falls among them.
+struct Digits {
+    bool negative = false;
+    std::string digits;  // integer digits (at least one) followed by exactly `decimals` digits
+    int pointPos = 1;    // how many of `digits` are integer digits
+};
+
+Digits roundDigits(double value, int decimals, RoundMode mode)
+{
+    Digits d;
+    if (decimals < 0)
+        decimals = 0;
+    if (!std::isfinite(value)) {
+        d.digits.assign(1 + decimals, '0');
+        return d;
+    }
+    d.negative = value < 0;
+    // 15 significant digits: the shortest form a double reliably keeps.
+    // Qt's conversion rounds an exact tie at the 15th digit up, like the program always did.
+    const QByteArray e = QByteArray::number(std::fabs(value), 'e', 14);  // d.dddddddddddddde+XX
+    const qsizetype ePos = e.indexOf('e');
+    const int exp10 = std::atoi(e.constData() + ePos + 1);
+    std::string digits;
+    digits.reserve(48 + decimals);
+    for (qsizetype i = 0; i < ePos; ++i)
+        if (e[i] != '.') digits += e[i];
+    // digits[0] has weight 10^exp10; position of decimal point after (exp10+1) digits.
+    int pointPos = exp10 + 1;
+    if (pointPos <= 0) {
+        std::string zeros(size_t(-pointPos), '0');
+        zeros += digits;
+        digits.swap(zeros);
+        pointPos = 0;
+    }
+    if (int(digits.size()) < pointPos + decimals + 1)
+        digits.append(size_t(pointPos + decimals + 1 - int(digits.size())), '0');
+    // keep = digits up to the rounding position
+    std::string keep = digits.substr(0, size_t(pointPos + decimals));
+    const char next = digits[size_t(pointPos + decimals)];
+    const bool restNonZero =
+        digits.find_first_not_of('0', size_t(pointPos + decimals + 1)) != std::string::npos;
+    bool up = false;
+    if (next > '5')
+        up = true;
+    else if (next == '5') {
+        if (restNonZero || mode == RoundMode::HalfUp)
+            up = true;
+        else {
+            const int last = keep.empty() ? 0 : keep.back() - '0';
+            up = (last % 2) == 1;
+        }
+    }
+    if (keep.empty()) {
+        keep.push_back('0');
+        pointPos = 1;
+    }
+    if (up) {
+        int i = int(keep.size()) - 1;
+        while (i >= 0) {
+            if (keep[size_t(i)] == '9') { keep[size_t(i)] = '0'; --i; }
+            else { ++keep[size_t(i)]; break; }
+        }
+        if (i < 0) {  // all nines became zeros: one more digit in front
+            keep[0] = '1';
+            keep += '0';
+            ++pointPos;
+        }
+    }
+    // no leading zeros on the integer part, but at least one integer digit
+    int lead = 0;
+    while (pointPos - lead > 1 && keep[size_t(lead)] == '0')
+        ++lead;
+    keep.erase(0, size_t(lead));
+    pointPos -= lead;
+    if (pointPos == 0) {
+        std::string withZero(1, '0');
+        withZero += keep;
+        keep.swap(withZero);
+        pointPos = 1;
+    }
+    if (keep.find_first_not_of('0') == std::string::npos)
+        d.negative = false;
+    d.digits = std::move(keep);
+    d.pointPos = pointPos;
+    return d;
+}
+
+double digitsToDouble(const Digits& d)
+{
+    std::string s;
+    s.reserve(d.digits.size() + 2);
+    if (d.negative) s += '-';
+    s.append(d.digits, 0, size_t(d.pointPos));
+    if (size_t(d.pointPos) < d.digits.size()) {
+        s += '.';
+        s.append(d.digits, size_t(d.pointPos), std::string::npos);
+    }
+    // from_chars ignores the C locale, which may write a decimal comma
+    double v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+// The same, as text: sign, integer digits and fraction digits (exactly `decimals` of them).
 struct Decimal {
     bool negative = false;
     QString intPart;   // at least "0"
@@ -41,77 +149,12 @@ struct Decimal {
 
 Decimal decimalRound(double value, int decimals, RoundMode mode)
 {
+    const Digits r = roundDigits(value, decimals, mode);
     Decimal d;
-    if (decimals < 0)
-        decimals = 0;
-    if (!std::isfinite(value)) {
-        d.intPart = "0";
-        d.fracPart = QString(decimals, '0');
-        return d;
-    }
-    d.negative = value < 0;
-    // 15 significant digits: the shortest form a double reliably keeps.
-    QString e = QString::number(std::fabs(value), 'e', 14);  // d.dddddddddddddde+XX
-    int epos = e.indexOf('e');
-    int exp10 = e.mid(epos + 1).toInt();
-    QString digits = e.left(epos);
-    digits.remove('.');
-    // digits[0] has weight 10^exp10; position of decimal point after (exp10+1) digits.
-    int pointPos = exp10 + 1;
-    if (pointPos <= 0) {
-        digits = QString(-pointPos, '0') + digits;
-        pointPos = 0;
-    }
-    while (digits.size() < pointPos + decimals + 1)
-        digits += '0';
-    // keep = digits up to the rounding position
-    QString keep = digits.left(pointPos + decimals);
-    QChar next = digits[pointPos + decimals];
-    bool restNonZero = false;
-    for (int i = pointPos + decimals + 1; i < digits.size(); ++i)
-        if (digits[i] != '0') { restNonZero = true; break; }
-    bool up = false;
-    if (next > '5')
-        up = true;
-    else if (next == '5') {
-        if (restNonZero || mode == RoundMode::HalfUp)
-            up = true;
-        else {
-            int last = keep.isEmpty() ? 0 : keep.back().digitValue();
-            up = (last % 2) == 1;
-        }
-    }
-    if (keep.isEmpty())
-        keep = "0", pointPos = 1;
-    if (up) {
-        int i = keep.size() - 1;
-        while (i >= 0) {
-            if (keep[i] == '9') { keep[i] = '0'; --i; }
-            else { keep[i] = QChar(keep[i].unicode() + 1); break; }
-        }
-        if (i < 0) { keep.prepend('1'); ++pointPos; }
-    }
-    d.intPart = keep.left(pointPos);
-    d.fracPart = keep.mid(pointPos);
-    while (d.intPart.size() > 1 && d.intPart[0] == '0')
-        d.intPart.remove(0, 1);
-    if (d.intPart.isEmpty())
-        d.intPart = "0";
-    auto noDigitAboveZero = [](const QString& t) {
-        return std::none_of(t.begin(), t.end(), [](QChar c) { return c >= '1' && c <= '9'; });
-    };
-    bool allZero = noDigitAboveZero(d.intPart) && noDigitAboveZero(d.fracPart);
-    if (allZero)
-        d.negative = false;
+    d.negative = r.negative;
+    d.intPart = QString::fromLatin1(r.digits.data(), r.pointPos);
+    d.fracPart = QString::fromLatin1(r.digits.data() + r.pointPos, qsizetype(r.digits.size()) - r.pointPos);
     return d;
-}
-
-double decimalToDouble(const Decimal& d)
-{
-    QString s = (d.negative ? "-" : "") + d.intPart;
-    if (!d.fracPart.isEmpty())
-        s += "." + d.fracPart;
-    return s.toDouble();
 }
 
 QString groupThousands(const QString& intPart, QChar sep)
@@ -209,12 +252,12 @@ QString formatSection(const QString& section, double absValue, bool withMinus)
 
 double RoundDecimals(double value, int decimals)
 {
-    return decimalToDouble(decimalRound(value, decimals, RoundMode::HalfEven));
+    return digitsToDouble(roundDigits(value, decimals, RoundMode::HalfEven));
 }
 
 double RoundHalfUp(double value, int decimals)
 {
-    return decimalToDouble(decimalRound(value, decimals, RoundMode::HalfUp));
+    return digitsToDouble(roundDigits(value, decimals, RoundMode::HalfUp));
 }
 
 QString FloatToStr(double value)

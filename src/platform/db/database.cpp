@@ -432,7 +432,7 @@ void TDatabase::StartTransaction()
     if (m_conn->depth > 0) {
         // A nested call joins the outer transaction through a savepoint, so that its own
         // failure can be undone without giving up the outer work.
-        ExecRaw(QStringLiteral("SAVEPOINT gp_sp%1").arg(m_conn->depth));
+        execControl(QStringLiteral("SAVEPOINT gp_sp%1").arg(m_conn->depth));
         ++m_conn->depth;
         return;
     }
@@ -473,7 +473,7 @@ void TDatabase::Commit()
     if (m_main) return m_main->Commit();
     if (!m_conn || m_conn->depth == 0) return;
     if (--m_conn->depth > 0) {
-        ExecRaw(QStringLiteral("RELEASE SAVEPOINT gp_sp%1").arg(m_conn->depth));
+        execControl(QStringLiteral("RELEASE SAVEPOINT gp_sp%1").arg(m_conn->depth));
         return;
     }
     if (m_conn->doomed) {
@@ -485,7 +485,7 @@ void TDatabase::Commit()
         throw EDatabaseError(DbMsg::TransactionFailed);
     }
     try {
-        ExecRaw("COMMIT");
+        execControl(QStringLiteral("COMMIT"));
     } catch (...) {
         try {
             ExecRaw("ROLLBACK");
@@ -493,6 +493,24 @@ void TDatabase::Commit()
         }
         throw;
     }
+}
+
+// Transaction control run at every line of a document. SQLite keeps these statements
+// prepared like any other; PostgreSQL cannot prepare them, so they go as plain text.
+void TDatabase::execControl(const QString& sql)
+{
+    if (!IsSQLite()) {
+        ExecRaw(sql);
+        return;
+    }
+    NoteWrite();
+    QSqlQuery* q = CachedStatement(sql);
+    if (!q->exec()) {
+        const QSqlError e = q->lastError();
+        q->finish();
+        raiseError(e, sql);
+    }
+    q->finish();
 }
 
 void TDatabase::Rollback()
@@ -628,8 +646,15 @@ TStatementKind StatementKind(const QString& sql)
     auto is = [&](const char* w) { return head.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
     if (is("select") || is("with") || is("values")) return TStatementKind::Read;
     if (is("insert") || is("update") || is("delete")) {
-        static const QRegularExpression returning(QStringLiteral("\\breturning\\b"), QRegularExpression::CaseInsensitiveOption);
-        return sql.contains(returning) ? TStatementKind::Read : TStatementKind::Write;
+        // A change that hands rows back (RETURNING, as a whole word) is read like a query.
+        auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
+        for (qsizetype at = sql.indexOf(QLatin1String("returning"), j, Qt::CaseInsensitive); at >= 0;
+             at = sql.indexOf(QLatin1String("returning"), at + 9, Qt::CaseInsensitive)) {
+            const bool before = at > 0 && wordChar(sql[at - 1]);
+            const bool after = at + 9 < n && wordChar(sql[at + 9]);
+            if (!before && !after) return TStatementKind::Read;
+        }
+        return TStatementKind::Write;
     }
     return TStatementKind::Other;
 }

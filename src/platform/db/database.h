@@ -189,6 +189,7 @@ private:
     };
     void loadCatalog() const;
     QString rewriteSQL(const QString& sql) const;
+    void execControl(const QString& sql);
     QSqlQuery* execCached(const QString& sql, const QVariantList& params);
     void openSQLite();
     void openPostgres();
