@@ -66,10 +66,11 @@ void fill(TDatabase& db, int lines)
     }
     q.prepare("INSERT INTO \"Item_out\" (\"Contor\", \"Contor_secundar\", \"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", "
               "\"Cantitate\", \"Pret_achizitie\", \"Pret_vinzare\", \"TVA\") VALUES (?, ?, 'G1', 'GR', ?, ?, 5, ?, ?)");
+    // The lines of a document one after another, as documents are written.
     for (int i = 0; i < lines; ++i) {
         const double qty = 1 + rnd.bounded(10);
         const double price = 10 + rnd.bounded(90);
-        q.bindValue(0, double(1 + i % docs));
+        q.bindValue(0, double(1 + qint64(i) * docs / lines));
         q.bindValue(1, double(i + 1));
         q.bindValue(2, QStringLiteral("A%1").arg(i % 5000));
         q.bindValue(3, qty);
@@ -109,6 +110,13 @@ const char* kBare =
 void run(TDatabase& db, int lines, const char* engine)
 {
     std::printf("== %s, %d issue lines, %d documents\n", engine, lines, std::max(1, lines / 5));
+    // The private place of the answer tables, as the program has it (SQLite: a file of its
+    // own attached to the connection; PostgreSQL: temporary tables).
+    QTemporaryDir privateDir;
+    TDatabase priv("BENCH_PRIV");
+    priv.SetDirectory(privateDir.path());
+    priv.SetPrivateOf(&db);
+    priv.Open();
     CreateStoredSchema(db);
     std::printf("%-44s %10.1f ms\n", "building the firm (plain SQL)", BenchMs([&] { fill(db, lines); }));
     EnsureReceivableIndexes(db);

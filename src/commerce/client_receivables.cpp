@@ -5,6 +5,7 @@
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
 #include "platform/db/db_errors.h"
+#include "platform/db/temp_table.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -112,7 +113,6 @@ TOutcome TClientReceivables::Build(const TReceivablesPeriod& period)
     if (TOutcome o = CheckReceivablesPeriod(period); !o) return o;
     TDatabase& priv = privateOf(m_db);
     EnsureReceivableIndexes(m_db);
-    priv.DropTable(AnswerTable);
 
     // The documents of the period: invoices and fiscal receipts by their document date;
     // agents see their own; with a limit, due at the due date or else at registration.
@@ -135,16 +135,22 @@ TOutcome TClientReceivables::Build(const TReceivablesPeriod& period)
                                    condParams);
         const bool any = q.next();
         q.finish();
-        if (!any) return TOutcome::Refused(ReceivablesMsg::NoDocuments(m_user, period.From, period.To));
+        if (!any) {
+            if (priv.IsKnownTable(AnswerTable)) priv.DropTable(AnswerTable);
+            return TOutcome::Refused(ReceivablesMsg::NoDocuments(m_user, period.From, period.To));
+        }
     }
 
-    priv.CreateTable(AnswerTable,
-                     ParseFieldDefs("Client A30, Contor N, Data D, Numar N, Tip A3, Data_scadenta D, TVal N, TPVal N"),
-                     {TIndexDef{QString(), "Client;Contor", ixPrimary | ixUnique}});
+    // Emptied when it is there from an earlier opening: no schema change, no catalog reload.
+    CreateOrEmptyTable(priv, AnswerTable,
+                       ParseFieldDefs("Client A30, Contor N, Data D, Numar N, Tip A3, Data_scadenta D, TVal N, TPVal N"),
+                       {TIndexDef{QString(), "Client;Contor", ixPrimary | ixUnique}});
     status(ReceivablesMsg::SummingPayments);
     status(ReceivablesMsg::Matching);
     // One statement: the value of each document from its lines (a blank term counts 0),
     // the payments of its client up to the end of the period, the unpaid ones when asked.
+    // The documents drive the join (CROSS JOIN keeps SQLite from walking every line of
+    // every document first); the payments are summed once, in one pass, and joined.
     QVariantList params{period.To};
     params << condParams;
     QString unpaid;
@@ -157,15 +163,16 @@ TOutcome TClientReceivables::Build(const TReceivablesPeriod& period)
         QStringLiteral(
             "INSERT INTO %1 (\"Client\", \"Contor\", \"Data\", \"Numar\", \"Tip\", \"Data_scadenta\", \"TVal\", \"TPVal\") "
             "SELECT G.c, G.k, G.d, G.n, G.t, G.s, G.v, G.p FROM ("
-            " SELECT V.c, V.k, V.d, V.n, V.t, V.s, V.v,"
-            "  COALESCE((SELECT SUM(P.\"Suma\") FROM \"Clnpay\" P WHERE P.\"Cod_client\" = V.c"
-            "   AND P.\"Contor_document\" = V.k AND P.\"Data_platii\" <= ?), 0) AS p"
-            " FROM (SELECT COALESCE(D.\"Client\", '') AS c, D.\"Contor\" AS k, D.\"Data\" AS d, D.\"Numar\" AS n,"
-            "   D.\"Tip\" AS t, D.\"Data_scadenta\" AS s,"
-            "   SUM(COALESCE(I.\"Cantitate\", 0) * COALESCE(I.\"Pret_vinzare\", 0) + COALESCE(I.\"TVA\", 0)) AS v"
-            "  FROM \"Doc_out\" D JOIN \"Item_out\" I ON I.\"Contor\" = D.\"Contor\""
-            "  WHERE %2"
-            "  GROUP BY D.\"Client\", D.\"Contor\", D.\"Data\", D.\"Numar\", D.\"Tip\", D.\"Data_scadenta\") V"
+            " SELECT COALESCE(D.\"Client\", '') AS c, D.\"Contor\" AS k, D.\"Data\" AS d, D.\"Numar\" AS n,"
+            "  D.\"Tip\" AS t, D.\"Data_scadenta\" AS s,"
+            "  SUM(COALESCE(I.\"Cantitate\", 0) * COALESCE(I.\"Pret_vinzare\", 0) + COALESCE(I.\"TVA\", 0)) AS v,"
+            "  COALESCE(MAX(P.s), 0) AS p"
+            " FROM \"Doc_out\" D CROSS JOIN \"Item_out\" I"
+            " LEFT JOIN (SELECT \"Cod_client\", \"Contor_document\", SUM(\"Suma\") AS s FROM \"Clnpay\""
+            "  WHERE \"Data_platii\" <= ? GROUP BY \"Cod_client\", \"Contor_document\") P"
+            "  ON P.\"Cod_client\" = COALESCE(D.\"Client\", '') AND P.\"Contor_document\" = D.\"Contor\""
+            " WHERE I.\"Contor\" = D.\"Contor\" AND %2"
+            " GROUP BY D.\"Contor\", D.\"Client\", D.\"Data\", D.\"Numar\", D.\"Tip\", D.\"Data_scadenta\""
             ") G%3")
             .arg(TableRef(), cond, unpaid);
     try {

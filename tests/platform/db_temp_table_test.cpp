@@ -127,4 +127,60 @@ TEST_P(TempTableTest, DefinitionsFromFieldsAndEngineErrors)
     EXPECT_TRUE(Priv().TableNames().isEmpty());
 }
 
+// An answer table of a fixed name filled afresh: the same shape is emptied in place (the
+// engine's own table stays: no schema change), another shape is made anew.
+TEST_P(TempTableTest, CreateOrEmptyTableKeepsATableOfTheSameShape)
+{
+    const TFieldDefs fields = ParseFieldDefs("Client A30, Contor N, Data D, TVal N");
+    const TIndexDefs indexes{TIndexDef("", "Client;Contor", ixPrimary | ixUnique), TIndexDef("ByDate", "Data", 0),
+                             TIndexDef("ByName", "Client", ixCaseInsensitive)};
+    // What tells one engine table from another made in its place.
+    auto identity = [&] {
+        return IsPg() ? Db().Scalar("SELECT CAST('pg_temp.\"ANSW_X\"'::regclass AS oid)").toLongLong()
+                      : Db().Scalar("PRAGMA priv.schema_version").toLongLong();
+    };
+    auto fill = [&] {
+        Db().Exec("INSERT INTO " + Priv().TableRef("ANSW_X") + " (\"Client\", \"Contor\", \"Data\", \"TVal\") VALUES (?, ?, ?, ?)",
+                  {"C1", 1.0, QDate(2026, 3, 1), 10.0});
+    };
+    CreateOrEmptyTable(Priv(), "ANSW_X", fields, indexes);
+    fill();
+    const qint64 made = identity();
+    CreateOrEmptyTable(Priv(), "ANSW_X", fields, indexes);
+    EXPECT_EQ(identity(), made);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + Priv().TableRef("ANSW_X")).toInt(), 0);
+    fill();  // the key is free again
+
+    struct Case {
+        const char* what;
+        TFieldDefs fields;
+        TIndexDefs indexes;
+    };
+    const std::vector<Case> others{
+        {"a field more", ParseFieldDefs("Client A30, Contor N, Data D, TVal N, TPVal N"), indexes},
+        {"a wider text", ParseFieldDefs("Client A40, Contor N, Data D, TVal N"), indexes},
+        {"another key", fields, {TIndexDef("", "Contor", ixPrimary | ixUnique)}},
+        {"an index less", fields, {TIndexDef("", "Client;Contor", ixPrimary | ixUnique)}},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.what);
+        CreateOrEmptyTable(Priv(), "ANSW_X", c.fields, c.indexes);
+        TFieldDefs gotFields;
+        TIndexDefs gotIndexes;
+        Priv().GetTableDefs("ANSW_X", gotFields, gotIndexes);
+        EXPECT_EQ(gotFields.size(), c.fields.size());
+        EXPECT_EQ(gotFields.back().Name, c.fields.back().Name);
+        EXPECT_EQ(gotFields.front().Size, c.fields.front().Size);
+        EXPECT_EQ(gotIndexes.size(), c.indexes.size());
+        EXPECT_EQ(gotIndexes.front().Fields, c.indexes.front().Fields);
+        EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + Priv().TableRef("ANSW_X")).toInt(), 0);
+        // made anew, then kept while the shape stays
+        CreateOrEmptyTable(Priv(), "ANSW_X", c.fields, c.indexes);
+        const qint64 kept = identity();
+        CreateOrEmptyTable(Priv(), "ANSW_X", c.fields, c.indexes);
+        EXPECT_EQ(identity(), kept);
+    }
+    EXPECT_FALSE(Db().TableExists("ANSW_X"));  // private, never in the working database
+}
+
 INSTANTIATE_DB_TEST(TempTableTest);

@@ -1,9 +1,46 @@
 #include "platform/db/temp_table.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 
 namespace {
 QAtomicInt g_openings;
+
+// Definitions as the engine reads them back against the ones a table is made from.
+bool sameShape(const TFieldDefs& have, const TIndexDefs& haveIx, const TFieldDefs& want, const TIndexDefs& wantIx)
+{
+    auto sameField = [](const TFieldDef& a, const TFieldDef& b) {
+        return a.Name.compare(b.Name, Qt::CaseInsensitive) == 0 && a.DataType == b.DataType &&
+               (!IsTextType(a.DataType) || a.Size == b.Size) && a.Required == b.Required;
+    };
+    if (!std::equal(have.begin(), have.end(), want.begin(), want.end(), sameField)) return false;
+    auto keys = [](const TIndexDefs& defs) {
+        QStringList out;
+        for (const TIndexDef& d : defs)
+            out << (d.IsPrimary() ? QString() : d.Name.toLower()) + '|' + SplitFieldNames(d.Fields).join(';').toLower() +
+                       '|' + QString::number(d.IsPrimary() ? 0 : d.Options & (ixUnique | ixDescending | ixCaseInsensitive));
+        out.sort();
+        return out;
+    };
+    return keys(haveIx) == keys(wantIx);
+}
+}  // namespace
+
+void CreateOrEmptyTable(TDatabase& db, const QString& table, const TFieldDefs& fields, const TIndexDefs& indexes)
+{
+    if (db.IsKnownTable(table)) {
+        TFieldDefs haveFields;
+        TIndexDefs haveIndexes;
+        db.CachedTableDefs(table, haveFields, haveIndexes);
+        if (sameShape(haveFields, haveIndexes, fields, indexes)) {
+            // SQLite empties a table named without a condition at once; PostgreSQL's TRUNCATE
+            // gives it fresh storage instead of keeping every old row as a dead one.
+            db.ExecRaw((db.IsSQLite() ? QStringLiteral("DELETE FROM ") : QStringLiteral("TRUNCATE ")) + db.TableRef(table));
+            return;
+        }
+    }
+    db.DropTable(table);
+    db.CreateTable(table, fields, indexes);
 }
 
 TTempTable::TTempTable() { DatabaseName = "BNV_PRIV"; }

@@ -22,3 +22,9 @@ private:
     TDatabase* m_created = nullptr;
     QString m_createdName;
 };
+
+// An empty table of this shape, for answer tables of a fixed name filled afresh at every
+// opening: one that exists with the same fields and indexes is emptied, with no schema
+// change, so the catalog and the statements kept on the connection stay; any other is
+// dropped and created.
+void CreateOrEmptyTable(TDatabase& db, const QString& table, const TFieldDefs& fields, const TIndexDefs& indexes);
