@@ -551,29 +551,14 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                          WHERE "Contor" = ? AND "Contor_secundar" = ?)",
                       v);
         } else {
-            // On PostgreSQL the next line number is drawn by the insert itself (one round trip).
-            // SQLite copies the read of an INSERT ... SELECT from its own table into a temporary
-            // table first; there the separate read of the number is cheaper.
-            if (m_db.IsSQLite()) {
-                line.ContorSec = nextLineNumber(line.Contor);
-                v.prepend(line.ContorSec);
-                v.prepend(line.Contor);
-                m_db.Exec(QString(R"(INSERT INTO "Item_out" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
-                                     ?, ?))")
-                              .arg(kLineColumns),
-                          v);
-            } else {
-                v.prepend(line.Contor);
-                v << line.Contor;
-                line.ContorSec =
-                    m_db.Scalar(QString(R"(INSERT INTO "Item_out" (%1)
-                                           SELECT ?, COALESCE(MAX("Contor_secundar"), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
-                                                  ?, ?, ?, ?, ?, ?, ?, ?
-                                           FROM "Item_out" WHERE "Contor" = ? RETURNING "Contor_secundar")")
-                                    .arg(kLineColumns),
-                                v)
-                        .toDouble();
-            }
+            // The number is read apart: an insert that reads its own table or hands back a
+            // value costs more on both engines than the separate read.
+            line.ContorSec = nextLineNumber(line.Contor);
+            v.prepend(line.ContorSec);
+            v.prepend(line.Contor);
+            m_db.Exec(QString(R"(INSERT INTO "Item_out" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))")
+                          .arg(kLineColumns),
+                      v);
         }
     } else {
         QVariantList v{text(line.Warehouse), text(line.Group), text(line.Article), num(line.Qty),
