@@ -117,4 +117,62 @@ TEST_P(StatementTest, KeptStatementsFollowSchemaChangesAndOtherPrograms)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Stoc\"").toInt(), 4);
 }
 
+TEST_P(StatementTest, KeptStatementsRunAgainWithEachRunsValues)
+{
+    // Runs that repeat some values and change others, nulls of either type and values of
+    // another type included: every row holds what its own run bound.
+    const char* ins = "INSERT INTO \"Stoc\" (\"Cod\", \"Cantitate\") VALUES (?, ?)";
+    const std::vector<std::pair<QVariant, QVariant>> runs = {
+        {"C1", 1.5},
+        {"C2", 1.5},
+        {"C3", QVariant()},
+        {"C4", QVariant(QMetaType(QMetaType::Double))},
+        {"C5", 2},
+        {"C6", 2.0},
+        {"C7", -0.0},
+        {"C8", 0.0},
+        {"C9", QVariant(QMetaType(QMetaType::QString))},
+    };
+    for (const auto& [cod, qtyValue] : runs) Db().Exec(ins, {cod, qtyValue});
+    EXPECT_DOUBLE_EQ(qty("C1"), 1.5);
+    EXPECT_DOUBLE_EQ(qty("C2"), 1.5);
+    for (const char* nullOne : {"C3", "C4", "C9"})
+        EXPECT_TRUE(Scalar("SELECT \"Cantitate\" FROM \"Stoc\" WHERE \"Cod\" = ?", {nullOne}).isNull()) << nullOne;
+    EXPECT_DOUBLE_EQ(qty("C5"), 2);
+    EXPECT_DOUBLE_EQ(qty("C6"), 2);
+    EXPECT_DOUBLE_EQ(qty("C8"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Stoc\"").toInt(), 11);
+
+    // a value that is no value at all binds a null, in a kept statement and in a fresh one
+    Db().Exec(ins, {"C10", QVariant()});
+    EXPECT_TRUE(Scalar("SELECT \"Cantitate\" FROM \"Stoc\" WHERE \"Cod\" = 'C10'").isNull());
+    QSqlQuery fresh = Db().Exec("SELECT COUNT(*) FROM \"Stoc\" WHERE \"Cod\" = COALESCE(?, 'A')", {QVariant()});
+    ASSERT_TRUE(fresh.next());
+    EXPECT_EQ(fresh.value(0).toInt(), 1);
+    // a read kept prepared answers each run's value
+    for (const char* cod : {"A", "A", "B", "A"})
+        EXPECT_EQ(Db().Scalar("SELECT \"Cod\" FROM \"Stoc\" WHERE \"Cod\" = ?", {cod}).toString(), cod);
+}
+
+TEST(StatementKindTest, FromTheFirstWordAndAStandaloneReturning)
+{
+    const std::pair<const char*, TStatementKind> cases[] = {
+        {"SELECT 1", TStatementKind::Read},
+        {"  (select 1)", TStatementKind::Read},
+        {"WITH x AS (SELECT 1) SELECT * FROM x", TStatementKind::Read},
+        {"INSERT INTO \"Stoc\" VALUES (?)", TStatementKind::Write},
+        {"update \"Stoc\" SET \"Cantitate\" = 1 RETURNING \"Cantitate\"", TStatementKind::Read},
+        {"DELETE FROM \"Stoc\" returning *", TStatementKind::Read},
+        {"UPDATE \"Stoc\" SET \"Cantitate\" = 1 ReTuRnInG\n\"Cantitate\"", TStatementKind::Read},
+        {"UPDATE \"Stoc\" SET \"Returning_x\" = 1", TStatementKind::Write},
+        {"UPDATE \"Stoc\" SET \"xreturning\" = 1", TStatementKind::Write},
+        {"UPDATE \"Stoc\" SET \"returnin\" = 1", TStatementKind::Write},
+        {"INSERT INTO \"T\" VALUES (1) RETURNING", TStatementKind::Read},
+        {"BEGIN", TStatementKind::Other},
+        {"SAVEPOINT gp_sp1", TStatementKind::Other},
+        {"CREATE TABLE \"T\" (\"A\" INTEGER)", TStatementKind::Other},
+    };
+    for (const auto& [sql, kind] : cases) EXPECT_EQ(StatementKind(QString::fromUtf8(sql)), kind) << sql;
+}
+
 INSTANTIATE_DB_TEST(StatementTest);

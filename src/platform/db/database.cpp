@@ -60,6 +60,7 @@ struct TStatementCache {
     void clear() { entries.clear(); }
 };
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 
 struct TConnectionShared {
@@ -607,6 +608,25 @@ void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
     throw EDBEngineError(DbMsg::EngineError, text, code);
 }
 
+// Whether a value bound before is exactly the one to bind now: same type, same value.
+static bool sameBoundValue(const QVariant& a, const QVariant& b)
+{
+    if (!a.isValid() || a.typeId() != b.typeId() || a.isNull() != b.isNull()) return false;
+    if (a.isNull()) return true;
+    switch (a.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+    case QMetaType::Double: {
+        const double x = *static_cast<const double*>(a.constData()), y = *static_cast<const double*>(b.constData());
+        return x == y && std::signbit(x) == std::signbit(y);
+    }
+    case QMetaType::Int: return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(a.constData()) == *static_cast<const qlonglong*>(b.constData());
+    default: return false;
+    }
+}
+
 static void bindAll(QSqlQuery& q, const QVariantList& params, bool sqlite)
 {
     for (int i = 0; i < params.size(); ++i) {
@@ -616,12 +636,18 @@ static void bindAll(QSqlQuery& q, const QVariantList& params, bool sqlite)
         if ((v.typeId() == QMetaType::QDate && !v.isNull() && !StorableDate(v.toDate())) ||
             (v.typeId() == QMetaType::QDateTime && !v.isNull() && !StorableDate(v.toDateTime().date())))
             throw EDatabaseError(DbMsg::DateOutOfRange);
+        QVariant bound;
         if (sqlite && v.typeId() == QMetaType::QDate)
-            q.bindValue(i, v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate)));
+            bound = v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate));
         else if (sqlite && v.typeId() == QMetaType::Bool)
-            q.bindValue(i, v.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toBool() ? 1 : 0));
+            bound = v.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toBool() ? 1 : 0);
         else
-            q.bindValue(i, v);
+            bound = v;
+        // A kept statement holds the values of its last run (the drivers pass them all to
+        // the engine at every run): a value that is the same is not bound again, which
+        // spares the bookkeeping Qt does for every bind.
+        if (sameBoundValue(q.boundValue(i), bound)) continue;
+        q.bindValue(i, bound);
     }
 }
 
@@ -661,7 +687,12 @@ TStatementKind StatementKind(const QString& sql)
 
 void TDatabase::ExecPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
-    if (StatementKind(sql) != TStatementKind::Read) NoteWrite();
+    execPrepared(q, sql, params, StatementKind(sql));
+}
+
+void TDatabase::execPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params, TStatementKind kind)
+{
+    if (kind != TStatementKind::Read) NoteWrite();
     const bool sqlite = IsSQLite();
     bindAll(q, params, sqlite);
     QElapsedTimer t;
@@ -700,17 +731,17 @@ void TDatabase::ForgetStatements()
     if (m_conn) m_conn->statements.clear();
 }
 
-QSqlQuery* TDatabase::execCached(const QString& sql, const QVariantList& params)
+QSqlQuery* TDatabase::execCached(const QString& sql, const QVariantList& params, TStatementKind kind)
 {
     QSqlQuery* q = CachedStatement(sql);
     try {
-        ExecPrepared(*q, sql, params);
+        execPrepared(*q, sql, params, kind);
     } catch (const EDBEngineError& e) {
         // Another program changed a table under a kept PostgreSQL plan: prepare it again once.
         if (e.EngineCode() != "0A000" || InTransaction()) throw;
         (m_main ? m_main : this)->m_conn->statements.remove(sql);
         q = CachedStatement(sql);
-        ExecPrepared(*q, sql, params);
+        execPrepared(*q, sql, params, kind);
     }
     return q;
 }
@@ -721,7 +752,7 @@ QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, boo
     const TStatementKind kind = StatementKind(sql);
     if (forwardOnly && kind == TStatementKind::Write) {
         // A change leaves nothing to read but its counts: the prepared statement is kept.
-        QSqlQuery* q = execCached(sql, params);
+        QSqlQuery* q = execCached(sql, params, kind);
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
         return QSqlQuery(*q);
@@ -763,14 +794,15 @@ QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& params, bool f
 
 QVariant TDatabase::ScalarRaw(const QString& sql, const QVariantList& params)
 {
-    if (StatementKind(sql) == TStatementKind::Other) {
+    const TStatementKind kind = StatementKind(sql);
+    if (kind == TStatementKind::Other) {
         QSqlQuery q = ExecRaw(sql, params);
         QVariant v;
         if (q.next()) v = q.value(0);
         q.finish();
         return v;
     }
-    QSqlQuery* q = execCached(sql, params);
+    QSqlQuery* q = execCached(sql, params, kind);
     QVariant v;
     if (q->next()) v = q->value(0);
     q->finish();  // the kept statement holds no rows (nor an open read) between runs
@@ -786,14 +818,15 @@ QVariantList TDatabase::FirstRow(const QString& sql, const QVariantList& params)
 {
     const QString text = RewriteSQL(sql);
     QVariantList row;
-    if (StatementKind(text) == TStatementKind::Other) {
+    const TStatementKind kind = StatementKind(text);
+    if (kind == TStatementKind::Other) {
         QSqlQuery q = ExecRaw(text, params);
         if (q.next())
             for (int i = 0, n = q.record().count(); i < n; ++i) row << q.value(i);
         q.finish();
         return row;
     }
-    QSqlQuery* q = execCached(text, params);
+    QSqlQuery* q = execCached(text, params, kind);
     if (q->next())
         for (int i = 0, n = q->record().count(); i < n; ++i) row << q->value(i);
     q->finish();

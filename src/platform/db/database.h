@@ -190,7 +190,8 @@ private:
     void loadCatalog() const;
     QString rewriteSQL(const QString& sql) const;
     void execControl(const QString& sql);
-    QSqlQuery* execCached(const QString& sql, const QVariantList& params);
+    QSqlQuery* execCached(const QString& sql, const QVariantList& params, TStatementKind kind);
+    void execPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params, TStatementKind kind);
     void openSQLite();
     void openPostgres();
     void attachPrivate();
