@@ -12,6 +12,8 @@
 // 2. One line of 10,000 units with serials on: the service's post (the line, its stock row and
 //    10,000 serial rows) next to the bare line insert, stock upsert and 10,000 runs of one
 //    prepared serial insert in one transaction.
+//
+//   receipt_bench lines        the first part only (for profiling)
 #include "bench_engines.h"
 #include "documents/receipt_service.h"
 #include "platform/db/database.h"
@@ -161,7 +163,7 @@ void report(const char* what, double service, double bare)
                 bare > 0 ? service / bare : 0.0);
 }
 
-void run(TDatabase& db, const char* engine)
+void run(TDatabase& db, const char* engine, bool linesOnly)
 {
     std::printf("== %s\n", engine);
     seed(db);
@@ -175,6 +177,7 @@ void run(TDatabase& db, const char* engine)
     const double bareLines = median3([&] { return postBare(db, next++, true); });
     report("100-line receipt, both in one transaction", inOne, bare);
     report("100-line receipt, both one transaction per line", perLine, bareLines);
+    if (linesOnly) return;
     s.SerialsEnabled = true;
     const double serials = median3([&] { return serialsThroughService(db, s); });
     const double serialsB = median3([&] { return serialsBare(db, next++); });
@@ -186,8 +189,9 @@ void run(TDatabase& db, const char* engine)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool linesOnly = argc > 1 && QByteArray(argv[1]) == "lines";
     try {
-        ForEachBenchEngine([&](TDatabase& db, const char* engine) { run(db, engine); });
+        ForEachBenchEngine([&](TDatabase& db, const char* engine) { run(db, engine, linesOnly); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

@@ -11,8 +11,8 @@
 
 namespace {
 
-const int kSerialLockKey = 0x47500155;      // serialises the numbering of serial rows
-const int kLineNumberLockKey = 0x47500151;  // serialises the numbering of receipt lines
+const int kSerialLockKey = 0x47500155;  // serialises the numbering of serial rows
+const int kOrderLockKey = 0x47500151;   // serialises the moves against order lines
 
 using namespace DocSql;
 bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
@@ -262,6 +262,9 @@ TOutcome TReceiptService::UpdateOrderQty(const QString& group, const QString& ar
 {
     if (article.isEmpty() || delta == 0) return TOutcome::Success();
     TJoin tr(m_db);
+    // The steps below decide on what they read: programs moving order quantities at the
+    // same time wait for each other until the transaction ends.
+    LockForDrawing(m_db, kOrderLockKey);
     const QVariantList key{order, keyText(group), keyText(article), keyText(agent)};
     // Fully received: the order line goes.
     QVariantList p = key;
@@ -304,11 +307,16 @@ TOutcome TReceiptService::UpdateOrderQty(const QString& group, const QString& ar
 
 TOutcome TReceiptService::applyOrders(const std::vector<TOrderCall>& calls, bool onlyExistingOrders)
 {
-    if (!m_settings.OrdersEnabled) return TOutcome::Success();
+    if (!m_settings.OrdersEnabled || calls.empty()) return TOutcome::Success();
+    // A later call's refusal undoes the earlier calls' moves (a single call refuses before
+    // it writes anything).
+    std::optional<TTransaction> tr;
+    if (calls.size() > 1) tr.emplace(m_db);
     for (const TOrderCall& c : calls) {
         if (onlyExistingOrders && !OrderExists(c.Order)) continue;
         if (auto o = UpdateOrderQty(c.Group, c.Article, c.Agent, c.Order, c.Delta); !o) return o;
     }
+    if (tr) tr->Commit();
     return TOutcome::Success();
 }
 
@@ -369,6 +377,33 @@ QStringList TReceiptService::syncSerials(const std::optional<ReceiptLine>& store
 
 // ---------------------------------------------------------------- lines
 
+void TReceiptService::insertLine(ReceiptLine& line)
+{
+    // The number is drawn in the insert itself: the one asked for when it is free, else the
+    // largest of the document plus one. A number another program took meanwhile inserts
+    // nothing (no error, so the caller's transaction stays sound) and the next is tried; on
+    // PostgreSQL the insert first waits for that program's transaction to end.
+    QVariantList v = lineValues(line);
+    v << line.Contor << (line.ContorSec != 0 ? QVariant(line.ContorSec) : QVariant(QMetaType(QMetaType::Double)))
+      << line.Contor;
+    for (int attempt = 0;; ++attempt) {
+        const QVariant n = m_db.Scalar(
+            R"(INSERT INTO "Item_in" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Lot", "Cantitate",
+               "Pret_achizitie_valuta", "Valuta", "Pret_achizitie_lei", "Pret_echiv_USD", "TVA", "Cont_marfa",
+               "Cont_TVA_Intrari", "Agent", "Contor_Com", "Serii", "Cod_bare", "Contor", "Contor_secundar")
+               VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE(?,
+                       (SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM "Item_in" WHERE "Contor" = ?)))
+               ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING RETURNING "Contor_secundar")",
+            v);
+        if (n.isValid()) {
+            line.ContorSec = n.toDouble();
+            return;
+        }
+        if (attempt == 100) throw EDatabaseError(DbMsg::TransactionFailed);
+        v[v.size() - 2] = QVariant(QMetaType(QMetaType::Double));
+    }
+}
+
 ReceiptLinePostResult TReceiptService::PostLine(const ReceiptLine& input)
 {
     ReceiptLinePostResult r;
@@ -378,38 +413,34 @@ ReceiptLinePostResult TReceiptService::PostLine(const ReceiptLine& input)
         r.Outcome = o;
         return r;
     }
-    TTransaction tr(m_db);
+    // Inside the caller's transaction the line joins it without a savepoint: a refusal comes
+    // before the line writes anything (applyOrders undoes its own moves), and a failed
+    // statement is the caller's to roll back with the rest of its work.
+    TJoin tr(m_db);
     std::optional<ReceiptLine> stored;
     if (line.ContorSec != 0) stored = ReadLine(line.Contor, line.ContorSec);
-    if (!stored) {
-        LockForDrawing(m_db, kLineNumberLockKey);
-        if (line.ContorSec == 0 || ReadLine(line.Contor, line.ContorSec)) line.ContorSec = NextLineCounter(line.Contor);
-    }
     const ReceiptLine saved = stored ? *stored : ReceiptLine{};
     // Orders first: a refusal rolls back before anything else is written.
     if (auto o = applyOrders(PlanOrderPost(saved, line), true); !o) {
         r.Outcome = o;
         return r;
     }
+    // A new line is inserted first (its serial rows need its number), a stored one
+    // rewritten last.
+    if (!stored) insertLine(line);
     r.Notes = syncSerials(stored, line);
     TStockService stock(m_db, m_settings);
     const TStockRule& rule = StockRule(TStockVariant::Receipt);
     for (const TStockCall& call : PlanLinePost(rule, saved.StockLine(), line.StockLine())) stock.Apply(rule, call);
-
-    QVariantList v = lineValues(line);
-    v << line.Contor << line.ContorSec;
-    if (stored)
+    if (stored) {
+        QVariantList v = lineValues(line);
+        v << line.Contor << line.ContorSec;
         m_db.Exec(R"(UPDATE "Item_in" SET "Cod_gestiune" = ?, "Cod_grupa" = ?, "Cod_articol" = ?, "Lot" = ?,
                      "Cantitate" = ?, "Pret_achizitie_valuta" = ?, "Valuta" = ?, "Pret_achizitie_lei" = ?,
                      "Pret_echiv_USD" = ?, "TVA" = ?, "Cont_marfa" = ?, "Cont_TVA_Intrari" = ?, "Agent" = ?,
                      "Contor_Com" = ?, "Serii" = ?, "Cod_bare" = ? WHERE "Contor" = ? AND "Contor_secundar" = ?)",
                   v);
-    else
-        m_db.Exec(R"(INSERT INTO "Item_in" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Lot", "Cantitate",
-                     "Pret_achizitie_valuta", "Valuta", "Pret_achizitie_lei", "Pret_echiv_USD", "TVA", "Cont_marfa",
-                     "Cont_TVA_Intrari", "Agent", "Contor_Com", "Serii", "Cod_bare", "Contor", "Contor_secundar")
-                     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-                  v);
+    }
     tr.Commit();
     return r;
 }

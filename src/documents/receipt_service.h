@@ -151,6 +151,7 @@ public:
     void DeleteLineSerials(double contor, double contorSec);
 
 private:
+    void insertLine(ReceiptLine& line);
     TOutcome applyOrders(const std::vector<TOrderCall>& calls, bool onlyExistingOrders);
     QStringList syncSerials(const std::optional<ReceiptLine>& stored, const ReceiptLine& line);
     void insertSerials(const ReceiptLine& line, int count);

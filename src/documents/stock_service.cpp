@@ -203,7 +203,11 @@ TStockOutcome TStockService::Apply(const TStockRule& rule, const StockKey& key, 
         return out;
     }
 
-    if (updateExisting(key, delta, q)) {
+    if (!rule.MatchFirstOfFour && !(rule.RefuseNegativeMissing && delta < 0)) {
+        // Nothing to look for before a missing row is inserted: the insert-or-add alone,
+        // one statement.
+        out = upsert(rule, key, delta, barcode);
+    } else if (updateExisting(key, delta, q)) {
         out = finish(rule, key, q, TStockResult::Updated);
     } else if (rule.RefuseNegativeMissing && delta < 0) {
         out.Result = TStockResult::Refused;

@@ -75,7 +75,8 @@ std::vector<TStockCall> PlanLineDelete(const TStockRule& rule, const TStockLine&
 enum class TStockResult {
     Unchanged,  // empty article or delta 0: no statement ran
     Updated,    // an existing row took the delta
-    Inserted,   // a new row holds the delta
+    Inserted,   // a new row holds the delta (a row found holding nothing reads so too: receipts,
+                // initial stock and positive returns insert-or-add in one statement)
     Deleted,    // the row came within the epsilon of zero and was removed
     Refused,    // returns: nothing written; Refusal says why
     Shortage,   // returns with the shortage check: nothing written; Available holds the row's quantity

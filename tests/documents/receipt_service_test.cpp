@@ -366,8 +366,8 @@ TEST_P(ReceiptServiceTest, AFailedWriteLeavesStockOrdersAndSerialsUnchanged)
     l.Serials = true;
     l = svc.PostLine(l).Line;
     const QString before = Snapshot();
-    // The line write comes last; a currency longer than the field refuses it after the
-    // order, serial and stock statements ran.
+    // A stored line is rewritten last: a currency longer than the field refuses it after
+    // the order, serial and stock statements ran.
     ReceiptLine bad = l;
     bad.Qty = 5;
     bad.OrderContor = 8;
@@ -380,6 +380,19 @@ TEST_P(ReceiptServiceTest, AFailedWriteLeavesStockOrdersAndSerialsUnchanged)
     badNew.Serials = true;
     badNew.Currency = "EURO";
     EXPECT_THROW(svc.PostLine(badNew), EDatabaseError);
+    EXPECT_EQ(Snapshot(), before);
+    // A new line is inserted right after its order move (its serial rows need its number):
+    // a stock write failing after the line and its serial rows leaves everything as it was.
+    if (IsPg()) {
+        Db().ExecRaw("CREATE FUNCTION gp_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'disc plin'; END $$ LANGUAGE plpgsql");
+        Db().ExecRaw("CREATE TRIGGER gp_fail BEFORE INSERT ON \"Stoc\" FOR EACH ROW EXECUTE FUNCTION gp_fail()");
+    } else {
+        Db().ExecRaw("CREATE TRIGGER gp_fail BEFORE INSERT ON \"Stoc\" BEGIN SELECT RAISE(ABORT, 'disc plin'); END");
+    }
+    ReceiptLine failing = Line(c, "A1", 4.5, 2);
+    failing.OrderContor = 7;
+    failing.Serials = true;
+    EXPECT_THROW(svc.PostLine(failing), EDatabaseError);
     EXPECT_EQ(Snapshot(), before);
 }
 
