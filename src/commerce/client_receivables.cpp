@@ -150,7 +150,8 @@ TOutcome TClientReceivables::Build(const TReceivablesPeriod& period)
     // One statement: the value of each document from its lines (a blank term counts 0),
     // the payments of its client up to the end of the period, the unpaid ones when asked.
     // The documents drive the join (CROSS JOIN keeps SQLite from walking every line of
-    // every document first); the payments are summed once, in one pass, and joined.
+    // every document first); the payments are summed once, in one pass, and joined; the
+    // rows go in by the answer table's key, so its index grows at one end.
     QVariantList params{period.To};
     params << condParams;
     QString unpaid;
@@ -173,7 +174,7 @@ TOutcome TClientReceivables::Build(const TReceivablesPeriod& period)
             "  ON P.\"Cod_client\" = COALESCE(D.\"Client\", '') AND P.\"Contor_document\" = D.\"Contor\""
             " WHERE I.\"Contor\" = D.\"Contor\" AND %2"
             " GROUP BY D.\"Contor\", D.\"Client\", D.\"Data\", D.\"Numar\", D.\"Tip\", D.\"Data_scadenta\""
-            ") G%3")
+            ") G%3 ORDER BY G.c, G.k")
             .arg(TableRef(), cond, unpaid);
     try {
         m_db.ExecRaw(sql, params);
