@@ -6,6 +6,8 @@
 // the caller's when there is one: a line with its stock, order and serial effects, or a
 // whole document with all of them, commits together or not at all. A refusal (an order
 // that would be over-received, an article never ordered) leaves everything as it was.
+// Inside a caller's transaction a line post joins it without a savepoint (no refusal comes
+// after its first write): a failed statement goes back with the caller's rollback.
 //
 // The effects of a post are computed from the line as stored against the line as posted,
 // inside the transaction, never from what a window remembers; a change of order is a key

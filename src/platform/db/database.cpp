@@ -673,12 +673,18 @@ TStatementKind StatementKind(const QString& sql)
     if (is("select") || is("with") || is("values")) return TStatementKind::Read;
     if (is("insert") || is("update") || is("delete")) {
         // A change that hands rows back (RETURNING, as a whole word) is read like a query.
-        auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
-        for (qsizetype at = sql.indexOf(QLatin1String("returning"), j, Qt::CaseInsensitive); at >= 0;
-             at = sql.indexOf(QLatin1String("returning"), at + 9, Qt::CaseInsensitive)) {
-            const bool before = at > 0 && wordChar(sql[at - 1]);
-            const bool after = at + 9 < n && wordChar(sql[at + 9]);
-            if (!before && !after) return TStatementKind::Read;
+        // A plain scan: it runs for every statement, and a case-blind search costs several
+        // times more on texts of a few hundred characters.
+        static const char word[] = "returning";
+        const int len = int(sizeof word) - 1;
+        auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+        const QChar* d = sql.constData();
+        for (int at = j; at + len <= n; ++at) {
+            if ((d[at].unicode() | 0x20) != 'r') continue;
+            int k = 1;
+            while (k < len && (d[at + k].unicode() | 0x20) == word[k]) ++k;
+            if (k == len && !wordChar(d[at - 1]) && (at + len == n || !wordChar(d[at + len])))
+                return TStatementKind::Read;
         }
         return TStatementKind::Write;
     }
