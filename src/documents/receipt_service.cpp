@@ -379,22 +379,33 @@ QStringList TReceiptService::syncSerials(const std::optional<ReceiptLine>& store
 
 void TReceiptService::insertLine(ReceiptLine& line)
 {
-    // The number is drawn in the insert itself: the one asked for when it is free, else the
-    // largest of the document plus one. A number another program took meanwhile inserts
-    // nothing (no error, so the caller's transaction stays sound) and the next is tried; on
-    // PostgreSQL the insert first waits for that program's transaction to end.
+    static const QString insert = QStringLiteral(
+        R"(INSERT INTO "Item_in" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Lot", "Cantitate",
+           "Pret_achizitie_valuta", "Valuta", "Pret_achizitie_lei", "Pret_echiv_USD", "TVA", "Cont_marfa",
+           "Cont_TVA_Intrari", "Agent", "Contor_Com", "Serii", "Cod_bare", "Contor", "Contor_secundar")
+           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)%2)");
     QVariantList v = lineValues(line);
-    v << line.Contor << (line.ContorSec != 0 ? QVariant(line.ContorSec) : QVariant(QMetaType(QMetaType::Double)))
-      << line.Contor;
+    v << line.Contor;
+    if (m_db.IsSQLite()) {
+        // Writers hold the whole database until their transaction ends, so a number read
+        // apart is still free at the insert (a number asked for was just found free); the
+        // read and a plain insert cost less here than an insert reading its own table.
+        if (line.ContorSec == 0) line.ContorSec = NextLineCounter(line.Contor);
+        v << line.ContorSec;
+        static const QString plain = insert.arg(QStringLiteral("?"), QString());
+        m_db.Exec(plain, v);
+        return;
+    }
+    // The number is drawn in the insert itself (one round trip, no lock): the one asked for
+    // when it is free, else the largest of the document plus one. A number another program
+    // took meanwhile inserts nothing (no error, so the caller's transaction stays sound):
+    // the insert waits for that program's transaction to end, and the next is tried.
+    static const QString drawing = insert.arg(
+        QStringLiteral(R"(COALESCE(?, (SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM "Item_in" WHERE "Contor" = ?)))"),
+        QStringLiteral(R"( ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING RETURNING "Contor_secundar")"));
+    v << (line.ContorSec != 0 ? QVariant(line.ContorSec) : QVariant(QMetaType(QMetaType::Double))) << line.Contor;
     for (int attempt = 0;; ++attempt) {
-        const QVariant n = m_db.Scalar(
-            R"(INSERT INTO "Item_in" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Lot", "Cantitate",
-               "Pret_achizitie_valuta", "Valuta", "Pret_achizitie_lei", "Pret_echiv_USD", "TVA", "Cont_marfa",
-               "Cont_TVA_Intrari", "Agent", "Contor_Com", "Serii", "Cod_bare", "Contor", "Contor_secundar")
-               VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE(?,
-                       (SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM "Item_in" WHERE "Contor" = ?)))
-               ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING RETURNING "Contor_secundar")",
-            v);
+        const QVariant n = m_db.Scalar(drawing, v);
         if (n.isValid()) {
             line.ContorSec = n.toDouble();
             return;
