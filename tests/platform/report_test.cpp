@@ -666,3 +666,34 @@ TEST(Report, PrintedTextsRepeatedOnManyPagesShareOneCopy)
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0]->text.constData(), b[0]->text.constData());
 }
+
+// Outputs draw texts they have laid out before from their glyphs: every text lands where
+// drawText puts it, aligned left, right or centred, in every font, on every page; texts
+// the cache leaves alone (several lines, '&', underlined fonts) are drawn as before.
+TEST(Report, TextsDrawnFromKeptGlyphsLookTheSame)
+{
+    StockReport r(40);
+    auto* d = r.rep.Band(rbDetail);
+    d->AddDBText("ValR", r.ds.get(), "Valoare", 60, 0, 30, 5, "#,##0.00")->Alignment = Qt::AlignRight;
+    d->AddLabel("Mid", "la mijloc & ", 130, 0, 40, 5)->Alignment = Qt::AlignHCenter;
+    d->AddLabel("Sp", "Pret unitar ", 170, 0, 25, 5)->Alignment = Qt::AlignRight;
+    d->AddLabel("Bold", "Îngroșat ȘȚ", 150, 0, 30, 5)->Font = TQRFont{"Times New Roman", 9, 0, true};
+    auto* under = d->AddLabel("Under", "subliniat", 0, 0, 20, 5);
+    under->Font = TQRFont{"Arial", 8, 0, false, false, true};
+    r.rep.AddBand(rbTitle, 12)->AddMemo("Memo", {"doua", "randuri"}, 0, 0, 60, 10);
+    auto pages = r.rep.Prepare();
+    ASSERT_TRUE(pages);
+    ASSERT_GE(pages->PageCount(), 2);
+    TQRTextCache cache;
+    auto draw = [&](int p, TQRTextCache* texts) {
+        QImage img(840, 1188, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        DrawReportPage(painter, *pages, pages->Page(p), 4.0, {}, texts);
+        return img;
+    };
+    for (int p = 0; p < pages->PageCount(); ++p)
+        EXPECT_EQ(draw(p, &cache), draw(p, nullptr)) << p;
+    // drawn again from what the cache kept
+    EXPECT_EQ(draw(0, &cache), draw(0, nullptr));
+}

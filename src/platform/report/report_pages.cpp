@@ -1,6 +1,7 @@
 #include "platform/report/report_pages.h"
 
 #include <QDataStream>
+#include <QTextLayout>
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +11,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 QStringList TQRPageItem::Lines() const
 {
@@ -215,15 +222,81 @@ void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, dou
     DrawReportPage(painter, pages, pages.Page(pageIndex), s, origin);
 }
 
-void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& page, double s, QPointF origin)
+void TQRTextCache::SetFont(const QFont& deviceFont)
+{
+    for (Font& f : m_fonts)
+        if (f.font == deviceFont) {
+            m_current = &f;
+            return;
+        }
+    Font f;
+    f.font = deviceFont;
+    f.plain = !deviceFont.underline() && !deviceFont.strikeOut() && !deviceFont.overline();
+    m_fonts.push_back(std::move(f));
+    m_current = &m_fonts.back();
+}
+
+TQRTextCache::Laid TQRTextCache::layout(const QPainter& painter, const QFont& font, const QString& text)
+{
+    // as drawText lays out one line: left-aligned in a line wide enough for any text
+    QTextLayout tl(text, font);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(painter.layoutDirection());
+    tl.setTextOption(option);
+    tl.beginLayout();
+    QTextLine line = tl.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    tl.endLayout();
+    return {tl.glyphRuns(), line.horizontalAdvance()};
+}
+
+bool TQRTextCache::Draw(QPainter& painter, const QRectF& r, int align, const QString& text)
+{
+    if (!m_current || !m_current->plain || text.size() > kLongest || (align & Qt::AlignJustify))
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c == u'&' || c.unicode() == 0x9c)
+            return false;
+    auto it = m_current->texts.constFind(text);
+    if (it == m_current->texts.constEnd()) {
+        if (m_count >= kMaxTexts) {
+            for (Font& f : m_fonts)
+                f.texts.clear();
+            m_count = 0;
+        }
+        it = m_current->texts.insert(text, layout(painter, m_current->font, text));
+        ++m_count;
+    }
+    qreal x = r.left();
+    if (align & Qt::AlignRight)
+        x += r.width() - it->advance;
+    else if (align & Qt::AlignHCenter)
+        x += (r.width() - it->advance) / 2;
+    for (const QGlyphRun& run : it->runs)
+        painter.drawGlyphRun(QPointF(x, r.top()), run);
+    return true;
+}
+
+void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& page, double s, QPointF origin,
+                    TQRTextCache* cache)
 {
     painter.save();
+    if (cache)
+        cache->SetFont(painter.font());
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
     int currentFont = -2;
+    QRgb textColor = 0;
+    bool textPen = false;  // the pen is a text pen of textColor
     auto place = [&](const QRectF& r) {
         return QRectF(origin.x() + r.left() * s, origin.y() + r.top() * s, r.width() * s, r.height() * s);
+    };
+    auto text = [&](const QRectF& r, int flags, const QString& t) {
+        if (!cache || !cache->Draw(painter, r, flags & Qt::AlignHorizontal_Mask, t))
+            painter.drawText(r, flags, t);
     };
     for (const TQRPageItem& it : page.Items) {
         const QRectF r = place(it.rect);
@@ -234,17 +307,23 @@ void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& pag
                 // point size as wanted on paper, expressed in the device's own points
                 f.setPointSizeF(f.pointSizeF() * (s * 25.4) / deviceDpi);
                 painter.setFont(f);
+                if (cache)
+                    cache->SetFont(painter.font());
                 currentFont = it.font;
             }
-            painter.setPen(QColor::fromRgba(it.color));
+            if (!textPen || textColor != it.color) {
+                painter.setPen(QColor::fromRgba(it.color));
+                textColor = it.color;
+                textPen = true;
+            }
             const int flags = int(it.alignment) | Qt::AlignTop | Qt::TextDontClip;
             if (it.lineHeight > 0) {
                 const QStringList lines = it.Lines();
                 const double lh = it.lineHeight * s;
                 for (int i = 0; i < lines.size(); ++i)
-                    painter.drawText(QRectF(r.left(), r.top() + i * lh, r.width(), lh), flags, lines[i]);
+                    text(QRectF(r.left(), r.top() + i * lh, r.width(), lh), flags, lines[i]);
             } else {
-                painter.drawText(r, flags, it.text);
+                text(r, flags, it.text);
             }
             break;
         }
@@ -255,6 +334,7 @@ void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& pag
             pen.setWidthF(std::max(0.0, double(it.penWidth) * s));
             pen.setCapStyle(Qt::FlatCap);
             painter.setPen(it.penWidth > 0 ? pen : QPen(Qt::NoPen));
+            textPen = false;
             painter.setBrush(qAlpha(it.brush) ? QBrush(QColor::fromRgba(it.brush)) : QBrush(Qt::NoBrush));
             if (it.kind == TQRPageItem::Line)
                 painter.drawLine(r.topLeft(), r.bottomRight());
@@ -288,10 +368,26 @@ QPageLayout layoutFor(QSizeF p)
 
 namespace {
 
+// The PDF writer (printing on this system goes through it too) compresses every finished
+// page through two buffers of 10 MB that it allocates and frees again. By default the C
+// library hands such blocks back to the system on every free and maps them again for the
+// next page: page faults and TLB flushes that cost more than drawing the page. Large blocks
+// are kept in the heap instead, and freed memory at its top is returned only past 64 MB.
+void keepPageBuffers()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
+}
+
 // Pages drawn onto a paint device page by page (a PDF writer or a printer).
 class TPaintedOutput : public TQRPageOutput {
 public:
-    TPaintedOutput(int first, int last) : m_first(std::max(first, 1)), m_last(last) {}
+    TPaintedOutput(int first, int last) : m_first(std::max(first, 1)), m_last(last) { keepPageBuffers(); }
     bool Page(const TQRPages& pages, const TQRPage& page) override
     {
         ++m_number;
@@ -299,13 +395,14 @@ public:
             return true;
         if (m_drawn++ > 0)
             newPage();
-        DrawReportPage(m_painter, pages, page, m_scale);
+        DrawReportPage(m_painter, pages, page, m_scale, {}, &m_texts);
         return true;
     }
 
 protected:
     virtual void newPage() = 0;
     QPainter m_painter;
+    TQRTextCache m_texts;
     double m_scale = 1;
     int m_first, m_last;
     int m_number = 0;

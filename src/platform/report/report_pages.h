@@ -5,11 +5,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -116,13 +119,47 @@ private:
     mutable std::vector<std::pair<int, std::unique_ptr<TQRPage>>> m_read;  // most recent last
 };
 
+// Texts laid out once and drawn again from their glyphs. An output that draws many pages
+// onto one device prints the same labels, amounts and units over and over: shaping them
+// for every item costs more than drawing them. Only plain single-line texts qualify (no
+// control characters, no '&', no underlined or struck-out font); anything else goes
+// through drawText. The glyphs land where drawText puts them: the baseline one ascent
+// below the top, moved right or centred by the line's advance. One cache serves one
+// painter on one device.
+class TQRTextCache {
+public:
+    // The painter's font as resolved for its device (after setFont).
+    void SetFont(const QFont& deviceFont);
+    // Draws the text as drawText(r, Qt::AlignTop | align | Qt::TextDontClip, text) does;
+    // false, drawing nothing, when the text does not qualify.
+    bool Draw(QPainter& painter, const QRectF& r, int align, const QString& text);
+
+private:
+    static constexpr int kLongest = 64;     // longer texts seldom print twice
+    static constexpr int kMaxTexts = 8192;  // then it starts again
+    struct Laid {
+        QList<QGlyphRun> runs;
+        qreal advance = 0;
+    };
+    struct Font {
+        QFont font;
+        bool plain = true;
+        QHash<QString, Laid> texts;
+    };
+    static Laid layout(const QPainter& painter, const QFont& font, const QString& text);
+    std::deque<Font> m_fonts;
+    Font* m_current = nullptr;
+    int m_count = 0;
+};
+
 // Draws one page onto a painter whose device has the paper's size; `origin` (device
 // pixels) and `scale` (device pixels per millimetre) place it.
 void DrawReportPage(QPainter& painter, const TQRPages& pages, int pageIndex, double pixelsPerMm,
                     QPointF origin = {});
-// The same for a page held apart from `pages` (fonts and pictures come from `pages`).
+// The same for a page held apart from `pages` (fonts and pictures come from `pages`);
+// with `texts`, the texts it has laid out before are drawn from their glyphs.
 void DrawReportPage(QPainter& painter, const TQRPages& pages, const TQRPage& page, double pixelsPerMm,
-                    QPointF origin = {});
+                    QPointF origin = {}, TQRTextCache* texts = nullptr);
 
 class TQRExportFilter;
 
