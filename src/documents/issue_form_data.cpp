@@ -32,34 +32,66 @@ QString FormReadErrorText(const EDatabaseError& e)
 
 namespace {
 
-TIssueFormHeader readHeader(TDatabase& db, double contor)
+TFirmBlock firmBlock(const QVariantList& r, int at)
 {
-    TIssueFormHeader h;
-    // Kept prepared on the connection: a run of prints reads many headers.
-    const QVariantList r = db.FirstRow(
+    TFirmBlock f;
+    f.Name = str(r[at]);
+    f.Address = str(r[at + 1]);
+    f.County = str(r[at + 2]);
+    f.FiscalCode = str(r[at + 3]);
+    f.ORC = str(r[at + 4]);
+    f.Bank = str(r[at + 5]);
+    f.Account = str(r[at + 6]);
+    f.CapitalText = str(r[at + 7]);
+    return f;
+}
+
+double documentValue(TDatabase& db, double contor)
+{
+    return num(db.Scalar(
+        R"(SELECT SUM(COALESCE("Cantitate", 0) * COALESCE("Pret_vinzare", 0) + COALESCE("TVA", 0))
+           FROM "Item_out" WHERE "Contor" = ?)",
+        {contor}));
+}
+
+// The header with its client, the own firm's block and the document value in one read (kept
+// prepared on the connection: a run of prints reads many documents).
+void readHeader(TDatabase& db, int firmNo, double contor, TIssueFormData& d)
+{
+    static const QString sql = QStringLiteral(
         R"(SELECT D."Contor", D."Numar", D."Data", D."Data_inregistrarii", D."Tip", D."Client", D."Explicatie",
-                  D1."Nume_client", D1."Adresa", D1."Cod_fiscal", D1."ORC", D1."Cont_bancar", D1."Banca", D1."Judetul"
+                  D1."Nume_client", D1."Adresa", D1."Cod_fiscal", D1."ORC", D1."Cont_bancar", D1."Banca", D1."Judetul",
+                  (SELECT SUM(COALESCE(I."Cantitate", 0) * COALESCE(I."Pret_vinzare", 0) + COALESCE(I."TVA", 0))
+                   FROM "Item_out" I WHERE I."Contor" = D."Contor"),
+                  F."Cod", F."Denumire", F."Adresa", F."Judet", F."Cod fiscal", F."ORC", F."Banca", F."Cont", F."Capital_text"
            FROM "Doc_out" D LEFT JOIN "Client" D1 ON (D1."Cod_client" = D."Client")
-           WHERE D."Contor" = ?)",
-        {contor});
-    if (r.size() >= 14) {
-        h.Found = true;
-        h.Contor = num(r[0]);
-        h.Number = num(r[1]);
-        h.Date = toDate(r[2]);
-        h.RegistrationDate = toDate(r[3]);
-        h.Type = str(r[4]);
-        h.Client = str(r[5]);
-        h.Explanation = str(r[6]);
-        h.ClientName = str(r[7]);
-        h.Address = str(r[8]);
-        h.FiscalCode = str(r[9]);
-        h.ORC = str(r[10]);
-        h.BankAccount = str(r[11]);
-        h.Bank = str(r[12]);
-        h.County = str(r[13]);
+                LEFT JOIN "Firmdata" F ON (F."Cod" = ?)
+           WHERE D."Contor" = ?)");
+    const QVariantList r = db.FirstRow(sql, {firmNo, contor});
+    if (r.size() < 24) {
+        // no such document: the firm and whatever lines carry its number
+        d.Firm = ReadFirmBlock(db, firmNo);
+        d.DocumentValue = documentValue(db, contor);
+        return;
     }
-    return h;
+    TIssueFormHeader& h = d.Header;
+    h.Found = true;
+    h.Contor = num(r[0]);
+    h.Number = num(r[1]);
+    h.Date = toDate(r[2]);
+    h.RegistrationDate = toDate(r[3]);
+    h.Type = str(r[4]);
+    h.Client = str(r[5]);
+    h.Explanation = str(r[6]);
+    h.ClientName = str(r[7]);
+    h.Address = str(r[8]);
+    h.FiscalCode = str(r[9]);
+    h.ORC = str(r[10]);
+    h.BankAccount = str(r[11]);
+    h.Bank = str(r[12]);
+    h.County = str(r[13]);
+    d.DocumentValue = num(r[14]);
+    if (!r[15].isNull()) d.Firm = firmBlock(r, 16);
 }
 
 // How a form groups the document's lines.
@@ -120,7 +152,8 @@ std::vector<TReadLine> readLines(TDatabase& db, const TGrouping& g, double conto
             .arg(keyOr(g.Warehouse, wh), gr, art, keyOr(g.SalePrice, sale), keyOr(g.PurchasePrice, buy),
                  keys.join(", "), wh);
     std::vector<TReadLine> lines;
-    QSqlQuery q = db.ExecRaw(sql, {contor});
+    // kept prepared: a run of prints reads the lines of many documents
+    QSqlQuery& q = *db.ReadCachedRaw(sql, {contor});
     while (q.next()) {
         TReadLine r;
         TIssueFormLine& l = r.Line;
@@ -147,22 +180,11 @@ std::vector<TReadLine> readLines(TDatabase& db, const TGrouping& g, double conto
 
 TFirmBlock ReadFirmBlock(TDatabase& db, int firmNo)
 {
-    TFirmBlock f;
     const QVariantList r = db.FirstRow(
         R"(SELECT "Denumire", "Adresa", "Judet", "Cod fiscal", "ORC", "Banca", "Cont", "Capital_text"
            FROM "Firmdata" WHERE "Cod" = ?)",
         {firmNo});
-    if (r.size() >= 8) {
-        f.Name = str(r[0]);
-        f.Address = str(r[1]);
-        f.County = str(r[2]);
-        f.FiscalCode = str(r[3]);
-        f.ORC = str(r[4]);
-        f.Bank = str(r[5]);
-        f.Account = str(r[6]);
-        f.CapitalText = str(r[7]);
-    }
-    return f;
+    return r.size() >= 8 ? firmBlock(r, 0) : TFirmBlock();
 }
 
 QString ComposeLineName(const TSettings& s, const TLineNameParts& p)
@@ -211,7 +233,7 @@ namespace {
 // The document's payments dated `date` (they share one receipt number), summed.
 bool readPayments(TDatabase& db, double contor, const QDate& date, double& sum)
 {
-    QSqlQuery q = db.ExecRaw(
+    QSqlQuery& q = *db.ReadCachedRaw(
         R"(SELECT COUNT(*), SUM(COALESCE("Suma", 0)) FROM "Clnpay" WHERE "Contor_document" = ? AND "Data_platii" = ?)",
         {contor, date});
     bool found = false;
@@ -221,14 +243,6 @@ bool readPayments(TDatabase& db, double contor, const QDate& date, double& sum)
     }
     q.finish();
     return found;
-}
-
-double documentValue(TDatabase& db, double contor)
-{
-    return num(db.Scalar(
-        R"(SELECT SUM(COALESCE("Cantitate", 0) * COALESCE("Pret_vinzare", 0) + COALESCE("TVA", 0))
-           FROM "Item_out" WHERE "Contor" = ?)",
-        {contor}));
 }
 
 double round6(double v)
@@ -243,10 +257,8 @@ TIssueFormData ReadIssueFormData(TDatabase& db, const TSettings& settings, TIssu
     TIssueFormData d;
     d.Kind = kind;
     d.Options = options;
-    d.Header = readHeader(db, contor);
-    d.Firm = ReadFirmBlock(db, settings.FirmNo);
+    readHeader(db, settings.FirmNo, contor, d);
     d.CountyInitials = settings.CountyInitials;
-    d.DocumentValue = documentValue(db, contor);
     d.NumberText = kind == TIssueFormKind::ConsumptionVoucher && !options.ShowNumber ? QString() : options.NumberText;
     const bool currency = kind == TIssueFormKind::Invoice && options.InCurrency;
     d.PriceMask = d.ValueMask = d.TotalMask = d.VatMask = QStringLiteral("#,##0.00");

@@ -692,8 +692,9 @@ TEST(Report, TextsDrawnFromKeptGlyphsLookTheSame)
         DrawReportPage(painter, *pages, pages->Page(p), 4.0, {}, texts);
         return img;
     };
-    for (int p = 0; p < pages->PageCount(); ++p)
-        EXPECT_EQ(draw(p, &cache), draw(p, nullptr)) << p;
-    // drawn again from what the cache kept
-    EXPECT_EQ(draw(0, &cache), draw(0, nullptr));
+    // the first time through a text seen once is drawn as before; the second time every
+    // text comes from the kept glyphs
+    for (int round = 0; round < 2; ++round)
+        for (int p = 0; p < pages->PageCount(); ++p)
+            EXPECT_EQ(draw(p, &cache), draw(p, nullptr)) << round << ' ' << p;
 }

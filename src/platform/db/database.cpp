@@ -820,6 +820,11 @@ QVariant TDatabase::Scalar(const QString& sql, const QVariantList& params)
     return ScalarRaw(RewriteSQL(sql), params);
 }
 
+QSqlQuery* TDatabase::ReadCachedRaw(const QString& sql, const QVariantList& params)
+{
+    return execCached(sql, params);
+}
+
 QVariantList TDatabase::FirstRow(const QString& sql, const QVariantList& params)
 {
     const QString text = RewriteSQL(sql);

@@ -107,6 +107,9 @@ public:
     // Same without the name rewrite (for SQL the layer built itself).
     QSqlQuery ExecRaw(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
     QVariant ScalarRaw(const QString& sql, const QVariantList& params = {});
+    // A read without the name rewrite, kept prepared as Scalar's are: read its rows, then
+    // finish() it (the statement stays owned by the connection).
+    QSqlQuery* ReadCachedRaw(const QString& sql, const QVariantList& params = {});
     // Changes (INSERT/UPDATE/DELETE) and Scalar reads keep their prepared statement on the
     // connection for the next run of the same text (a bounded cache that lets the least
     // recently used go); a schema change empties it. For many runs of one statement see

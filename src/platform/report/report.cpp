@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImageReader>
+#include <bit>
 #include <cmath>
 
 // ---------------------------------------------------------------- fonts and values
@@ -84,6 +85,7 @@ public:
     // (`total` is the page count printed by page-count items, known from an earlier run).
     std::shared_ptr<const TQRPages> run(TQRPageOutput* output = nullptr, int total = 0);
     int pageNumber() const { return pageNo; }
+    int runSerial() const { return serial; }
     bool failed() const { return stopped; }
     TQuickRep& rep;
 
@@ -156,6 +158,7 @@ private:
     std::vector<PagePatch> patches;
     QHash<QString, int> fontIds;
     std::vector<QFontMetricsF> metrics;
+    std::vector<double> widest;  // by font: the widest advance of a glyph, and a pixel more
     std::unordered_map<TQRPrintable*, int> pictureCache;
     std::unordered_map<TQRPrintable*, int> sourceCache;
     std::vector<Prepared> prepared;
@@ -225,6 +228,7 @@ int TQRRenderer::fontIndex(TQRPrintable* item)
         idx = int(out->Fonts.size()) - 1;
         fontIds.insert(key, idx);
         metrics.emplace_back(out->Fonts.back(), &reference);
+        widest.push_back(metrics.back().maxWidth() + 1);
     }
     item->m_serial = serial;
     item->m_fontKey = f;
@@ -235,14 +239,22 @@ int TQRRenderer::fontIndex(TQRPrintable* item)
 void TQRRenderer::layoutText(Prepared& p, bool stretch)
 {
     TQRPrintable* item = p.item;
-    const QFontMetricsF& fm = metrics[fontIndex(item)];
+    const int font = fontIndex(item);
+    const QFontMetricsF& fm = metrics[font];
     const double pxPerMm = kReferenceDpi / 25.4;
     p.lineHeight = fm.lineSpacing() / pxPerMm;
     const QStringList raw = p.text.isEmpty() ? QStringList() : p.text.split('\n');
     if (item->WordWrap) {
         const double maxW = item->Width * pxPerMm;
+        // a line of Latin letters no longer than this many of the widest glyph fits unmeasured
+        const double sure = std::floor(maxW / widest[font]);
+        auto fits = [&](const QString& line) {
+            if (line.size() <= sure && std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x250; }))
+                return true;
+            return fm.horizontalAdvance(line) <= maxW;
+        };
         for (const QString& line : raw) {
-            if (fm.horizontalAdvance(line) <= maxW) {
+            if (fits(line)) {
                 p.lines.append(line);
                 continue;
             }
@@ -250,7 +262,7 @@ void TQRRenderer::layoutText(Prepared& p, bool stretch)
             QString cur;
             for (const QString& w : words) {
                 const QString trial = cur.isEmpty() ? w : cur + ' ' + w;
-                if (!cur.isEmpty() && fm.horizontalAdvance(trial) > maxW) {
+                if (!cur.isEmpty() && !fits(trial)) {
                     p.lines.append(cur);
                     cur = w;
                 } else {
@@ -616,7 +628,22 @@ bool TQRDBText::Bind(TQuickRep& report, QString* error)
 QString TQRDBText::ProduceText(TQRRenderer& r)
 {
     // the field's display mask is read now: a form may set it after the item was made
-    return QRFormatValue(r.rep.SlotValue(m_slot), Mask.isEmpty() ? DataSet->DisplayMask(m_field) : Mask);
+    const QVariant v = r.rep.SlotValue(m_slot);
+    const QString mask = Mask.isEmpty() ? DataSet->DisplayMask(m_field) : Mask;
+    if (v.typeId() != QMetaType::Double)
+        return QRFormatValue(v, mask);
+    if (m_textsSerial != r.runSerial() || m_textsMask != mask) {
+        m_texts.clear();
+        m_textsMask = mask;
+        m_textsSerial = r.runSerial();
+    }
+    const quint64 bits = std::bit_cast<quint64>(v.toDouble());
+    auto it = m_texts.constFind(bits);
+    if (it != m_texts.constEnd())
+        return *it;
+    if (m_texts.size() >= 256)
+        m_texts.clear();
+    return *m_texts.insert(bits, QRFormatValue(v, mask));
 }
 
 bool TQRExpr::Bind(TQuickRep& report, QString* error)

@@ -28,6 +28,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -124,6 +125,11 @@ protected:
 private:
     int m_slot = -1;
     int m_field = -1;
+    // Numbers as formatted in this run under m_textsMask (amounts and quantities repeat
+    // down a column), by their bits.
+    QHash<quint64, QString> m_texts;
+    QString m_textsMask;
+    int m_textsSerial = -1;
 };
 
 class TQRExpr : public TQRPrintable {

@@ -249,7 +249,7 @@ TQRTextCache::Laid TQRTextCache::layout(const QPainter& painter, const QFont& fo
     line.setLineWidth(0x01000000);
     line.setPosition(QPointF(0, 0));
     tl.endLayout();
-    return {tl.glyphRuns(), line.horizontalAdvance()};
+    return {tl.glyphRuns(), line.horizontalAdvance(), true};
 }
 
 bool TQRTextCache::Draw(QPainter& painter, const QRectF& r, int align, const QString& text)
@@ -259,16 +259,20 @@ bool TQRTextCache::Draw(QPainter& painter, const QRectF& r, int align, const QSt
     for (QChar c : text)
         if (c.unicode() < 0x20 || c == u'&' || c.unicode() == 0x9c)
             return false;
-    auto it = m_current->texts.constFind(text);
-    if (it == m_current->texts.constEnd()) {
+    auto it = m_current->texts.find(text);
+    if (it == m_current->texts.end()) {
+        // seen once: drawn as usual; laid out only when it comes again
         if (m_count >= kMaxTexts) {
             for (Font& f : m_fonts)
                 f.texts.clear();
             m_count = 0;
         }
-        it = m_current->texts.insert(text, layout(painter, m_current->font, text));
+        m_current->texts.insert(text, Laid());
         ++m_count;
+        return false;
     }
+    if (!it->laid)
+        *it = layout(painter, m_current->font, text);
     qreal x = r.left();
     if (align & Qt::AlignRight)
         x += r.width() - it->advance;

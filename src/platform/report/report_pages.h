@@ -121,7 +121,8 @@ private:
 
 // Texts laid out once and drawn again from their glyphs. An output that draws many pages
 // onto one device prints the same labels, amounts and units over and over: shaping them
-// for every item costs more than drawing them. Only plain single-line texts qualify (no
+// for every item costs more than drawing them. A text is laid out the second time it
+// comes (most texts printed once stay so). Only plain single-line texts qualify (no
 // control characters, no '&', no underlined or struck-out font); anything else goes
 // through drawText. The glyphs land where drawText puts them: the baseline one ascent
 // below the top, moved right or centred by the line's advance. One cache serves one
@@ -140,6 +141,7 @@ private:
     struct Laid {
         QList<QGlyphRun> runs;
         qreal advance = 0;
+        bool laid = false;  // false: seen once, drawn through drawText
     };
     struct Font {
         QFont font;
