@@ -5,11 +5,9 @@
 #include "platform/db/pg_probe.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/files.h"
+#include "platform/core/heap.h"
 
 #include <QAtomicInt>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,7 +18,6 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QElapsedTimer>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -226,26 +223,6 @@ QSqlDatabase TDatabase::Connection() const
     if (!m_conn || !m_conn->open) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name));
     return QSqlDatabase::database(m_conn->qtName, false);
 }
-
-namespace {
-// Every write statement in a transaction makes SQLite take and free a block at the top of
-// the heap; glibc then hands the freed top back to the kernel and takes it again at the next
-// statement, and on a machine with several cores each round trip costs a TLB flush on every
-// core: that doubled the cost of posting a document line. Keeping up to 32 MB of freed heap
-// (and growing it 4 MB at a time) ends the back and forth; large blocks still go straight
-// to the kernel.
-void KeepFreedHeap()
-{
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TOP_PAD, 4 * 1024 * 1024);
-    });
-#endif
-}
-}  // namespace
 
 void TDatabase::Open()
 {

@@ -1,5 +1,7 @@
 #include "platform/report/report_pages.h"
 
+#include "platform/core/heap.h"
+
 #include <QDataStream>
 #include <QTextLayout>
 #include <QDir>
@@ -12,11 +14,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <mutex>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 QStringList TQRPageItem::Lines() const
 {
@@ -372,26 +369,10 @@ QPageLayout layoutFor(QSizeF p)
 
 namespace {
 
-// The PDF writer (printing on this system goes through it too) compresses every finished
-// page through two buffers of 10 MB that it allocates and frees again. By default the C
-// library hands such blocks back to the system on every free and maps them again for the
-// next page: page faults and TLB flushes that cost more than drawing the page. Large blocks
-// are kept in the heap instead, and freed memory at its top is returned only past 64 MB.
-void keepPageBuffers()
-{
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
-#endif
-}
-
 // Pages drawn onto a paint device page by page (a PDF writer or a printer).
 class TPaintedOutput : public TQRPageOutput {
 public:
-    TPaintedOutput(int first, int last) : m_first(std::max(first, 1)), m_last(last) { keepPageBuffers(); }
+    TPaintedOutput(int first, int last) : m_first(std::max(first, 1)), m_last(last) { KeepFreedHeap(); }
     bool Page(const TQRPages& pages, const TQRPage& page) override
     {
         ++m_number;
