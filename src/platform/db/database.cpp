@@ -799,7 +799,7 @@ QVariant TDatabase::Scalar(const QString& sql, const QVariantList& params)
 
 QSqlQuery* TDatabase::ReadCachedRaw(const QString& sql, const QVariantList& params)
 {
-    return execCached(sql, params);
+    return execCached(sql, params, TStatementKind::Read);
 }
 
 QVariantList TDatabase::FirstRow(const QString& sql, const QVariantList& params)
