@@ -126,7 +126,19 @@ struct TCol {
     QString Mask;  // empty: text
 };
 
-void columns(TFormBuilder& b, TQuickRep& rep, TMemoryDataSource* src, const std::vector<TCol>& cols, bool count)
+// The title of a document between two parties: the supplier on the left, the document's
+// name and number in the middle, the buyer on the right.
+TQRBand* partiesTitle(TFormBuilder& b, TQuickRep& rep, const TIssueFormData& d, const QString& line1,
+                      const QString& line2, bool vatRate, bool aviz)
+{
+    auto* title = rep.AddBand(rbTitle, 46, "Title");
+    supplierBlock(b, title, d.Firm, 0, 0, 90, true);
+    documentTitle(b, title, d, line1, line2, vatRate, aviz);
+    buyerBlock(b, title, d.Header, 138, 0, 52);
+    return title;
+}
+
+void columns(TFormBuilder& b, TQuickRep& rep, TReportDataSource* src, const std::vector<TCol>& cols, bool count)
 {
     auto* ch = rep.AddBand(rbColumnHeader, 10, "ColumnHeader");
     auto* det = rep.AddBand(rbDetail, 5, "Detail");
@@ -192,6 +204,14 @@ TDocReportFormPtr newForm(const QString& name)
     return form;
 }
 
+// A form printing the document's lines: they are its data set.
+TDocReportFormPtr newLinesForm(const QString& name, const TIssueFormData& d)
+{
+    auto form = newForm(name);
+    form->Rep.DataSet = linesSource(*form, d);
+    return form;
+}
+
 // Reads the document; a database error is shown and answers false.
 bool read(TIssueFormData& d, TDatabase& db, const TSettings& settings, TIssueFormKind kind, double contor,
           const TIssueFormOptions& options)
@@ -237,15 +257,11 @@ void receiptBlock(TFormBuilder& b, TQRBand* band, const TIssueFormData& d, doubl
 // the totals.
 TDocReportFormPtr invoiceForm(const QString& name, const TIssueFormData& d)
 {
-    auto form = newForm(name);
+    auto form = newLinesForm(name, d);
     TQuickRep& rep = form->Rep;
     TFormBuilder b(*form);
-    TMemoryDataSource* src = linesSource(*form, d);
-    rep.DataSet = src;
-    auto* title = rep.AddBand(rbTitle, 46, "Title");
-    supplierBlock(b, title, d.Firm, 0, 0, 90, true);
-    documentTitle(b, title, d, "F A C T U R A", "FISCALA", true, true);
-    buyerBlock(b, title, d.Header, 138, 0, 52);
+    TReportDataSource* src = rep.DataSet;
+    partiesTitle(b, rep, d, "F A C T U R A", "FISCALA", true, true);
     columns(b, rep, src,
             {{"NrCrt", "Nr.crt.", "", "#", 0, 8, "0"},
              {"Denumire", "Denumirea produselor", "sau serviciilor", "Denumire", 9, 80, ""},
@@ -326,15 +342,11 @@ TDocReportFormPtr PrintDispatchNote(QWidget*, TDatabase& db, const TSettings& se
     o.IncludeFooter = includeFooter;
     TIssueFormData d;
     if (!read(d, db, settings, TIssueFormKind::DispatchNote, contor, o)) return nullptr;
-    auto form = newForm("TAERepForm");
+    auto form = newLinesForm("TAERepForm", d);
     TQuickRep& rep = form->Rep;
     TFormBuilder b(*form);
-    TMemoryDataSource* src = linesSource(*form, d);
-    rep.DataSet = src;
-    auto* title = rep.AddBand(rbTitle, 46, "Title");
-    supplierBlock(b, title, d.Firm, 0, 0, 90, true);
-    documentTitle(b, title, d, "AVIZ DE INSOTIRE", "A MARFII", false, false);
-    buyerBlock(b, title, d.Header, 138, 0, 52);
+    TReportDataSource* src = rep.DataSet;
+    partiesTitle(b, rep, d, "AVIZ DE INSOTIRE", "A MARFII", false, false);
     columns(b, rep, src,
             {{"NrCrt", "Nr.crt.", "", "#", 0, 8, "0"},
              {"Denumire", "Specificatia", "(produse, ambalaje, etc.)", "Denumire", 9, 90, ""},
@@ -363,11 +375,10 @@ TDocReportFormPtr PrintFiscalReceipt(QWidget*, TDatabase& db, const TSettings& s
     o.NumberText = numberText;
     TIssueFormData d;
     if (!read(d, db, settings, TIssueFormKind::FiscalReceipt, contor, o)) return nullptr;
-    auto form = newForm("TCFRepForm");
+    auto form = newLinesForm("TCFRepForm", d);
     TQuickRep& rep = form->Rep;
     TFormBuilder b(*form);
-    TMemoryDataSource* src = linesSource(*form, d);
-    rep.DataSet = src;
+    TReportDataSource* src = rep.DataSet;
     auto* title = rep.AddBand(rbTitle, 52, "Title");
     auto* ch = rep.AddBand(rbColumnHeader, 5, "ColumnHeader");
     auto* det = rep.AddBand(rbDetail, 4.5, "Detail");
@@ -419,11 +430,10 @@ TDocReportFormPtr PrintConsumptionVoucher(QWidget*, TDatabase& db, const TSettin
     o.ShowNumber = showNumber;
     TIssueFormData d;
     if (!read(d, db, settings, TIssueFormKind::ConsumptionVoucher, contor, o)) return nullptr;
-    auto form = newForm("TBMCRepForm");
+    auto form = newLinesForm("TBMCRepForm", d);
     TQuickRep& rep = form->Rep;
     TFormBuilder b(*form);
-    TMemoryDataSource* src = linesSource(*form, d);
-    rep.DataSet = src;
+    TReportDataSource* src = rep.DataSet;
     auto* title = rep.AddBand(rbTitle, 50, "Title");
     supplierBlock(b, title, d.Firm, 0, 0, 90, false);
     b.Label(title, "Titlu", "BON CONSUM MATERIALE", 92, 0, 44, 6, true, 11, Qt::AlignHCenter);
