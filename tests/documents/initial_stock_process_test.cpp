@@ -6,6 +6,7 @@
 #include "frame/defaults.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
+#include "support/worker_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,16 +76,7 @@ TEST_P(IniStockProcessTest, ProgramsOpeningAtOnceCreateTheHeaderOnce)
     ASSERT_TRUE(sync.isValid());
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int i = 0; i < kWorkers; ++i) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("GP_INISTOCK_WORKER_DIR", WorkingDir);
-        env.insert("GP_INISTOCK_SYNC_DIR", sync.path());
-        env.insert("GP_INISTOCK_WORKER", QString::number(i));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=IniStockProcess.DISABLED_Worker"});
-        workers.push_back(std::move(p));
+        workers.push_back(StartTestWorker("IniStockProcess.DISABLED_Worker", {{"GP_INISTOCK_WORKER_DIR", WorkingDir}, {"GP_INISTOCK_SYNC_DIR", sync.path()}, {"GP_INISTOCK_WORKER", QString::number(i)}}));
     }
     for (int round = 0; round < kRounds; ++round) {
         // Each round starts from a database without the header.

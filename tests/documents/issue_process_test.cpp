@@ -5,6 +5,7 @@
 #include "documents/document_service.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
+#include "support/worker_process.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -93,16 +94,9 @@ TEST_P(IssueProcessTest, ProgramsPostingAtOnceKeepStockNumbersAndDocumentsWhole)
     }
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int i = 0; i < kWorkers; ++i) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("GP_ISSUE_WORKER_DIR", WorkingDir);
-        env.insert("GP_ISSUE_WORKER", QString::number(i));
-        if (i == 0) env.insert("GP_ISSUE_ENDLESS", "1");  // this one is killed
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=IssueProcess.DISABLED_Worker"});
-        workers.push_back(std::move(p));
+        QList<QPair<QString, QString>> env{{"GP_ISSUE_WORKER_DIR", WorkingDir}, {"GP_ISSUE_WORKER", QString::number(i)}};
+        if (i == 0) env.append(qMakePair(QStringLiteral("GP_ISSUE_ENDLESS"), QStringLiteral("1")));  // this one is killed
+        workers.push_back(StartTestWorker("IssueProcess.DISABLED_Worker", env));
     }
     // Kill the endless one once it has posted some lines, in the middle of its work.
     for (int i = 0; i < 600; ++i) {

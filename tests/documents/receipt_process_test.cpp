@@ -5,6 +5,7 @@
 #include "documents/receipt_service.h"
 #include "frame/defaults.h"
 #include "support/schema_db_test.h"
+#include "support/worker_process.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -75,14 +76,7 @@ TEST_P(ReceiptProcessTest, ProgramsPostingReceiptsAtOnce)
               {ordered});
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int i = 0; i < kWorkers; ++i) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("GP_DOC_WORKER_DIR", WorkingDir);
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ReceiptProcess.DISABLED_Worker"});
-        workers.push_back(std::move(p));
+        workers.push_back(StartTestWorker("ReceiptProcess.DISABLED_Worker", {{"GP_DOC_WORKER_DIR", WorkingDir}}));
     }
     int received = 0;
     for (auto& p : workers) {

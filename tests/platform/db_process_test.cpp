@@ -1,6 +1,7 @@
 // Several programs posting to one SQLite database at once: every update lands, and no
 // "database is locked" reaches them. The workers are this test program run again.
 #include "support/db_test.h"
+#include "support/worker_process.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -46,14 +47,7 @@ TEST(DbProcess, ProgramsPostingAtOnceLoseNothing)
     }
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int i = 0; i < 3; ++i) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("GP_DB_WORKER_DIR", work);
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=DbProcess.DISABLED_Worker"});
-        workers.push_back(std::move(p));
+        workers.push_back(StartTestWorker("DbProcess.DISABLED_Worker", {{"GP_DB_WORKER_DIR", work}}));
     }
     for (auto& p : workers) {
         ASSERT_TRUE(p->waitForFinished(120000));
