@@ -3,6 +3,7 @@
 #include "platform/db/collation_core.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 // Primary weight of one character: letters by base letter without regard to case or accent,
@@ -50,6 +51,30 @@ inline uint secondary(QChar ch)
 
 int RomanianCollateUtf8(void*, int la, const void* a, int lb, const void* b)
 {
+    // Codes and most names are plain ASCII: their weights come straight from the bytes,
+    // without making texts of them. An ASCII character has no secondary weight, so two
+    // ASCII texts equal on the primary weights and in length are equal; the first byte
+    // outside ASCII sends both texts the full way.
+    static const auto kAscii = [] {
+        std::array<uint, 128> w{};
+        for (ushort c = 0; c < 128; ++c) w[c] = primary(QChar(c));
+        return w;
+    }();
+    const auto* pa = static_cast<const unsigned char*>(a);
+    const auto* pb = static_cast<const unsigned char*>(b);
+    const int n = std::min(la, lb);
+    int i = 0;
+    for (; i < n; ++i) {
+        const unsigned char ca = pa[i], cb = pb[i];
+        if ((ca | cb) & 0x80) break;
+        const uint wa = kAscii[ca], wb = kAscii[cb];
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    if (i == n) {
+        // The shorter text ended within ASCII: the longer holds at least one more character.
+        if (la != lb) return la < lb ? -1 : 1;
+        return 0;
+    }
     const QString sa = QString::fromUtf8(static_cast<const char*>(a), la);
     const QString sb = QString::fromUtf8(static_cast<const char*>(b), lb);
     return RomanianCompare(sa, sb);
