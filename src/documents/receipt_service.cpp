@@ -54,22 +54,6 @@ QVariantList lineValues(const ReceiptLine& l)
             text(l.Agent), num(l.OrderContor), l.Serials, text(l.Barcode)};
 }
 
-// Opens a transaction only when the caller has none.
-class TJoin {
-public:
-    explicit TJoin(TDatabase& db)
-    {
-        if (!db.InTransaction()) m_tr.emplace(db);
-    }
-    void Commit()
-    {
-        if (m_tr) m_tr->Commit();
-    }
-
-private:
-    std::optional<TTransaction> m_tr;
-};
-
 const char* const kOrderKey = R"("Contor" = ? AND "Cod_grupa" = ? AND "Cod_articol" = ? AND "Cod_agent" = ?)";
 
 }  // namespace
@@ -191,7 +175,7 @@ int TReceiptService::SerialCount(double contor, double contorSec) const
 ReceiptNewResult TReceiptService::NewDocument(const QDate& regDate)
 {
     ReceiptNewResult r;
-    TJoin tr(m_db);
+    TJoinTransaction tr(m_db);
     const TCounterDraw draw = TDocCounters(m_db).Draw(TCounterKind::In);
     if (!draw.Ok()) {
         r.Outcome = TOutcome{draw.Refusal};
@@ -211,7 +195,7 @@ ReceiptNewResult TReceiptService::NewDocument(const QDate& regDate)
 
 TOutcome TReceiptService::PostHeader(const ReceiptHeader& h)
 {
-    TJoin tr(m_db);
+    TJoinTransaction tr(m_db);
     HeaderValues v;
     v.RegDate = h.RegDate;
     v.Number = h.Number;
@@ -245,7 +229,7 @@ void TReceiptService::reverseLine(const ReceiptLine& stored)
 
 TOutcome TReceiptService::DeleteDocument(double contor)
 {
-    TJoin tr(m_db);
+    TJoinTransaction tr(m_db);
     for (const ReceiptLine& l : ReadLines(contor)) reverseLine(l);
     m_db.Exec(R"(DELETE FROM "Item_in" WHERE "Contor" = ?)", {contor});
     m_db.Exec(R"(DELETE FROM "Serie" WHERE "Contor" = ?)", {contor});
@@ -261,7 +245,7 @@ TOutcome TReceiptService::UpdateOrderQty(const QString& group, const QString& ar
                                          double order, double delta)
 {
     if (article.isEmpty() || delta == 0) return TOutcome::Success();
-    TJoin tr(m_db);
+    TJoinTransaction tr(m_db);
     // The steps below decide on what they read: programs moving order quantities at the
     // same time wait for each other until the transaction ends.
     LockForDrawing(m_db, kOrderLockKey);
@@ -427,7 +411,7 @@ ReceiptLinePostResult TReceiptService::PostLine(const ReceiptLine& input)
     // Inside the caller's transaction the line joins it without a savepoint: a refusal comes
     // before the line writes anything (applyOrders undoes its own moves), and a failed
     // statement is the caller's to roll back with the rest of its work.
-    TJoin tr(m_db);
+    TJoinTransaction tr(m_db);
     std::optional<ReceiptLine> stored;
     if (line.ContorSec != 0) stored = ReadLine(line.Contor, line.ContorSec);
     const ReceiptLine saved = stored ? *stored : ReceiptLine{};
@@ -458,7 +442,7 @@ ReceiptLinePostResult TReceiptService::PostLine(const ReceiptLine& input)
 
 TOutcome TReceiptService::DeleteLine(double contor, double contorSec)
 {
-    TJoin tr(m_db);
+    TJoinTransaction tr(m_db);
     const auto stored = ReadLine(contor, contorSec);
     if (!stored) return TOutcome::Success();
     reverseLine(*stored);

@@ -65,23 +65,6 @@ void addCall(std::vector<TStockCall>& calls, const StockKey& key, double delta, 
     calls.push_back({key, delta, barcode});
 }
 
-// Opens a transaction only when the caller has none; the caller's one is joined as it is
-// (its rollback undoes the stock change with the line).
-class TJoin {
-public:
-    explicit TJoin(TDatabase& db)
-    {
-        if (!db.InTransaction()) m_tr.emplace(db);
-    }
-    void Commit()
-    {
-        if (m_tr) m_tr->Commit();
-    }
-
-private:
-    std::optional<TTransaction> m_tr;
-};
-
 }  // namespace
 
 const TStockRule& StockRule(TStockVariant variant)
@@ -176,7 +159,7 @@ TStockOutcome TStockService::Apply(const TStockRule& rule, const StockKey& key, 
     out.Key = key;
     if (key.Article.isEmpty() || delta == 0) return out;
 
-    TJoin tr(m_db);
+    TJoinTransaction tr(m_db);
     double q = 0;
     if (checkShortage && rule.Variant == TStockVariant::Return) {
         QVariantList p{delta};

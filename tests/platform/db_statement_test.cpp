@@ -2,6 +2,8 @@
 #include "support/db_test.h"
 #include "platform/db/statement.h"
 
+#include <QSqlRecord>
+
 class StatementTest : public DbTest {
 protected:
     void SetUp() override
@@ -176,3 +178,56 @@ TEST(StatementKindTest, FromTheFirstWordAndAStandaloneReturning)
 }
 
 INSTANTIATE_DB_TEST(StatementTest);
+
+// FirstRow gives the first row's values as a query through the connection reads them (on
+// SQLite it runs the engine's own statement), binds values alike and refuses alike.
+TEST_P(StatementTest, FirstRowReadsAsAQueryDoes)
+{
+    MakeTable("Mix", "Cod A10, Nume A30, Val N, Nr I, Mic S, Zi D, Da L, Nota M, Suma $", "Cod");
+    Db().Exec("INSERT INTO \"Mix\" VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              {"A", QString::fromUtf8("Ștefan „Țara”"), 2.5, 7, 3, QDate(2026, 3, 10), true, "lung", 10.25});
+    Db().Exec("INSERT INTO \"Mix\" (\"Cod\") VALUES ('B')");
+    const QString sql = "SELECT \"Nume\", \"Val\", \"Nr\", \"Mic\", \"Zi\", \"Da\", \"Nota\", \"Suma\", \"Cod\" FROM \"Mix\" "
+                        "WHERE \"Cod\" = ? AND (\"Zi\" = ? OR \"Zi\" IS NULL) AND (\"Da\" = ? OR \"Da\" IS NULL) AND ? > 0";
+    for (const QString& cod : {QString("A"), QString("B")}) {
+        const QVariantList params{cod, QDate(2026, 3, 10), true, 1.5};
+        const QVariantList row = Db().FirstRow(sql, params);
+        QSqlQuery q = Db().Exec(sql, params);
+        ASSERT_TRUE(q.next()) << cod.toStdString();
+        ASSERT_EQ(row.size(), q.record().count());
+        for (int i = 0; i < row.size(); ++i) {
+            SCOPED_TRACE(cod.toStdString() + " column " + std::to_string(i));
+            EXPECT_EQ(row[i].isNull(), q.value(i).isNull());
+            EXPECT_EQ(row[i].isValid(), q.value(i).isValid());
+            EXPECT_EQ(row[i].toString(), q.value(i).toString());
+            EXPECT_EQ(row[i].toDouble(), q.value(i).toDouble());
+            EXPECT_EQ(row[i].toDate(), q.value(i).toDate());
+        }
+    }
+    EXPECT_TRUE(Db().FirstRow(sql, {"X", QDate(2026, 3, 10), true, 1.5}).isEmpty());
+    EXPECT_EQ(Db().FirstRow("SELECT COUNT(*) FROM \"Mix\" WHERE \"Zi\" IS NULL")[0].toInt(), 1);
+
+    // Refusals: a value no engine may store, a wrong statement, a missing field.
+    EXPECT_THROW(Db().FirstRow(sql, {QString("A") + QChar(0), QDate(2026, 3, 10), true, 1.5}), EDatabaseError);
+    EXPECT_THROW(Db().FirstRow("SELECT \"Fara\" FROM \"Mix\""), EDBEngineError);
+    EXPECT_THROW(Db().FirstRow("SELECT \"Cod\" FROM \"Mix\" WHERE \"Cod\" = ?", {}), EDatabaseError);
+
+    // A kept read sees the work of the transaction in progress and, after a change of the
+    // table's shape, reads the new shape.
+    {
+        TTransaction tr(Db());
+        Db().Exec("UPDATE \"Mix\" SET \"Nume\" = 'nou' WHERE \"Cod\" = 'A'");
+        EXPECT_EQ(Db().FirstRow("SELECT \"Nume\" FROM \"Mix\" WHERE \"Cod\" = ?", {"A"})[0].toString(), "nou");
+    }
+    EXPECT_EQ(Db().FirstRow("SELECT \"Nume\" FROM \"Mix\" WHERE \"Cod\" = ?", {"A"})[0].toString(),
+              QString::fromUtf8("Ștefan „Țara”"));
+    Db().DropTable("Mix");
+    MakeTable("Mix", "Cod A10, Nume A30", "Cod");
+    Db().Exec("INSERT INTO \"Mix\" VALUES ('A', 'altul')");
+    EXPECT_EQ(Db().FirstRow("SELECT \"Nume\" FROM \"Mix\" WHERE \"Cod\" = ?", {"A"})[0].toString(), "altul");
+
+    // Closed and opened again, the connection reads through new statements.
+    Db().Close();
+    Db().Open();
+    EXPECT_EQ(Db().FirstRow("SELECT \"Nume\" FROM \"Mix\" WHERE \"Cod\" = ?", {"A"})[0].toString(), "altul");
+}

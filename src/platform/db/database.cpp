@@ -18,6 +18,8 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QSqlDriver>
+#include <sqlite3.h>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +70,14 @@ struct TConnectionShared {
     bool open = false;
     QString pgOptions;
     TStatementCache statements;
+    // SQLite: reads of one row kept as the engine's own statements (see FirstRow).
+    sqlite3* handle = nullptr;
+    std::unordered_map<QString, sqlite3_stmt*> rowReads;
+    void forgetRowReads()
+    {
+        for (auto& [sql, stmt] : rowReads) sqlite3_finalize(stmt);
+        rowReads.clear();
+    }
     // Moves on with every change made through this connection and every transaction
     // boundary: a record read at the same value inside a transaction is still as read.
     quint64 serial = 1;
@@ -393,6 +403,7 @@ void TDatabase::Close()
     QString name = m_conn->qtName;
     m_conn->open = false;
     m_conn->statements.clear();
+    m_conn->forgetRowReads();
     m_conn.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -604,22 +615,24 @@ static bool sameBoundValue(const QVariant& a, const QVariant& b)
     }
 }
 
+static QVariant BindableValue(const QVariant& v, bool sqlite)
+{
+    // What an engine would refuse or alter is refused here, alike on both.
+    if (v.typeId() == QMetaType::QString && HasForbiddenChar(v.toString())) throw EDatabaseError(DbMsg::ForbiddenCharValue);
+    if ((v.typeId() == QMetaType::QDate && !v.isNull() && !StorableDate(v.toDate())) ||
+        (v.typeId() == QMetaType::QDateTime && !v.isNull() && !StorableDate(v.toDateTime().date())))
+        throw EDatabaseError(DbMsg::DateOutOfRange);
+    if (sqlite && v.typeId() == QMetaType::QDate)
+        return v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate));
+    if (sqlite && v.typeId() == QMetaType::Bool)
+        return v.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toBool() ? 1 : 0);
+    return v;
+}
+
 static void bindAll(QSqlQuery& q, const QVariantList& params, bool sqlite)
 {
     for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        // What an engine would refuse or alter is refused here, alike on both.
-        if (v.typeId() == QMetaType::QString && HasForbiddenChar(v.toString())) throw EDatabaseError(DbMsg::ForbiddenCharValue);
-        if ((v.typeId() == QMetaType::QDate && !v.isNull() && !StorableDate(v.toDate())) ||
-            (v.typeId() == QMetaType::QDateTime && !v.isNull() && !StorableDate(v.toDateTime().date())))
-            throw EDatabaseError(DbMsg::DateOutOfRange);
-        QVariant bound;
-        if (sqlite && v.typeId() == QMetaType::QDate)
-            bound = v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate));
-        else if (sqlite && v.typeId() == QMetaType::Bool)
-            bound = v.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toBool() ? 1 : 0);
-        else
-            bound = v;
+        const QVariant bound = BindableValue(params[i], sqlite);
         // A kept statement holds the values of its last run (the drivers pass them all to
         // the engine at every run): a value that is the same is not bound again, which
         // spares the bookkeeping Qt does for every bind.
@@ -711,7 +724,9 @@ QSqlQuery* TDatabase::CachedStatement(const QString& sql)
 void TDatabase::ForgetStatements()
 {
     if (m_main) return m_main->ForgetStatements();
-    if (m_conn) m_conn->statements.clear();
+    if (!m_conn) return;
+    m_conn->statements.clear();
+    m_conn->forgetRowReads();
 }
 
 QSqlQuery* TDatabase::execCached(const QString& sql, const QVariantList& params, TStatementKind kind)
@@ -802,11 +817,123 @@ QSqlQuery* TDatabase::ReadCachedRaw(const QString& sql, const QVariantList& para
     return execCached(sql, params, TStatementKind::Read);
 }
 
+// One row read straight through SQLite's own statement, kept by its text. Qt's result
+// describes every column again at every run (names, declared types, fields), which costs
+// several times the read itself on a short keyed read. Values are bound as bindAll binds
+// them and come back as Qt's SQLite driver gives them.
+QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& params)
+{
+    if (m_main) return m_main->sqliteFirstRow(sql, params);
+    Connection();  // throws when closed
+    TConnectionShared& c = *m_conn;
+    if (!c.handle) {
+        const QVariant h = Connection().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) c.handle = *static_cast<sqlite3* const*>(h.data());
+        if (!c.handle) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name));
+    }
+    auto fail = [&](int code) {
+        const int ext = sqlite3_extended_errcode(c.handle);
+        raiseError(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(c.handle)),
+                             QSqlError::StatementError, QString::number(ext ? ext : code)),
+                   sql);
+    };
+    sqlite3_stmt* stmt = nullptr;
+    if (auto it = c.rowReads.find(sql); it != c.rowReads.end()) {
+        stmt = it->second;
+    } else {
+        if (c.rowReads.size() >= 64) c.forgetRowReads();
+        const int rc = sqlite3_prepare16_v3(c.handle, sql.utf16(), int(sql.size()) * 2, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                            nullptr);
+        if (rc != SQLITE_OK || !stmt) {
+            sqlite3_finalize(stmt);
+            fail(rc);
+        }
+        c.rowReads.emplace(sql, stmt);
+    }
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset() { sqlite3_reset(s); }
+    } reset{stmt};
+    sqlite3_clear_bindings(stmt);
+    if (sqlite3_bind_parameter_count(stmt) != params.size())
+        throw EDBEngineError(DbMsg::EngineError, QStringLiteral("Parameter count mismatch"), QString());
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant v = BindableValue(params[i], true);
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Double: rc = sqlite3_bind_double(stmt, i + 1, v.toDouble()); break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort: rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong()); break;
+            case QMetaType::QDateTime: {
+                const QString t = v.toDateTime().toString(Qt::ISODateWithMs);
+                rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QTime: {
+                const QString t = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+                rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) fail(rc);
+    }
+    QElapsedTimer t;
+    t.start();
+    QVariantList row;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) break;
+        if (rc == SQLITE_DONE) return row;
+        // Outside a transaction a locked database is waited for (inside one we hold the lock).
+        if ((rc & 0xff) == SQLITE_BUSY && !InTransaction() && t.elapsed() < 60000) {
+            sqlite3_reset(stmt);
+            QThread::msleep(20);
+            continue;
+        }
+        fail(rc);
+    }
+    const int n = sqlite3_column_count(stmt);
+    row.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: row << QVariant(qlonglong(sqlite3_column_int64(stmt, i))); break;
+        case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt, i)); break;
+        case SQLITE_NULL: row << QVariant(QMetaType(QMetaType::QString)); break;
+        case SQLITE_BLOB:
+            row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+            break;
+        default:
+            row << QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(stmt, i)),
+                                    sqlite3_column_bytes16(stmt, i) / 2));
+            break;
+        }
+    }
+    return row;
+}
+
 QVariantList TDatabase::FirstRow(const QString& sql, const QVariantList& params)
 {
     const QString text = RewriteSQL(sql);
     QVariantList row;
     const TStatementKind kind = StatementKind(text);
+    if (kind == TStatementKind::Read && IsSQLite()) return sqliteFirstRow(text, params);
     if (kind == TStatementKind::Other) {
         QSqlQuery q = ExecRaw(text, params);
         if (q.next())

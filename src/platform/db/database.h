@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 class TDataSet;
@@ -194,6 +195,7 @@ private:
     QString rewriteSQL(const QString& sql) const;
     void execControl(const QString& sql);
     QSqlQuery* execCached(const QString& sql, const QVariantList& params, TStatementKind kind);
+    QVariantList sqliteFirstRow(const QString& sql, const QVariantList& params);
     void execPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params, TStatementKind kind);
     void openSQLite();
     void openPostgres();
@@ -233,6 +235,24 @@ public:
 private:
     TDatabase& m_db;
     bool m_done = false;
+};
+
+// Joins the transaction in progress without a savepoint, or runs its own when there is none.
+// For work that refuses only before its first write: a failed statement is then the
+// caller's to roll back with the rest of its transaction.
+class TJoinTransaction {
+public:
+    explicit TJoinTransaction(TDatabase& db)
+    {
+        if (!db.InTransaction()) m_tr.emplace(db);
+    }
+    void Commit()
+    {
+        if (m_tr) m_tr->Commit();
+    }
+
+private:
+    std::optional<TTransaction> m_tr;
 };
 
 // The database session: connections by name and the network control directory.
