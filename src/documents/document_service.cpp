@@ -5,7 +5,6 @@
 #include "documents/number_series.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
-#include "platform/db/statement.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -143,27 +142,20 @@ std::vector<DocLine> TDocumentService::ReadLines(double contor) const
 
 std::optional<CatalogArticle> TDocumentService::Catalog(const QString& group, const QString& article) const
 {
-    if (!m_catalogRead)
-        m_catalogRead = std::make_unique<TPreparedStatement>(
-            m_db, R"(SELECT "Denumire", "Unitate_masura", "Coef_TVA", "Coef_accize", "Pret_vinzare", "Moneda",
-                            "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri", "Cont_accize", "Cont_adaos",
-                            "Cont_venituri"
-                     FROM "Catalog" WHERE "Grupa" = ? AND "Cod" = ?)");
-    m_catalogRead->Exec({keyText(group), keyText(article)});
-    QSqlQuery& q = m_catalogRead->Query();
-    struct Finish {
-        TPreparedStatement& s;
-        ~Finish() { s.Finish(); }
-    } finish{*m_catalogRead};
-    if (!q.next()) return std::nullopt;
+    const QVariantList r = m_db.FirstRow(R"(SELECT "Denumire", "Unitate_masura", "Coef_TVA", "Coef_accize", "Pret_vinzare", "Moneda",
+                                                   "Cont_marfa", "Cont_cheltuieli", "Cont_TVA_Iesiri", "Cont_accize", "Cont_adaos",
+                                                   "Cont_venituri"
+                                            FROM "Catalog" WHERE "Grupa" = ? AND "Cod" = ?)",
+                                         {keyText(group), keyText(article)});
+    if (r.isEmpty()) return std::nullopt;
     CatalogArticle a;
-    a.Name = str(q.value(0));
-    a.Unit = str(q.value(1));
-    a.CoefVat = q.value(2).toDouble();
-    a.CoefExcise = q.value(3).toDouble();
-    a.SalePrice = q.value(4).toDouble();
-    a.Currency = str(q.value(5));
-    for (int i = 0; i < 6; ++i) a.Accounts[i] = str(q.value(6 + i));
+    a.Name = str(r[0]);
+    a.Unit = str(r[1]);
+    a.CoefVat = r[2].toDouble();
+    a.CoefExcise = r[3].toDouble();
+    a.SalePrice = r[4].toDouble();
+    a.Currency = str(r[5]);
+    for (int i = 0; i < 6; ++i) a.Accounts[i] = str(r[6 + i]);
     return a;
 }
 
@@ -243,6 +235,26 @@ double TDocumentService::nextLineNumber(double contor) const
                     .arg(QuoteIdent(m_policy.LineTable)),
                 {contor})
         .toDouble();
+}
+
+double TDocumentService::insertNewLine(const QString& sql, QVariantList values, double contor)
+{
+    // Lines typed one after another take the next number without reading it: the number
+    // after the one this service gave last. A number another program took meanwhile inserts
+    // nothing (on PostgreSQL after waiting for that program's transaction to end), and the
+    // largest of the document plus one is read and tried.
+    double n = (m_lastLineContor == contor && m_lastLineNumber > 0) ? m_lastLineNumber + 1 : nextLineNumber(contor);
+    values.prepend(n);
+    values.prepend(contor);
+    for (int attempt = 0;; ++attempt) {
+        if (m_db.Exec(sql, values).numRowsAffected() > 0) break;
+        if (attempt == 100) throw EDatabaseError(DbMsg::TransactionFailed);
+        n = nextLineNumber(contor);
+        values[1] = n;
+    }
+    m_lastLineContor = contor;
+    m_lastLineNumber = n;
+    return n;
 }
 
 TOutcome TDocumentService::checkRights(double contor) const
@@ -439,6 +451,7 @@ TOutcome TDocumentService::MarkPaid(const DocHeader& header)
 
 TOutcome TDocumentService::DeleteDocument(double contor)
 {
+    if (contor == m_lastLineContor) m_lastLineNumber = 0;
     TTransaction tr(m_db);
     if (auto o = checkRights(contor); !o) return o;
     const auto stored = ReadHeader(contor);
@@ -498,7 +511,15 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
         r.Outcome = o;
         return r;
     }
-    TTransaction tr(m_db);
+    // A new line joins the caller's transaction without a savepoint: its one stock call
+    // refuses before writing anything. A stored line gives back what it took before taking
+    // again, and the taking may still be refused: it keeps its savepoint.
+    std::optional<TTransaction> own;
+    std::optional<TJoinTransaction> joined;
+    if (line.ContorSec == 0)
+        joined.emplace(m_db);
+    else
+        own.emplace(m_db);
     if (auto o = checkRights(line.Contor); !o) {
         r.Outcome = o;
         return r;
@@ -551,14 +572,10 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                          WHERE "Contor" = ? AND "Contor_secundar" = ?)",
                       v);
         } else {
-            // The number is read apart: an insert that reads its own table or hands back a
-            // value costs more on both engines than the separate read.
-            line.ContorSec = nextLineNumber(line.Contor);
-            v.prepend(line.ContorSec);
-            v.prepend(line.Contor);
-            m_db.Exec(QString(R"(INSERT INTO "Item_out" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))")
-                          .arg(kLineColumns),
-                      v);
+            line.ContorSec = insertNewLine(QString(R"(INSERT INTO "Item_out" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
+                                                      ?, ?, ?, ?, ?, ?, ?) ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING)")
+                                                   .arg(kLineColumns),
+                                               v, line.Contor);
         }
     } else {
         QVariantList v{text(line.Warehouse), text(line.Group), text(line.Article), num(line.Qty),
@@ -575,22 +592,23 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                           .arg(table),
                       v);
         } else {
-            line.ContorSec = nextLineNumber(line.Contor);
-            v.prepend(line.ContorSec);
-            v.prepend(line.Contor);
-            m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol",
-                                 "Cantitate", "Pret_achizitie", "Pret_vinzare", "Pret_vz_echiv_USD", "TVA")
-                                 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))")
-                          .arg(table),
-                      v);
+            line.ContorSec = insertNewLine(QString(R"(INSERT INTO %1 ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa",
+                                                      "Cod_articol", "Cantitate", "Pret_achizitie", "Pret_vinzare",
+                                                      "Pret_vz_echiv_USD", "TVA") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+                                                      ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING)")
+                                                   .arg(table),
+                                               v, line.Contor);
         }
     }
-    tr.Commit();
+    if (own) own->Commit();
+    if (joined) joined->Commit();
     return r;
 }
 
 TOutcome TDocumentService::DeleteLine(double contor, double contorSec)
 {
+    // A number freed at the end is given again, as the largest plus one would give it.
+    if (contor == m_lastLineContor) m_lastLineNumber = 0;
     TTransaction tr(m_db);
     if (auto o = checkRights(contor); !o) return o;
     if (m_policy.MovesStock) {

@@ -22,7 +22,6 @@
 #include <vector>
 
 class TDatabase;
-class TPreparedStatement;
 
 struct DocHeader {
     double Contor = 0;
@@ -155,6 +154,8 @@ public:
 private:
     TOutcome checkRights(double contor) const;
     double nextLineNumber(double contor) const;
+    // Inserts a new line (`values` without the document and line numbers) and numbers it.
+    double insertNewLine(const QString& sql, QVariantList values, double contor);
     // One stock call of a line. A return that would take a stock row holding a positive
     // quantity below zero is refused with what the row holds: nothing is split.
     std::optional<TRefusal> applyStock(TStockService& stock, const TStockRule& rule, const TStockCall& call) const;
@@ -169,5 +170,7 @@ private:
     const TSettings& m_settings;
     TLoggedUser m_user;
     QDate m_today;
-    mutable std::unique_ptr<TPreparedStatement> m_catalogRead;
+    // The document this service last added a line to and that line's number.
+    double m_lastLineContor = 0;
+    double m_lastLineNumber = 0;
 };

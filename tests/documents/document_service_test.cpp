@@ -147,6 +147,43 @@ TEST_P(DocumentServiceTest, LineStockEffects)
     EXPECT_EQ(Count("Item_out", c), 0);
 }
 
+// Lines are numbered without a read while one editor types them; a number another editor
+// took meanwhile is passed over, and a number freed at the end is given again, as the
+// largest plus one gives it. Every line moves its stock once.
+TEST_P(DocumentServiceTest, LinesOfOneDocumentFromTwoEditorsGetDistinctNumbers)
+{
+    auto a = Service();
+    auto b = Service();
+    const double c = a.NewDocument(Today).Header.Contor;
+    Stock("G1", "A1", 10, "", "", 100);
+    auto post = [&](TDocumentService& svc) {
+        const LinePostResult r = svc.PostLine(Line(c, "G1", "A1", 10, 1), "CHI");
+        EXPECT_TRUE(r.Outcome.Ok()) << r.Outcome.Message().toStdString();
+        return r.Line.ContorSec;
+    };
+    EXPECT_EQ(post(a), 1);
+    EXPECT_EQ(post(a), 2);
+    EXPECT_EQ(post(b), 3);
+    EXPECT_EQ(post(a), 4);  // 3 was taken by the other editor
+    EXPECT_EQ(post(b), 5);
+    ASSERT_TRUE(a.DeleteLine(c, 5).Ok());
+    EXPECT_EQ(post(a), 5);
+    {
+        // Inside a caller's transaction the lines join it; its rollback takes them back with
+        // their stock (the numbers they had may stay unused).
+        TTransaction tr(Db());
+        EXPECT_EQ(post(a), 6);
+        EXPECT_EQ(post(b), 7);
+    }
+    EXPECT_EQ(StockOf("G1", "A1", 10), 95);
+    const double x = post(b), y = post(a);
+    EXPECT_NE(x, y);
+    EXPECT_GT(std::min(x, y), 5);
+    EXPECT_EQ(Count("Item_out", c), 7);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(DISTINCT "Contor_secundar") FROM "Item_out" WHERE "Contor" = ?)", {c}).toInt(), 7);
+    EXPECT_EQ(StockOf("G1", "A1", 10), 93);
+}
+
 TEST_P(DocumentServiceTest, IssueTakesTheRowOfItsSixFieldsElseTheFirstOfFour)
 {
     auto svc = Service();
