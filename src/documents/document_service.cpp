@@ -89,22 +89,22 @@ TDocumentService::TDocumentService(TDocumentService&&) noexcept = default;
 std::optional<DocHeader> TDocumentService::ReadHeader(double contor) const
 {
     const bool typed = m_policy.HasDocumentType;
-    QSqlQuery q = m_db.Exec(
+    const QVariantList r = m_db.FirstRow(
         QString(R"(SELECT "Contor", "Data_inregistrarii", "Numar", %1, "Data", "Client", "Explicatie", "Data_scadenta", %2
                    FROM %3 WHERE "Contor" = ?)")
             .arg(typed ? R"("Tip")" : "NULL", typed ? R"("Agent")" : "NULL", QuoteIdent(m_policy.HeaderTable)),
         {contor});
-    if (!q.next()) return std::nullopt;
+    if (r.isEmpty()) return std::nullopt;
     DocHeader h;
-    h.Contor = q.value(0).toDouble();
-    h.RegDate = toDate(q.value(1));
-    h.Number = optNum(q.value(2));
-    h.Tip = str(q.value(3));
-    h.Date = toDate(q.value(4));
-    h.Client = str(q.value(5));
-    h.Explicatie = str(q.value(6));
-    h.DueDate = toDate(q.value(7));
-    h.Agent = str(q.value(8));
+    h.Contor = r[0].toDouble();
+    h.RegDate = toDate(r[1]);
+    h.Number = optNum(r[2]);
+    h.Tip = str(r[3]);
+    h.Date = toDate(r[4]);
+    h.Client = str(r[5]);
+    h.Explicatie = str(r[6]);
+    h.DueDate = toDate(r[7]);
+    h.Agent = str(r[8]);
     return h;
 }
 
@@ -214,11 +214,11 @@ std::optional<double> TDocumentService::HeaderPayment(double contor) const
     if (m_policy.PaymentRule == TPaymentRule::None) return std::nullopt;
     auto h = ReadHeader(contor);
     if (!h) return std::nullopt;
-    QSqlQuery q = m_db.Exec(R"(SELECT "Suma" FROM "Clnpay" WHERE "Cod_client" = ? AND "Contor_document" = ?
-                               AND "Data_platii" = ? ORDER BY "Nrcrt" LIMIT 1)",
-                            {keyText(h->Client), contor, date(h->RegDate)});
-    if (!q.next()) return std::nullopt;
-    return q.value(0).toDouble();
+    const QVariantList r = m_db.FirstRow(R"(SELECT "Suma" FROM "Clnpay" WHERE "Cod_client" = ? AND "Contor_document" = ?
+                                              AND "Data_platii" = ? ORDER BY "Nrcrt" LIMIT 1)",
+                                         {keyText(h->Client), contor, date(h->RegDate)});
+    if (r.isEmpty()) return std::nullopt;
+    return r[0].toDouble();
 }
 
 int TDocumentService::LineCount(double contor) const
