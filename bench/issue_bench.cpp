@@ -6,9 +6,10 @@
 //
 // 1. Posting a 100-line invoice through the editor model (new document, each line typed and
 //    posted with its stock effect in its own transaction, kind "FCT" for a client, header
-//    with its payment) next to the bare statements, each prepared once: the header insert, 100 line
-//    inserts with 100 stock updates and the payment, all in one transaction, and again with
-//    one transaction per line as the editor commits them.
+//    with its payment) next to the bare statements, each prepared once and binding the values
+//    the editor writes: the header insert, 100 line inserts with 100 stock updates and the
+//    payment, all in one transaction, and again with one transaction per line as the editor
+//    commits them; and the editor inside one outer transaction.
 // 2. Opening the editor on the newest document (the newest own document, its header,
 //    payment and lines) on a small database and on one with [lines] lines: the time must
 //    not grow with the size.
@@ -90,36 +91,45 @@ double postThroughModel(TDatabase& db, const TSettings& s, bool oneTransaction =
     });
 }
 
+// The same rows written by plain prepared statements: every value the editor writes is
+// bound (a program posting any line binds its values), nothing is read back.
 double postBare(TDatabase& db, double contor, bool perLine)
 {
     return timeMs([&] {
         QSqlQuery h(db.Connection()), line(db.Connection()), stock(db.Connection()), pay(db.Connection());
         db.StartTransaction();
-        h.prepare(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Agent", "Client") VALUES (?, ?, 1, 'FCT', ?, 'AB', 'C1'))");
+        h.prepare(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Agent", "Client") VALUES (?, ?, ?, ?, ?, ?, ?))");
         line.prepare(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
-                        "Pret_achizitie", "Pret_vinzare", "TVA", "Cont_marfa") VALUES (?, ?, 'G1', 'GR', ?, 2, 10, 15, 5.7, '371'))");
-        stock.prepare(R"(UPDATE "Stoc" SET "Cantitate" = "Cantitate" - 2 WHERE "Cod_gestiune" = 'G1' AND "Cod_grupa" = 'GR'
-                         AND "Cod_articol" = ? AND "Pret_achizitie" = 10 AND "Lot" = '' AND "Agent" = '')");
-        pay.prepare(R"(INSERT INTO "Clnpay" ("Cod_client", "Contor_document", "Data_platii", "Suma") VALUES ('', ?, ?, 100))");
-        const QString d = db.IsSQLite() ? QStringLiteral("2026-03-10") : QStringLiteral("2026-03-10");
-        h.addBindValue(contor);
-        h.addBindValue(d);
-        h.addBindValue(d);
+                        "Pret_achizitie", "Pret_vinzare", "Pret_vz_echiv_USD", "TVA", "Cont_marfa", "Cont_cheltuieli",
+                        "Cont_TVA_Iesiri", "Cont_accize", "Acciza", "Cont_adaos", "Cont_venituri", "Lot", "Agent", "Cod_bare")
+                        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+        stock.prepare(R"(UPDATE "Stoc" SET "Cantitate" = "Cantitate" + ? WHERE "Cod_gestiune" = ? AND "Cod_grupa" = ?
+                         AND "Cod_articol" = ? AND "Pret_achizitie" = ? AND "Lot" = ? AND "Agent" = ?)");
+        pay.prepare(R"(INSERT INTO "Clnpay" ("Cod_client", "Contor_document", "Data_platii", "Suma") VALUES (?, ?, ?, ?))");
+        const QString d = QStringLiteral("2026-03-10");
+        const QVariant nullText(QMetaType(QMetaType::QString));
+        for (const QVariant& v : {QVariant(contor), QVariant(d), QVariant(1.0), QVariant(QStringLiteral("FCT")), QVariant(d),
+                                  QVariant(QStringLiteral("AB")), QVariant(QStringLiteral("C1"))})
+            h.addBindValue(v);
         if (!h.exec()) db.raiseError(h.lastError(), "header");
         if (perLine) db.Commit();
         for (int i = 0; i < kLines; ++i) {
             if (perLine) db.StartTransaction();
-            line.addBindValue(contor);
-            line.addBindValue(double(i + 1));
-            line.addBindValue(art(i));
+            for (const QVariant& v : {QVariant(contor), QVariant(double(i + 1)), QVariant(QStringLiteral("G1")),
+                                      QVariant(QStringLiteral("GR")), QVariant(art(i)), QVariant(2.0), QVariant(10.0),
+                                      QVariant(15.0), QVariant(0.0), QVariant(5.7), QVariant(QStringLiteral("371")), nullText,
+                                      nullText, nullText, QVariant(0.0), nullText, nullText, nullText, nullText, nullText})
+                line.addBindValue(v);
             if (!line.exec()) db.raiseError(line.lastError(), "line");
-            stock.addBindValue(art(i));
+            for (const QVariant& v : {QVariant(-2.0), QVariant(QStringLiteral("G1")), QVariant(QStringLiteral("GR")),
+                                      QVariant(art(i)), QVariant(10.0), QVariant(QString("")), QVariant(QString(""))})
+                stock.addBindValue(v);
             if (!stock.exec()) db.raiseError(stock.lastError(), "stock");
             if (perLine) db.Commit();
         }
         if (perLine) db.StartTransaction();
-        pay.addBindValue(contor);
-        pay.addBindValue(d);
+        for (const QVariant& v : {QVariant(QStringLiteral("C1")), QVariant(contor), QVariant(d), QVariant(100.0)})
+            pay.addBindValue(v);
         pay.exec();
         db.Commit();
     });
