@@ -817,6 +817,16 @@ QSqlQuery* TDatabase::ReadCachedRaw(const QString& sql, const QVariantList& para
     return execCached(sql, params, TStatementKind::Read);
 }
 
+// The text Qt's SQLite driver binds for a value that is neither a number nor bytes.
+static QString sqliteText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    default: return v.toString();
+    }
+}
+
 // One row read straight through SQLite's own statement, kept by its text. Qt's result
 // describes every column again at every run (names, declared types, fields), which costs
 // several times the read itself on a short keyed read. Values are bound as bindAll binds
@@ -824,7 +834,7 @@ QSqlQuery* TDatabase::ReadCachedRaw(const QString& sql, const QVariantList& para
 QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& params)
 {
     if (m_main) return m_main->sqliteFirstRow(sql, params);
-    Connection();  // throws when closed
+    if (!m_conn || !m_conn->open) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name));
     TConnectionShared& c = *m_conn;
     if (!c.handle) {
         const QVariant h = Connection().driver()->handle();
@@ -860,37 +870,24 @@ QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& p
     for (int i = 0; i < params.size(); ++i) {
         const QVariant v = BindableValue(params[i], true);
         int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(stmt, i + 1);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Double: rc = sqlite3_bind_double(stmt, i + 1, v.toDouble()); break;
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort: rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong()); break;
-            case QMetaType::QDateTime: {
-                const QString t = v.toDateTime().toString(Qt::ISODateWithMs);
-                rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QTime: {
-                const QString t = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
-                rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString t = v.toString();
-                rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
-                break;
-            }
-            }
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType: rc = sqlite3_bind_null(stmt, i + 1); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(stmt, i + 1, v.toDouble()); break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort: rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString t = sqliteText(v);
+            rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
+            break;
+        }
         }
         if (rc != SQLITE_OK) fail(rc);
     }
