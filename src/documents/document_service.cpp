@@ -77,7 +77,12 @@ LineValues DocLine::Values() const
 
 TDocumentService::TDocumentService(TDatabase& db, DocPolicy policy, const TSettings& settings, TLoggedUser user,
                                    QDate today)
-    : m_db(db), m_policy(std::move(policy)), m_settings(settings), m_user(std::move(user)), m_today(today)
+    : m_db(db),
+      m_policy(std::move(policy)),
+      m_settings(settings),
+      m_user(std::move(user)),
+      m_today(today),
+      m_lines(db, m_policy.LineTable)
 {
 }
 
@@ -226,35 +231,6 @@ int TDocumentService::LineCount(double contor) const
     return m_db.Scalar(QString(R"(SELECT COUNT(*) FROM %1 WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.LineTable)),
                        {contor})
         .toInt();
-}
-
-double TDocumentService::nextLineNumber(double contor) const
-{
-    return m_db
-        .Scalar(QString(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM %1 WHERE "Contor" = ?)")
-                    .arg(QuoteIdent(m_policy.LineTable)),
-                {contor})
-        .toDouble();
-}
-
-double TDocumentService::insertNewLine(const QString& sql, QVariantList values, double contor)
-{
-    // Lines typed one after another take the next number without reading it: the number
-    // after the one this service gave last. A number another program took meanwhile inserts
-    // nothing (on PostgreSQL after waiting for that program's transaction to end), and the
-    // largest of the document plus one is read and tried.
-    double n = (m_lastLineContor == contor && m_lastLineNumber > 0) ? m_lastLineNumber + 1 : nextLineNumber(contor);
-    values.prepend(n);
-    values.prepend(contor);
-    for (int attempt = 0;; ++attempt) {
-        if (m_db.Exec(sql, values).numRowsAffected() > 0) break;
-        if (attempt == 100) throw EDatabaseError(DbMsg::TransactionFailed);
-        n = nextLineNumber(contor);
-        values[1] = n;
-    }
-    m_lastLineContor = contor;
-    m_lastLineNumber = n;
-    return n;
 }
 
 TOutcome TDocumentService::checkRights(double contor) const
@@ -451,7 +427,7 @@ TOutcome TDocumentService::MarkPaid(const DocHeader& header)
 
 TOutcome TDocumentService::DeleteDocument(double contor)
 {
-    if (contor == m_lastLineContor) m_lastLineNumber = 0;
+    m_lines.Forget(contor);
     TTransaction tr(m_db);
     if (auto o = checkRights(contor); !o) return o;
     const auto stored = ReadHeader(contor);
@@ -514,12 +490,7 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
     // A new line joins the caller's transaction without a savepoint: its one stock call
     // refuses before writing anything. A stored line gives back what it took before taking
     // again, and the taking may still be refused: it keeps its savepoint.
-    std::optional<TTransaction> own;
-    std::optional<TJoinTransaction> joined;
-    if (line.ContorSec == 0)
-        joined.emplace(m_db);
-    else
-        own.emplace(m_db);
+    TJoinTransaction tr(m_db, line.ContorSec != 0);
     if (auto o = checkRights(line.Contor); !o) {
         r.Outcome = o;
         return r;
@@ -572,10 +543,12 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                          WHERE "Contor" = ? AND "Contor_secundar" = ?)",
                       v);
         } else {
-            line.ContorSec = insertNewLine(QString(R"(INSERT INTO "Item_out" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
-                                                      ?, ?, ?, ?, ?, ?, ?) ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING)")
-                                                   .arg(kLineColumns),
-                                               v, line.Contor);
+            v.prepend(0.0);
+            v.prepend(line.Contor);
+            line.ContorSec = m_lines.Insert(QString(R"(INSERT INTO "Item_out" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
+                                                       ?, ?, ?, ?, ?, ?, ?) ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING)")
+                                                .arg(kLineColumns),
+                                            v, 1, line.Contor);
         }
     } else {
         QVariantList v{text(line.Warehouse), text(line.Group), text(line.Article), num(line.Qty),
@@ -592,23 +565,24 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
                           .arg(table),
                       v);
         } else {
-            line.ContorSec = insertNewLine(QString(R"(INSERT INTO %1 ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa",
-                                                      "Cod_articol", "Cantitate", "Pret_achizitie", "Pret_vinzare",
-                                                      "Pret_vz_echiv_USD", "TVA") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
-                                                      ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING)")
-                                                   .arg(table),
-                                               v, line.Contor);
+            v.prepend(0.0);
+            v.prepend(line.Contor);
+            line.ContorSec = m_lines.Insert(QString(R"(INSERT INTO %1 ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa",
+                                                       "Cod_articol", "Cantitate", "Pret_achizitie", "Pret_vinzare",
+                                                       "Pret_vz_echiv_USD", "TVA") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+                                                       ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING)")
+                                                .arg(table),
+                                            v, 1, line.Contor);
         }
     }
-    if (own) own->Commit();
-    if (joined) joined->Commit();
+    tr.Commit();
     return r;
 }
 
 TOutcome TDocumentService::DeleteLine(double contor, double contorSec)
 {
     // A number freed at the end is given again, as the largest plus one would give it.
-    if (contor == m_lastLineContor) m_lastLineNumber = 0;
+    m_lines.Forget(contor);
     TTransaction tr(m_db);
     if (auto o = checkRights(contor); !o) return o;
     if (m_policy.MovesStock) {

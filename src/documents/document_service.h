@@ -11,6 +11,7 @@
 #include "documents/doc_outcome.h"
 #include "documents/doc_policy.h"
 #include "documents/doc_taxes.h"
+#include "documents/line_numbers.h"
 #include "frame/defaults.h"
 #include "frame/users.h"
 
@@ -153,9 +154,6 @@ public:
 
 private:
     TOutcome checkRights(double contor) const;
-    double nextLineNumber(double contor) const;
-    // Inserts a new line (`values` without the document and line numbers) and numbers it.
-    double insertNewLine(const QString& sql, QVariantList values, double contor);
     // One stock call of a line. A return that would take a stock row holding a positive
     // quantity below zero is refused with what the row holds: nothing is split.
     std::optional<TRefusal> applyStock(TStockService& stock, const TStockRule& rule, const TStockCall& call) const;
@@ -170,7 +168,5 @@ private:
     const TSettings& m_settings;
     TLoggedUser m_user;
     QDate m_today;
-    // The document this service last added a line to and that line's number.
-    double m_lastLineContor = 0;
-    double m_lastLineNumber = 0;
+    TLineNumbers m_lines;
 };

@@ -106,7 +106,7 @@ TOutcome CheckReceiptLine(const ReceiptLine& l)
 }
 
 TReceiptService::TReceiptService(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today)
-    : m_db(db), m_settings(settings), m_user(std::move(user)), m_today(today)
+    : m_db(db), m_settings(settings), m_user(std::move(user)), m_today(today), m_lines(db, QStringLiteral("Item_in"))
 {
 }
 
@@ -153,11 +153,7 @@ int TReceiptService::LineCount(double contor) const
     return m_db.Scalar(R"(SELECT COUNT(*) FROM "Item_in" WHERE "Contor" = ?)", {contor}).toInt();
 }
 
-double TReceiptService::NextLineCounter(double contor) const
-{
-    return m_db.Scalar(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM "Item_in" WHERE "Contor" = ?)", {contor})
-        .toDouble();
-}
+double TReceiptService::NextLineCounter(double contor) const { return m_lines.Next(contor); }
 
 bool TReceiptService::OrderExists(double order) const
 {
@@ -229,6 +225,7 @@ void TReceiptService::reverseLine(const ReceiptLine& stored)
 
 TOutcome TReceiptService::DeleteDocument(double contor)
 {
+    m_lines.Forget(contor);
     TJoinTransaction tr(m_db);
     for (const ReceiptLine& l : ReadLines(contor)) reverseLine(l);
     m_db.Exec(R"(DELETE FROM "Item_in" WHERE "Contor" = ?)", {contor});
@@ -367,36 +364,11 @@ void TReceiptService::insertLine(ReceiptLine& line)
         R"(INSERT INTO "Item_in" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Lot", "Cantitate",
            "Pret_achizitie_valuta", "Valuta", "Pret_achizitie_lei", "Pret_echiv_USD", "TVA", "Cont_marfa",
            "Cont_TVA_Intrari", "Agent", "Contor_Com", "Serii", "Cod_bare", "Contor", "Contor_secundar")
-           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)%2)");
+           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+           ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING)");
     QVariantList v = lineValues(line);
-    v << line.Contor;
-    if (m_db.IsSQLite()) {
-        // Writers hold the whole database until their transaction ends, so a number read
-        // apart is still free at the insert (a number asked for was just found free); the
-        // read and a plain insert cost less here than an insert reading its own table.
-        if (line.ContorSec == 0) line.ContorSec = NextLineCounter(line.Contor);
-        v << line.ContorSec;
-        static const QString plain = insert.arg(QStringLiteral("?"), QString());
-        m_db.Exec(plain, v);
-        return;
-    }
-    // The number is drawn in the insert itself (one round trip, no lock): the one asked for
-    // when it is free, else the largest of the document plus one. A number another program
-    // took meanwhile inserts nothing (no error, so the caller's transaction stays sound):
-    // the insert waits for that program's transaction to end, and the next is tried.
-    static const QString drawing = insert.arg(
-        QStringLiteral(R"(COALESCE(?, (SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM "Item_in" WHERE "Contor" = ?)))"),
-        QStringLiteral(R"( ON CONFLICT ("Contor", "Contor_secundar") DO NOTHING RETURNING "Contor_secundar")"));
-    v << (line.ContorSec != 0 ? QVariant(line.ContorSec) : QVariant(QMetaType(QMetaType::Double))) << line.Contor;
-    for (int attempt = 0;; ++attempt) {
-        const QVariant n = m_db.Scalar(drawing, v);
-        if (n.isValid()) {
-            line.ContorSec = n.toDouble();
-            return;
-        }
-        if (attempt == 100) throw EDatabaseError(DbMsg::TransactionFailed);
-        v[v.size() - 2] = QVariant(QMetaType(QMetaType::Double));
-    }
+    v << line.Contor << 0.0;
+    line.ContorSec = m_lines.Insert(insert, v, int(v.size()) - 1, line.Contor, line.ContorSec);
 }
 
 ReceiptLinePostResult TReceiptService::PostLine(const ReceiptLine& input)
@@ -442,6 +414,7 @@ ReceiptLinePostResult TReceiptService::PostLine(const ReceiptLine& input)
 
 TOutcome TReceiptService::DeleteLine(double contor, double contorSec)
 {
+    m_lines.Forget(contor);
     TJoinTransaction tr(m_db);
     const auto stored = ReadLine(contor, contorSec);
     if (!stored) return TOutcome::Success();

@@ -14,6 +14,7 @@
 // change like a change of warehouse or price (the old order gets its quantity back).
 #include "documents/doc_checks.h"
 #include "documents/doc_outcome.h"
+#include "documents/line_numbers.h"
 #include "documents/stock_service.h"
 #include "frame/defaults.h"
 #include "frame/users.h"
@@ -163,4 +164,5 @@ private:
     const TSettings& m_settings;
     TLoggedUser m_user;
     QDate m_today;
+    TLineNumbers m_lines;
 };

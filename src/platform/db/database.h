@@ -237,14 +237,15 @@ private:
     bool m_done = false;
 };
 
-// Joins the transaction in progress without a savepoint, or runs its own when there is none.
-// For work that refuses only before its first write: a failed statement is then the
-// caller's to roll back with the rest of its transaction.
+// Joins the transaction in progress without a savepoint, or runs its own when there is none
+// (or when `savepoint` asks for one inside the caller's). Without a savepoint, for work that
+// refuses only before its first write: a failed statement is then the caller's to roll back
+// with the rest of its transaction.
 class TJoinTransaction {
 public:
-    explicit TJoinTransaction(TDatabase& db)
+    explicit TJoinTransaction(TDatabase& db, bool savepoint = false)
     {
-        if (!db.InTransaction()) m_tr.emplace(db);
+        if (savepoint || !db.InTransaction()) m_tr.emplace(db);
     }
     void Commit()
     {
