@@ -334,16 +334,19 @@ void TDocumentService::writePayment(const DocHeader& stored, const DocHeader& he
               {keyText(header.Client), header.Contor, date(header.RegDate), d.Amount});
 }
 
-TOutcome TDocumentService::PostHeader(const DocHeader& header, const PaidInput& paid)
+TOutcome TDocumentService::PostHeader(const DocHeader& typed, const PaidInput& paid, bool numberFromKind)
 {
     TTransaction tr(m_db);
-    if (auto o = checkRights(header.Contor); !o) return o;
-    HeaderValues v{header.RegDate, header.Number, header.Date, header.Tip, header.Client, header.DueDate,
-                   LineCount(header.Contor)};
+    if (auto o = checkRights(typed.Contor); !o) return o;
+    HeaderValues v{typed.RegDate, typed.Number, typed.Date, typed.Tip, typed.Client, typed.DueDate,
+                   LineCount(typed.Contor)};
     if (auto o = CheckHeader(v); !o) return o;
-    if (!header.Client.isEmpty() && !ClientExists(header.Client))
-        return TOutcome::Refused(DocMsg::ClientNotInCatalog(header.Client), DocField::Client);
-    const auto stored = ReadHeader(header.Contor);
+    if (!typed.Client.isEmpty() && !ClientExists(typed.Client))
+        return TOutcome::Refused(DocMsg::ClientNotInCatalog(typed.Client), DocField::Client);
+    const auto stored = ReadHeader(typed.Contor);
+    DocHeader header = typed;
+    if (stored && m_policy.HasDocumentType && stored->Tip != header.Tip)
+        if (auto o = applyKindChange(*stored, header, numberFromKind); !o) return o;
     const QString table = QuoteIdent(m_policy.HeaderTable);
     if (m_policy.HasDocumentType) {
         const QString sql = QString(R"(UPDATE %1 SET "Data_inregistrarii" = ?, "Numar" = ?, "Tip" = ?, "Data" = ?,
@@ -379,12 +382,28 @@ TOutcome TDocumentService::PostHeader(const DocHeader& header, const PaidInput& 
     return TOutcome::Success();
 }
 
+TOutcome TDocumentService::applyKindChange(const DocHeader& stored, DocHeader& header, bool numberFromKind)
+{
+    // The payment row follows the new kind through writePayment; here the series rows.
+    const TypeChangeActions a = DecideTypeChange(m_policy, stored.Tip, header.Tip, stored.DueDate.isValid());
+    if (a.DeleteSeriesRow) m_db.Exec(R"(DELETE FROM "Cfser" WHERE "Contor" = ?)", {header.Contor});
+    if (!a.DrawFiscalReceiptNumber && !a.DrawInvoiceNumber) return TOutcome::Success();
+    std::optional<double> n;
+    TOutcome refused;
+    QStringList notes;  // the warnings were shown when the kind was chosen
+    if (drawSeries(a.DrawInvoiceNumber ? "Fctser" : "Cfser", header.Contor, n, notes, refused)) {
+        if (numberFromKind) header.Number = n;
+    } else if (numberFromKind) {
+        return refused;
+    }
+    return TOutcome::Success();
+}
+
 TypeChangeResult TDocumentService::SetType(const DocHeader& header, const QString& newTip)
 {
     TypeChangeResult r;
     r.Number = header.Number;
     r.DueDate = header.DueDate;
-    TTransaction tr(m_db);
     if (auto o = checkRights(header.Contor); !o) {
         r.Outcome = o;
         return r;
@@ -392,24 +411,18 @@ TypeChangeResult TDocumentService::SetType(const DocHeader& header, const QStrin
     const TypeChangeActions a = DecideTypeChange(m_policy, header.Tip, newTip, header.DueDate.isValid());
     if (a.ClearDueDate) r.DueDate = QDate();
     if (a.DueDateFromRegDate) r.DueDate = header.RegDate;
-    if (a.DeletePayment) {
-        const auto stored = ReadHeader(header.Contor);
-        const DocHeader& own = stored ? *stored : header;
-        m_db.Exec(R"(DELETE FROM "Clnpay" WHERE "Nrcrt" IN (SELECT MIN("Nrcrt") FROM "Clnpay" WHERE "Cod_client" = ?
-                     AND "Contor_document" = ? AND "Data_platii" = ?) AND "Contor_document" = ?)",
-                  {keyText(own.Client), own.Contor, date(own.RegDate), own.Contor});
-    }
-    if (a.DeleteSeriesRow) m_db.Exec(R"(DELETE FROM "Cfser" WHERE "Contor" = ?)", {header.Contor});
     if (a.NumberToZero) r.Number = 0.0;
     if (a.DrawFiscalReceiptNumber || a.DrawInvoiceNumber) {
-        std::optional<double> n;
-        TOutcome refused;
-        if (drawSeries(a.DrawInvoiceNumber ? "Fctser" : "Cfser", header.Contor, n, r.Notes, refused))
-            r.Number = n;
-        else
-            r.Notes << refused.Message();
+        const TSeriesNumber n = a.DrawInvoiceNumber ? PeekInvoiceNumber(m_db, m_settings, header.Contor)
+                                                    : PeekFiscalReceiptNumber(m_db, m_settings, header.Contor);
+        if (!n.Warning.isEmpty()) r.Notes << n.Warning;
+        if (n.Ok) {
+            r.Number = n.Number;
+            r.NumberFromKind = true;
+        } else {
+            r.Notes << n.Message;
+        }
     }
-    tr.Commit();
     return r;
 }
 
@@ -433,10 +446,11 @@ TOutcome TDocumentService::DeleteDocument(double contor)
     const auto stored = ReadHeader(contor);
     if (m_policy.PaymentRule != TPaymentRule::None && stored) {
         // Payments other than the header's own row are kept by the payments view; a
-        // document that has them is not deleted.
-        const int foreign = m_db.Scalar(R"(SELECT COUNT(*) FROM "Clnpay" WHERE "Contor_document" = ? AND "Nrcrt" NOT IN
-                                           (SELECT MIN("Nrcrt") FROM "Clnpay" WHERE "Cod_client" = ?
-                                            AND "Contor_document" = ? AND "Data_platii" = ?))",
+        // document that has them is not deleted. A document without its own row (an
+        // invoice with nothing paid at once) has only such payments.
+        const int foreign = m_db.Scalar(R"(SELECT COUNT(*) FROM "Clnpay" WHERE "Contor_document" = ? AND "Nrcrt" <>
+                                           COALESCE((SELECT MIN("Nrcrt") FROM "Clnpay" WHERE "Cod_client" = ?
+                                            AND "Contor_document" = ? AND "Data_platii" = ?), -1))",
                                         {contor, keyText(stored->Client), contor, date(stored->RegDate)})
                                 .toInt();
         if (foreign > 0) return TOutcome::Refused(DocMsg::HasForeignPayments);

@@ -81,6 +81,7 @@ struct NewDocResult {
 struct TypeChangeResult {
     TOutcome Outcome;
     std::optional<double> Number;  // the header's new number
+    bool NumberFromKind = false;   // `Number` is the series number the kind would draw now
     QDate DueDate;                 // the header's new due date
     QStringList Notes;
 };
@@ -122,10 +123,16 @@ public:
     // header: registration date and date `regDate`, the user's initials as agent.
     NewDocResult NewDocument(const QDate& regDate);
     // The header checks in order, the client check, the rights check, then the header and
-    // its payment row (by the policy's payment rule).
-    TOutcome PostHeader(const DocHeader& header, const PaidInput& paid);
-    // What choosing a kind does to the side tables (payment, series); the header's new
-    // number and due date come back for the window to hold until the header is posted.
+    // its payment row (by the policy's payment rule). When the kind differs from the stored
+    // one, the kind's effects on the series rows go in the same transaction: the
+    // fiscal-receipt row of a former "CHI" is dropped and the new kind's number drawn;
+    // with `numberFromKind` (the number shown is the one the kind change proposed) the
+    // header takes the number drawn, and a series that gives none refuses the post.
+    TOutcome PostHeader(const DocHeader& header, const PaidInput& paid, bool numberFromKind = false);
+    // What choosing a kind will do: the header's new number (the document's stored series
+    // number, or the one the series would give now) and due date, for the window to hold
+    // until the header is posted. Nothing is written: a change that is not saved leaves the
+    // numbers as they were.
     TypeChangeResult SetType(const DocHeader& header, const QString& newTip);
     // Records the document as paid in full now (the totals question answered Yes).
     TOutcome MarkPaid(const DocHeader& header);
@@ -159,6 +166,8 @@ private:
     std::optional<TRefusal> applyStock(TStockService& stock, const TStockRule& rule, const TStockCall& call) const;
     std::optional<TRefusal> refusalOf(const TStockOutcome& outcome, const TStockCall& call) const;
     LineTaxes taxesFor(const DocLine& line, const QString& tip, const CatalogArticle* article) const;
+    // The series effects of a kind change, inside the header's transaction.
+    TOutcome applyKindChange(const DocHeader& stored, DocHeader& header, bool numberFromKind);
     void writePayment(const DocHeader& stored, const DocHeader& header, const PaidInput& paid, double value);
     bool drawSeries(const QString& table, double contor, std::optional<double>& number, QStringList& notes,
                     TOutcome& outcome);

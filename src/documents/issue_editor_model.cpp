@@ -114,6 +114,7 @@ TOutcome TIssueEditorModel::Load(double contor)
     m_header = h;
     m_isNew = false;
     m_headerModified = false;
+    m_numberFromKind = false;
     m_lineEditing = false;
     const auto paid = m_svc.HeaderPayment(contor);
     m_paid = PaidInput{paid.has_value(), paid.value_or(0), false};
@@ -126,6 +127,7 @@ void TIssueEditorModel::Clear()
     m_header.reset();
     m_isNew = false;
     m_headerModified = false;
+    m_numberFromKind = false;
     m_lineEditing = false;
     m_lines.clear();
     m_paid = {};
@@ -147,6 +149,7 @@ TOutcome TIssueEditorModel::NewDocument()
     m_header = r.Header;
     m_isNew = true;
     m_headerModified = false;
+    m_numberFromKind = false;
     m_paid = {};
     m_lineEditing = false;
     m_lines.clear();
@@ -162,9 +165,13 @@ TOutcome TIssueEditorModel::PostHeader()
             ask(DocMsg::PaidAboveTotal(m_paid.Amount, total), mtConfirmation, mbOKCancel) != mrOk)
             return TOutcome::Refused({}, DocField::Paid);
     }
-    if (auto o = m_svc.PostHeader(*m_header, m_paid); !o) return o;
+    if (auto o = m_svc.PostHeader(*m_header, m_paid, m_numberFromKind); !o) return o;
+    // A kind change drew its number with the header: show the one stored.
+    if (m_numberFromKind)
+        if (const auto stored = m_svc.ReadHeader(m_header->Contor)) m_header->Number = stored->Number;
     m_isNew = false;
     m_headerModified = false;
+    m_numberFromKind = false;
     m_paid.MarkedPaid = false;
     const auto paid = m_svc.HeaderPayment(m_header->Contor);
     m_paid = PaidInput{paid.has_value(), paid.value_or(0), false};
@@ -225,6 +232,7 @@ TOutcome TIssueEditorModel::SetNumber(std::optional<double> n)
 {
     if (auto o = BeginHeaderEdit(); !o) return o;
     m_header->Number = n;
+    m_numberFromKind = false;
     m_headerModified = true;
     return TOutcome::Success();
 }
@@ -256,6 +264,7 @@ TOutcome TIssueEditorModel::SetType(const QString& tipText)
     const TypeChangeActions a = DecideTypeChange(Policy(), m_header->Tip, tip, m_header->DueDate.isValid());
     m_header->Tip = tip;
     m_header->Number = r.Number;
+    m_numberFromKind = r.NumberFromKind;
     m_header->DueDate = r.DueDate;
     if (a.DeletePayment) m_paid = {};
     m_headerModified = true;

@@ -201,6 +201,7 @@ private:
     std::optional<DocHeader> m_header;
     bool m_isNew = false;
     bool m_headerModified = false;
+    bool m_numberFromKind = false;  // the number shown is the one the kind change proposed
     PaidInput m_paid;
     std::vector<DocLine> m_lines;
 

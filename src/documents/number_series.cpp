@@ -48,6 +48,46 @@ bool storedNumber(TDatabase& db, const TSeriesDef& d, const QVariantList& key, c
     return true;
 }
 
+// The next number of the series as the table stands: false, with `out.Message`, when the
+// series is exhausted or its largest number cannot be read. Other database failures are
+// the caller's.
+bool nextNumber(TDatabase& db, const TSeriesDef& d, TSeriesNumber& out)
+{
+    const QString table = QuoteIdent(d.Table);
+    out.Serie = d.Serie;
+    if (!db.Scalar("SELECT 1 FROM " + table + " LIMIT 1").isValid()) {
+        out.Number = d.First;
+        return true;
+    }
+    QVariant max;
+    try {
+        if (!d.HasSeries)
+            max = db.Scalar("SELECT MAX(\"Numar\") FROM " + table);
+        else if (d.Serie.isEmpty())
+            max = db.Scalar("SELECT MAX(\"Number\") FROM " + table + " WHERE " + BlankCondition("\"Serie\""));
+        else
+            max = db.Scalar("SELECT MAX(\"Number\") FROM " + table + " WHERE \"Serie\" = ?", {d.Serie});
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EDatabaseError& e) {
+        out.Message = d.MaxFailure + engineText(e) + ">";
+        out.IsError = true;
+        return false;
+    }
+    const double n = max.isNull() ? 0 : max.toDouble();
+    if (n < d.First) {
+        out.Number = d.First;
+    } else if (d.HasSeries && n >= d.Last) {
+        out.Message = d.Exhausted;
+        return false;
+    } else {
+        if (d.HasSeries && d.Last - 100 < n)
+            out.Warning = d.RemainingBefore + FloatToStrFixed(d.Last - n, 0) + d.RemainingAfter;
+        out.Number = n + 1;
+    }
+    return true;
+}
+
 TSeriesNumber drawNumber(TDatabase& db, const TSeriesDef& d, const QVariantList& key, const QString& keyWhere,
                          const QString& insertSql, const std::function<QVariantList(const TSeriesNumber&)>& insertParams)
 {
@@ -74,37 +114,7 @@ TSeriesNumber drawNumber(TDatabase& db, const TSeriesDef& d, const QVariantList&
                 tr.Commit();
                 return out;
             }
-            const QString table = QuoteIdent(d.Table);
-            const bool empty = !db.Scalar("SELECT 1 FROM " + table + " LIMIT 1").isValid();
-            out.Serie = d.Serie;
-            if (empty) {
-                out.Number = d.First;
-            } else {
-                QVariant max;
-                try {
-                    if (!d.HasSeries)
-                        max = db.Scalar("SELECT MAX(\"Numar\") FROM " + table);
-                    else if (d.Serie.isEmpty())
-                        max = db.Scalar("SELECT MAX(\"Number\") FROM " + table + " WHERE " + BlankCondition("\"Serie\""));
-                    else
-                        max = db.Scalar("SELECT MAX(\"Number\") FROM " + table + " WHERE \"Serie\" = ?", {d.Serie});
-                } catch (const EDatabaseError& e) {
-                    out.Message = d.MaxFailure + engineText(e) + ">";
-                    out.IsError = true;
-                    return out;
-                }
-                const double n = max.isNull() ? 0 : max.toDouble();
-                if (n < d.First) {
-                    out.Number = d.First;
-                } else if (d.HasSeries && n >= d.Last) {
-                    out.Message = d.Exhausted;
-                    return out;
-                } else {
-                    if (d.HasSeries && d.Last - 100 < n)
-                        out.Warning = d.RemainingBefore + FloatToStrFixed(d.Last - n, 0) + d.RemainingAfter;
-                    out.Number = n + 1;
-                }
-            }
+            if (!nextNumber(db, d, out)) return out;
             saving = true;
             db.Exec(insertSql, insertParams(out));
             tr.Commit();
@@ -122,6 +132,23 @@ TSeriesNumber drawNumber(TDatabase& db, const TSeriesDef& d, const QVariantList&
     }
 }
 
+// The stored number, else the one the series would give now; nothing is written.
+TSeriesNumber peekNumber(TDatabase& db, const TSeriesDef& d, double contor)
+{
+    TSeriesNumber out;
+    try {
+        if (storedNumber(db, d, {contor}, "\"Contor\" = ?", out)) return out;
+        out.Ok = nextNumber(db, d, out);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EDatabaseError& e) {
+        out = {};
+        out.IsError = true;
+        out.Message = d.QueryFailure + engineText(e) + ">";
+    }
+    return out;
+}
+
 TSeriesNumber seriesNumber(TDatabase& db, const TSeriesDef& d, double contor)
 {
     const QString insert = "INSERT INTO " + QuoteIdent(d.Table) + " (\"Contor\", \"Serie\", \"Number\") VALUES (?, ?, ?)";
@@ -130,28 +157,46 @@ TSeriesNumber seriesNumber(TDatabase& db, const TSeriesDef& d, double contor)
     });
 }
 
+TSeriesDef invoiceSeries(const TSettings& s)
+{
+    return TSeriesDef{"Fctser", 0x47500201, s.InvoiceSeries, s.InvoiceFirstNumber, s.InvoiceLastNumber, true,
+                      "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de factura!\n<",
+                      "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de factura!\n<",
+                      "Actuala serie de numere de factura s-a epuizat!",
+                      "Mai puteti emite ", " facturi pina la epuizarea seriei!",
+                      "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de factura!\n<"};
+}
+
+TSeriesDef fiscalReceiptSeries(const TSettings& s)
+{
+    return TSeriesDef{"Cfser", 0x47500202, s.FiscalReceiptSeries, s.FiscalReceiptFirstNumber, s.FiscalReceiptLastNumber, true,
+                      "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de chitanta fiscala!\n<",
+                      "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de chitanta fiscala!\n<",
+                      "Actuala serie de numere de chitanta fiscala s-a epuizat!",
+                      "Mai puteti emite ", " chitante fiscale pîna la epuizarea seriei !",
+                      "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de chitanta fiscala!\n<"};
+}
+
 }  // namespace
 
 TSeriesNumber NextInvoiceNumber(TDatabase& db, const TSettings& s, double contor)
 {
-    const TSeriesDef d{"Fctser", 0x47500201, s.InvoiceSeries, s.InvoiceFirstNumber, s.InvoiceLastNumber, true,
-                       "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de factura!\n<",
-                       "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de factura!\n<",
-                       "Actuala serie de numere de factura s-a epuizat!",
-                       "Mai puteti emite ", " facturi pina la epuizarea seriei!",
-                       "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de factura!\n<"};
-    return seriesNumber(db, d, contor);
+    return seriesNumber(db, invoiceSeries(s), contor);
 }
 
 TSeriesNumber NextFiscalReceiptNumber(TDatabase& db, const TSettings& s, double contor)
 {
-    const TSeriesDef d{"Cfser", 0x47500202, s.FiscalReceiptSeries, s.FiscalReceiptFirstNumber, s.FiscalReceiptLastNumber, true,
-                       "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de chitanta fiscala!\n<",
-                       "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de chitanta fiscala!\n<",
-                       "Actuala serie de numere de chitanta fiscala s-a epuizat!",
-                       "Mai puteti emite ", " chitante fiscale pîna la epuizarea seriei !",
-                       "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de chitanta fiscala!\n<"};
-    return seriesNumber(db, d, contor);
+    return seriesNumber(db, fiscalReceiptSeries(s), contor);
+}
+
+TSeriesNumber PeekInvoiceNumber(TDatabase& db, const TSettings& s, double contor)
+{
+    return peekNumber(db, invoiceSeries(s), contor);
+}
+
+TSeriesNumber PeekFiscalReceiptNumber(TDatabase& db, const TSettings& s, double contor)
+{
+    return peekNumber(db, fiscalReceiptSeries(s), contor);
 }
 
 TSeriesNumber NextDispatchNoteNumber(TDatabase& db, const TSettings& s, double contor)

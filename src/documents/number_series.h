@@ -28,6 +28,10 @@ struct TSeriesNumber {
 // or the next one of the series, stored for it.
 TSeriesNumber NextInvoiceNumber(TDatabase& db, const TSettings& settings, double contor);
 TSeriesNumber NextFiscalReceiptNumber(TDatabase& db, const TSettings& settings, double contor);
+// What the invoice and fiscal-receipt routines would give the document now, without storing
+// anything (a window shows it until the document is saved, when the number is drawn).
+TSeriesNumber PeekInvoiceNumber(TDatabase& db, const TSettings& settings, double contor);
+TSeriesNumber PeekFiscalReceiptNumber(TDatabase& db, const TSettings& settings, double contor);
 TSeriesNumber NextDispatchNoteNumber(TDatabase& db, const TSettings& settings, double contor);
 // Cash receipts: one number per document and payment date, counted over all receipts,
 // no upper limit.

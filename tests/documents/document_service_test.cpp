@@ -314,25 +314,100 @@ TEST_P(DocumentServiceTest, KindChanges)
     ASSERT_TRUE(svc.PostHeader(h, {}).Ok());
     ASSERT_EQ(svc.HeaderPayment(h.Contor), 119.0);
 
-    // To "FCT": an invoice number, the fiscal row dropped, the due date from the registration date.
+    // Choosing "FCT" proposes an invoice number and the due date, and writes nothing.
     TypeChangeResult t = svc.SetType(h, "FCT");
     EXPECT_EQ(t.Number, 100.0);
+    EXPECT_TRUE(t.NumberFromKind);
     EXPECT_EQ(t.DueDate, Today);
+    EXPECT_EQ(Count("Cfser", h.Contor), 1);
+    EXPECT_EQ(Count("Fctser", h.Contor), 0);
+    EXPECT_EQ(svc.ReadHeader(h.Contor)->Tip, "CHI");
+
+    // Saved: the fiscal row goes and the invoice number is drawn with the header; the
+    // payment follows the invoice's rule (only what was typed).
+    DocHeader inv = h;
+    inv.Tip = "FCT";
+    inv.Number = t.Number;
+    inv.DueDate = t.DueDate;
+    ASSERT_TRUE(svc.PostHeader(inv, {}, t.NumberFromKind).Ok());
     EXPECT_EQ(Count("Cfser", h.Contor), 0);
     EXPECT_EQ(Count("Fctser", h.Contor), 1);
-    EXPECT_EQ(svc.SetType(h, "FCT").Number, 100.0);  // the same number again
-
-    // To "EXT": number 0, due date cleared, payment row gone.
-    h.Tip = "FCT";
-    h.DueDate = t.DueDate;
-    t = svc.SetType(h, "EXT");
-    EXPECT_EQ(t.Number, 0.0);
-    EXPECT_FALSE(t.DueDate.isValid());
+    EXPECT_EQ(svc.ReadHeader(h.Contor)->Number, 100.0);
     EXPECT_EQ(svc.HeaderPayment(h.Contor), std::nullopt);
+    EXPECT_EQ(svc.SetType(h, "FCT").Number, 100.0);  // its stored number again
 
-    // Back to "CHI": the fiscal number drawn again.
-    EXPECT_EQ(svc.SetType(h, "CHI").Number, 1.0);
+    // To "EXT": number 0, due date cleared, the payment row the document value.
+    t = svc.SetType(inv, "EXT");
+    EXPECT_EQ(t.Number, 0.0);
+    EXPECT_FALSE(t.NumberFromKind);
+    EXPECT_FALSE(t.DueDate.isValid());
+    DocHeader ext = inv;
+    ext.Tip = "EXT";
+    ext.Number = t.Number;
+    ext.DueDate = t.DueDate;
+    ASSERT_TRUE(svc.PostHeader(ext, {}, t.NumberFromKind).Ok());
+    EXPECT_EQ(svc.HeaderPayment(h.Contor), 119.0);
+    EXPECT_EQ(Count("Fctser", h.Contor), 1);  // the invoice number stays with the document
+
+    // Back to "CHI": a fiscal number drawn when saved.
+    t = svc.SetType(ext, "CHI");
+    EXPECT_EQ(t.Number, 1.0);
+    EXPECT_EQ(Count("Cfser", h.Contor), 0);
+    ext.Tip = "CHI";
+    ext.Number = t.Number;
+    ASSERT_TRUE(svc.PostHeader(ext, {}, t.NumberFromKind).Ok());
     EXPECT_EQ(Count("Cfser", h.Contor), 1);
+}
+
+// The number a kind change shows is a proposal: when another document took it before this
+// one was saved, the header gets the next one; a series with nothing left refuses the save
+// and writes nothing.
+TEST_P(DocumentServiceTest, TheNumberOfAKindChangeIsDrawnWhenSaved)
+{
+    auto svc = Service();
+    std::vector<DocHeader> docs;
+    for (int i = 0; i < 3; ++i) {
+        DocHeader h = svc.NewDocument(Today).Header;
+        ASSERT_TRUE(svc.PostLine(Line(h.Contor, "G1", "A1", 10, 1, 100), "CHI").Outcome.Ok());
+        ASSERT_TRUE(svc.PostHeader(h, {}).Ok());
+        docs.push_back(h);
+    }
+    const auto toInvoice = [&](DocHeader h) {
+        const TypeChangeResult t = svc.SetType(h, "FCT");
+        h.Tip = "FCT";
+        h.Number = t.Number;
+        h.DueDate = t.DueDate;
+        return std::pair{h, t};
+    };
+    auto [a, ta] = toInvoice(docs[0]);
+    auto [b, tb] = toInvoice(docs[1]);
+    EXPECT_EQ(a.Number, 100.0);
+    EXPECT_EQ(b.Number, 100.0);
+    ASSERT_TRUE(svc.PostHeader(b, {}, tb.NumberFromKind).Ok());
+    ASSERT_TRUE(svc.PostHeader(a, {}, ta.NumberFromKind).Ok());
+    EXPECT_EQ(svc.ReadHeader(b.Contor)->Number, 100.0);
+    EXPECT_EQ(svc.ReadHeader(a.Contor)->Number, 101.0);
+
+    // A number typed after the change is kept; the series row is drawn all the same.
+    auto [c, tc] = toInvoice(docs[2]);
+    c.Number = 555;
+    ASSERT_TRUE(svc.PostHeader(c, {}, false).Ok());
+    EXPECT_EQ(svc.ReadHeader(c.Contor)->Number, 555.0);
+    EXPECT_EQ(Count("Fctser", c.Contor), 1);
+
+    // Nothing left in the series: refused, the document stays a receipt with its number.
+    Settings.InvoiceLastNumber = 103;
+    DocHeader d = svc.NewDocument(Today).Header;
+    ASSERT_TRUE(svc.PostLine(Line(d.Contor, "G1", "A1", 10, 1, 100), "CHI").Outcome.Ok());
+    ASSERT_TRUE(svc.PostHeader(d, {}).Ok());
+    auto [e, te] = toInvoice(d);
+    ASSERT_TRUE(te.NumberFromKind);
+    EXPECT_EQ(e.Number, 103.0);
+    Db().Exec(R"(INSERT INTO "Fctser" ("Contor", "Serie", "Number") VALUES (9999, 'FA', 103))");  // taken meanwhile
+    EXPECT_EQ(svc.PostHeader(e, {}, te.NumberFromKind).Message(), "Actuala serie de numere de factura s-a epuizat!");
+    EXPECT_EQ(svc.ReadHeader(d.Contor)->Tip, "CHI");
+    EXPECT_EQ(svc.ReadHeader(d.Contor)->Number, d.Number);
+    EXPECT_EQ(Count("Cfser", d.Contor), 1);
 }
 
 TEST_P(DocumentServiceTest, DeletionRefusedWithForeignPaymentsAndAtomicOtherwise)
@@ -343,7 +418,10 @@ TEST_P(DocumentServiceTest, DeletionRefusedWithForeignPaymentsAndAtomicOtherwise
     ASSERT_TRUE(svc.PostLine(Line(h.Contor, "G1", "A1", 10, 4, 20), "CHI").Outcome.Ok());
     h.Client = "C1";
     ASSERT_TRUE(svc.PostHeader(h, {}).Ok());
-    ASSERT_TRUE(svc.SetType(h, "FCT").Outcome.Ok());  // an invoice series row too
+    const TypeChangeResult t = svc.SetType(h, "FCT");
+    h.Tip = "FCT";
+    h.Number = t.Number;
+    ASSERT_TRUE(svc.PostHeader(h, {}, t.NumberFromKind).Ok());  // an invoice series row too
     // A payment recorded later by the payments view.
     Db().Exec(R"(INSERT INTO "Clnpay" ("Cod_client", "Contor_document", "Data_platii", "Suma") VALUES ('C1', ?, ?, 5))",
               {h.Contor, Today.addDays(3)});

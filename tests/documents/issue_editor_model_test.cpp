@@ -201,6 +201,50 @@ TEST_P(IssueEditorModelTest, TotalsAndPaidInFull)
     EXPECT_EQ(m->Service().HeaderPayment(m->Header().Contor), std::nullopt);
 }
 
+// A kind change is saved with the header or not at all: cancelled, the receipt keeps its
+// fiscal number and the next document draws a new one.
+TEST_P(IssueEditorModelTest, AKindChangeCancelledKeepsTheFiscalNumber)
+{
+    Settings.InvoiceSeries = "FA";
+    Settings.InvoiceFirstNumber = 100;
+    Settings.InvoiceLastNumber = 900;
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    const double id = m->Header().Contor;
+    TypeLine(*m, 1);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+    ASSERT_EQ(m->Header().Number, 1.0);
+
+    ASSERT_TRUE(m->SetType("FCT").Ok());
+    EXPECT_EQ(m->Header().Number, 100.0);  // proposed
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Fctser")").toInt(), 0);
+    ASSERT_TRUE(m->CancelHeader().Ok());
+    EXPECT_EQ(m->Header().Tip, "CHI");
+    EXPECT_EQ(m->Header().Number, 1.0);
+    EXPECT_EQ(Scalar(R"(SELECT "Number" FROM "Cfser" WHERE "Contor" = ?)", {id}).toDouble(), 1.0);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Fctser")").toInt(), 0);
+
+    ASSERT_TRUE(m->NewDocument().Ok());
+    EXPECT_EQ(m->Header().Number, 2.0);
+    const double second = m->Header().Contor;
+    TypeLine(*m, 1);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+
+    // Saved, the change drops the fiscal row and draws the invoice number with the header;
+    // the other document's number is never given again.
+    ASSERT_TRUE(m->Load(id).Ok());
+    ASSERT_TRUE(m->SetType("FCT").Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+    EXPECT_EQ(m->Header().Number, 100.0);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Cfser" WHERE "Contor" = ?)", {id}).toInt(), 0);
+    EXPECT_EQ(Scalar(R"(SELECT "Number" FROM "Fctser" WHERE "Contor" = ?)", {id}).toDouble(), 100.0);
+    ASSERT_TRUE(m->NewDocument().Ok());
+    EXPECT_EQ(m->Header().Number, 3.0);
+    EXPECT_EQ(Scalar(R"(SELECT "Numar" FROM "Doc_out" WHERE "Contor" = ?)", {second}).toDouble(), 2.0);
+}
+
 TEST_P(IssueEditorModelTest, BlockedClientNeedsTheUnlockCode)
 {
     auto m = Model();

@@ -1,8 +1,11 @@
 // Eight programs posting issue documents at once on the same stock rows, drawing invoice and
 // fiscal-receipt numbers, one of them killed in the middle of its work, on each engine:
 // stock equals receipts minus issues, every number is distinct, and no document is half
-// written. The workers are this test program run again.
+// written. Then programs changing the kind of their documents through the editor's model,
+// killed one after the other: no number is held by two documents, and every receipt and
+// invoice holds the series number stored for it. The workers are this test program run again.
 #include "documents/document_service.h"
+#include "documents/issue_editor_model.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
 #include "support/worker_process.h"
@@ -58,8 +61,10 @@ void RunWorker(TDatabase& db, int worker, bool endless)
             h.Tip = "FCT";
             h.Number = t.Number;
             h.DueDate = t.DueDate;
+            ASSERT_TRUE(svc.PostHeader(h, {true, 5}, t.NumberFromKind).Ok());
+        } else {
+            ASSERT_TRUE(svc.PostHeader(h, {true, 5}).Ok());
         }
-        ASSERT_TRUE(svc.PostHeader(h, {true, 5}).Ok());
         if (d % 5 == 4) {  // and some are changed afterwards
             std::vector<DocLine> lines = svc.ReadLines(h.Contor);
             lines[0].Qty = *lines[0].Qty + 2;
@@ -69,7 +74,49 @@ void RunWorker(TDatabase& db, int worker, bool endless)
     }
 }
 
+// Receipts made and their kind changed through the editor's model until it is killed: a
+// change to an invoice cancelled, then saved, and every third document made a receipt again.
+void RunKindWorker(TDatabase& db, int worker)
+{
+    const TSettings settings = WorkerSettings();
+    TIssueEditorModel::Hooks hooks;
+    hooks.Ask = [](const QString&, TMsgDlgType, TMsgDlgButtons) { return int(mrOk); };
+    hooks.Notify = [](const QString&, TMsgDlgType) {};
+    hooks.Beep = [] {};
+    TIssueEditorModel m(db, settings, {QString("K%1").arg(worker), "Worker", 0}, QDate(2026, 3, 10), hooks);
+    for (int d = 0;; ++d) {
+        ASSERT_TRUE(m.NewDocument().Ok());
+        ASSERT_TRUE(m.NewLine().Ok());
+        ASSERT_TRUE(m.SetLineField("Cod_grupa", "GR").Ok());
+        ASSERT_TRUE(m.SetLineField("Cod_articol", "A1").Ok());
+        ASSERT_TRUE(m.SetLineField("Pret_achizitie", 10.0).Ok());
+        ASSERT_TRUE(m.SetLineField("Pret_vinzare", 12.0).Ok());
+        ASSERT_TRUE(m.SetLineField("Cantitate", 1.0).Ok());
+        ASSERT_TRUE(m.PostLine().Ok());
+        ASSERT_TRUE(m.PostHeader().Ok());
+        ASSERT_TRUE(m.SetType("FCT").Ok());
+        ASSERT_TRUE(m.CancelHeader().Ok());
+        ASSERT_TRUE(m.SetType("FCT").Ok());
+        ASSERT_TRUE(m.PostHeader().Ok());
+        if (d % 3 == 0) {
+            ASSERT_TRUE(m.SetType("CHI").Ok());
+            ASSERT_TRUE(m.PostHeader().Ok());
+        }
+    }
+}
+
 }  // namespace
+
+TEST(IssueProcess, DISABLED_KindWorker)
+{
+    const QString dir = qEnvironmentVariable("GP_ISSUE_WORKER_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    TDatabase db("W");
+    db.SetDirectory(dir);
+    db.Open();
+    RunKindWorker(db, qEnvironmentVariableIntValue("GP_ISSUE_WORKER"));
+    db.Close();
+}
 
 TEST(IssueProcess, DISABLED_Worker)
 {
@@ -142,6 +189,60 @@ TEST_P(IssueProcessTest, ProgramsPostingAtOnceKeepStockNumbersAndDocumentsWhole)
     // The counter is at least the newest document.
     EXPECT_GE(Scalar(R"(SELECT "NewCounterOut" FROM "Counter")").toDouble(),
               Scalar(R"(SELECT MAX("Contor") FROM "Doc_out")").toDouble());
+}
+
+TEST_P(IssueProcessTest, ProgramsKilledWhileChangingKindsLeaveNoNumberTwice)
+{
+    Db().Exec(R"(INSERT INTO "Gest" ("Cod", "Denumire") VALUES ('G1', 'Magazin'))");
+    Db().Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA") VALUES ('GR', 'A1', 'x', 19))");
+    Db().Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
+                 "Cantitate") VALUES ('G1', 'GR', 'A1', 10, '', '', ?))",
+              {kReceived});
+    const int running = 4, kills = 12;
+    int started = 0;
+    const auto start = [&] {
+        return StartTestWorker("IssueProcess.DISABLED_KindWorker",
+                               {{"GP_ISSUE_WORKER_DIR", WorkingDir}, {"GP_ISSUE_WORKER", QString::number(started++)}});
+    };
+    const auto documents = [&] { return Scalar(R"(SELECT COUNT(*) FROM "Doc_out")").toInt(); };
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < running; ++i) workers.push_back(start());
+    // Each kill comes after a few more documents, at whatever point its program has reached;
+    // a new program takes the place of the one killed.
+    for (int k = 0; k < kills; ++k) {
+        const int target = documents() + 3 + k % 4;
+        for (int i = 0; i < 2000 && documents() < target; ++i) QThread::msleep(20);
+        std::unique_ptr<QProcess>& victim = workers[size_t(k % running)];
+        victim->waitForStarted(30000);
+        ASSERT_NE(victim->state(), QProcess::NotRunning) << victim->readAll().toStdString();
+        victim->kill();
+        victim->waitForFinished(30000);
+        victim = start();
+    }
+    for (auto& w : workers) {
+        w->kill();
+        w->waitForFinished(30000);
+    }
+    ASSERT_GE(documents(), kills * 3);
+
+    // No number twice, in the series tables and among the documents of one kind.
+    for (const char* table : {"Cfser", "Fctser"})
+        EXPECT_EQ(Scalar(QString(R"(SELECT COUNT(*) FROM "%1")").arg(table)).toInt(),
+                  Scalar(QString(R"(SELECT COUNT(DISTINCT "Number") FROM "%1")").arg(table)).toInt())
+            << table;
+    for (const char* tip : {"CHI", "FCT"})
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM (SELECT "Numar" FROM "Doc_out" WHERE "Tip" = ?
+                            GROUP BY "Numar" HAVING COUNT(*) > 1) T)", {QString(tip)}).toInt(), 0)
+            << tip;
+    // Every receipt holds its fiscal-receipt number, every invoice its invoice number.
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_out" D WHERE D."Tip" = 'CHI' AND NOT EXISTS
+                        (SELECT 1 FROM "Cfser" S WHERE S."Contor" = D."Contor" AND S."Number" = D."Numar"))").toInt(), 0);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_out" D WHERE D."Tip" = 'FCT' AND NOT EXISTS
+                        (SELECT 1 FROM "Fctser" S WHERE S."Contor" = D."Contor" AND S."Number" = D."Numar"))").toInt(), 0);
+    EXPECT_GT(Scalar(R"(SELECT COUNT(*) FROM "Doc_out" WHERE "Tip" = 'FCT')").toInt(), 0);
+    // An invoice is paid by nothing typed: no payment row.
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Clnpay" P JOIN "Doc_out" D ON D."Contor" = P."Contor_document"
+                        WHERE D."Tip" = 'FCT')").toInt(), 0);
 }
 
 INSTANTIATE_DB_TEST(IssueProcessTest);

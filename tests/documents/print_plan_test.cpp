@@ -300,12 +300,16 @@ TEST_P(PrintPlanTest, TheFiscalReceiptRowSurvivesChangesSoReprintsMatch)
     ASSERT_TRUE(doc.Outcome.Ok());
     const double id = doc.Header.Contor;
     EXPECT_EQ(Rows("Cfser"), 1);
-    TypeChangeResult r = svc.SetType(doc.Header, "FCT");  // away from "CHI": the row goes
+    Db().Exec(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol",
+                 "Pret_achizitie", "Pret_vinzare", "Cantitate") VALUES (?, 1, 'G1', 'GR', 'A1', 10, 12, 1))",
+              {id});
+    TypeChangeResult r = svc.SetType(doc.Header, "FCT");  // away from "CHI": the row goes when saved
     ASSERT_TRUE(r.Outcome.Ok());
-    EXPECT_EQ(Rows("Cfser"), 0);
     doc.Header.Tip = "FCT";
     doc.Header.Client = "C1";
     doc.Header.Number = r.Number;
+    ASSERT_TRUE(svc.PostHeader(doc.Header, {}, r.NumberFromKind).Ok());
+    EXPECT_EQ(Rows("Cfser"), 0);
 
     const TPrintDocument p{id, RegDate, ""};
     RunPrintPlan(Db(), Settings, p, PrintMask::InvoiceWithReceipt, {}, Recording());
@@ -317,9 +321,13 @@ TEST_P(PrintPlanTest, TheFiscalReceiptRowSurvivesChangesSoReprintsMatch)
     r = svc.SetType(doc.Header, "CF");
     ASSERT_TRUE(r.Outcome.Ok());
     doc.Header.Tip = "CF";
+    doc.Header.Number = r.Number;
+    ASSERT_TRUE(svc.PostHeader(doc.Header, {}, r.NumberFromKind).Ok());
     r = svc.SetType(doc.Header, "FCT");
     ASSERT_TRUE(r.Outcome.Ok());
     doc.Header.Tip = "FCT";
+    doc.Header.Number = r.Number;
+    ASSERT_TRUE(svc.PostHeader(doc.Header, {}, r.NumberFromKind).Ok());
     doc.Header.Explicatie = "alta";
     Db().Exec(R"(UPDATE "Doc_out" SET "Explicatie" = 'alta' WHERE "Contor" = ?)", {id});
     Calls.clear();
