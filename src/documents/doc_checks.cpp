@@ -103,6 +103,9 @@ TypeChangeActions DecideTypeChange(const DocPolicy& policy, const QString& oldTi
     if (!policy.HasDocumentType) return a;
     if (DocType::HasDueAndPaid(newTip)) {
         a.DueDateFromRegDate = !dueDateSet;
+        // The amount a receipt or bank statement shows is its value, not what was typed:
+        // the new kind is paid only by what the user types.
+        a.ClearPaidAmount = policy.PaymentRule == TPaymentRule::ByType && !DocType::HasDueAndPaid(oldTip);
     } else {
         a.ClearDueDate = dueDateSet;
         a.DeletePayment = policy.PaymentRule != TPaymentRule::None;

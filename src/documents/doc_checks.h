@@ -91,6 +91,7 @@ struct TypeChangeActions {
     bool ClearDueDate = false;        // to a kind without due date: a set due date is cleared
     bool DueDateFromRegDate = false;  // to "FCT"/"CF": an empty due date takes the registration date
     bool DeletePayment = false;       // to a kind without paid amount
+    bool ClearPaidAmount = false;     // to "FCT"/"CF" from a kind paid by its value: nothing typed yet
     bool DeleteSeriesRow = false;     // from "CHI" to another kind: the fiscal-receipt row goes
     bool DrawFiscalReceiptNumber = false;  // "CHI"
     bool DrawInvoiceNumber = false;        // "FCT"

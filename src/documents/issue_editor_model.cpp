@@ -266,7 +266,7 @@ TOutcome TIssueEditorModel::SetType(const QString& tipText)
     m_header->Number = r.Number;
     m_numberFromKind = r.NumberFromKind;
     m_header->DueDate = r.DueDate;
-    if (a.DeletePayment) m_paid = {};
+    if (a.DeletePayment || a.ClearPaidAmount) m_paid = {};
     m_headerModified = true;
     return TOutcome::Success();
 }

@@ -205,6 +205,7 @@ TEST(TypeChange, Actions)
     EXPECT_EQ(a("CHI", true), chi);
     TypeChangeActions fct;
     fct.DueDateFromRegDate = true;
+    fct.ClearPaidAmount = true;  // a receipt's amount is its value, never typed
     fct.DeleteSeriesRow = true;
     fct.DrawInvoiceNumber = true;
     EXPECT_EQ(a("FCT", false), fct);
@@ -217,11 +218,14 @@ TEST(TypeChange, Actions)
     EXPECT_EQ(a("EXT", false), ext);
     TypeChangeActions cf;
     cf.DueDateFromRegDate = true;
+    cf.ClearPaidAmount = true;
     cf.DeleteSeriesRow = true;
     cf.NumberToZero = true;
     EXPECT_EQ(a("CF", false), cf);
     // Only a change away from "CHI" drops the row: one drawn for an invoice with receipt stays.
+    // Between the kinds paid by what is typed the amount stays.
     cf.DeleteSeriesRow = false;
+    cf.ClearPaidAmount = false;
     EXPECT_EQ(DecideTypeChange(issue, "FCT", "CF", false), cf);
     ext.DeleteSeriesRow = false;
     EXPECT_EQ(DecideTypeChange(issue, "FCT", "EXT", false), ext);

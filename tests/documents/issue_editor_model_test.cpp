@@ -245,6 +245,38 @@ TEST_P(IssueEditorModelTest, AKindChangeCancelledKeepsTheFiscalNumber)
     EXPECT_EQ(Scalar(R"(SELECT "Numar" FROM "Doc_out" WHERE "Contor" = ?)", {second}).toDouble(), 2.0);
 }
 
+// A receipt's payment is its value; reopened and made an invoice, it is paid only by what
+// is typed.
+TEST_P(IssueEditorModelTest, AReceiptMadeAnInvoiceIsPaidOnlyByWhatIsTyped)
+{
+    Settings.InvoiceSeries = "FA";
+    Settings.InvoiceFirstNumber = 100;
+    Settings.InvoiceLastNumber = 900;
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    const double id = m->Header().Contor;
+    TypeLine(*m, 2);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->SetClient("C1").Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+    ASSERT_EQ(m->Service().HeaderPayment(id), 47.6);
+
+    ASSERT_TRUE(m->Load(id).Ok());
+    ASSERT_TRUE(m->SetType("FCT").Ok());
+    EXPECT_EQ(m->PaidAmount(), std::nullopt);
+    ASSERT_TRUE(m->PostHeader().Ok());
+    EXPECT_EQ(m->Service().HeaderPayment(id), std::nullopt);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Clnpay" WHERE "Contor_document" = ?)", {id}).toInt(), 0);
+
+    // What is typed for the invoice stays through a change to another invoice kind.
+    ASSERT_TRUE(m->SetPaid(20.0).Ok());
+    ASSERT_TRUE(m->PostHeader().Ok());
+    ASSERT_TRUE(m->SetType("CF").Ok());
+    EXPECT_EQ(m->PaidAmount(), 20.0);
+    ASSERT_TRUE(m->PostHeader().Ok());
+    EXPECT_EQ(m->Service().HeaderPayment(id), 20.0);
+}
+
 TEST_P(IssueEditorModelTest, BlockedClientNeedsTheUnlockCode)
 {
     auto m = Model();
