@@ -78,6 +78,7 @@ TOutcome CheckLine(const DocPolicy& policy, const LineValues& l)
         priceMissing || !l.Qty.has_value())
         return TOutcome::Refused(DocMsg::LineIncomplete);
     if (auto o = CheckQuantitySign(policy, l.Qty); !o) return o;
+    if (*l.Qty == 0) return TOutcome::Refused(DocMsg::LineIncomplete);  // a quantity of 0 is none
     if (policy.HasAccounts)
         for (const auto& a : l.Accounts)
             if (auto o = CheckAccount(a); !o) return o;

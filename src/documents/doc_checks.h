@@ -77,7 +77,8 @@ struct LineValues {
 TOutcome CheckQuantitySign(const DocPolicy& policy, std::optional<double> qty);
 // One account symbol (an empty one passes).
 TOutcome CheckAccount(const QString& account);
-// The checks before a line is posted: required fields, quantity sign, account symbols.
+// The checks before a line is posted: required fields (a quantity of 0 counts as empty),
+// quantity sign, account symbols.
 TOutcome CheckLine(const DocPolicy& policy, const LineValues& line);
 
 // Level 1 and above may change only their own documents.

@@ -509,7 +509,15 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
         r.Outcome = o;
         return r;
     }
-    const LineTaxes taxes = known ? taxesFor(line, tip, known) : TaxesFor(line, tip);
+    // A line's name, unit and taxes come from the catalog: an article missing from it is
+    // refused before anything is written.
+    std::optional<CatalogArticle> read;
+    if (!known && (read = Catalog(line.Group, line.Article))) known = &*read;
+    if (!known) {
+        r.Outcome = TOutcome::Refused(DocMsg::ArticleNotInCatalog(line.Group, line.Article), DocField::Article);
+        return r;
+    }
+    const LineTaxes taxes = taxesFor(line, tip, known);
     line.Vat = taxes.Vat;
     line.Excise = taxes.Excise;
 

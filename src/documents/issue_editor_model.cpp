@@ -552,6 +552,12 @@ TOutcome TIssueEditorModel::SetLineField(const QString& field, const QVariant& v
             }
             return TOutcome::Success();
         }
+        // Lines from stock: an article code typed must be in the catalog (Ctrl+Enter picks one).
+        if (f != "Cod_gestiune" && filled(m_line.Group) && filled(m_line.Article) && !article()) {
+            const QString group = m_line.Group, code = m_line.Article;
+            target = before;
+            return TOutcome::Refused(DocMsg::ArticleNotInCatalog(group, code), f);
+        }
         applyArticleRules();
         return TOutcome::Success();
     }

@@ -107,6 +107,42 @@ TEST_P(IssueEditorModelTest, TypingPostingEditingAndCancellingLines)
     EXPECT_EQ(StockA1(), 100);
 }
 
+// An article code missing from the catalog and a quantity of 0 are refused; nothing is
+// written for them.
+TEST_P(IssueEditorModelTest, UnknownArticleAndZeroQuantityAreRefused)
+{
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    const double id = m->Header().Contor;
+    ASSERT_TRUE(m->NewLine().Ok());
+    ASSERT_TRUE(m->SetLineField("Cod_grupa", "GR").Ok());
+    const TOutcome o = m->SetLineField("Cod_articol", "NU");
+    EXPECT_EQ(o.Message(), "Articolul <GR.NU> nu exista în catalog! Apasati CTRL-ENTER pentru a introduce articolul în catalog!");
+    EXPECT_EQ(o.Refusal->Field, "Cod_articol");
+    EXPECT_EQ(m->EditedLine().Article, "");
+    // Typed the other way round: the group is refused.
+    ASSERT_TRUE(m->SetLineField("Cod_articol", "A1").Ok());
+    EXPECT_EQ(m->SetLineField("Cod_grupa", "XX").Message(), DocMsg::ArticleNotInCatalog("XX", "A1"));
+    EXPECT_EQ(m->EditedLine().Group, "GR");
+
+    // The service refuses it too, when a line comes with it (the stock picker, a caller).
+    DocLine unknown = m->EditedLine();
+    unknown.Article = "NU";
+    unknown.PurchasePrice = 10;
+    unknown.SalePrice = 20;
+    unknown.Qty = 1;
+    EXPECT_EQ(m->Service().PostLine(unknown, "CHI").Outcome.Message(), DocMsg::ArticleNotInCatalog("GR", "NU"));
+
+    for (const QVariant& qty : {QVariant(0.0), QVariant()}) {
+        ASSERT_TRUE(m->SetLineField("Pret_achizitie", 10.0).Ok());
+        ASSERT_TRUE(m->SetLineField("Cantitate", qty).Ok());
+        EXPECT_EQ(m->PostLine().Message(), DocMsg::LineIncomplete) << qty.toString().toStdString();
+    }
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_out" WHERE "Contor" = ?)", {id}).toInt(), 0);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Stoc")").toInt(), 1);
+    EXPECT_EQ(StockA1(), 100);
+}
+
 TEST_P(IssueEditorModelTest, PurchasePriceStockCheckAndSaleBelowCost)
 {
     Settings.WarnSaleBelowCost = true;
