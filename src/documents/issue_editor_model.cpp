@@ -38,18 +38,25 @@ QString TIssueEditorModel::OwnDocumentsFilter(const DocPolicy& policy)
     const QString lines = QuoteIdent(policy.LineTable);
     // A correlated scalar read per header row (one index range of its lines), so a
     // newest-first browse stops at the first rows on both engines, whatever the size.
+    // A document without lines yet belongs to the editor that made it: the issue editor
+    // gives its new documents the kind "CHI", the return editor none.
+    const QString tip = header + R"(."Tip")";
     QString test;
     switch (policy.QuantitySign) {
     case TQuantitySign::NotNegative:
-        test = R"(COALESCE((SELECT MIN(%2."Cantitate") FROM %2 WHERE %2."Contor" = %1."Contor"), 0) >= 0)";
+        test = QString(R"(COALESCE((SELECT MIN(%2."Cantitate") FROM %2 WHERE %2."Contor" = %1."Contor"),
+                          CASE WHEN %3 THEN -1 ELSE 0 END) >= 0)")
+                   .arg(header, lines, BlankCondition(tip));
         break;
     case TQuantitySign::Negative:
-        test = R"(COALESCE((SELECT MAX(%2."Cantitate") FROM %2 WHERE %2."Contor" = %1."Contor"), 0) <= 0)";
+        test = QString(R"(COALESCE((SELECT MAX(%2."Cantitate") FROM %2 WHERE %2."Contor" = %1."Contor"),
+                          CASE WHEN %3 = 'CHI' THEN 1 ELSE 0 END) <= 0)")
+                   .arg(header, lines, tip);
         break;
     case TQuantitySign::Any:
         return {};
     }
-    return test.arg(header, lines);
+    return test;
 }
 
 bool TIssueEditorModel::IsOwnDocument(double contor) const

@@ -68,7 +68,8 @@ public:
 
     // ---- which documents this editor shows
     // SQL condition on the header table: issues have no line with a negative quantity,
-    // returns no line with a positive one.
+    // returns no line with a positive one; a document without lines belongs to the editor
+    // that made it (issues are made "CHI", returns without a kind).
     static QString OwnDocumentsFilter(const DocPolicy& policy);
     bool IsOwnDocument(double contor) const;
     // The newest own document (0 when none).

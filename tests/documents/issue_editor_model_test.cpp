@@ -532,6 +532,23 @@ TEST_P(IssueEditorModelTest, IssuesAndReturnsKeptApart)
     issues->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
     EXPECT_EQ(issues->NeighbourDocument(0, TIssueEditorModel::Last), issue);
     EXPECT_EQ(Scalar(QString(R"(SELECT COUNT(*) FROM "Doc_out" WHERE %1)").arg(TIssueEditorModel::OwnDocumentsFilter(DocPolicy::Issue()))).toInt(), 1);
+
+    // New documents without lines belong to the editor that made them.
+    issues->SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    returns = Model({"AB", "Ana Bog", 0}, DocPolicy::Return());  // as the return window opens
+    ASSERT_TRUE(returns->NewDocument().Ok());
+    const double emptyReturn = returns->Header().Contor;
+    EXPECT_TRUE(returns->IsOwnDocument(emptyReturn));
+    EXPECT_FALSE(issues->IsOwnDocument(emptyReturn));
+    EXPECT_EQ(issues->LastOwnDocument(), issue);
+    EXPECT_EQ(issues->NeighbourDocument(issue, TIssueEditorModel::Next), 0);
+    EXPECT_FALSE(issues->Load(emptyReturn).Ok());
+    ASSERT_TRUE(issues->NewDocument().Ok());
+    const double emptyIssue = issues->Header().Contor;
+    EXPECT_TRUE(issues->IsOwnDocument(emptyIssue));
+    EXPECT_FALSE(returns->IsOwnDocument(emptyIssue));
+    EXPECT_EQ(returns->LastOwnDocument(), emptyReturn);
+    EXPECT_EQ(Scalar(QString(R"(SELECT COUNT(*) FROM "Doc_out" WHERE %1)").arg(TIssueEditorModel::OwnDocumentsFilter(DocPolicy::Return()))).toInt(), 2);
 }
 
 TEST_P(IssueEditorModelTest, PeriodCaptionIsRebuilt)
