@@ -82,8 +82,9 @@ QString SpellGroup(int h, int t, int u, bool style2, int group)
 QString AmountInWords(bool style2, double amount)
 {
     if (!std::isfinite(amount) || amount <= 0 || amount >= 1e15) return {};
-    // whole bani, rounded as the figures printed beside the words are
-    const long long n = std::llround(RoundDecimals(amount, 2) * 100.0);
+    // whole bani, rounded as the figure printed beside the words is (display masks round
+    // halves away from zero): the words spell exactly what the figure shows
+    const long long n = std::llround(RoundHalfUp(amount, 2) * 100.0);
     if (n == 0) return {};
     const TWords& W = words(style2);
 

@@ -9,7 +9,8 @@
 QString SpellGroup(int hundreds, int tens, int units, bool style2, int group);
 
 // The amount in words. An amount that is 0, not finite, negative or of 10^15 lei and more
-// gives an empty text (the forms then print figures). The amount is taken in whole bani.
+// gives an empty text (the forms then print figures). The amount is taken in whole bani,
+// rounded as a "0.00" display mask rounds it, so the words say what the figure beside them shows.
 QString AmountInWords(bool style2, double amount);
 // The same, written back into `text` as the forms call it.
 void AmountInWords(bool style2, QString& text, double amount);

@@ -1,5 +1,6 @@
 // Amounts in words: the worked results, the edge cases and the amounts that give no text.
 #include "documents/amount_words.h"
+#include "platform/core/formats.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -78,4 +79,30 @@ TEST(AmountWords, SpellGroup)
     EXPECT_EQ(SpellGroup(0, 0, 2, false, 2), "doua");
     EXPECT_EQ(SpellGroup(0, 0, 2, false, 1), "doi");
     EXPECT_EQ(SpellGroup(0, 3, 2, false, 3), "treizecisidoua");
+}
+
+// The words spell the amount as the figure beside them prints it ("#,##0.00").
+TEST(AmountWords, SpellWhatTheFigureShows)
+{
+    EXPECT_EQ(AmountInWords(false, 1.785), " un leu si saptezecisinouade bani");  // 1,79
+    EXPECT_EQ(AmountInWords(false, 0.005), "un ban");                               // 0,01
+    EXPECT_EQ(AmountInWords(false, 2.675), " doi lei si sasezecisioptde bani");  // 2,68
+    const auto printed = [](double v) {
+        double shown = 0;
+        const QString figure = FormatFloat("0.00", v);
+        EXPECT_TRUE(TryStrToFloat(figure, shown, FormatSettings().DecimalSeparator)) << figure.toStdString();
+        return shown;
+    };
+    // Every half ban up to 100 lei, and gross totals at 9 % and 19 % VAT of every net
+    // amount up to 100 lei in bani.
+    for (int halfBani = 1; halfBani < 20000; halfBani += 2) {
+        const double v = halfBani / 200.0;
+        ASSERT_EQ(AmountInWords(false, v), AmountInWords(false, printed(v))) << v;
+    }
+    for (int bani = 1; bani <= 10000; ++bani)
+        for (double rate : {0.09, 0.19}) {
+            const double net = bani / 100.0;
+            const double gross = net + net * rate;
+            ASSERT_EQ(AmountInWords(false, gross), AmountInWords(false, printed(gross))) << gross;
+        }
 }
