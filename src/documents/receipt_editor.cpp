@@ -790,7 +790,9 @@ void TSeriiForm::ShowDocument(double contor)
     if (!m_serie->Active()) m_serie->Open();
     m_serie->SetRange({contor}, {contor});
     m_serie->First();
-    setWindowTitle("Serii - " + FormatFloat("0", contor));
+    // The caption names the document by its number, as the user knows it.
+    const QVariant number = m_db.Scalar(R"(SELECT "Numar" FROM "Doc_in" WHERE "Contor" = ?)", {contor});
+    setWindowTitle(number.isNull() ? QStringLiteral("Serii") : "Serii - " + FormatFloat("0", number.toDouble()));
 }
 
 void TSeriiForm::closeEvent(QCloseEvent* event)

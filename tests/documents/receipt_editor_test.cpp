@@ -129,12 +129,14 @@ TEST_P(ReceiptEditorWindowTest, SerialWindowFollowsTheDocumentItIsAskedFor)
         l.Serials = true;
         ASSERT_TRUE(svc.PostLine(l).Outcome.Ok());
     }
+    // The caption shows the document's number, not its internal id.
+    Db().Exec(R"(UPDATE "Doc_in" SET "Numar" = "Contor" + 500)");
     ShowSerials(nullptr, Db(), docs[0]);
     ASSERT_TRUE(SeriiForm);
-    EXPECT_EQ(SeriiForm->windowTitle(), "Serii - 1");
+    EXPECT_EQ(SeriiForm->windowTitle(), "Serii - 501");
     EXPECT_EQ(SeriiForm->Table().RecordCount(), 2);
     ShowSerials(nullptr, Db(), docs[1]);
-    EXPECT_EQ(SeriiForm->windowTitle(), "Serii - 2");
+    EXPECT_EQ(SeriiForm->windowTitle(), "Serii - 502");
     EXPECT_EQ(SeriiForm->Table().RecordCount(), 3);
     // the supplier serial is typed in place
     TTable& t = SeriiForm->Table();
