@@ -54,17 +54,37 @@ using DocEntry::TextDate;
 using DocEntry::TextNumber;
 using DocEntry::DateText;
 
-void PrintReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, const QDate& regDate)
+namespace {
+
+// Arial 8 on A4 in the given orientation, the print settings dialog, then the note.
+void printNote(QWidget* owner, bool landscape,
+               const std::function<TDocReportFormPtr(QWidget*, const QString& dateText)>& note, const QDate& regDate)
 {
-    PostStatusText("Parametrii de listare impliciti: Arial, 8, A4, Portret");
+    PostStatusText(landscape ? "Parametrii de listare impliciti: Arial, 8, A4, Peisaj"
+                             : "Parametrii de listare impliciti: Arial, 8, A4, Portret");
     PrintFontName = "Arial";
     PrintFontSize = 8;
     PrintFontPitch = 0;
     PrintPaperSize = 9;
-    PrintOrientation = 0;
+    PrintOrientation = landscape ? 1 : 0;
     if (!ExecutePrintDialog(owner)) return;
-    if (TDocReportFormPtr form = PrintReceiptNote(owner, db, settings, DateToStr(regDate), contor))
-        ApplyPrintSettings(form->Rep, owner);
+    if (TDocReportFormPtr form = note(owner, DateToStr(regDate))) ApplyPrintSettings(form->Rep, owner);
+}
+
+}  // namespace
+
+void PrintReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, const QDate& regDate)
+{
+    printNote(owner, false, [&](QWidget* o, const QString& date) { return PrintReceiptNote(o, db, settings, date, contor); },
+              regDate);
+}
+
+void PrintRetailReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor,
+                                const QDate& regDate)
+{
+    printNote(owner, true,
+              [&](QWidget* o, const QString& date) { return PrintRetailReceiptNote(o, db, settings, date, contor); },
+              regDate);
 }
 
 TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
@@ -96,6 +116,9 @@ TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser use
     Hooks().ShowSerials = [this, &db](double contor) { ::ShowSerials(this, db, contor); };
     Hooks().Print = [this, &db, &settings](double contor, const QDate& regDate) {
         PrintReceiptDocument(this, db, settings, contor, regDate);
+    };
+    Hooks().PrintRetail = [this, &db, &settings](double contor, const QDate& regDate) {
+        PrintRetailReceiptDocument(this, db, settings, contor, regDate);
     };
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
     setWindowTitle(m_model->Caption());
@@ -318,6 +341,7 @@ void TDocInForm::buildMenu(QMenuBar* bar)
     add(find, "&Prima aparitie...", &TDocInForm::SrchFirst, QKeySequence(Qt::CTRL | Qt::Key_Z));
     add(find, "&Urmatoarea", &TDocInForm::SrchNext, QKeySequence(Qt::ALT | Qt::Key_Z));
     add(doc, "&Listeaza", &TDocInForm::PrintBtnClick);
+    add(doc, "Nota de receptie &amanunt", &TDocInForm::PrintRetailClick);
     add(doc, "Selectie articol", &TDocInForm::SelectArticleByName, QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
@@ -559,6 +583,12 @@ void TDocInForm::Total1Click()
 void TDocInForm::PrintBtnClick()
 {
     shown(m_model->Print());
+    showDocument();
+}
+
+void TDocInForm::PrintRetailClick()
+{
+    shown(m_model->PrintRetail());
     showDocument();
 }
 

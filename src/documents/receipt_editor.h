@@ -52,6 +52,7 @@ public:
     void ShowAllDocsClick();
     void Total1Click();
     void PrintBtnClick();
+    void PrintRetailClick();
     void SeriiBtnClick();
     void SrchFirst();
     void SrchNext();
@@ -120,6 +121,10 @@ void ShowDocInForm(TMainForm& form);
 // "&Prezenta": presets Arial 8, A4 portrait, runs the print settings dialog and prints the
 // receipt note of the document (its registration date after "din data").
 void PrintReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, const QDate& regDate);
+// "Nota de receptie amanunt" (the Document menu): the same with A4 landscape and the retail
+// receipt note.
+void PrintRetailReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor,
+                                const QDate& regDate);
 
 // The serial numbers of one receipt: every row of `Serie` of the document, all lines
 // together, with the article name; the supplier serial is edited in place. Opened again

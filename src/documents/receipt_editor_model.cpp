@@ -599,7 +599,11 @@ TOutcome TReceiptEditorModel::PostPending()
     return TOutcome::Success();
 }
 
-TOutcome TReceiptEditorModel::Print()
+TOutcome TReceiptEditorModel::Print() { return print(m_hooks.Print); }
+
+TOutcome TReceiptEditorModel::PrintRetail() { return print(m_hooks.PrintRetail); }
+
+TOutcome TReceiptEditorModel::print(const std::function<void(double, const QDate&)>& form)
 {
     if (!m_header) return TOutcome::Success();
     // The header is posted first: its checks apply.
@@ -607,7 +611,7 @@ TOutcome TReceiptEditorModel::Print()
         if (auto o = PostLine(); !o) return o;
     }
     if (auto o = PostHeader(); !o) return o;
-    if (m_hooks.Print) m_hooks.Print(m_header->Contor, m_header->RegDate);
+    if (form) form(m_header->Contor, m_header->RegDate);
     return TOutcome::Success();
 }
 

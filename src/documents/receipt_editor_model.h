@@ -44,8 +44,10 @@ public:
             SelectOrderLine;
         // The search criteria dialog: false when cancelled.
         std::function<bool(TSearchCriteria& criteria)> AskSearchCriteria;
-        // The receipt note of a document (registration date for "din data").
+        // The receipt note of a document (registration date for "din data"), and the retail
+        // receipt note.
         std::function<void(double contor, const QDate& regDate)> Print;
+        std::function<void(double contor, const QDate& regDate)> PrintRetail;
         std::function<void(double contor)> ShowSerials;
         // Status line texts of a long run.
         std::function<void(const QString& text)> Status;
@@ -114,7 +116,10 @@ public:
     // ---- commands
     QString TotalsText() const;
     TOutcome Totals();
+    // The receipt note, or the retail receipt note, of the current document, its header
+    // posted first.
     TOutcome Print();
+    TOutcome PrintRetail();
     TOutcome ShowSerials();
     TOutcome SearchFirst();
     TOutcome SearchNext();
@@ -131,6 +136,7 @@ public:
     void ShowAll();
 
 private:
+    TOutcome print(const std::function<void(double, const QDate&)>& form);
     int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) { return m_hooks.AskUser(text, type, buttons); }
     void notify(const QString& text, TMsgDlgType type) { m_hooks.NotifyUser(text, type); }
     void beep() { m_hooks.BeepUser(); }

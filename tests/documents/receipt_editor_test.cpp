@@ -6,8 +6,10 @@
 #include "documents/receipt_editor.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
+#include "platform/report/report.h"
 #include "support/schema_db_test.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +111,41 @@ TEST_P(ReceiptEditorWindowTest, PrintingPostsTheHeaderPresetsTheSettingsAndAsksT
     EXPECT_EQ(PrintOrientation, 0);
     EXPECT_EQ(PrintPaperSize, 9);
     EXPECT_FALSE(form.Model().IsNewDocument());
+    ResetPrintSettings();
+}
+
+// The retail receipt note is printed from the window's Document menu: landscape preset, the
+// print settings dialog, the note of the current document.
+TEST_P(ReceiptEditorWindowTest, TheRetailReceiptNoteIsPrintedFromTheDocumentMenu)
+{
+    TScriptedAnswerer answers;
+    TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    Type(form.LineEditor("Cod_grupa"), "GR");
+    Type(form.LineEditor("Cod_articol"), "A1");
+    Type(form.LineEditor("Pret_achizitie_lei"), "10");
+    Type(form.LineEditor("Cantitate"), "2");
+    form.LinePost();
+    int orientation = -1;
+    const TPrintDialogRunner oldDialog = SetPrintDialogRunner([&](TPrintDialogLogic& d) {
+        orientation = PrintOrientation;
+        d.SetPreview(true);
+        return d.ConfirmPrint();
+    });
+    QStringList texts;
+    const TQRPreviewHandler oldPreview = SetPreviewHandler([&](TQuickRep& rep) {
+        for (int i = 0; i < rep.Pages()->PageCount(); ++i) texts << rep.Pages()->Texts(i);
+    });
+    QAction* retail = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == "Nota de receptie &amanunt") retail = a;
+    ASSERT_NE(retail, nullptr);
+    retail->trigger();
+    SetPreviewHandler(oldPreview);
+    SetPrintDialogRunner(oldDialog);
+    EXPECT_EQ(orientation, 1);  // landscape preset, shown by the dialog
+    EXPECT_TRUE(texts.contains("Nota de receptie amanunt")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Surub"));
+    EXPECT_FALSE(form.Model().IsNewDocument());  // the header was posted first
     ResetPrintSettings();
 }
 
