@@ -319,11 +319,10 @@ void TCatLookupForm::bindRules()
             refuse(o, ArticleGrid, ds);
     };
     Group.BeforePost = [this](TDataSet& ds) {
-        if (ds.State() != dsEdit)
-            return;
-        if (TOutcome o = m_catalog.CheckGroupKeyChange(ds.FieldByName("Cod_grupa").OldValue().toString(),
-                                                       text(ds, "Cod_grupa"));
-            !o)
+        TOutcome o = m_catalog.CheckGroup(text(ds, "Cod_grupa"));
+        if (o && ds.State() == dsEdit)
+            o = m_catalog.CheckGroupKeyChange(ds.FieldByName("Cod_grupa").OldValue().toString(), text(ds, "Cod_grupa"));
+        if (!o)
             refuse(o, GroupGrid, ds);
     };
     Group.BeforeDelete = [this](TDataSet& ds) {

@@ -189,6 +189,31 @@ TEST_P(CatalogWindowsTest, EditorRefusesKeyChangeAndDeletionOfAUsedArticleAndGro
     EXPECT_EQ(count("SELECT COUNT(*) FROM \"Grup\" WHERE \"Cod_grupa\" = 'G1'"), 1);
 }
 
+// A group needs a code, new or changed; nothing is written without one.
+TEST_P(CatalogWindowsTest, AGroupWithoutCodeIsRefused)
+{
+    auto f = editor();
+    const int groups = count("SELECT COUNT(*) FROM \"Grup\"");
+    for (const char* code : {"", "   "}) {
+        answers.messages.clear();
+        ASSERT_TRUE(f->Group.Insert());
+        f->Group.FieldByName("Cod_grupa").SetAsString(code);
+        f->Group.FieldByName("Denumire").SetAsString("Fara cod");
+        EXPECT_FALSE(f->Group.Post());
+        EXPECT_TRUE(answers.Saw("Introduceti codul grupei!"));
+        f->Group.Cancel();
+    }
+    answers.messages.clear();
+    ASSERT_TRUE(f->Group.Locate("Cod_grupa", {"OFF"}));
+    ASSERT_TRUE(f->Group.Edit());
+    f->Group.FieldByName("Cod_grupa").SetAsString("");
+    EXPECT_FALSE(f->Group.Post());
+    EXPECT_TRUE(answers.Saw("Introduceti codul grupei!"));
+    f->Group.Cancel();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM \"Grup\""), groups);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM \"Grup\" WHERE \"Cod_grupa\" = 'OFF'"), 1);
+}
+
 TEST_P(CatalogWindowsTest, GroupChangeFromTheWindow)
 {
     auto f = editor();
