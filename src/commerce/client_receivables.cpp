@@ -238,7 +238,9 @@ TReceivableTotals TClientReceivables::Totals(const std::optional<QString>& clien
 
 TOutcome TClientReceivables::CheckPayment(const std::optional<QDate>& date, const std::optional<double>& amount)
 {
-    if (!date || !date->isValid() || !amount) return TOutcome::Refused(ReceivablesMsg::PaymentIncomplete);
+    // A payment of 0 pays nothing: it is refused like a missing amount.
+    if (!date || !date->isValid() || !amount || *amount == 0)
+        return TOutcome::Refused(ReceivablesMsg::PaymentIncomplete);
     return TOutcome::Success();
 }
 

@@ -122,7 +122,7 @@ public:
     // Sums over ANSW_P: of one client, or of all when `client` is none.
     TReceivableTotals Totals(const std::optional<QString>& client = std::nullopt) const;
 
-    // A payment needs its date and its amount.
+    // A payment needs its date and its amount (0 is no amount).
     static TOutcome CheckPayment(const std::optional<QDate>& date, const std::optional<double>& amount);
     // Stores a payment row (checked first); one transaction.
     TOutcome RecordPayment(const TClientPayment& payment);

@@ -248,14 +248,15 @@ TEST_P(ClientReceivablesTest, PaymentNeedsDateAndAmount)
     };
     const std::vector<Case> cases{{QDate(), 10.0, false}, {QDate(2026, 3, 20), std::nullopt, false},
                                   {QDate(), std::nullopt, false}, {QDate(2026, 3, 20), 10.0, true},
-                                  {QDate(2026, 3, 20), 0.0, true}};
+                                  {QDate(2026, 3, 20), 0.0, false}, {QDate(2026, 3, 20), -0.0, false},
+                                  {QDate(2026, 3, 20), -5.0, true}};
     for (const Case& c : cases) {
         TOutcome o = r.RecordPayment({"C1", 1, c.date, c.amount, "avans", "5311"});
         EXPECT_EQ(o.Ok(), c.stored);
         if (!c.stored) EXPECT_EQ(o.Message(), "Specificati data si suma achitata!");
     }
     const auto p = r.Payments("C1", 1);
-    ASSERT_EQ(p.size(), 2u);
+    ASSERT_EQ(p.size(), 2u);  // 10 and -5: nothing of 0
     EXPECT_EQ(p[0].Comment, "avans");
     EXPECT_EQ(p[0].Account, "5311");
     EXPECT_EQ(*p[0].Amount, 10.0);
