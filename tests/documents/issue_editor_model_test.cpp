@@ -16,6 +16,9 @@ protected:
         Settings.FiscalReceiptSeries = "CF";
         Settings.FiscalReceiptFirstNumber = 1;
         Settings.FiscalReceiptLastNumber = 1000;
+        Settings.InvoiceSeries = "FA";
+        Settings.InvoiceFirstNumber = 100;
+        Settings.InvoiceLastNumber = 900;
         Settings.RoundToUnits = false;
         Db().Exec(R"(INSERT INTO "Gest" ("Cod", "Denumire") VALUES ('G1', 'Magazin'))");
         Db().Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA", "Coef_accize", "Cont_marfa",
@@ -241,9 +244,6 @@ TEST_P(IssueEditorModelTest, TotalsAndPaidInFull)
 // fiscal number and the next document draws a new one.
 TEST_P(IssueEditorModelTest, AKindChangeCancelledKeepsTheFiscalNumber)
 {
-    Settings.InvoiceSeries = "FA";
-    Settings.InvoiceFirstNumber = 100;
-    Settings.InvoiceLastNumber = 900;
     auto m = Model();
     ASSERT_TRUE(m->NewDocument().Ok());
     const double id = m->Header().Contor;
@@ -285,9 +285,6 @@ TEST_P(IssueEditorModelTest, AKindChangeCancelledKeepsTheFiscalNumber)
 // is typed.
 TEST_P(IssueEditorModelTest, AReceiptMadeAnInvoiceIsPaidOnlyByWhatIsTyped)
 {
-    Settings.InvoiceSeries = "FA";
-    Settings.InvoiceFirstNumber = 100;
-    Settings.InvoiceLastNumber = 900;
     auto m = Model();
     ASSERT_TRUE(m->NewDocument().Ok());
     const double id = m->Header().Contor;
