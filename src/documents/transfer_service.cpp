@@ -41,12 +41,11 @@ std::optional<IssueHeader> readHeader(TDatabase& db, double contor)
     return h;
 }
 
-// What a line brings to the receipt, and what identifies it there.
+// What a line brings to the receipt.
 struct MovedLine {
     QString Warehouse, Group, Article, Lot;
     double Price = 0;
     double Qty = 0;
-    bool operator==(const MovedLine&) const = default;
 };
 
 std::vector<MovedLine> issueLines(TDatabase& db, double contor)
@@ -62,12 +61,6 @@ std::vector<MovedLine> issueLines(TDatabase& db, double contor)
 }
 
 }  // namespace
-
-QString TransferMsg::AlreadyTransferred(double receiptContor)
-{
-    return QStringLiteral("Documentul a fost deja transferat (documentul de intrare nr. %1)!")
-        .arg(QString::number(receiptContor, 'f', 0));
-}
 
 TTransferService::TTransferService(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today)
     : m_db(db), m_settings(settings), m_user(std::move(user)), m_today(today)
@@ -89,47 +82,6 @@ TTransferFlags TTransferService::Flags(double contor) const
     return f;
 }
 
-std::optional<double> TTransferService::TransferReceipt(double contor) const
-{
-    const auto h = readHeader(m_db, contor);
-    if (!h) return std::nullopt;
-    QString sql = R"(SELECT "Contor" FROM "Doc_in" WHERE "Tip" = 'AE' AND "Explicatie" = ?
-                     AND "Data_inregistrarii" = ? AND "Data" = ? AND )";
-    QVariantList params{QString(TransferMsg::ReceiptExplanation), date(h->RegDate), date(h->Date)};
-    if (h->Number) {
-        sql += R"("Numar" = ?)";
-        params << *h->Number;
-    } else {
-        sql += R"("Numar" IS NULL)";
-    }
-    sql += R"( ORDER BY "Contor")";
-    std::vector<double> candidates;
-    {
-        QSqlQuery q = m_db.Exec(sql, params);
-        while (q.next()) candidates.push_back(q.value(0).toDouble());
-    }
-    if (candidates.empty()) return std::nullopt;
-    const std::vector<MovedLine> issued = issueLines(m_db, contor);
-    for (double receipt : candidates) {
-        std::vector<MovedLine> received;
-        QSqlQuery q = m_db.Exec(R"(SELECT "Cod_grupa", "Cod_articol", "Lot", "Pret_achizitie_lei", "Cantitate"
-                                   FROM "Item_in" WHERE "Contor" = ? ORDER BY "Contor_secundar")",
-                                {receipt});
-        while (q.next())
-            received.push_back({QString(), str(q.value(0)), str(q.value(1)), str(q.value(2)), q.value(3).toDouble(),
-                                q.value(4).toDouble()});
-        if (received.size() != issued.size()) continue;
-        bool same = true;
-        for (size_t i = 0; same && i < issued.size(); ++i) {
-            MovedLine a = issued[i];
-            a.Warehouse.clear();
-            same = a == received[i];
-        }
-        if (same) return receipt;
-    }
-    return std::nullopt;
-}
-
 TOutcome TTransferService::Check(double contor) const
 {
     const auto h = readHeader(m_db, contor);
@@ -137,7 +89,6 @@ TOutcome TTransferService::Check(double contor) const
     if (auto o = CheckRights(DocPolicy::Issue(), m_user, h->Agent); !o) return o;
     if (!m_db.Scalar(R"(SELECT 1 FROM "Item_out" WHERE "Contor" = ?)", {contor}).isValid())
         return TOutcome::Refused(DocMsg::NoLines);
-    if (const auto receipt = TransferReceipt(contor)) return TOutcome::Refused(TransferMsg::AlreadyTransferred(*receipt));
     return TOutcome::Success();
 }
 

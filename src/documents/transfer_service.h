@@ -49,8 +49,6 @@ inline const char* const NoTarget = "Selectati gestiunea catre care se efectueaz
 inline const char* const Working = "Operez transferul; generez un document de intrare...";
 inline const char* const Done = "OK. Transfer incheiat.";
 inline const char* const ReceiptExplanation = "Transfer";
-// A document whose transfer receipt exists is not transferred again.
-QString AlreadyTransferred(double receiptContor);
 }  // namespace TransferMsg
 
 class TTransferService {
@@ -60,12 +58,10 @@ public:
     // What the transfer will change in the document.
     TTransferFlags Flags(double contor) const;
     // Whether the document may be transferred: the rights check, a stored document with
-    // lines, no transfer receipt of it already there.
+    // lines. Every transfer writes its own receipt, also of a document transferred before:
+    // nothing records which document a receipt came from, and documents of the same day,
+    // number and goods are not told apart by what they hold.
     TOutcome Check(double contor) const;
-    // The receipt an earlier transfer of the document wrote, when it still exists: a
-    // receipt "AE" "Transfer" with the document's registration date, number and date whose
-    // lines are the document's lines (article, lot, purchase price and quantity, in order).
-    std::optional<double> TransferReceipt(double contor) const;
     // The whole transfer, in one transaction. A refusal or a failure changes nothing.
     TTransferResult Transfer(double contor, const TTransferTarget& target);
 

@@ -261,24 +261,26 @@ TEST_P(TransferTest, RefusalsChangeNothing)
     EXPECT_EQ(Service().Transfer(empty, {"G2", false, {}}).Outcome.Message(), DocMsg::NoLines);
 }
 
-TEST_P(TransferTest, ASecondTransferIsRefusedWhileTheFirstReceiptIsThere)
+// Each transfer writes its own receipt: two dispatch notes of the same day and number with
+// the same goods are both transferred, and so is a document transferred before.
+TEST_P(TransferTest, EveryTransferWritesItsOwnReceipt)
 {
-    const double doc = Invoice();
-    ASSERT_TRUE(Service().Transfer(doc, {"G2", false, {}}).Outcome.Ok());
-    EXPECT_EQ(Service().TransferReceipt(doc), 1.0);
-    const QStringList after = Snapshot();
-    const TTransferResult again = Service().Transfer(doc, {"G2", false, {}});
-    EXPECT_EQ(again.Outcome.Message(), TransferMsg::AlreadyTransferred(1));
-    EXPECT_EQ(Snapshot(), after);
-    // The rights check comes first.
-    EXPECT_EQ(Service({"ZZ", "Zoe", 2}).Transfer(doc, {"G2", false, {}}).Outcome.Message(), DocMsg::NoRights);
+    const double first = Invoice(), second = Invoice();
+    Db().Exec(R"(UPDATE "Doc_out" SET "Tip" = 'AE', "Numar" = 0, "Client" = NULL)");
+    for (double doc : {first, second}) {
+        const TTransferResult r = Service().Transfer(doc, {"G2", false, {}});
+        ASSERT_TRUE(r.Outcome.Ok()) << r.Outcome.Message().toStdString();
+    }
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_in" WHERE "Tip" = 'AE' AND "Numar" = 0)").toInt(), 2);
+    EXPECT_EQ(StockOf("G2", "A1", 10, "", ""), 6);  // 3 from each
+    EXPECT_EQ(StockOf("G2", "A2", 4, "L7", ""), 4);
 
-    // Another document with the same dates and number but other lines is not that one.
-    const double other = Invoice();
-    Db().Exec(R"(UPDATE "Doc_out" SET "Numar" = 77 WHERE "Contor" = ?)", {other});
-    Db().Exec(R"(UPDATE "Item_out" SET "Cantitate" = 1 WHERE "Contor" = ?)", {other});
-    EXPECT_FALSE(Service().TransferReceipt(other).has_value());
-    EXPECT_TRUE(Service().Transfer(other, {"G1", false, {}}).Outcome.Ok());
+    // The same document again: a third receipt with the same goods.
+    ASSERT_TRUE(Service().Transfer(first, {"G2", false, {}}).Outcome.Ok());
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_in")").toInt(), 3);
+    EXPECT_EQ(StockOf("G2", "A1", 10, "", ""), 9);
+    // The rights check still comes first.
+    EXPECT_EQ(Service({"ZZ", "Zoe", 2}).Transfer(first, {"G2", false, {}}).Outcome.Message(), DocMsg::NoRights);
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -379,10 +381,11 @@ TEST_P(TransferTest, TheIssueWindowTransfersAndShowsTheDispatchNote)
         EXPECT_EQ(form.Model().Lines()[0].SalePrice, 10.0);
         EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 2);
 
-        // Again: refused before the dialog, with its message.
+        // Again: the dialog, and a second receipt.
         form.Transfer1Click();
-        EXPECT_EQ(asked.size(), 1u);
-        EXPECT_TRUE(answers.Saw(TransferMsg::AlreadyTransferred(1)));
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1], (TTransferFlags{false, false, false}));
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 4);
 
         // Ctrl+R in an entry control is that control's refresh, never the transfer.
         QLineEdit* edit = form.HeaderEdit("Explicatie");
@@ -391,7 +394,7 @@ TEST_P(TransferTest, TheIssueWindowTransfersAndShowsTheDispatchNote)
         EXPECT_TRUE(over.isAccepted());
         QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier);
         QApplication::sendEvent(edit, &press);
-        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked.size(), 2u);
         QKeyEvent overGrid(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier);
         QApplication::sendEvent(form.Grid(), &overGrid);
         EXPECT_TRUE(overGrid.isAccepted());
