@@ -98,8 +98,7 @@ TIniStockForm::TIniStockForm(QWidget* parent, TDatabase& db, const TSettings& se
     WaitCursor wait;
     try {
         if (QFile::exists(m_layoutFile)) Grid->Columns().LoadFromFile(m_layoutFile);
-        for (int i = 0; i < Grid->Columns().Count(); ++i)
-            if (Grid->Columns()[i].FieldName == "Lot") Grid->Columns()[i].SetVisible(settings.LotsEnabled);
+        Grid->Columns().SetFieldVisible("Lot", settings.LotsEnabled);
         if (TOutcome o = m_model.Open(); !o) {
             MessageDlg(o.Message(), mtError, mbOK);
             return;
