@@ -769,12 +769,57 @@ bool ImportCurrentVersion(const QString& dir)
 
 // ---- structure upgrades
 
+namespace {
+// The fields of a table's primary key in the stored schema (none for a table it lacks).
+QStringList storedKeyFields(const QString& table)
+{
+    if (const TVTable* t = StoredSchema().Find(table))
+        for (const TVIndexDef& ix : t->Indexes)
+            if (ix.Options & vixPrimary) return SplitFieldNames(ix.Fields);
+    return {};
+}
+
+// The blank a key field holds (keys stay unique: '' for text, 0 for numbers); null for a
+// type without one.
+QVariant keyBlank(TFieldType type)
+{
+    if (IsTextType(type)) return QString("");
+    if (IsNumericType(type)) return 0.0;
+    return {};
+}
+
+// Gives a table of an older structure the primary key of the stored schema: key fields
+// still NULL take the key's blank first, so the rows keep their place under the key.
+void rebuildStoredKey(TDatabase& db, const QString& table)
+{
+    const TVTable* def = StoredSchema().Find(table);
+    if (!def) return;
+    const TIndexDefs wanted = EngineIndexDefs(*def);
+    if (wanted.empty() || !wanted.front().IsPrimary()) return;
+    const TFieldDefs fields = db.GetFieldDefs(table);
+    TTransaction tr(db);
+    for (const QString& key : wanted.front().FieldList())
+        for (const TFieldDef& f : fields)
+            if (f.Name.compare(key, Qt::CaseInsensitive) == 0 && !keyBlank(f.DataType).isNull())
+                db.ExecRaw("UPDATE " + db.TableRef(table) + " SET " + QuoteIdent(f.Name) + " = ? WHERE " + QuoteIdent(f.Name) + " IS NULL",
+                           {keyBlank(f.DataType)});
+    db.AddIndex(table, wanted.front());
+    tr.Commit();
+}
+}  // namespace
+
 bool RestructureTable(TDatabase& db, const QString& table, const TFieldDef& field)
 {
     if (!db.TableExists(table)) return false;
     for (const TFieldDef& f : db.GetFieldDefs(table))
         if (f.Name.compare(field.Name, Qt::CaseInsensitive) == 0) return false;
+    TTransaction tr(db);
     db.AddColumn(table, field);
+    // A field of the key takes the key's blank on the rows already there, so that the key
+    // finds them and can be built over them.
+    if (storedKeyFields(table).contains(field.Name, Qt::CaseInsensitive) && !keyBlank(field.DataType).isNull())
+        db.ExecRaw("UPDATE " + db.TableRef(table) + " SET " + QuoteIdent(field.Name) + " = ?", {keyBlank(field.DataType)});
+    tr.Commit();
     return true;
 }
 
@@ -833,6 +878,8 @@ void UpgradeStructure(const QString& dir)
         if (has) continue;
         ShowMessage(QString("Se actualizeaza structura fisierului ") + s.table);
         RestructureTable(db, s.table, s.field);
+        // The stock record without lots was keyed without them: it takes its whole key.
+        if (QString(s.table) == "Stoc") rebuildStoredKey(db, s.table);
     }
     tr.Commit();
 }
