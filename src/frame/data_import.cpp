@@ -891,7 +891,7 @@ bool UpgradeStructureLate(const QString& dir)
     TDatabase& db = *pdb;
     struct Step {
         const char* table;
-        TFieldDef field;
+        TFieldDef field;  // no name: the step makes the table itself when it is missing
         bool administratorRight;
     };
     const Step steps[] = {
@@ -902,6 +902,8 @@ bool UpgradeStructureLate(const QString& dir)
         {"Client", {"Lock", ftBoolean}, false},
         {"Client", {"Limita_credit", ftFloat}, false},
         {"Catalog", {"Stock_minim", ftFloat}, false},
+        {"Target", {}, false},
+        {"Serie", {}, false},
         {"Item_in", {"Serii", ftBoolean}, false},
         {"Catalog", {"Cod_bare", ftString, 60}, false},
         {"Item_in", {"Cod_bare", ftString, 60}, false},
@@ -915,7 +917,16 @@ bool UpgradeStructureLate(const QString& dir)
     };
     bool capitalText = false;
     TTransaction tr(db);
+    // Tables are made only in a database of ours, never in a foreign file of that name.
+    const bool ours = db.TableExists("Catalog");
     for (const Step& s : steps) {
+        if (s.field.Name.isEmpty()) {
+            const TVTable* def = StoredSchema().Find(s.table);
+            if (!ours || !def || db.TableExists(s.table)) continue;
+            status("Se actualizeaza baza de date !");
+            db.CreateTable(def->BaseName(), EngineFieldDefs(*def), EngineIndexDefs(*def));
+            continue;
+        }
         if (!db.TableExists(s.table)) continue;
         bool has = false;
         for (const TFieldDef& f : db.GetFieldDefs(s.table))

@@ -8,6 +8,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/registry.h"
 #include "schema/database_validator.h"
+#include "schema/stored_schema.h"
 #include "support/db_test.h"
 #include "support/paradox_fixture.h"
 
@@ -392,6 +393,35 @@ TEST_P(DataImportTest, UpgradesAddAMissingFieldOnce)
     EXPECT_FALSE(UpgradeStructureLate(WorkingDir));
     EXPECT_EQ(answers.messages.size(), shown);
     EXPECT_TRUE(statuses.isEmpty());
+}
+
+// `Target` and `Serie` came with later versions: a database without them gets them from
+// the upgrade, and the validation that follows asks nothing.
+TEST_P(DataImportTest, TargetAndSerieAreMadeWithoutAQuestion)
+{
+    CreateStoredSchema(Db());
+    Db().DropTable("Target");
+    Db().DropTable("Serie");
+    TScriptedAnswerer answers;
+    UpgradeStructure(WorkingDir);
+    EXPECT_FALSE(UpgradeStructureLate(WorkingDir));
+    EXPECT_TRUE(Db().TableExists("Target"));
+    EXPECT_TRUE(Db().TableExists("Serie"));
+    EXPECT_TRUE(statuses.contains("Se actualizeaza baza de date !"));
+    TDatabaseValidator v;
+    v.SetDatabase(&Db());
+    v.SetTables(StoredSchema());
+    v.RecreateIndex = true;
+    int asked = 0;
+    v.OnAbsentTable = [&](TDatabaseValidator&, const QString&, bool&) { ++asked; };
+    v.Validate();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("\n").toStdString();
+    // A database without our catalog is not ours to add tables to.
+    Db().DropTable("Target");
+    Db().DropTable("Catalog");
+    UpgradeStructureLate(WorkingDir);
+    EXPECT_FALSE(Db().TableExists("Target"));
 }
 
 INSTANTIATE_DB_TEST(DataImportTest);
