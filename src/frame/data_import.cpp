@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QDataStream>
 #include <QSet>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <map>
 
@@ -590,6 +591,41 @@ void runCopy(TDatabase& db, const QString& dir, TParadoxImportKind kind, const Q
     if (assumed) *assumed = copier.AssumedCodePage;
 }
 
+// True when the folder's database file holds a row in any table, or cannot be read as a
+// database at all (what it holds is then unknown). A file that was only opened, or an
+// empty one, holds nothing.
+bool databaseHoldsData(const QString& d)
+{
+    const QString file = FindFileNoCase(d + SQLiteFileName);
+    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
+        return false;
+    TDatabase probe("IMPORTPROBE");
+    probe.SetDirectory(d);
+    try {
+        probe.Open();
+        bool rows = false;
+        for (const QString& table : probe.TableNames()) {
+            QSqlQuery q = probe.ExecRaw("SELECT 1 FROM " + QuoteIdent(table) + " LIMIT 1");
+            rows = q.next();
+            if (rows) break;
+        }
+        probe.Close();
+        return rows;
+    } catch (const EDatabaseError&) {
+        return true;
+    }
+}
+
+// A free name beside the database file for a database file that the import replaces.
+QString keptDatabaseName(const QString& d)
+{
+    const QString base = QFileInfo(QString::fromUtf8(SQLiteFileName)).completeBaseName() + "_inainte_de_preluare";
+    QString name = d + base + ".sqlite";
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + "-wal"); ++n)
+        name = d + base + QString("_%1.sqlite").arg(n);
+    return name;
+}
+
 // Builds the new database and archives the Paradox files; nothing changes on failure.
 void importFolder(const QString& dir, TParadoxImportKind kind)
 {
@@ -605,6 +641,7 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
     status("Se executa transferul datelor!");
     const QString d = dirPath(dir);
     QStringList assumed;
+    QString keptNotice;
     TDatabase& stock = Session().Database("TSTOCK");
     const bool onPg = QFileInfo::exists(FindFileNoCase(d + PgConnectionFileName));
     try {
@@ -644,17 +681,27 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
             if (reopen) stock.Close();
             const QString dest = d + SQLiteFileName;
             const QString old = FindFileNoCase(dest);
-            const QString kept = d + ".gestiune_inainte_de_preluare.sqlite";
             const bool hadOld = QFileInfo::exists(old);
+            // A file there that holds anything (it has no catalog, or there would be no
+            // import) is never deleted: it stays beside the new one, under a name of its
+            // own, with its journal files. Only an empty file goes.
+            const bool keepOld = hadOld && databaseHoldsData(d);
+            const QString kept = keepOld ? keptDatabaseName(d) : d + ".gestiune_inainte_de_preluare.sqlite";
+            auto moveOld = [&](const QString& from, const QString& to) {
+                for (const char* suffix : {"-wal", "-shm", "-journal"})
+                    if (QFileInfo::exists(from + suffix)) {
+                        QFile::remove(to + suffix);
+                        QFile::rename(from + suffix, to + suffix);
+                    }
+                return QFile::rename(from, to);
+            };
             if (hadOld) {
                 QFile::remove(kept);
-                if (!QFile::rename(old, kept))
+                if (!moveOld(old, kept))
                     throw EDataImport("Nu pot inlocui fisierul " + old);
-                QFile::remove(old + "-wal");
-                QFile::remove(old + "-shm");
             }
             if (!QFile::rename(dirPath(work) + SQLiteFileName, dest)) {
-                if (hadOld) QFile::rename(kept, old);
+                if (hadOld) moveOld(kept, old);
                 if (reopen) stock.Open();
                 throw EDataImport("Nu pot crea fisierul " + dest);
             }
@@ -662,12 +709,13 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
                 archiveParadoxFiles(dir, archiveName(kind));
             } catch (...) {
                 QFile::remove(dest);
-                if (hadOld) QFile::rename(kept, old);
+                if (hadOld) moveOld(kept, old);
                 if (reopen) stock.Open();
                 throw;
             }
-            if (hadOld) QFile::remove(kept);
+            if (hadOld && !keepOld) QFile::remove(kept);
             if (reopen) stock.Open();
+            if (keepOld) keptNotice = QString(kKeptDatabaseNotice).arg(QDir::toNativeSeparators(old), QDir::toNativeSeparators(kept));
         }
     } catch (const EDataImport& e) {
         if (e.Message().startsWith("Preluarea datelor")) throw;
@@ -676,6 +724,8 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
         const auto* engine = dynamic_cast<const EDBEngineError*>(&e);
         throw EDataImport(failureText(dir, engine ? engine->FullText() : e.Message()));
     }
+    if (!keptNotice.isEmpty())
+        ShowMessage(keptNotice);
     if (!assumed.isEmpty())
         ShowMessage("Tabelele " + assumed.join(", ") + " nu au cod de pagina; textul lor a fost citit in codul de pagina 1250 (Europa Centrala).");
 }

@@ -424,6 +424,51 @@ TEST_P(DataImportTest, TargetAndSerieAreMadeWithoutAQuestion)
     EXPECT_FALSE(Db().TableExists("Target"));
 }
 
+// An import into a folder whose database file holds data but no catalog: the new database
+// takes the file's name, the old file is kept beside it and named in a message.
+TEST_P(DataImportTest, ADatabaseFileHoldingDataIsKeptBesideTheImport)
+{
+    if (IsPg()) GTEST_SKIP() << "an embedded database file only";
+    const QString d = WorkingDir;
+    writeCurrentFolder(d);
+    MakeTable("Notite", "Nr N, Text A40", "Nr");
+    Db().Exec(R"(INSERT INTO "Notite" ("Nr", "Text") VALUES (1, 'de pastrat'))");
+    TScriptedAnswerer answers;
+    ASSERT_TRUE(ImportCurrentVersion(d));
+    EXPECT_EQ(count("Catalog"), 2);
+    EXPECT_FALSE(Db().TableExists("Notite"));
+    const QString kept = d + "gestiune_inainte_de_preluare.sqlite";
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(answers.Saw(QString(kKeptDatabaseNotice).arg(QDir::toNativeSeparators(d + "gestiune.sqlite"), QDir::toNativeSeparators(kept))))
+        << answers.Texts().join("\n").toStdString();
+    {
+        // what it held is still there
+        const QString dir2 = m_dir->path() + "pastrat/";
+        QDir().mkpath(dir2);
+        ASSERT_TRUE(QFile::copy(kept, dir2 + "gestiune.sqlite"));
+        TDatabase probe("KEPTPROBE");
+        probe.SetDirectory(dir2);
+        probe.Open();
+        EXPECT_EQ(probe.Scalar(R"(SELECT "Text" FROM "Notite" WHERE "Nr" = 1)").toString(), "de pastrat");
+        probe.Close();
+    }
+    // A file that holds nothing goes without a word: a second import keeps no second copy.
+    Db().Close();
+    for (const QString& f : QDir(d).entryList({"gestiune.sqlite*"}, QDir::Files)) QFile::remove(d + f);
+    QFile empty(d + "gestiune.sqlite");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    for (const QString& f : QDir(d + "Arhiva_Date_Qarlin3").entryList(QDir::Files)) QFile::rename(d + "Arhiva_Date_Qarlin3/" + f, d + f);
+    QDir(d + "Arhiva_Date_Qarlin3").removeRecursively();
+    const size_t shown = answers.messages.size();
+    ASSERT_TRUE(ImportCurrentVersion(d));
+    EXPECT_EQ(answers.messages.size(), shown) << answers.Texts().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(d + "gestiune_inainte_de_preluare_2.sqlite"));
+    Db().SetDirectory(d);
+    if (!Db().Connected()) Db().Open();
+    EXPECT_EQ(count("Catalog"), 2);
+}
+
 INSTANTIATE_DB_TEST(DataImportTest);
 
 // The start-up window: a failed import stops the opening with its message and leaves the
