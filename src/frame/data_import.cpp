@@ -66,7 +66,7 @@ struct TCopyStep {
     bool Distinct = false;
 };
 
-// The older product: twenty copies; what the old tables lack is filled in at once
+// The older product: nineteen copies; what the old tables lack is filled in at once
 // (every article in group "Toate", every amount in lei).
 const std::vector<TCopyStep>& olderProductSteps()
 {
@@ -88,11 +88,10 @@ const std::vector<TCopyStep>& olderProductSteps()
         {"Gest", "Gest", "Cod, Denumire"},
         {"Item_in", "Item_in", "Contor, Contor_secundar, Cod_gestiune, Cod_articol, Cantitate, Pret_achizitie_lei=Pret_achizitie, TVA, Cont_marfa, Cont_TVA_Intrari, Cod_grupa='Toate', Pret_achizitie_valuta=Pret_achizitie, Valuta='LEI', Pret_echiv_USD=Pret_achizitie"},
         {"Item_out", "Item_out", "Contor, Contor_secundar, Cod_gestiune, Cod_articol, Cantitate, Pret_achizitie, Pret_vinzare, TVA, Cont_marfa, Cont_cheltuieli, Cont_TVA_Iesiri, Cont_accize, Acciza, Cont_adaos, Cont_venituri, Cod_grupa='Toate', Pret_vz_echiv_USD=Pret_vinzare"},
+        // The older product paid its suppliers in lei only: the payments go to the lei
+        // payments and nowhere else, so that each counts once in every payables window and
+        // register (its receipts, marked "LEI", are domestic ones, not currency purchases).
         {"Splpay", "Splpay", "Cod_furn, Contor_document, Data_platii, Suma, Comentariu"},
-        // The receipts above are marked as bought in "LEI", so the currency payables list
-        // them; their payments go there too (each payables window and register reads one
-        // of the two tables, so no payment counts twice).
-        {"Splpay", "Splvpay", "Cod_furn, Contor_document, Data_platii, Suma, Comentariu, Valuta='LEI'"},
         {"Stoc", "Stoc", "Cod_gestiune, Cod_articol, Pret_achizitie, Cantitate, Cod_grupa='Toate'"},
     };
     return steps;

@@ -281,9 +281,11 @@ TEST_P(DataImportTest, OlderProductGetsGroupLeiAndEveryRight)
     EXPECT_DOUBLE_EQ(value("Item_out", "Pret_vz_echiv_USD").toDouble(), 9.0);
     EXPECT_EQ(value("Stoc", "Cod_grupa").toString(), "Toate");
     EXPECT_EQ(value("Furn", "Nume_furnizor").toString(), "Nou");
+    // The old payments were in lei: they count once, as lei payments, and the currency
+    // payments hold none of them.
     EXPECT_EQ(count("Splpay"), 2);
-    EXPECT_EQ(count("Splvpay"), 2);
-    EXPECT_EQ(value("Splvpay", "Valuta").toString(), "LEI");
+    EXPECT_DOUBLE_EQ(Db().Scalar("SELECT SUM(\"Suma\") FROM " + Db().TableRef("Splpay")).toDouble(), 20.0);
+    EXPECT_EQ(count("Splvpay"), 0);
     EXPECT_EQ(value("Grup", "Cod_grupa").toString(), "Toate");
     EXPECT_EQ(value("Curs", "Data").toDate(), QDate(2001, 1, 1));
     EXPECT_EQ(count("Acces"), 1);
