@@ -545,6 +545,25 @@ QString failureText(const QString& dir, const QString& why)
         .arg(dir, why);
 }
 
+// What `ask` answers on the folder's database file, opened on a connection of its own:
+// false for a missing or empty file, `whenUnreadable` for one the engine cannot read.
+bool askEmbeddedDatabase(const QString& d, bool whenUnreadable, const std::function<bool(TDatabase&)>& ask)
+{
+    const QString file = FindFileNoCase(d + SQLiteFileName);
+    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
+        return false;
+    TDatabase probe("IMPORTPROBE");
+    probe.SetDirectory(d);
+    try {
+        probe.Open();
+        const bool answer = ask(probe);
+        probe.Close();
+        return answer;
+    } catch (const EDatabaseError&) {
+        return whenUnreadable;
+    }
+}
+
 bool targetHoldsCatalog(const QString& dir)
 {
     const QString d = dirPath(dir);
@@ -560,19 +579,7 @@ bool targetHoldsCatalog(const QString& dir)
         probe.Close();
         return has;
     }
-    const QString file = FindFileNoCase(d + SQLiteFileName);
-    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
-        return false;
-    TDatabase probe("IMPORTPROBE");
-    probe.SetDirectory(d);
-    try {
-        probe.Open();
-    } catch (const EDatabaseError&) {
-        return false;
-    }
-    const bool has = probe.TableExists("Catalog");
-    probe.Close();
-    return has;
+    return askEmbeddedDatabase(d, false, [](TDatabase& db) { return db.TableExists("Catalog"); });
 }
 
 void runCopy(TDatabase& db, const QString& dir, TParadoxImportKind kind, const QString& separator, QStringList* assumed)
@@ -595,24 +602,11 @@ void runCopy(TDatabase& db, const QString& dir, TParadoxImportKind kind, const Q
 // empty one, holds nothing.
 bool databaseHoldsData(const QString& d)
 {
-    const QString file = FindFileNoCase(d + SQLiteFileName);
-    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
+    return askEmbeddedDatabase(d, true, [](TDatabase& db) {
+        for (const QString& table : db.TableNames())
+            if (db.ExecRaw("SELECT 1 FROM " + QuoteIdent(table) + " LIMIT 1").next()) return true;
         return false;
-    TDatabase probe("IMPORTPROBE");
-    probe.SetDirectory(d);
-    try {
-        probe.Open();
-        bool rows = false;
-        for (const QString& table : probe.TableNames()) {
-            QSqlQuery q = probe.ExecRaw("SELECT 1 FROM " + QuoteIdent(table) + " LIMIT 1");
-            rows = q.next();
-            if (rows) break;
-        }
-        probe.Close();
-        return rows;
-    } catch (const EDatabaseError&) {
-        return true;
-    }
+    });
 }
 
 // A free name beside the database file for a database file that the import replaces.
