@@ -1,6 +1,7 @@
 #include "reports/report_runners.h"
 
 #include "frame/report_choices.h"
+#include "reports/balance_reports.h"
 #include "reports/stock_reports.h"
 
 namespace {
@@ -15,9 +16,25 @@ TReportRunner stockRunner(TStockRun run)
 }
 }  // namespace
 
+namespace {
+using TBalanceRun = bool (*)(QWidget*, TCodeSelection&, TCodeSelection&, TCodeSelection&, TCodeSelection&, QDateTime&,
+                             QDateTime&);
+
+TReportRunner balanceRunner(TBalanceRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.Warehouses || !c.Groups || !c.ArticleCodes || !c.ArticleNames || !c.FromDate || !c.ToDate) return false;
+        return run(owner, *c.Warehouses, *c.Groups, *c.ArticleCodes, *c.ArticleNames, *c.FromDate, *c.ToDate);
+    };
+}
+}  // namespace
+
 void RegisterReportRunners()
 {
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+    RegisterReportRunner("Balance", balanceRunner(&RunBalanceReport));
+    RegisterReportRunner("DetailedBalance", balanceRunner(&RunVerifBalanceReport));
+    RegisterReportRunner("RecordCard", balanceRunner(&RunWarehouseCardReport));
 }
