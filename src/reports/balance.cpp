@@ -98,7 +98,7 @@ void TBalance::Build(TBalanceKind kind, const TBalanceRequest& r)
 
     TFieldDefs fields = ParseFieldDefs(
         "Nr I, Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, Agent A3, Lot A30, "
-        "QInit N, RQIn N, RQOut N, QFin N, VInit N, Vin N, VOut N, VFin N, NArt I");
+        "QInit N, RQIn N, RQOut N, QFin N, VInit N, Vin N, VOut N, VFin N");
     TIndexDef pk("", "Nr", ixPrimary | ixUnique);
     const QString target = TableRef(AnswerTable);
     const QString name = QStringLiteral("COALESCE(C.\"Denumire\", '')") + m_db.collationClause();
@@ -107,11 +107,10 @@ void TBalance::Build(TBalanceKind kind, const TBalanceRequest& r)
     priv.CreateTable(AnswerTable, fields, {pk});
     m_db.ExecRaw(QStringLiteral(
                      "INSERT INTO %1 (\"Nr\", \"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", \"Agent\", \"Lot\", "
-                     "\"QInit\", \"RQIn\", \"RQOut\", \"QFin\", \"VInit\", \"Vin\", \"VOut\", \"VFin\", \"NArt\") "
+                     "\"QInit\", \"RQIn\", \"RQOut\", \"QFin\", \"VInit\", \"Vin\", \"VOut\", \"VFin\") "
                      "SELECT ROW_NUMBER() OVER (ORDER BY X.g, X.gr, %2, X.a, X.p, X.ag, X.l), "
                      "X.g, X.gr, X.a, X.p, X.ag, X.l, X.qb, X.ri, X.ro, X.qb + X.ri - X.ro, "
-                     "X.p * X.qb, X.p * X.ri, X.p * X.ro, X.p * (X.qb + X.ri - X.ro), "
-                     "COUNT(*) OVER (PARTITION BY X.g, X.gr, X.a) "
+                     "X.p * X.qb, X.p * X.ri, X.p * X.ro, X.p * (X.qb + X.ri - X.ro) "
                      "FROM (%3) X LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = X.gr AND C.\"Cod\" = X.a")
                      .arg(target, name, sums),
                  p);
@@ -148,23 +147,25 @@ void TBalance::buildLines(const TBalanceRequest& r)
     // The card's order: the opening row first, then by registration date, receipts before
     // issues on the same day, document date, number, type, document and line (blank
     // values first on both engines).
-    const QString order = QStringLiteral(
-        "L.nr, CASE WHEN L.k = 0 THEN 0 ELSE 1 END, L.reg, L.k, CASE WHEN L.d IS NULL THEN 0 ELSE 1 END, L.d, "
-        "CASE WHEN L.n IS NULL THEN 0 ELSE 1 END, L.n, CASE WHEN L.t IS NULL THEN 0 ELSE 1 END, L.t, L.c, L.cs");
+    // One window for the numbering and the running stock (one sort); `Seq` is the row's
+    // place within its card after the card's own number.
+    const QString window = QStringLiteral(
+        "PARTITION BY L.nr ORDER BY CASE WHEN L.k = 0 THEN 0 ELSE 1 END, L.reg, L.k, CASE WHEN L.d IS NULL THEN 0 ELSE 1 END, "
+        "L.d, CASE WHEN L.n IS NULL THEN 0 ELSE 1 END, L.n, CASE WHEN L.t IS NULL THEN 0 ELSE 1 END, L.t, L.c, L.cs");
     TFieldDefs fields = ParseFieldDefs(
-        "Seq I, Nr I, Mod A3, Data_inregistrarii D, Data D, Numar N, Tip A20, Contor N, Contor_secundar N, "
+        "Seq N, Nr I, Mod A3, Data_inregistrarii D, Data D, Numar N, Tip A20, Contor N, Contor_secundar N, "
         "Intrari N, Iesiri N, Stoc N");
     priv.CreateTable(LinesTable, fields, {TIndexDef("", "Seq", ixPrimary | ixUnique)});
     m_db.ExecRaw(QStringLiteral(
                      "INSERT INTO %1 (\"Seq\", \"Nr\", \"Mod\", \"Data_inregistrarii\", \"Data\", \"Numar\", \"Tip\", \"Contor\", "
                      "\"Contor_secundar\", \"Intrari\", \"Iesiri\", \"Stoc\") "
-                     "SELECT ROW_NUMBER() OVER (ORDER BY %2), L.nr, L.m, L.reg, L.d, L.n, L.t, L.c, L.cs, L.qi, L.qo, "
-                     "SUM(L.q) OVER (PARTITION BY L.nr ORDER BY %2 ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) "
+                     "SELECT CAST(L.nr AS DOUBLE PRECISION) * %6 + ROW_NUMBER() OVER (%2), L.nr, L.m, L.reg, L.d, L.n, L.t, L.c, L.cs, L.qi, L.qo, "
+                     "SUM(L.q) OVER (%2 ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) "
                      "FROM (SELECT B.\"Nr\" AS nr, 0 AS k, CAST(NULL AS VARCHAR(3)) AS m, CAST(NULL AS DATE) AS reg, "
                      "CAST(NULL AS DATE) AS d, CAST(NULL AS DOUBLE PRECISION) AS n, CAST(? AS VARCHAR(20)) AS t, "
                      "CAST(NULL AS DOUBLE PRECISION) AS c, CAST(NULL AS DOUBLE PRECISION) AS cs, "
                      "CAST(NULL AS DOUBLE PRECISION) AS qi, CAST(NULL AS DOUBLE PRECISION) AS qo, B.\"QInit\" AS q FROM %3 B "
                      "UNION ALL %4 UNION ALL %5) L")
-                     .arg(TableRef(LinesTable), order, b, in, out),
+                     .arg(TableRef(LinesTable), window, b, in, out, QString::number(CardRowsLimit)),
                  p);
 }

@@ -10,12 +10,11 @@
 // quantities received and issued in the period; QFin = QInit + RQIn - RQOut; the values
 // are the purchase price times each. A side with no lines counts 0 (a key with issues but
 // no receipts before the period keeps its negative stock). `Nr` numbers the rows in the
-// printed order (warehouse, group, article name, article, price, agent, lot) and `NArt`
-// is how many rows the article has in its warehouse.
+// printed order (warehouse, group, article name, article, price, agent, lot).
 //
 // ANSW_BF (verification balance and record card): the key's "Stoc initial" row (Mod
 // empty, Stoc = QInit) and every receipt ("IN", Intrari) and issue ("OUT", Iesiri) line of
-// the period under its row's `Nr`, numbered by `Seq` in the card's order (registration
+// the period under its row's `Nr`, ordered by `Seq` in the card's order (registration
 // date, receipts before issues on the same day, document date, number, type, document,
 // line), with the running stock after each row in `Stoc`.
 #include "frame/code_selection.h"
@@ -50,6 +49,8 @@ class TBalance {
 public:
     static constexpr const char* AnswerTable = "ANSW_B";
     static constexpr const char* LinesTable = "ANSW_BF";
+    // `Seq` of ANSW_BF is Nr x CardRowsLimit + the row's place in its card.
+    static constexpr qint64 CardRowsLimit = 16777216;
 
     TBalance(TDatabase& db, const TSettings& settings);
 

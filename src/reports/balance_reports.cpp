@@ -95,11 +95,11 @@ TBalanceForm::TBalanceForm(TDatabase& db, const TSettings& settings, TBalanceKin
     m_rows = std::make_unique<TAnswerRows>(
         db, "Q",
         QStringList{"Nr", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Agent", "Lot", "QInit",
-                    "RQIn", "RQOut", "QFin", "VInit", "Vin", "VOut", "VFin", "NArt", "Denumire", "Unitate_masura",
+                    "RQIn", "RQOut", "QFin", "VInit", "Vin", "VOut", "VFin", "Denumire", "Unitate_masura",
                     "Den_gestiune", "Den_grupa"},
         QStringList{"A.\"Nr\"", "A.\"Cod_gestiune\"", "A.\"Cod_grupa\"", "A.\"Cod_articol\"", "A.\"Pret_achizitie\"",
                     "A.\"Agent\"", "A.\"Lot\"", "A.\"QInit\"", "A.\"RQIn\"", "A.\"RQOut\"", "A.\"QFin\"", "A.\"VInit\"",
-                    "A.\"Vin\"", "A.\"VOut\"", "A.\"VFin\"", "A.\"NArt\"", "C.\"Denumire\"", "C.\"Unitate_masura\"",
+                    "A.\"Vin\"", "A.\"VOut\"", "A.\"VFin\"", "C.\"Denumire\"", "C.\"Unitate_masura\"",
                     "G.\"Denumire\"", "R.\"Denumire\""},
         b + " A LEFT JOIN \"Catalog\" C ON (A.\"Cod_grupa\" = C.\"Grupa\") AND (A.\"Cod_articol\" = C.\"Cod\") "
             "LEFT JOIN \"Gest\" G ON G.\"Cod\" = A.\"Cod_gestiune\" LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = A.\"Cod_grupa\"");
@@ -155,10 +155,12 @@ TBalanceForm::TBalanceForm(TDatabase& db, const TSettings& settings, TBalanceKin
     grupa->Header->AddDBText("CodGrupa", rows, "Cod_grupa", 0, 0, 16, 4.5)->Font = boldOf(Rep.Font);
     grupa->Header->AddDBText("DenGrupa", rows, "Den_grupa", 17, 0, 100, 4.5)->Font = boldOf(Rep.Font);
     auto* articol = Rep.AddGroup("Q.Cod_articol", 0, 5.5);
-    articol->Footer->BeforePrint = [rows](TQRBand&, bool& print) {
-        print = rows->Value(rows->FieldIndex("NArt")).toInt() > 1;
-    };
     addTotals(articol->Footer, "TotArt", "Total");
+    // How many rows the article printed: its total only under several.
+    auto* nrows = articol->Footer->AddExpr("NrRanduri", "COUNT", 0, 0, 10, 4.5);
+    nrows->ResetAfterPrint = true;
+    nrows->BeforePrint = [](TQRPrintable&, QString&, bool& print) { print = false; };
+    articol->Footer->BeforePrint = [nrows](TQRBand&, bool& print) { print = nrows->Value().toInt() > 1; };
     addTotals(grupa->Footer, "TotGrupa", "TOTAL:");
     addTotals(gest->Footer, "TotGest", "TOTAL GESTIUNE:");
 

@@ -319,6 +319,8 @@ TEST_P(BalanceTest, VerificationBalanceListsEachRowsOwnLines)
     EXPECT_TRUE(all.contains("Balanta intrarilor si iesirilor pentru perioada"));
     EXPECT_TRUE(all.contains(DateToStr(From) + " - " + DateToStr(To)));
     EXPECT_TRUE(all.contains("pentru selectia: toate articolele din catalog"));
+    // Alfa in G1 has two rows (with and without agent and lot): its total under them.
+    EXPECT_EQ(pages->AllTextsOf("TotArtVFin"), QStringList{Money(36)});
     // Every receipt and issue line of the period is printed once.
     EXPECT_EQ(pages->AllTextsOf("InCantitate").size(), 3);
     EXPECT_EQ(pages->AllTextsOf("OutCantitate").size(), 3);
