@@ -3,7 +3,7 @@
 // every menu item reaches its handler unless its window is still to be built.
 #include "commerce/commerce_menu.h"
 #include "controls/program_utils.h"
-#include "documents/document_menu.h"
+#include "editors/document_menu.h"
 #include "frame/main_form.h"
 #include "frame/report_choices.h"
 #include "platform/core/messages.h"
@@ -28,13 +28,12 @@ const QSet<QString> kNotBuiltYet = {
     "Verificaversiunea1Click",
     // reports whose run procedure is not registered yet
     "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
-    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Incasari1Click", "Cumparari1Click",
+    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Cumparari1Click",
     "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick", "Clienti1Click",
     "Articoledetaliat1Click", "Articoletotal1Click", "Articoleselectie1Click", "Articole1Click",
     "Furn1Click", "Vinzarizilnice1Click", "Vanzarizilnice1Click", "Documente1Click", "DocIn1Click",
     "IntrariInvaluta2Click", "IesiriInUSD1Click", "Agenti1Click", "Agenti2Click", "IntrAgentiClick",
-    "Plati1Click", "PlatiInvaluta1Click",
-    "Notecontabile1Click", "Listaintrariiesiriinperioada1Click",
+    "Listaintrariiesiriinperioada1Click",
 };
 }  // namespace
 
