@@ -5,9 +5,9 @@
 // connection between blocks (PostgreSQL allows no other statement while a result is
 // still being read row by row).
 //
-// Linked to a master source, the rows are those whose link field equals the master's
-// (a sub-detail): the master walks in the same order, so each record's lines follow the
-// last one's and the table is read once per walk.
+// TAnswerLines are the lines of a master walking in the order of a whole number (a
+// sub-detail): one block holds the lines of a run of master numbers, ordered within it
+// by the statement, so the table needs no order of its own beyond an index on that number.
 #include "platform/report/report_data.h"
 
 #include <QString>
@@ -25,10 +25,6 @@ public:
     TAnswerRows(TDatabase& db, QString name, QStringList fields, QStringList columns, QString from,
                 QString where = {}, QVariantList params = {});
 
-    // Rows whose `field` equals the master's `masterField`, the master walking in the
-    // order of that field.
-    void LinkTo(TReportDataSource* master, const QString& masterField, const QString& field);
-
     void First() override;
     void Next() override;
     bool Eof() const override { return m_eof; }
@@ -41,11 +37,7 @@ public:
     int BlocksRead = 0;
 
 private:
-    void restart();
-    bool advance();  // moves to the next row, reading a block when needed; false at the end
     void fetch();
-    void settleLinked();
-    QVariant masterKey() const;
 
     TDatabase& m_db;
     QStringList m_fields, m_columns;
@@ -53,13 +45,44 @@ private:
     QVariantList m_params;
     std::vector<QVariantList> m_block;
     size_t m_pos = 0;
-    bool m_started = false;
     bool m_end = false;  // the table was read to its end
     bool m_eof = true;
     QVariant m_lastKey;
-    TReportDataSource* m_master = nullptr;
-    int m_masterField = -1;
-    int m_linkField = -1;
-    QString m_masterFieldName;
-    double m_lastMaster = 0;
+};
+
+class TAnswerLines : public TReportDataSource {
+public:
+    // `fields` name the selected columns; the first is the master's number. The statement
+    // is "SELECT <columns> FROM <from> WHERE <number> > ? AND <number> <= ?<where> ORDER BY
+    // <number>, <order>"; `where` (" AND ...") takes `params`. The lines shown are those of
+    // the master's current `masterField`.
+    TAnswerLines(TDatabase& db, QString name, QStringList fields, QStringList columns, QString from, QString order,
+                 TReportDataSource* master, QString masterField, QString where = {}, QVariantList params = {});
+
+    void First() override;
+    void Next() override;
+    bool Eof() const override { return m_eof; }
+    int FieldIndex(const QString& name) const override;
+    QVariant Value(int field) const override;
+
+    // Master numbers a block covers (tests make it small).
+    int BlockSpan = 256;
+    int BlocksRead = 0;
+
+private:
+    void fetch(double from);
+    double number() const { return m_block[m_pos].first().toDouble(); }
+
+    TDatabase& m_db;
+    QStringList m_fields, m_columns;
+    QString m_from, m_order, m_where;
+    QVariantList m_params;
+    TReportDataSource* m_master;
+    QString m_masterField;
+    std::vector<QVariantList> m_block;
+    size_t m_pos = 0;
+    bool m_loaded = false;
+    double m_low = 0, m_high = 0;  // the block holds the numbers in (m_low, m_high]
+    double m_current = 0;
+    bool m_eof = true;
 };

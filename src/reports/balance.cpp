@@ -128,44 +128,29 @@ void TBalance::buildLines(const TBalanceRequest& r)
     TDatabase& priv = privateOf(m_db);
     const QString b = TableRef(AnswerTable);
     TCodeFilter wh(m_db, QStringLiteral("I.\"Cod_gestiune\""), r.Warehouses);
-    QVariantList p{QString::fromUtf8(BalanceMsg::OpeningStock), r.FromDate, r.ToDate};
+    QVariantList p{r.FromDate, r.ToDate};
     QString in = QStringLiteral(
-                     "SELECT B.\"Nr\", 1, 'IN', D.\"Data_inregistrarii\", D.\"Data\", D.\"Numar\", D.\"Tip\", D.\"Contor\", "
-                     "I.\"Contor_secundar\", I.\"Cantitate\", CAST(NULL AS DOUBLE PRECISION), COALESCE(I.\"Cantitate\", 0) "
+                     "SELECT B.\"Nr\", 'IN', D.\"Data_inregistrarii\", D.\"Data\", D.\"Numar\", D.\"Tip\", D.\"Contor\", "
+                     "I.\"Contor_secundar\", I.\"Cantitate\", CAST(NULL AS DOUBLE PRECISION) "
                      "FROM \"Item_in\" I JOIN \"Doc_in\" D ON D.\"Contor\" = I.\"Contor\" JOIN %1 B ON %2 "
                      "WHERE D.\"Data_inregistrarii\" >= ? AND D.\"Data_inregistrarii\" <= ?")
                      .arg(b, joinKey("Pret_achizitie_lei"));
     in += wh.AndCondition(p);
     p << r.FromDate << r.ToDate;
     QString out = QStringLiteral(
-                      "SELECT B.\"Nr\", 2, 'OUT', D.\"Data_inregistrarii\", D.\"Data\", D.\"Numar\", D.\"Tip\", D.\"Contor\", "
-                      "I.\"Contor_secundar\", CAST(NULL AS DOUBLE PRECISION), I.\"Cantitate\", -COALESCE(I.\"Cantitate\", 0) "
+                      "SELECT B.\"Nr\", 'OUT', D.\"Data_inregistrarii\", D.\"Data\", D.\"Numar\", D.\"Tip\", D.\"Contor\", "
+                      "I.\"Contor_secundar\", CAST(NULL AS DOUBLE PRECISION), I.\"Cantitate\" "
                       "FROM \"Item_out\" I JOIN \"Doc_out\" D ON D.\"Contor\" = I.\"Contor\" JOIN %1 B ON %2 "
                       "WHERE D.\"Data_inregistrarii\" >= ? AND D.\"Data_inregistrarii\" <= ?")
                       .arg(b, joinKey("Pret_achizitie"));
     out += wh.AndCondition(p);
-    // The card's order: the opening row first, then by registration date, receipts before
-    // issues on the same day, document date, number, type, document and line (blank
-    // values first on both engines).
-    // One window for the numbering and the running stock (one sort); `Seq` is the row's
-    // place within its card after the card's own number.
-    const QString window = QStringLiteral(
-        "PARTITION BY L.nr ORDER BY CASE WHEN L.k = 0 THEN 0 ELSE 1 END, L.reg, L.k, CASE WHEN L.d IS NULL THEN 0 ELSE 1 END, "
-        "L.d, CASE WHEN L.n IS NULL THEN 0 ELSE 1 END, L.n, CASE WHEN L.t IS NULL THEN 0 ELSE 1 END, L.t, L.c, L.cs");
+    // The lines go in as they come; the readers order each run of rows they read.
     TFieldDefs fields = ParseFieldDefs(
-        "Seq N, Nr I, Mod A3, Data_inregistrarii D, Data D, Numar N, Tip A20, Contor N, Contor_secundar N, "
-        "Intrari N, Iesiri N, Stoc N");
-    priv.CreateTable(LinesTable, fields, {TIndexDef("", "Seq", ixPrimary | ixUnique)});
-    m_db.ExecRaw(QStringLiteral(
-                     "INSERT INTO %1 (\"Seq\", \"Nr\", \"Mod\", \"Data_inregistrarii\", \"Data\", \"Numar\", \"Tip\", \"Contor\", "
-                     "\"Contor_secundar\", \"Intrari\", \"Iesiri\", \"Stoc\") "
-                     "SELECT CAST(L.nr AS DOUBLE PRECISION) * %6 + ROW_NUMBER() OVER (%2), L.nr, L.m, L.reg, L.d, L.n, L.t, L.c, L.cs, L.qi, L.qo, "
-                     "SUM(L.q) OVER (%2 ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) "
-                     "FROM (SELECT B.\"Nr\" AS nr, 0 AS k, CAST(NULL AS VARCHAR(3)) AS m, CAST(NULL AS DATE) AS reg, "
-                     "CAST(NULL AS DATE) AS d, CAST(NULL AS DOUBLE PRECISION) AS n, CAST(? AS VARCHAR(20)) AS t, "
-                     "CAST(NULL AS DOUBLE PRECISION) AS c, CAST(NULL AS DOUBLE PRECISION) AS cs, "
-                     "CAST(NULL AS DOUBLE PRECISION) AS qi, CAST(NULL AS DOUBLE PRECISION) AS qo, B.\"QInit\" AS q FROM %3 B "
-                     "UNION ALL %4 UNION ALL %5) L")
-                     .arg(TableRef(LinesTable), window, b, in, out, QString::number(CardRowsLimit)),
+        "Nr I, Mod A3, Data_inregistrarii D, Data D, Numar N, Tip A3, Contor N, Contor_secundar N, Intrari N, Iesiri N");
+    priv.CreateTable(LinesTable, fields, {});
+    m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (\"Nr\", \"Mod\", \"Data_inregistrarii\", \"Data\", \"Numar\", \"Tip\", "
+                                "\"Contor\", \"Contor_secundar\", \"Intrari\", \"Iesiri\") %2 UNION ALL %3")
+                     .arg(TableRef(LinesTable), in, out),
                  p);
+    priv.AddIndex(LinesTable, TIndexDef("ByNr", "Nr", 0));
 }

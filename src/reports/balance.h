@@ -12,11 +12,10 @@
 // no receipts before the period keeps its negative stock). `Nr` numbers the rows in the
 // printed order (warehouse, group, article name, article, price, agent, lot).
 //
-// ANSW_BF (verification balance and record card): the key's "Stoc initial" row (Mod
-// empty, Stoc = QInit) and every receipt ("IN", Intrari) and issue ("OUT", Iesiri) line of
-// the period under its row's `Nr`, ordered by `Seq` in the card's order (registration
-// date, receipts before issues on the same day, document date, number, type, document,
-// line), with the running stock after each row in `Stoc`.
+// ANSW_BF (verification balance and record card): every receipt ("IN", Intrari) and issue
+// ("OUT", Iesiri) line of the period under its row's `Nr` (indexed), with its document's
+// registration date, date, number, type and id and its line number; readers put a card's
+// lines in `LinesOrder` and compute the running stock from QInit in the same statement.
 #include "frame/code_selection.h"
 
 #include <QDate>
@@ -49,8 +48,11 @@ class TBalance {
 public:
     static constexpr const char* AnswerTable = "ANSW_B";
     static constexpr const char* LinesTable = "ANSW_BF";
-    // `Seq` of ANSW_BF is Nr x CardRowsLimit + the row's place in its card.
-    static constexpr qint64 CardRowsLimit = 16777216;
+    // The order of a card's lines in ANSW_BF (alias F): registration date, receipts before
+    // issues on the same day, document date, number, type, document, line.
+    static constexpr const char* LinesOrder =
+        "F.\"Data_inregistrarii\", F.\"Mod\", F.\"Data\" NULLS FIRST, F.\"Numar\" NULLS FIRST, F.\"Tip\" NULLS FIRST, "
+        "F.\"Contor\", F.\"Contor_secundar\"";
 
     TBalance(TDatabase& db, const TSettings& settings);
 

@@ -188,17 +188,16 @@ TBalanceForm::TBalanceForm(TDatabase& db, const TSettings& settings, TBalanceKin
     // The receipt and issue lines of the period under their row.
     const QString f = priv.TableRef(TBalance::LinesTable);
     auto lines = [&](const char* mode, const QString& name) {
-        auto r = std::make_unique<TAnswerRows>(
-            db, name, QStringList{"Seq", "Nr", "Tip", "Numar", "Data", "Data_inregistrarii", "Cantitate"},
-            QStringList{"F.\"Seq\"", "F.\"Nr\"", "F.\"Tip\"", "F.\"Numar\"", "F.\"Data\"", "F.\"Data_inregistrarii\"",
+        return std::make_unique<TAnswerLines>(
+            db, name, QStringList{"Nr", "Tip", "Numar", "Data", "Data_inregistrarii", "Cantitate"},
+            QStringList{"F.\"Nr\"", "F.\"Tip\"", "F.\"Numar\"", "F.\"Data\"", "F.\"Data_inregistrarii\"",
                         QStringLiteral("F.\"%1\"").arg(QString(mode) == "IN" ? "Intrari" : "Iesiri")},
-            f + " F", QStringLiteral(" AND F.\"Mod\" = ?"), QVariantList{QString::fromUtf8(mode)});
-        r->LinkTo(rows, "Nr", "Nr");
-        return r;
+            f + " F", QString::fromUtf8(TBalance::LinesOrder), rows, "Nr", QStringLiteral(" AND F.\"Mod\" = ?"),
+            QVariantList{QString::fromUtf8(mode)});
     };
     m_in = lines("IN", "QIn");
     m_out = lines("OUT", "QOut");
-    auto addLines = [&](TAnswerRows* src, const QString& prefix, const QString& kind, int column) {
+    auto addLines = [&](TAnswerLines* src, const QString& prefix, const QString& kind, int column) {
         auto* sd = Rep.AddSubDetail(src, 4.5);
         sd->Detail->Name = prefix;
         sd->Detail->AddLabel(prefix + "Fel", kind, 4, 0, 12, 4.5);
@@ -223,22 +222,31 @@ TRepFisaMagValoricFrm::TRepFisaMagValoricFrm(TDatabase& db, const TSettings& set
     // initials, else the initials themselves.
     m_rows = std::make_unique<TAnswerRows>(
         db, "Q",
-        QStringList{"Seq", "Nr", "Cod_gestiune", "Den_gestiune", "Cod_grupa", "Cod_articol", "Denumire",
-                    "Unitate_masura", "Pret_achizitie", "Lot", "Agent", "Buget", "Data_inregistrarii", "Mod", "Data",
-                    "Numar", "Tip", "Intrari", "Iesiri", "Stoc", "VIntrari", "VIesiri", "VStoc"},
-        QStringList{"F.\"Seq\"", "F.\"Nr\"", "B.\"Cod_gestiune\"", "G.\"Denumire\"", "B.\"Cod_grupa\"",
-                    "B.\"Cod_articol\"", "C.\"Denumire\"", "C.\"Unitate_masura\"", "B.\"Pret_achizitie\"", "B.\"Lot\"",
-                    "B.\"Agent\"",
+        QStringList{"Nr", "Cod_gestiune", "Den_gestiune", "Cod_grupa", "Cod_articol", "Denumire", "Unitate_masura",
+                    "Pret_achizitie", "Lot", "Agent", "Buget", "QInit", "VInit"},
+        QStringList{"B.\"Nr\"", "B.\"Cod_gestiune\"", "G.\"Denumire\"", "B.\"Cod_grupa\"", "B.\"Cod_articol\"",
+                    "C.\"Denumire\"", "C.\"Unitate_masura\"", "B.\"Pret_achizitie\"", "B.\"Lot\"", "B.\"Agent\"",
                     "CASE WHEN B.\"Agent\" = '' THEN '' ELSE COALESCE(K.\"Nume_client\", U.\"Name\", B.\"Agent\") END",
-                    "F.\"Data_inregistrarii\"", "F.\"Mod\"", "F.\"Data\"", "F.\"Numar\"", "F.\"Tip\"", "F.\"Intrari\"",
-                    "F.\"Iesiri\"", "F.\"Stoc\"", "F.\"Intrari\" * B.\"Pret_achizitie\"",
-                    "F.\"Iesiri\" * B.\"Pret_achizitie\"", "F.\"Stoc\" * B.\"Pret_achizitie\""},
-        f + " F JOIN " + b + " B ON B.\"Nr\" = F.\"Nr\" "
-                             "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = B.\"Cod_grupa\" AND C.\"Cod\" = B.\"Cod_articol\" "
-                             "LEFT JOIN \"Gest\" G ON G.\"Cod\" = B.\"Cod_gestiune\" "
-                             "LEFT JOIN \"Client\" K ON K.\"Cod_client\" = B.\"Agent\" "
-                             "LEFT JOIN \"User\" U ON U.\"Init\" = B.\"Agent\"");
+                    "B.\"QInit\"", "B.\"VInit\""},
+        b + " B LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = B.\"Cod_grupa\" AND C.\"Cod\" = B.\"Cod_articol\" "
+            "LEFT JOIN \"Gest\" G ON G.\"Cod\" = B.\"Cod_gestiune\" "
+            "LEFT JOIN \"Client\" K ON K.\"Cod_client\" = B.\"Agent\" "
+            "LEFT JOIN \"User\" U ON U.\"Init\" = B.\"Agent\"");
     TAnswerRows* rows = m_rows.get();
+    // The running stock: the stock before the period and the card's lines up to this one.
+    const QString order = QString::fromUtf8(TBalance::LinesOrder);
+    const QString stock = QStringLiteral("(B.\"QInit\" + SUM(COALESCE(F.\"Intrari\", 0) - COALESCE(F.\"Iesiri\", 0)) "
+                                         "OVER (PARTITION BY F.\"Nr\" ORDER BY %1 ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW))")
+                              .arg(order);
+    m_lines = std::make_unique<TAnswerLines>(
+        db, "L",
+        QStringList{"Nr", "Data_inregistrarii", "Mod", "Data", "Numar", "Tip", "Intrari", "Iesiri", "Stoc", "VIntrari",
+                    "VIesiri", "VStoc"},
+        QStringList{"F.\"Nr\"", "F.\"Data_inregistrarii\"", "F.\"Mod\"", "F.\"Data\"", "F.\"Numar\"", "F.\"Tip\"",
+                    "F.\"Intrari\"", "F.\"Iesiri\"", stock, "F.\"Intrari\" * B.\"Pret_achizitie\"",
+                    "F.\"Iesiri\" * B.\"Pret_achizitie\"", stock + " * B.\"Pret_achizitie\""},
+        f + " F JOIN " + b + " B ON B.\"Nr\" = F.\"Nr\"", order, rows, "Nr");
+    TAnswerLines* lines = m_lines.get();
     Rep.Name = "TRepFisaMagValoricFrm";
     Rep.ReportTitle = "Fisa de evidenta";
     Rep.DataSet = rows;
@@ -247,7 +255,7 @@ TRepFisaMagValoricFrm::TRepFisaMagValoricFrm(TDatabase& db, const TSettings& set
     const QString price = settings.LeiDecimals > 0 ? "#,##0." + QString(settings.LeiDecimals, '0') : QStringLiteral("#,##0");
 
     // The card's heading and column titles on every page of the card.
-    auto* ph = Rep.AddBand(rbPageHeader, 34, "PageHeader");
+    auto* ph = Rep.AddBand(rbPageHeader, 30, "PageHeader");
     ph->AddLabel("Titlu", "Fisa de evidenta", 0, 0, 45, 7)->Font = boldOf(Rep.Font, 12);
     ph->AddLabel("LPerioada", "in perioada", 46, 1, 20, 5);
     auto* per = ph->AddLabel("Perioada", QString(), 66, 1, 60, 5);
@@ -277,26 +285,28 @@ TRepFisaMagValoricFrm::TRepFisaMagValoricFrm(TDatabase& db, const TSettings& set
     ph->AddLabel("TSemnatura", "Semnatura", 171, 23, 19, 4.5);
     ph->AddShape("LinieCap", qrsHorLine, 0, 28, 190, 0.3);
 
-    // A new page for every card.
+    // A new page for every card, which opens with the stock before the period.
     auto* card = Rep.AddGroup("Q.Nr", 0);
     card->Header->ForceNewPage = true;
-
     auto* d = Rep.AddBand(rbDetail, 4.5, "Detail");
-    d->AddDBText("DataInreg", rows, "Data_inregistrarii", 0, 0, 17, 4.5);
-    auto* doc = d->AddDBText("Document", rows, "Tip", 18, 0, 38, 4.5);
-    doc->BeforePrint = [rows](TQRPrintable&, QString& text, bool&) {
-        const QVariant date = rows->Value(rows->FieldIndex("Data"));
-        const QVariant number = rows->Value(rows->FieldIndex("Numar"));
-        if (rows->Value(rows->FieldIndex("Mod")).isNull()) return;  // the opening row: its caption
-        QStringList parts;
-        parts << (date.isNull() ? QString() : DateToStr(date.toDate()));
-        parts << (number.isNull() ? QString() : FormatFloat("0", number.toDouble()));
-        parts << text;
-        text = parts.join(", ");
+    d->AddLabel("StocInitialText", QString::fromUtf8(BalanceMsg::OpeningStock), 18, 0, 38, 4.5);
+    d->AddDBText("StocInitial", rows, "QInit", 132, 0, 18.5, 4.5, kQty)->Alignment = Qt::AlignRight;
+    d->AddDBText("VStocInitial", rows, "VInit", 151, 0, 18.5, 4.5, kMoney)->Alignment = Qt::AlignRight;
+
+    auto* sd = Rep.AddSubDetail(lines, 4.5);
+    sd->Detail->Name = "Linie";
+    sd->Detail->AddDBText("DataInreg", lines, "Data_inregistrarii", 0, 0, 17, 4.5);
+    auto* doc = sd->Detail->AddDBText("Document", lines, "Tip", 18, 0, 38, 4.5);
+    doc->BeforePrint = [lines](TQRPrintable&, QString& text, bool&) {
+        const QVariant date = lines->Value(lines->FieldIndex("Data"));
+        const QVariant number = lines->Value(lines->FieldIndex("Numar"));
+        text = QStringList{date.isNull() ? QString() : DateToStr(date.toDate()),
+                           number.isNull() ? QString() : FormatFloat("0", number.toDouble()), text}
+                   .join(", ");
     };
     const char* fields[6] = {"Intrari", "VIntrari", "Iesiri", "VIesiri", "Stoc", "VStoc"};
     for (int i = 0; i < 6; ++i)
-        d->AddDBText(fields[i], rows, fields[i], 56 + i * 19, 0, 18.5, 4.5, i % 2 ? kMoney : kQty)->Alignment =
+        sd->Detail->AddDBText(fields[i], lines, fields[i], 56 + i * 19, 0, 18.5, 4.5, i % 2 ? kMoney : kQty)->Alignment =
             Qt::AlignRight;
     addPageFooter(Rep, 190);
 }

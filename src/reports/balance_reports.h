@@ -30,11 +30,12 @@ public:
     QDate FromDate, ToDate;
     QString Selection;  // BalanceSelectionText; empty: every article
     TAnswerRows& Rows() { return *m_rows; }
-    TAnswerRows* In() { return m_in.get(); }
-    TAnswerRows* Out() { return m_out.get(); }
+    TAnswerLines* In() { return m_in.get(); }
+    TAnswerLines* Out() { return m_out.get(); }
 
 private:
-    std::unique_ptr<TAnswerRows> m_rows, m_in, m_out;
+    std::unique_ptr<TAnswerRows> m_rows;
+    std::unique_ptr<TAnswerLines> m_in, m_out;
 };
 
 class TBal1RepForm : public TBalanceForm {
@@ -47,17 +48,20 @@ public:
     TBal2RepForm(TDatabase& db, const TSettings& settings) : TBalanceForm(db, settings, TBalanceKind::Verification) {}
 };
 
-// "Fisa de evidenta": one card per row of ANSW_B (new page each), its rows of ANSW_BF in
-// order with the quantities, their values at the card's price and the running stock.
+// "Fisa de evidenta": one card per row of ANSW_B (new page each) opening with its stock
+// before the period ("Stoc initial"), then its lines of ANSW_BF in order with the
+// quantities, their values at the card's price and the running stock.
 class TRepFisaMagValoricFrm {
 public:
     TRepFisaMagValoricFrm(TDatabase& db, const TSettings& settings);
     TQuickRep Rep;
     QDate FromDate, ToDate;
     TAnswerRows& Rows() { return *m_rows; }
+    TAnswerLines& Lines() { return *m_lines; }
 
 private:
     std::unique_ptr<TAnswerRows> m_rows;
+    std::unique_ptr<TAnswerLines> m_lines;
 };
 
 // The warehouse and period dialogs, then ANSW_B (and for the verification kind ANSW_BF)

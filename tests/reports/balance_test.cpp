@@ -285,8 +285,8 @@ TEST_P(BalanceTest, VerificationBalanceListsEachRowsOwnLines)
     TBal2RepForm form(Db(), Settings);
     form.FromDate = From;
     form.ToDate = To;
-    form.In()->BlockSize = 2;   // several blocks: the lines follow their rows across reads
-    form.Out()->BlockSize = 2;
+    form.In()->BlockSpan = 2;   // several blocks: the lines follow their rows across reads
+    form.Out()->BlockSpan = 1;
     form.Rows().BlockSize = 2;
     auto pages = Render(form.Rep);
     ASSERT_TRUE(pages);
@@ -364,7 +364,8 @@ TEST_P(BalanceTest, RecordCardRunningStockAndEqualNumbers)
     TRepFisaMagValoricFrm form(Db(), Settings);
     form.FromDate = From;
     form.ToDate = To;
-    form.Rows().BlockSize = 3;
+    form.Rows().BlockSize = 2;
+    form.Lines().BlockSpan = 1;
     auto pages = Render(form.Rep);
     ASSERT_TRUE(pages);
     // Cards in order: G1 Alfa without agent, G1 Alfa AG/L1, G2 Alfa; one page each.
@@ -379,21 +380,25 @@ TEST_P(BalanceTest, RecordCardRunningStockAndEqualNumbers)
     QStringList stock, docs;
     for (const TQRPageItem& it : pages->Page(1).Items) {
         const QString name = it.source >= 0 ? pages->SourceNames.value(it.source) : QString();
-        if (name == "Stoc") stock << it.text;
-        if (name == "Document") docs << it.text;
+        if (name == "Stoc" || name == "StocInitial") stock << it.text;
+        if (name == "Document" || name == "StocInitialText") docs << it.text;
     }
     EXPECT_EQ(stock, (QStringList{Qty(10), Qty(17), Qty(18)}));
     EXPECT_EQ(docs, (QStringList{"Stoc initial", DateToStr(QDate(2026, 3, 5)) + ", 77, FCT", DateToStr(QDate(2026, 3, 5)) + ", 77, FCT"}));
     // The card without agent: 5, -4 on 5 March, -1 on 20 March: 0, its final stock.
     QStringList stock0;
     for (const TQRPageItem& it : pages->Page(0).Items)
-        if (it.source >= 0 && pages->SourceNames.value(it.source) == "Stoc") stock0 << it.text;
+        if (it.source >= 0 && pages->SourceNames.value(it.source).startsWith("Stoc") &&
+            pages->SourceNames.value(it.source) != "StocInitialText")
+            stock0 << it.text;
     EXPECT_EQ(stock0, (QStringList{Qty(5), Qty(1), Qty(0)}));
-    EXPECT_EQ(pages->TextOf(0, "VStoc"), Money(10));
+    EXPECT_EQ(pages->TextOf(0, "VStocInitial"), Money(10));
+    EXPECT_EQ(pages->TextOf(0, "VStoc"), Money(2));
     // G2: the negative opening stock, then the receipt.
     QStringList stock2;
     for (const TQRPageItem& it : pages->Page(2).Items)
-        if (it.source >= 0 && pages->SourceNames.value(it.source) == "Stoc") stock2 << it.text;
+        if (it.source >= 0 && (pages->SourceNames.value(it.source) == "Stoc" || pages->SourceNames.value(it.source) == "StocInitial"))
+            stock2 << it.text;
     EXPECT_EQ(stock2, (QStringList{Qty(-3), Qty(0)}));
 }
 
