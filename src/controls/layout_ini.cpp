@@ -177,22 +177,27 @@ TQRIniDBText* AddIniDBText(TQRBand* band, const QString& name, const QString& se
     return placed(band, std::move(item), name, section, left, top, width, height);
 }
 
-TQRIniExpr* AddIniExpr(TQRBand* band, const QString& name, const QString& section, const QString& expression,
-                       double left, double top, double width, double height, const QString& mask)
+namespace {
+template <class T> T* exprItem(TQRBand* band, const QString& name, const QString& section, const QString& expression,
+                               double left, double top, double width, double height, const QString& mask)
 {
-    auto item = std::make_unique<TQRIniExpr>();
+    auto item = std::make_unique<T>();
     item->Expression = expression;
     item->Mask = mask;
     return placed(band, std::move(item), name, section, left, top, width, height);
+}
+}  // namespace
+
+TQRIniExpr* AddIniExpr(TQRBand* band, const QString& name, const QString& section, const QString& expression,
+                       double left, double top, double width, double height, const QString& mask)
+{
+    return exprItem<TQRIniExpr>(band, name, section, expression, left, top, width, height, mask);
 }
 
 TQRIniDBCalc* AddIniDBCalc(TQRBand* band, const QString& name, const QString& section, const QString& expression,
                            double left, double top, double width, double height, const QString& mask)
 {
-    auto item = std::make_unique<TQRIniDBCalc>();
-    item->Expression = expression;
-    item->Mask = mask;
-    return placed(band, std::move(item), name, section, left, top, width, height);
+    return exprItem<TQRIniDBCalc>(band, name, section, expression, left, top, width, height, mask);
 }
 
 void SetIniTopics(TQRIniItem* item, const QString& left, const QString& top, const QString& width)
