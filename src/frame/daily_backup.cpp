@@ -148,6 +148,15 @@ void CopyWorkingDirectory(const QString& dir, const QString& target)
     }
 }
 
+QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day)
+{
+    const QString base = QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) + tag + day.toString("yyyyMMdd");
+    QString folder = base;
+    for (int n = 2; QFileInfo::exists(folder); ++n)
+        folder = base + "_" + QString::number(n);
+    return folder;
+}
+
 bool DailyBackup(const QString& dir, const QDate& day)
 {
     if (TIniFile* ini = ExeIni())

@@ -37,6 +37,10 @@ QString DailyBackupTarget(const QString& dir, const QDate& day);
 // Raises what the copy met (EInOutError, EDatabaseError); the caller removes a half-made copy.
 void CopyWorkingDirectory(const QString& dir, const QString& target);
 
+// The first folder "<dir><tag>yyyymmdd" (then "_2", "_3", ...) beside the folder `dir`
+// that does not exist yet: copies made before a change never overwrite earlier ones.
+QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day);
+
 // Makes the day's copy when the program INI allows it ([Options] "Backup BD zilnic"),
 // the directory exists, is not on read-only media, and has no copy yet today. Answers
 // whether a copy was made. Raises EDailyBackup with "Nu pot crea <folder>" or

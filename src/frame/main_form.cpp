@@ -6,6 +6,7 @@
 #include "controls/qr_html.h"
 #include "controls/refresh_dialog.h"
 #include "frame/addons.h"
+#include "frame/archive_dialogs.h"
 #include "frame/app_exception.h"
 #include "frame/database_startup.h"
 #include "frame/default_dlg.h"
@@ -282,6 +283,9 @@ void TMainForm::WireFrameHandlers()
                        ReportChoices);
     SetHandler("Datedefirma1Click", [this] { ShowFirmData(this); });
     SetHandler("Users1Click", [this] { ShowUsers(this); });
+    SetHandler("Arhivare2Click", [this] { ShowArchiverSettings(this); });
+    SetHandler("ArhivareExtClick", [this] { ArchiveMenuClick(false); });
+    SetHandler("RestaurareExtClick", [this] { ArchiveMenuClick(true); });
     SetHandler("Valoriimplicite1Click", [this] {
         if (!RefuseWhileChildActive())
             ShowDefaultsDialog(this);
@@ -304,6 +308,22 @@ void TMainForm::Bazadedate1Click()
         AddOns().NotifyChangeDB(WorkingDir);
     } else {
         ApplyLoggedInRights(false);
+    }
+}
+
+void TMainForm::ArchiveMenuClick(bool restore)
+{
+    // Archive and restore refuse while any child window exists, active or not.
+    if (!m_mdi->subWindowList().isEmpty()) {
+        MessageDlg(QString::fromUtf8(kCloseWindowsBeforeArchive), mtWarning, mbOK);
+        return;
+    }
+    if (WorkingDir.isEmpty())
+        return;
+    if (ArchiveFromMenu(this, Session().Database("TSTOCK"), WorkingDir, restore) && restore) {
+        // The restored settings and rights take effect at once.
+        LoadDefaults();
+        ApplyLoggedInRights(true);
     }
 }
 
@@ -333,6 +353,7 @@ void TMainForm::FormCreate()
     SetStatusLabel(m_statusLine);
     SetupLocale();
     CreateExeIni();
+    LoadArchiverSettings();
     RegistryProductKey = "Tulvane";
 
     // The private folder is known before the database opens: the answer tables of the

@@ -103,6 +103,7 @@ private:
     void WireFrameHandlers();
     void StergeCFGClick();
     void Bazadedate1Click();
+    void ArchiveMenuClick(bool restore);
     // The menu follows the logged-in user's rights in the open database.
     void ApplyLoggedInRights(bool databaseOpen);
 

@@ -1,6 +1,5 @@
 #include "stock/ron_conversion.h"
 
-#include "controls/file_utils.h"
 #include "frame/daily_backup.h"
 #include "frame/defaults.h"
 #include "platform/core/files.h"
@@ -81,11 +80,7 @@ TRonConversion::TRonConversion(TDatabase& db, const TSettings& settings, QString
 
 QString TRonConversion::BackupFolderFor(const QString& workingDir, const QDate& day)
 {
-    const QString base = QDir::cleanPath(QFileInfo(workingDir).absoluteFilePath()) + "_ROL_" + day.toString("yyyyMMdd");
-    QString folder = base;
-    for (int n = 2; QFileInfo::exists(folder); ++n)
-        folder = base + "_" + QString::number(n);
-    return folder;
+    return NewFolderBeside(workingDir, "_ROL_", day);
 }
 
 bool TRonConversion::AlreadyConverted(TDatabase& db)
@@ -132,14 +127,7 @@ void TRonConversion::makeCopy(TRonConversionResult& result)
     } catch (const std::exception& e) {
         QDir(folder).removeRecursively();
         result.BackupDir.clear();
-        QString why;
-        if (const auto* damaged = dynamic_cast<const EDamagedDatabase*>(&e))
-            why = "\n" + damaged->Message();
-        else if (const auto* db = dynamic_cast<const EDatabaseError*>(&e))
-            why = "\n" + db->Message();
-        else if (const auto* io = dynamic_cast<const EInOutError*>(&e))
-            why = "\n" + io->Message();
-        throw TRonStop{"Nu pot salva baza de date in directorul " + folder + why};
+        throw TRonStop{"Nu pot salva baza de date in directorul " + folder + "\r" + QString::fromUtf8(e.what())};
     }
 }
 
@@ -203,8 +191,6 @@ TRonConversionResult TRonConversion::Run()
     } catch (const EDBEngineError& e) {
         result.Busy = IsLockBusyError(e);
         result.Outcome = TOutcome::Refused(result.Busy ? QString::fromUtf8(kRonBusyMessage) : e.FullText());
-    } catch (const EDatabaseError& e) {
-        result.Outcome = TOutcome::Refused(e.Message());
     } catch (const std::exception& e) {
         result.Outcome = TOutcome::Refused(QString::fromUtf8(e.what()));
     }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -290,4 +291,32 @@ TEST(MainMenuTable, EveryMenuShownAtStartHasOneUniqueAcceleratorPerItem)
         EXPECT_FALSE(taken[menu].contains(a)) << d.name << " repeats &" << QString(a).toStdString();
         taken[menu].insert(a);
     }
+}
+
+TEST_F(MainFormTest, ArchiveAndRestoreAreRefusedWhileAnyChildWindowExists)
+{
+    TMainForm form;
+    WorkingDir = dir.path();
+    QMdiSubWindow* sub = form.MdiArea()->addSubWindow(new QWidget);
+    sub->show();
+    // a window that is there but not active still refuses
+    form.MdiArea()->setActiveSubWindow(nullptr);
+    int dialogs = 0;
+    for (const char* handler : {"ArhivareExtClick", "RestaurareExtClick"}) {
+        answers.messages.clear();
+        QTimer::singleShot(0, [&dialogs] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                d->reject();
+            }
+        });
+        ASSERT_TRUE(form.RunHandler(handler));
+        EXPECT_EQ(answers.Texts(), QStringList{QString::fromUtf8(
+                                       "Incheiati operatiunile de editare si închideti toate ferestrele deschise "
+                                       "înainte de  a efectua o operatiune de arhivare!")})
+            << handler;
+    }
+    QCoreApplication::processEvents();  // the watchers run out here
+    EXPECT_EQ(dialogs, 0) << "refused before any dialog";
+    WorkingDir.clear();
 }

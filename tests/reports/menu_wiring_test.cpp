@@ -21,9 +21,9 @@ const QSet<QString> kNotBuiltYet = {
     "TargetClick",
     "TargetAClick", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
     "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click", "ModuleAuxiliare1Click",
-    "Imagini1Click", "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
+    "Imagini1Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
     "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
-    "Actualizareonline1Click", "ArhivareExtClick", "RestaurareExtClick", "ConsolidareIntrari1Click",
+    "Actualizareonline1Click", "ConsolidareIntrari1Click",
     "ConsolidareIesiri1Click", "Help1Click", "Despre1Click",
     "Verificaversiunea1Click",
     // reports whose run procedure is not registered yet
