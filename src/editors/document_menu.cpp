@@ -10,6 +10,7 @@
 #include "editors/receipt_editor.h"
 #include "editors/proforma_editor.h"
 #include "editors/return_editor.h"
+#include "printing/preprinted_forms.h"
 #include "stock/stock_browser_form.h"
 #include "stock/stock_recalc.h"
 #include "frame/defaults.h"
@@ -44,4 +45,5 @@ void RegisterDocumentHandlers(TMainForm& form)
         RecalcStocks(&form, Session().Database("TSTOCK"), CurrentSettings);
     }));
     form.SetHandler("Stocuricurente1Click", guardedHandler([&form] { OpenStockForm(&form); }));
+    InstallLayoutEditors(CurrentSettings);
 }
