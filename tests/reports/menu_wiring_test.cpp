@@ -24,7 +24,7 @@ const QSet<QString> kNotBuiltYet = {
     "Imagini1Click", "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
     "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
     "Actualizareonline1Click", "ArhivareExtClick", "RestaurareExtClick", "ConsolidareIntrari1Click",
-    "ConsolidareIesiri1Click", "ConversielaRON1Click", "Help1Click", "Despre1Click",
+    "ConsolidareIesiri1Click", "Help1Click", "Despre1Click",
     "Verificaversiunea1Click",
     // reports whose run procedure is not registered yet
     "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
