@@ -10,8 +10,8 @@
 // service from the stored line inside one transaction; the remembered line belongs to one
 // edit and is cleared at every post, cancel and new line, so nothing of an earlier edit
 // reaches a later line (lines inserted from the catalog picker included).
-#include "documents/editor_dialogs.h"
 #include "catalogs/article_catalog.h"
+#include "documents/document_editor_model.h"
 #include "documents/document_search.h"
 #include "documents/receipt_service.h"
 #include "platform/core/messages.h"
@@ -30,7 +30,7 @@ struct TOrderPick {
     double OpenQty = 0;
 };
 
-class TReceiptEditorModel {
+class TReceiptEditorModel : public TDocumentEditorModel {
 public:
     struct Hooks : TEditorDialogs {
         // Warehouse picker starting at the code: the chosen code, or nothing.
@@ -55,26 +55,21 @@ public:
 
     TReceiptService& Service() { return m_svc; }
     Hooks& GetHooks() { return m_hooks; }
-    const TSettings& Settings() const { return m_settings; }
 
     // ---- documents (ids 1 and above: the initial-stock header -1 never shows)
     // Goes to the newest document, or starts a new one when there is none.
     TOutcome Open();
-    double LastDocument() const;
-    enum TNavigate { First, Prior, Next, Last };
-    double NeighbourDocument(double from, TNavigate how) const;
 
-    bool HasDocument() const { return m_header.has_value(); }
+    bool HasDocument() const override { return m_header.has_value(); }
+    double CurrentContor() const override { return m_header ? m_header->Contor : 0; }
     const ReceiptHeader& Header() const { return *m_header; }
-    bool IsNewDocument() const { return m_isNew; }
-    bool HeaderModified() const { return m_headerModified; }
-    TOutcome Load(double contor);
+    TOutcome Load(double contor) override;
 
     // ---- header intents
-    TOutcome NewDocument();     // asks "Salvez documentul curent?" when the current one has changes
-    TOutcome PostHeader();
-    TOutcome CancelHeader();    // a new document: "Sterg documentul curent?" and its removal
-    TOutcome DeleteDocument();  // "Sterg documentul curent?", then the removal
+    TOutcome NewDocument() override;     // asks "Salvez documentul curent?" when the current one has changes
+    TOutcome PostHeader() override;
+    TOutcome CancelHeader() override;    // a new document: "Sterg documentul curent?" and its removal
+    TOutcome DeleteDocument() override;  // "Sterg documentul curent?", then the removal
     TOutcome SetRegDate(const QDate& d);
     TOutcome SetNumber(std::optional<double> n);
     TOutcome SetDate(const QDate& d);
@@ -84,19 +79,15 @@ public:
 
     // ---- lines (stored lines of the current document, in line-number order)
     const std::vector<ReceiptLine>& Lines() const { return m_lines; }
-    bool LineEditing() const { return m_lineEditing; }
-    bool EditedLineIsNew() const { return m_lineIsNew; }
+    int LineCount() const override { return int(m_lines.size()); }
+    double LineContorSec(int row) const override { return m_lines[size_t(row)].ContorSec; }
     const ReceiptLine& EditedLine() const { return m_line; }
     // The line as its edit began; empty (quantity 1) for a new line and after a post or cancel.
     const ReceiptLine& RememberedLine() const { return m_remembered; }
-    const QString& LastWarehouse() const { return m_lastWarehouse; }
-    TOutcome BeginLineEdit(int row);
-    TOutcome NewLine();
     // Field names of `Item_in`; a refusal leaves the field as it was.
-    TOutcome SetLineField(const QString& field, const QVariant& value);
-    TOutcome PostLine();
-    void CancelLine();
-    TOutcome DeleteLine(int row);
+    TOutcome SetLineField(const QString& field, const QVariant& value) override;
+    TOutcome PostLine() override;
+    void CancelLine() override;
     // Ctrl+Enter on the warehouse, the order, the group or article; Ctrl+G.
     TOutcome PickWarehouse();
     TOutcome PickOrder();
@@ -113,27 +104,24 @@ public:
 
     // ---- commands
     QString TotalsText() const;
-    TOutcome Totals();
-    TOutcome Print();
+    TOutcome Totals() override;
+    TOutcome Print() override;
     TOutcome ShowSerials();
     TOutcome SearchFirst();
     TOutcome SearchNext();
     const TSearchCriteria& Criteria() const { return m_criteria; }
-    // Saves pending changes (closing, the refresh timer): the line, then the header.
-    TOutcome PostPending();
 
-    // ---- period view and caption
-    QString Caption() const;
-    bool PeriodActive() const { return m_periodActive; }
-    QDate PeriodFirst() const { return m_periodFirst; }
-    QDate PeriodLast() const { return m_periodLast; }
-    void SetPeriod(const QDate& first, const QDate& last);
-    void ShowAll();
+protected:
+    QString headerTable() const override { return QStringLiteral("Doc_in"); }
+    QString ownDocumentsFilter() const override { return QStringLiteral(R"("Contor" >= 1)"); }
+    QString baseCaption() const override { return QStringLiteral("Documente de intrare"); }
+    const TEditorDialogs& dialogs() const override { return m_hooks; }
+    double editedContorSec() const override { return m_line.ContorSec; }
+    TOutcome beginStoredLineEdit(int row) override;
+    TOutcome beginNewLine() override;
+    TOutcome deleteStoredLine(int row) override;
 
 private:
-    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) { return m_hooks.AskUser(text, type, buttons); }
-    void notify(const QString& text, TMsgDlgType type) { m_hooks.NotifyUser(text, type); }
-    void beep() { m_hooks.BeepUser(); }
     void reloadLines();
     void forgetLine();
     const TArticle* article();
@@ -146,29 +134,15 @@ private:
     TOutcome search();
 
     TReceiptService m_svc;
-    TDatabase& m_db;
-    const TSettings& m_settings;
-    TLoggedUser m_user;
-    QDate m_today;
     Hooks m_hooks;
 
     std::optional<ReceiptHeader> m_header;
-    bool m_isNew = false;
-    bool m_headerModified = false;
     std::vector<ReceiptLine> m_lines;
     int m_currentRow = -1;
 
     ReceiptLine m_line;
-    bool m_lineEditing = false;
-    bool m_lineIsNew = false;
     ReceiptLine m_remembered;
-    QString m_lastWarehouse;
-    QDate m_lastRegDate;
-    std::optional<TArticle> m_article;
-    QString m_articleGroup, m_articleCode;
-    bool m_articleRead = false;
+    TLineArticle<TArticle> m_article;
 
-    bool m_periodActive = false;
-    QDate m_periodFirst, m_periodLast;
     TSearchCriteria m_criteria;
 };
