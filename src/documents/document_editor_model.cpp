@@ -6,8 +6,14 @@
 
 #include <QStringList>
 
-TDocumentEditorModel::TDocumentEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today)
-    : m_db(db), m_settings(settings), m_user(std::move(user)), m_today(today), m_lastRegDate(today)
+TDocumentEditorModel::TDocumentEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
+                                           TEditorDocuments documents)
+    : m_db(db),
+      m_settings(settings),
+      m_user(std::move(user)),
+      m_today(today),
+      m_documents(std::move(documents)),
+      m_lastRegDate(today)
 {
     // The period view starts on the first day of the month and lasts 30 days.
     m_periodFirst = QDate(today.year(), today.month(), 1);
@@ -25,7 +31,7 @@ double TDocumentEditorModel::newest(double from, TNavigate how, bool withinPerio
 {
     QStringList where;
     QVariantList values;
-    if (const QString f = ownDocumentsFilter(); !f.isEmpty()) where << f;
+    if (!m_documents.OwnFilter.isEmpty()) where << m_documents.OwnFilter;
     if (withinPeriod && m_periodActive) {
         where << R"("Data_inregistrarii" >= ? AND "Data_inregistrarii" <= ?)";
         values << m_periodFirst << m_periodLast;
@@ -37,7 +43,7 @@ double TDocumentEditorModel::newest(double from, TNavigate how, bool withinPerio
     const bool down = how == Prior || how == Last;
     return m_db
         .Scalar(QString(R"(SELECT "Contor" FROM %1%2 ORDER BY "Contor" %3 LIMIT 1)")
-                    .arg(QuoteIdent(headerTable()), where.isEmpty() ? "" : " WHERE " + where.join(" AND "),
+                    .arg(QuoteIdent(m_documents.HeaderTable), where.isEmpty() ? "" : " WHERE " + where.join(" AND "),
                          down ? "DESC" : "ASC"),
                 values)
         .toDouble();
@@ -75,7 +81,12 @@ TOutcome TDocumentEditorModel::DeleteLine(int row)
         return TOutcome::Success();
     }
     if (row < 0 || row >= LineCount()) return TOutcome::Refused({});
-    return deleteStoredLine(row);
+    if (auto o = mayDeleteLine(); !o) return o;
+    CancelLine();
+    // The stored line is what gets reversed, whatever the edit had changed.
+    if (auto o = deleteStoredLine(LineContorSec(row)); !o) return o;
+    reloadLines();
+    return TOutcome::Success();
 }
 
 TOutcome TDocumentEditorModel::postEditedLine()
@@ -95,6 +106,14 @@ TOutcome TDocumentEditorModel::saveBeforeNew()
     return TOutcome::Success();
 }
 
+TOutcome TDocumentEditorModel::changeHeader(const std::function<void()>& change)
+{
+    if (auto o = beginHeaderChange(); !o) return o;
+    change();
+    m_headerModified = true;
+    return TOutcome::Success();
+}
+
 TOutcome TDocumentEditorModel::PostPending()
 {
     if (!HasDocument()) return TOutcome::Success();
@@ -108,9 +127,9 @@ TOutcome TDocumentEditorModel::PostPending()
 QString TDocumentEditorModel::Caption() const
 {
     // Rebuilt from the base each time, so choosing a period again does not repeat it.
-    QString c = baseCaption();
+    QString c = m_documents.Caption;
     if (m_periodActive)
-        c += " " + FormatDateTime("d.m.yy", m_periodFirst) + " - " + FormatDateTime("d.m.yy", m_periodLast);
+        c += FormatDateTime(m_documents.PeriodFormat, m_periodFirst) + FormatDateTime("d.m.yy", m_periodLast);
     return c;
 }
 

@@ -13,16 +13,28 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class TDatabase;
 struct TSettings;
 
+// Which documents an editor shows, as data.
+struct TEditorDocuments {
+    QString HeaderTable;  // the header table
+    QString OwnFilter;    // SQL condition on it that picks this editor's documents (empty: every row)
+    QString Caption;      // the window's caption without the period
+    // The period after the caption: the format of its first day (text in double quotes is
+    // kept as it is), the last day following as d.m.yy.
+    QString PeriodFormat;
+};
+
 class TDocumentEditorModel {
 public:
     enum TNavigate { First, Prior, Next, Last };
 
-    TDocumentEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today);
+    TDocumentEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
+                         TEditorDocuments documents);
     virtual ~TDocumentEditorModel() = default;
     TDocumentEditorModel(const TDocumentEditorModel&) = delete;
     TDocumentEditorModel& operator=(const TDocumentEditorModel&) = delete;
@@ -44,9 +56,12 @@ public:
     virtual TOutcome Load(double contor) = 0;
 
     // ---- header intents
+    // Asks "Salvez documentul curent?" when the current document has changes.
     virtual TOutcome NewDocument() = 0;
     virtual TOutcome PostHeader() = 0;
+    // A new document: "Sterg documentul curent?" and its removal; a stored one is read again.
     virtual TOutcome CancelHeader() = 0;
+    // "Sterg documentul curent?", then the removal.
     virtual TOutcome DeleteDocument() = 0;
 
     // ---- lines (stored lines of the current document, in line-number order)
@@ -88,17 +103,17 @@ public:
     void ShowAll() { m_periodActive = false; }
 
 protected:
-    // The header table and the SQL condition on it that picks this editor's documents
-    // (empty: every row).
-    virtual QString headerTable() const = 0;
-    virtual QString ownDocumentsFilter() const = 0;
-    virtual QString baseCaption() const = 0;
     virtual const TEditorDialogs& dialogs() const = 0;
     // The parts of the line intents that differ: called once the shared checks passed.
     virtual double editedContorSec() const = 0;
     virtual TOutcome beginStoredLineEdit(int row) = 0;
     virtual TOutcome beginNewLine() = 0;
-    virtual TOutcome deleteStoredLine(int row) = 0;
+    // Whether a stored line may be deleted (before anything of the edit is dropped).
+    virtual TOutcome mayDeleteLine() { return TOutcome::Success(); }
+    // Deletes the stored line with its effects (the service's transaction).
+    virtual TOutcome deleteStoredLine(double contorSec) = 0;
+    // Reads the current document's lines again.
+    virtual void reloadLines() = 0;
 
     int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) const
     {
@@ -111,11 +126,17 @@ protected:
     TOutcome saveBeforeNew();
     // Posts the line in edit, if any.
     TOutcome postEditedLine();
+    // A change of the current header: `change` runs when `beginHeaderChange` allows it,
+    // and the header is then modified (saved by the next post).
+    TOutcome changeHeader(const std::function<void()>& change);
+    // Whether the header may change now (by default: when there is a document).
+    virtual TOutcome beginHeaderChange() { return HasDocument() ? TOutcome::Success() : TOutcome::Refused({}); }
 
     TDatabase& m_db;
     const TSettings& m_settings;
     TLoggedUser m_user;
     QDate m_today;
+    const TEditorDocuments m_documents;
 
     bool m_isNew = false;
     bool m_headerModified = false;

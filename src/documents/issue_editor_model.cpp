@@ -15,7 +15,8 @@ bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
 
 TIssueEditorModel::TIssueEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                                      Hooks hooks, DocPolicy policy)
-    : TDocumentEditorModel(db, settings, user, today),
+    : TDocumentEditorModel(db, settings, user, today,
+                           {policy.HeaderTable, OwnDocumentsFilter(policy), BaseCaption(policy), R"(" " d.m.yy " - ")"}),
       m_svc(db, std::move(policy), settings, user, today),
       m_hooks(std::move(hooks))
 {
@@ -144,13 +145,17 @@ TOutcome TIssueEditorModel::CancelHeader()
     return Load(m_header->Contor);
 }
 
+TOutcome TIssueEditorModel::rightsToChange()
+{
+    TOutcome o = CheckRights(Policy(), m_user, m_header->Agent);
+    if (!o) beep();
+    return o;
+}
+
 TOutcome TIssueEditorModel::DeleteDocument()
 {
     if (!m_header) return TOutcome::Success();
-    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
-        beep();
-        return o;
-    }
+    if (auto o = rightsToChange(); !o) return o;
     if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
     m_lineEditing = false;
     if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
@@ -163,45 +168,20 @@ TOutcome TIssueEditorModel::BeginHeaderEdit()
 {
     if (!m_header) return TOutcome::Refused({});
     if (m_isNew) return TOutcome::Success();
-    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
-        beep();
-        return o;
-    }
-    return TOutcome::Success();
+    return rightsToChange();
 }
 
 TOutcome TIssueEditorModel::SetRegDate(const QDate& d)
 {
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->RegDate = d;
-    if (d.isValid() && !m_header->Date.isValid()) m_header->Date = d;
-    m_headerModified = true;
-    return TOutcome::Success();
+    return changeHeader([&] {
+        m_header->RegDate = d;
+        if (d.isValid() && !m_header->Date.isValid()) m_header->Date = d;
+    });
 }
 
-TOutcome TIssueEditorModel::SetNumber(std::optional<double> n)
-{
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->Number = n;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TIssueEditorModel::SetDate(const QDate& d)
-{
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->Date = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TIssueEditorModel::SetDueDate(const QDate& d)
-{
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->DueDate = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
+TOutcome TIssueEditorModel::SetNumber(std::optional<double> n) { return changeHeader([&] { m_header->Number = n; }); }
+TOutcome TIssueEditorModel::SetDate(const QDate& d) { return changeHeader([&] { m_header->Date = d; }); }
+TOutcome TIssueEditorModel::SetDueDate(const QDate& d) { return changeHeader([&] { m_header->DueDate = d; }); }
 
 TOutcome TIssueEditorModel::SetType(const QString& tipText)
 {
@@ -252,20 +232,12 @@ TOutcome TIssueEditorModel::SetClient(const QString& codeText)
 
 TOutcome TIssueEditorModel::SetExplanation(const QString& text)
 {
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->Explicatie = text;
-    m_headerModified = true;
-    return TOutcome::Success();
+    return changeHeader([&] { m_header->Explicatie = text; });
 }
 
 TOutcome TIssueEditorModel::SetPaid(std::optional<double> amount)
 {
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_paid.Typed = amount.has_value();
-    m_paid.Amount = amount.value_or(0);
-    m_paid.MarkedPaid = false;
-    m_headerModified = true;
-    return TOutcome::Success();
+    return changeHeader([&] { m_paid = PaidInput{amount.has_value(), amount.value_or(0), false}; });
 }
 
 TOutcome TIssueEditorModel::LookupClient()
@@ -583,18 +555,6 @@ void TIssueEditorModel::CancelLine()
     // Nothing of an edit is stored before it is posted, so a cancel never moves stock.
     m_lineEditing = false;
     m_lineIsNew = false;
-}
-
-TOutcome TIssueEditorModel::deleteStoredLine(int row)
-{
-    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
-        beep();
-        return o;
-    }
-    CancelLine();
-    if (auto o = m_svc.DeleteLine(m_header->Contor, m_lines[size_t(row)].ContorSec); !o) return o;
-    reloadLines();
-    return TOutcome::Success();
 }
 
 TOutcome TIssueEditorModel::PickFromStock()

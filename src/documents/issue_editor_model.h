@@ -13,13 +13,7 @@
 #include "documents/document_editor_model.h"
 #include "documents/document_search.h"
 #include "documents/document_service.h"
-#include "platform/core/messages.h"
 
-#include <QDate>
-#include <QString>
-#include <QVariant>
-#include <functional>
-#include <optional>
 #include <vector>
 
 // What the stock picker is given and what it answers.
@@ -157,17 +151,19 @@ public:
     static QString BaseCaption(const DocPolicy& policy);
 
 protected:
-    QString headerTable() const override { return Policy().HeaderTable; }
-    QString ownDocumentsFilter() const override { return OwnDocumentsFilter(Policy()); }
-    QString baseCaption() const override { return BaseCaption(Policy()); }
     const TEditorDialogs& dialogs() const override { return m_hooks; }
     double editedContorSec() const override { return m_line.ContorSec; }
+    // A stored line comes up in edit, and a new line starts, once the rights allow a change.
     TOutcome beginStoredLineEdit(int row) override;
     TOutcome beginNewLine() override;
-    TOutcome deleteStoredLine(int row) override;
+    TOutcome mayDeleteLine() override { return rightsToChange(); }
+    TOutcome beginHeaderChange() override { return BeginHeaderEdit(); }
+    TOutcome deleteStoredLine(double contorSec) override { return m_svc.DeleteLine(m_header->Contor, contorSec); }
+    void reloadLines() override;
 
 private:
-    void reloadLines();
+    // The per-agent rights on the current document; a refusal beeps.
+    TOutcome rightsToChange();
     void applyArticleRules();
     void setSalePrice(double price);
     void computeTaxes();

@@ -33,7 +33,10 @@ QString numberText(double v, int decimals)
 
 TReceiptEditorModel::TReceiptEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                                          Hooks hooks)
-    : TDocumentEditorModel(db, settings, user, today), m_svc(db, settings, user, today), m_hooks(std::move(hooks))
+    : TDocumentEditorModel(db, settings, user, today,
+                           {QStringLiteral("Doc_in"), QStringLiteral(R"("Contor" >= 1)"),
+                            QStringLiteral("Documente de intrare"), QStringLiteral(R"(" "d.m.yy" - ")")}),
+      m_svc(db, settings, user, today), m_hooks(std::move(hooks))
 {
     forgetLine();
 }
@@ -121,38 +124,6 @@ TOutcome TReceiptEditorModel::DeleteDocument()
     return TOutcome::Success();
 }
 
-TOutcome TReceiptEditorModel::SetRegDate(const QDate& d)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->RegDate = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::SetNumber(std::optional<double> n)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Number = n;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::SetDate(const QDate& d)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Date = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::SetType(const QString& tip)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Tip = tip.trimmed().toUpper();
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
 TOutcome TReceiptEditorModel::SetSupplier(const QString& codeText)
 {
     if (!m_header) return TOutcome::Refused({});
@@ -160,14 +131,6 @@ TOutcome TReceiptEditorModel::SetSupplier(const QString& codeText)
     if (!code.isEmpty() && !m_db.Scalar(R"(SELECT 1 FROM "Furn" WHERE "Cod_furnizor" = ?)", {code}).isValid())
         return TOutcome::Refused({}, "Furnizor");
     m_header->Supplier = code;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::SetExplanation(const QString& text)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Explicatie = text;
     m_headerModified = true;
     return TOutcome::Success();
 }
@@ -380,15 +343,6 @@ void TReceiptEditorModel::CancelLine()
     m_lineEditing = false;
     m_lineIsNew = false;
     forgetLine();
-}
-
-TOutcome TReceiptEditorModel::deleteStoredLine(int row)
-{
-    CancelLine();
-    // The stored line is what gets reversed, whatever the edit had changed.
-    if (auto o = m_svc.DeleteLine(m_header->Contor, m_lines[size_t(row)].ContorSec); !o) return o;
-    reloadLines();
-    return TOutcome::Success();
 }
 
 TOutcome TReceiptEditorModel::PickWarehouse()

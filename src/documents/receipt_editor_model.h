@@ -14,13 +14,7 @@
 #include "documents/document_editor_model.h"
 #include "documents/document_search.h"
 #include "documents/receipt_service.h"
-#include "platform/core/messages.h"
 
-#include <QDate>
-#include <QString>
-#include <QVariant>
-#include <functional>
-#include <optional>
 #include <vector>
 
 // An open order line chosen in the order picker.
@@ -65,17 +59,18 @@ public:
     const ReceiptHeader& Header() const { return *m_header; }
     TOutcome Load(double contor) override;
 
-    // ---- header intents
-    TOutcome NewDocument() override;     // asks "Salvez documentul curent?" when the current one has changes
-    TOutcome PostHeader() override;
-    TOutcome CancelHeader() override;    // a new document: "Sterg documentul curent?" and its removal
-    TOutcome DeleteDocument() override;  // "Sterg documentul curent?", then the removal
-    TOutcome SetRegDate(const QDate& d);
-    TOutcome SetNumber(std::optional<double> n);
-    TOutcome SetDate(const QDate& d);
-    TOutcome SetType(const QString& tip);
+    // ---- header intents (no rights apply to receipts)
+    TOutcome SetRegDate(const QDate& d) { return changeHeader([&] { m_header->RegDate = d; }); }
+    TOutcome SetNumber(std::optional<double> n) { return changeHeader([&] { m_header->Number = n; }); }
+    TOutcome SetDate(const QDate& d) { return changeHeader([&] { m_header->Date = d; }); }
+    TOutcome SetType(const QString& tip) { return changeHeader([&] { m_header->Tip = tip.trimmed().toUpper(); }); }
+    TOutcome SetExplanation(const QString& text) { return changeHeader([&] { m_header->Explicatie = text; }); }
+    // A supplier missing from the catalog is refused.
     TOutcome SetSupplier(const QString& code);
-    TOutcome SetExplanation(const QString& text);
+    TOutcome NewDocument() override;
+    TOutcome PostHeader() override;
+    TOutcome CancelHeader() override;
+    TOutcome DeleteDocument() override;  // "Sterg documentul curent?", then the removal
 
     // ---- lines (stored lines of the current document, in line-number order)
     const std::vector<ReceiptLine>& Lines() const { return m_lines; }
@@ -112,17 +107,15 @@ public:
     const TSearchCriteria& Criteria() const { return m_criteria; }
 
 protected:
-    QString headerTable() const override { return QStringLiteral("Doc_in"); }
-    QString ownDocumentsFilter() const override { return QStringLiteral(R"("Contor" >= 1)"); }
-    QString baseCaption() const override { return QStringLiteral("Documente de intrare"); }
-    const TEditorDialogs& dialogs() const override { return m_hooks; }
-    double editedContorSec() const override { return m_line.ContorSec; }
-    TOutcome beginStoredLineEdit(int row) override;
+    // The line keeps no remembered values of an earlier edit (forgetLine).
     TOutcome beginNewLine() override;
-    TOutcome deleteStoredLine(int row) override;
+    TOutcome beginStoredLineEdit(int row) override;
+    TOutcome deleteStoredLine(double contorSec) override { return m_svc.DeleteLine(m_header->Contor, contorSec); }
+    double editedContorSec() const override { return m_line.ContorSec; }
+    const TEditorDialogs& dialogs() const override { return m_hooks; }
+    void reloadLines() override;
 
 private:
-    void reloadLines();
     void forgetLine();
     const TArticle* article();
     std::optional<double> rate(const QString& currency);
