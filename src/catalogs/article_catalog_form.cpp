@@ -25,6 +25,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 QPointer<QWidget> CatalogForm;
 
 namespace {
@@ -77,11 +79,7 @@ TArticle articleFromFields(const TDataSet& ds)
     return a;
 }
 
-TAskGroupPriceRunner& askPriceRunner()
-{
-    static TAskGroupPriceRunner r;
-    return r;
-}
+TAskGroupPriceRunner askPriceRunnerSlot;
 }  // namespace
 
 // =======================================================================================
@@ -576,15 +574,13 @@ TAskCoefDlg::TAskCoefDlg(QWidget* owner, const QString& groupName) : QDialog(own
 
 TAskGroupPriceRunner SetAskGroupPriceRunner(TAskGroupPriceRunner runner)
 {
-    TAskGroupPriceRunner previous = std::move(askPriceRunner());
-    askPriceRunner() = std::move(runner);
-    return previous;
+    return std::exchange(askPriceRunnerSlot, std::move(runner));
 }
 
 bool AskGroupPrice(QWidget* owner, const QString& groupName, double& value)
 {
-    if (askPriceRunner())
-        return askPriceRunner()(groupName, value);
+    if (askPriceRunnerSlot)
+        return askPriceRunnerSlot(groupName, value);
     TAskCoefDlg dlg(owner, groupName);
     if (dlg.exec() != QDialog::Accepted)
         return false;
@@ -720,36 +716,24 @@ std::vector<TArticleKey> TCautareForm::Result()
 // Pickers
 
 namespace {
-TArticlePickerRunner& catRunner()
-{
-    static TArticlePickerRunner r;
-    return r;
-}
-TArticleSearchRunner& searchRunner()
-{
-    static TArticleSearchRunner r;
-    return r;
-}
+TArticlePickerRunner catRunnerSlot;
+TArticleSearchRunner searchRunnerSlot;
 }  // namespace
 
 TArticlePickerRunner SetCatLookupRunner(TArticlePickerRunner runner)
 {
-    TArticlePickerRunner previous = std::move(catRunner());
-    catRunner() = std::move(runner);
-    return previous;
+    return std::exchange(catRunnerSlot, std::move(runner));
 }
 
 TArticleSearchRunner SetSearchArticleRunner(TArticleSearchRunner runner)
 {
-    TArticleSearchRunner previous = std::move(searchRunner());
-    searchRunner() = std::move(runner);
-    return previous;
+    return std::exchange(searchRunnerSlot, std::move(runner));
 }
 
 bool CatLookupSelect(QWidget* owner, const QString& group, const QString& code, std::vector<TArticleKey>& chosen)
 {
-    if (catRunner())
-        return catRunner()(group, code, chosen);
+    if (catRunnerSlot)
+        return catRunnerSlot(group, code, chosen);
     TCatLookupForm form(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir, TCatalogUse::Picker);
     if (!form.Opened())
         return false;
@@ -763,8 +747,8 @@ bool CatLookupSelect(QWidget* owner, const QString& group, const QString& code, 
 
 bool SearchArticleByName(QWidget* owner, std::vector<TArticleKey>& chosen)
 {
-    if (searchRunner())
-        return searchRunner()(chosen);
+    if (searchRunnerSlot)
+        return searchRunnerSlot(chosen);
     QString t;
     if (!InputQuery("Criteriu de cautare", QString::fromUtf8("Cautare articole care contin în denumire:"), t))
         return false;

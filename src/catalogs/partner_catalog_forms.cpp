@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 QPointer<QWidget> GestlookupForm;
 QPointer<QWidget> FurnLookupForm;
 QPointer<QWidget> ClientLookupForm;
@@ -46,16 +48,8 @@ QPointer<QWidget>& holderOf(TPartnerKind kind)
     return GestlookupForm;
 }
 
-TCodePickerRunner& gestRunner()
-{
-    static TCodePickerRunner r;
-    return r;
-}
-TCodePickerRunner& clientRunner()
-{
-    static TCodePickerRunner r;
-    return r;
-}
+TCodePickerRunner gestRunnerSlot;
+TCodePickerRunner clientRunnerSlot;
 }  // namespace
 
 TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSettings& settings,
@@ -292,22 +286,18 @@ void ShowClientCatalog(QWidget* owner) { showPartnerCatalog(owner, TPartnerKind:
 
 TCodePickerRunner SetGestLookupRunner(TCodePickerRunner runner)
 {
-    TCodePickerRunner previous = std::move(gestRunner());
-    gestRunner() = std::move(runner);
-    return previous;
+    return std::exchange(gestRunnerSlot, std::move(runner));
 }
 
 TCodePickerRunner SetClientLookupRunner(TCodePickerRunner runner)
 {
-    TCodePickerRunner previous = std::move(clientRunner());
-    clientRunner() = std::move(runner);
-    return previous;
+    return std::exchange(clientRunnerSlot, std::move(runner));
 }
 
 bool GestLookupSelect(QWidget* owner, QString& code)
 {
-    if (gestRunner())
-        return gestRunner()(code);
+    if (gestRunnerSlot)
+        return gestRunnerSlot(code);
     TGestlookupForm form(owner, Session().Database("TSTOCK"), CurrentSettings, QString(), TPartnerUse::Picker);
     if (!form.Opened())
         return false;
@@ -320,8 +310,8 @@ bool GestLookupSelect(QWidget* owner, QString& code)
 
 bool ClientLookupSelect(QWidget* owner, QString& code)
 {
-    if (clientRunner())
-        return clientRunner()(code);
+    if (clientRunnerSlot)
+        return clientRunnerSlot(code);
     TClientLookupForm form(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir, TPartnerUse::Picker);
     if (!form.Opened())
         return false;

@@ -5,17 +5,22 @@
 #include "controls/program_utils.h"
 #include "documents/doc_checks.h"
 #include "documents/entry_values.h"
+#include "frame/defaults.h"
+#include "frame/settings_state.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 TDocumentWindow::TDocumentWindow(TDatabase& db, const TSettings& settings, std::unique_ptr<TDocumentEditorModel> model,
                                  QWidget* parent)
@@ -61,6 +66,21 @@ bool TDocumentWindow::shownRights(const TOutcome& o) { return shown(o, o.Message
 
 // ---------------------------------------------------------------- building
 
+void TDocumentWindow::addPeriodCommands(QMenu* view)
+{
+    addCommand(view, "&Integral", &TDocumentWindow::ShowAllDocsClick);
+    addCommand(view, "&Perioada", &TDocumentWindow::ShowIntervalClick);
+}
+
+QVBoxLayout* TDocumentWindow::makeRoot()
+{
+    auto* root = new QVBoxLayout(this);
+    m_menuBar = new QMenuBar(this);
+    buildMenu(m_menuBar);
+    root->setMenuBar(m_menuBar);
+    return root;
+}
+
 QLineEdit* TDocumentWindow::makeEdit(const QString& name)
 {
     auto* e = new QLineEdit(this);
@@ -81,6 +101,15 @@ void TDocumentWindow::makeHeaderEdits()
     m_tip->installEventFilter(this);
     m_date = makeEdit("Data");
     m_headerEdits = {m_contor, m_regDate, m_number, m_date};
+}
+
+void TDocumentWindow::placeHeader(QGridLayout* grid, std::initializer_list<THeaderCell> cells)
+{
+    for (const THeaderCell& c : cells) {
+        int col = c.Col;
+        if (!c.Caption.isEmpty()) grid->addWidget(new QLabel(c.Caption, this), c.Row, col++);
+        grid->addWidget(c.Widget, c.Row, col, 1, c.Span);
+    }
 }
 
 void TDocumentWindow::bindHeaderEdits(std::initializer_list<QLineEdit*> edits)
@@ -413,6 +442,12 @@ void TDocumentWindow::closeEvent(QCloseEvent* event)
     if (m_layout) m_layout->Save();
     m_layout.reset();
     event->accept();
+}
+
+TDocumentWindowContext CurrentDocumentWindowContext()
+{
+    return {Session().Database("TSTOCK"), CurrentSettings,
+            TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate()};
 }
 
 void ShowDocumentWindow(TMainForm& form, QPointer<QWidget>& window, const std::function<QWidget*()>& make)

@@ -7,9 +7,12 @@
 // shows what the model answers; the issue, return and proforma window (issue_editor.h)
 // and the receipt window (receipt_editor.h) add their own fields, pickers and commands.
 #include "documents/document_editor_model.h"
+#include "documents/entry_values.h"
 #include "frame/main_form.h"
 
+#include <QComboBox>
 #include <QHash>
+#include <QLineEdit>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
@@ -18,7 +21,10 @@
 #include <memory>
 
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
+class QMenuBar;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class TColumnsPersistent;
@@ -70,6 +76,8 @@ protected:
                     QWidget* parent);
 
     // ---- what each window adds
+    // The window's menu.
+    virtual void buildMenu(QMenuBar* bar) = 0;
     // Fills the header widgets from the model.
     virtual void showHeader() = 0;
     // Fills the entry row from the line in edit (the last warehouse when none).
@@ -92,6 +100,18 @@ protected:
     virtual void reloadDocument() = 0;
 
     // ---- pieces for building the window
+    // A field of the header grid: its caption in column `Col` and the widget after it, or
+    // the widget alone in `Col` when there is no caption.
+    struct THeaderCell {
+        QString Caption;
+        QWidget* Widget;
+        int Row;
+        int Col;
+        int Span = 1;
+    };
+    void placeHeader(QGridLayout* grid, std::initializer_list<THeaderCell> cells);
+    // The window's layout under its menu bar (`m_menuBar`, filled by `buildMenu`).
+    QVBoxLayout* makeRoot();
     // An entry field named after its field, whose focus and keys the window watches.
     QLineEdit* makeEdit(const QString& name);
     // The header fields every document has: id (read only), registration date, number,
@@ -123,6 +143,8 @@ protected:
         connect(a, &QAction::triggered, this, [this, slot] { guard([&] { (static_cast<W*>(this)->*slot)(); }); });
         return a;
     }
+    // "&Integral" and "&Perioada" in `view`.
+    void addPeriodCommands(QMenu* view);
     // A picker hook answering a code from a catalog lookup (`select` false: nothing).
     std::function<std::optional<QString>(const QString& current)> codePicker(bool (*select)(QWidget*, QString&));
 
@@ -135,6 +157,17 @@ protected:
     // A refusal for want of rights goes to the status line, after the beep.
     bool shownRights(const TOutcome& o);
     void showDocument();
+    // The header fields every document has, from `h` (empty when there is no document).
+    template <typename Header>
+    void showCommonHeader(const Header& h, bool has)
+    {
+        m_contor->setText(has ? FormatFloat("0", h.Contor) : QString());
+        m_regDate->setText(DocEntry::DateText(h.RegDate));
+        m_number->setText(DocEntry::NumberText(h.Number, "0"));
+        m_tip->setEditText(h.Tip);
+        m_date->setText(DocEntry::DateText(h.Date));
+        m_explanation->setText(h.Explicatie);
+    }
     void go(double contor);
     void headerEdited(const QString& field);
     void lineEdited(const QString& field);
@@ -153,6 +186,7 @@ protected:
     std::unique_ptr<TTable> m_items;
     std::unique_ptr<TDataSource> m_itemsSource;
     TDBGridNormal* m_grid = nullptr;
+    QMenuBar* m_menuBar = nullptr;
     std::unique_ptr<TColumnsPersistent> m_columnsPersistent;
     std::unique_ptr<TLayoutFile> m_layout;
 
@@ -171,3 +205,22 @@ protected:
 // Opens a document window made by `make` into `window` (or brings it forward); a database
 // failure while it opens is shown and no window stays.
 void ShowDocumentWindow(TMainForm& form, QPointer<QWidget>& window, const std::function<QWidget*()>& make);
+
+// The program's database, settings, logged-in user and today's date for a new document window.
+struct TDocumentWindowContext {
+    TDatabase& Db;
+    const TSettings& Settings;
+    TLoggedUser User;
+    QDate Today;
+};
+TDocumentWindowContext CurrentDocumentWindowContext();
+
+// Opens the document window `W` on the program's database as the logged-in user.
+template <typename W>
+void ShowDocumentWindowOf(TMainForm& form, QPointer<QWidget>& window)
+{
+    ShowDocumentWindow(form, window, [] {
+        const TDocumentWindowContext c = CurrentDocumentWindowContext();
+        return new W(c.Db, c.Settings, c.User, c.Today);
+    });
+}

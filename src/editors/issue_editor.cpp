@@ -194,20 +194,11 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
     showDocument();
 }
 
-TDocOutForm::~TDocOutForm()
-{
-    if (DocOutForm == this) DocOutForm = nullptr;
-}
-
 // ---------------------------------------------------------------- widgets
 
 void TDocOutForm::buildWidgets()
 {
-    auto* root = new QVBoxLayout(this);
-    auto* bar = new QMenuBar(this);
-    m_menuBar = bar;
-    buildMenu(bar);
-    root->setMenuBar(bar);
+    QVBoxLayout* root = makeRoot();
 
     auto* nav = new QHBoxLayout;
     addNavigator(nav, m_config.Browse);
@@ -247,33 +238,24 @@ void TDocOutForm::buildWidgets()
     m_dueBox = dateBox(m_dueDate);
     m_dueLabel = new QLabel("Data scadenta:", this);
     m_paidLabel = new QLabel("Achitat:", this);
-    int r = 0;
-    head->addWidget(new QLabel("Nr. inreg.:", this), r, 0);
-    head->addWidget(m_contor, r, 1);
-    head->addWidget(new QLabel("Data inreg.:", this), r, 2);
-    head->addWidget(regDateBox, r, 3);
-    head->addWidget(new QLabel("Numar:", this), r, 4);
-    head->addWidget(m_number, r, 5);
-    head->addWidget(new QLabel("Data:", this), r, 6);
-    head->addWidget(dateBoxW, r, 7);
-    ++r;
     m_tipLabel = new QLabel("Tip:", this);
-    head->addWidget(m_tipLabel, r, 0);
-    head->addWidget(m_tip, r, 1);
     m_tipLabel->setVisible(!m_config.Kinds.isEmpty());
     m_tip->setVisible(!m_config.Kinds.isEmpty());
-    head->addWidget(new QLabel("Client:", this), r, 2);
-    head->addWidget(m_client, r, 3);
-    head->addWidget(m_clientName, r, 4, 1, 4);
-    ++r;
-    head->addWidget(new QLabel("Explicatie:", this), r, 0);
-    head->addWidget(m_explanation, r, 1, 1, 3);
-    head->addWidget(m_dueLabel, r, 4);
-    head->addWidget(m_dueBox, r, 5);
-    head->addWidget(m_paidLabel, r, 6);
-    head->addWidget(m_paid, r, 7);
+    placeHeader(head, {{"Nr. inreg.:", m_contor, 0, 0},
+                       {"Data inreg.:", regDateBox, 0, 2},
+                       {"Numar:", m_number, 0, 4},
+                       {"Data:", dateBoxW, 0, 6},
+                       {{}, m_tipLabel, 1, 0},
+                       {{}, m_tip, 1, 1},
+                       {"Client:", m_client, 1, 2},
+                       {{}, m_clientName, 1, 4, 4},
+                       {"Explicatie:", m_explanation, 2, 0, 3},
+                       {{}, m_dueLabel, 2, 4},
+                       {{}, m_dueBox, 2, 5},
+                       {{}, m_paidLabel, 2, 6},
+                       {{}, m_paid, 2, 7}});
     if (m_config.Agent || m_config.RateDate) {
-        ++r;
+        const int r = 3;
         if (m_config.Agent) {
             m_agent = new QComboBox(this);
             m_agent->setObjectName("Agent");
@@ -324,9 +306,7 @@ void TDocOutForm::buildMenu(QMenuBar* bar)
     };
     QMenu* doc = bar->addMenu("&Document");
     add(doc, "&Insereaza", &TDocOutForm::Insert1Click, QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    QMenu* view = bar->addMenu("&Afiseaza");
-    add(view, "&Integral", &TDocOutForm::ShowAllDocsClick);
-    add(view, "&Perioada", &TDocOutForm::ShowIntervalClick);
+    addPeriodCommands(bar->addMenu("&Afiseaza"));
     QMenu* find = bar->addMenu("Cauta");
     add(find, "&Prima aparitie...", &TDocOutForm::SrchFirst, QKeySequence(Qt::CTRL | Qt::Key_Z));
     add(find, "Urmatoarea", &TDocOutForm::SrchNext, QKeySequence(Qt::ALT | Qt::Key_Z));
@@ -384,14 +364,9 @@ void TDocOutForm::showHeader()
 {
     const bool has = Model().HasDocument();
     const DocHeader h = has ? Model().Header() : DocHeader{};
-    m_contor->setText(has ? FormatFloat("0", h.Contor) : QString());
-    m_regDate->setText(dateText(h.RegDate));
-    m_number->setText(numberText(h.Number, "0"));
-    m_tip->setEditText(h.Tip);
-    m_date->setText(dateText(h.Date));
+    showCommonHeader(h, has);
     m_client->setText(h.Client);
     m_clientName->setText(Model().ClientName());
-    m_explanation->setText(h.Explicatie);
     m_dueDate->setText(dateText(h.DueDate));
     m_paid->setText(numberText(Model().PaidAmount(), "0.00"));
     const bool due = Model().DueAndPaidVisible();
@@ -596,8 +571,5 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
 
 void ShowDocOutForm(TMainForm& form)
 {
-    ShowDocumentWindow(form, DocOutForm, [] {
-        return new TDocOutForm(Session().Database("TSTOCK"), CurrentSettings,
-                               TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate());
-    });
+    ShowDocumentWindowOf<TDocOutForm>(form, DocOutForm);
 }

@@ -38,7 +38,6 @@ class TDocOutForm : public TDocumentWindow {
     Q_OBJECT
 public:
     TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent = nullptr);
-    ~TDocOutForm() override;
     const TDocFormConfig& Config() const { return m_config; }
 
     TIssueEditorModel& Model() { return static_cast<TIssueEditorModel&>(docModel()); }
@@ -69,6 +68,7 @@ protected:
                 QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    void buildMenu(QMenuBar* bar) override;
     void showHeader() override;
     void showLine() override;
     TOutcome setHeaderField(const QString& field) override;
@@ -79,7 +79,6 @@ protected:
 
 private:
     void buildWidgets();
-    void buildMenu(QMenuBar* bar);
     void buildLines();
     void rateDateEdited();
 
@@ -88,7 +87,6 @@ private:
     QLabel* m_clientName = nullptr;
     QLabel* m_dueLabel = nullptr;
     QWidget* m_dueBox = nullptr;
-    QMenuBar* m_menuBar = nullptr;
     QLineEdit* m_dueDate = nullptr;
     QLabel* m_paidLabel = nullptr;
     QLineEdit* m_paid = nullptr;

@@ -92,19 +92,11 @@ TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser use
     showDocument();
 }
 
-TDocInForm::~TDocInForm()
-{
-    if (DocInForm == this) DocInForm = nullptr;
-}
-
 // ---------------------------------------------------------------- widgets
 
 void TDocInForm::buildWidgets()
 {
-    auto* root = new QVBoxLayout(this);
-    auto* bar = new QMenuBar(this);
-    buildMenu(bar);
-    root->setMenuBar(bar);
+    QVBoxLayout* root = makeRoot();
 
     auto* nav = new QHBoxLayout;
     nav->addWidget(new QLabel("Inregistrare", this));
@@ -137,25 +129,14 @@ void TDocInForm::buildWidgets()
         });
     });
     m_explanation = makeEdit("Explicatie");
-    int r = 0;
-    head->addWidget(new QLabel("Nr. inreg.:", this), r, 0);
-    head->addWidget(m_contor, r, 1);
-    head->addWidget(new QLabel("Data inreg.:", this), r, 2);
-    head->addWidget(m_regDate, r, 3);
-    ++r;
-    head->addWidget(new QLabel("Numar:", this), r, 0);
-    head->addWidget(m_number, r, 1);
-    head->addWidget(new QLabel("Data:", this), r, 2);
-    head->addWidget(m_date, r, 3);
-    head->addWidget(new QLabel("Tip:", this), r, 4);
-    head->addWidget(m_tip, r, 5);
-    ++r;
-    head->addWidget(new QLabel("Locatia:", this), r, 0);
-    head->addWidget(m_supplier, r, 1, 1, 3);
-    head->addWidget(suppliers, r, 4);
-    ++r;
-    head->addWidget(new QLabel("Explicatie:", this), r, 0);
-    head->addWidget(m_explanation, r, 1, 1, 5);
+    placeHeader(head, {{"Nr. inreg.:", m_contor, 0, 0},
+                       {"Data inreg.:", m_regDate, 0, 2},
+                       {"Numar:", m_number, 1, 0},
+                       {"Data:", m_date, 1, 2},
+                       {"Tip:", m_tip, 1, 4},
+                       {"Locatia:", m_supplier, 2, 0, 3},
+                       {{}, suppliers, 2, 4},
+                       {"Explicatie:", m_explanation, 3, 0, 5}});
     root->addLayout(head);
     fillSuppliers();
     bindHeaderEdits({m_regDate, m_number, m_date, m_explanation});
@@ -206,9 +187,7 @@ void TDocInForm::buildMenu(QMenuBar* bar)
     QMenu* doc = bar->addMenu("&Document");
     add(doc, "&Insereaza", &TDocInForm::Insert1Click, QKeySequence(Qt::CTRL | Qt::Key_Insert));
     add(doc, "&Total", &TDocInForm::Total1Click, QKeySequence(Qt::CTRL | Qt::Key_T));
-    QMenu* view = doc->addMenu("&Afiseaza");
-    add(view, "&Integral", &TDocInForm::ShowAllDocsClick);
-    add(view, "&Perioada", &TDocInForm::ShowIntervalClick);
+    addPeriodCommands(doc->addMenu("&Afiseaza"));
     QMenu* find = doc->addMenu("&Cauta");
     add(find, "&Prima aparitie...", &TDocInForm::SrchFirst, QKeySequence(Qt::CTRL | Qt::Key_Z));
     add(find, "&Urmatoarea", &TDocInForm::SrchNext, QKeySequence(Qt::ALT | Qt::Key_Z));
@@ -300,13 +279,8 @@ void TDocInForm::showHeader()
 {
     const bool has = Model().HasDocument();
     const ReceiptHeader h = has ? Model().Header() : ReceiptHeader{};
-    m_contor->setText(has ? FormatFloat("0", h.Contor) : QString());
-    m_regDate->setText(DateText(h.RegDate));
-    m_number->setText(NumberText(h.Number, "0"));
-    m_tip->setEditText(h.Tip);
-    m_date->setText(DateText(h.Date));
+    showCommonHeader(h, has);
     m_supplier->setCurrentIndex(std::max(0, m_supplier->findData(h.Supplier)));
-    m_explanation->setText(h.Explicatie);
 }
 
 void TDocInForm::linesShown()
@@ -465,10 +439,7 @@ bool TDocInForm::eventFilter(QObject* watched, QEvent* event)
 
 void ShowDocInForm(TMainForm& form)
 {
-    ShowDocumentWindow(form, DocInForm, [] {
-        return new TDocInForm(Session().Database("TSTOCK"), CurrentSettings,
-                              TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate());
-    });
+    ShowDocumentWindowOf<TDocInForm>(form, DocInForm);
 }
 
 // ---------------------------------------------------------------- serial numbers

@@ -18,7 +18,6 @@ class TDocInForm : public TDocumentWindow {
     Q_OBJECT
 public:
     TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent = nullptr);
-    ~TDocInForm() override;
 
     TReceiptEditorModel& Model() { return static_cast<TReceiptEditorModel&>(docModel()); }
     // Pickers, printing, the serial window and search; wired to the real ones here,
@@ -39,6 +38,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    void buildMenu(QMenuBar* bar) override;
     void showHeader() override;
     void showLine() override;
     void linesShown() override;
@@ -50,7 +50,6 @@ protected:
 
 private:
     void buildWidgets();
-    void buildMenu(QMenuBar* bar);
     void buildLines();
     void fillSuppliers();
 
