@@ -249,27 +249,7 @@ TEST_P(DataImportTest, PreviousVersionMergesDescriptionsByKey)
 TEST_P(DataImportTest, OlderProductGetsGroupLeiAndEveryRight)
 {
     const QString d = WorkingDir;
-    auto cols = [](const char* t, QStringList drop = {}) { return SchemaColumns(t, {}, drop); };
-    for (const char* t : {"Aeser", "Av_in", "Av_out", "Cfser", "Chser", "Clnpay", "Doc_in", "Doc_out", "Fctser", "Gest"})
-        writeTable(d, t, cols(t));
-    writeTable(d, "Avit_in", {{"Contor", 'N'}, {"Contor_secundar", 'N'}, {"Cod_gestiune", 'A', 4}, {"Cod_articol", 'A', 30}, {"Cantitate", 'N'},
-                              {"Pret_achizitie", 'N'}, {"TVA", 'N'}, {"Cont_marfa", 'A', 20}, {"Cont_TVA_Intrari", 'A', 20}}, {});
-    writeTable(d, "Item_in", {{"Contor", 'N'}, {"Contor_secundar", 'N'}, {"Cod_gestiune", 'A', 4}, {"Cod_articol", 'A', 30}, {"Cantitate", 'N'},
-                              {"Pret_achizitie", 'N'}, {"TVA", 'N'}, {"Cont_marfa", 'A', 20}, {"Cont_TVA_Intrari", 'A', 20}},
-               {{{"Contor", 1.0}, {"Contor_secundar", 1.0}, {"Cod_gestiune", "G1"}, {"Cod_articol", "A1"}, {"Cantitate", 2.0}, {"Pret_achizitie", 7.5}}});
-    writeTable(d, "Avit_out", cols("Avit_out", {"Cod_grupa", "Pret_vz_echiv_USD"}));
-    writeTable(d, "Item_out", cols("Item_out", {"Cod_grupa", "Pret_vz_echiv_USD", "Lot", "Agent", "Cod_bare"}),
-               {{{"Contor", 1.0}, {"Contor_secundar", 1.0}, {"Cod_gestiune", "G1"}, {"Cod_articol", "A1"}, {"Cantitate", 1.0}, {"Pret_vinzare", 9.0}}});
-    writeTable(d, "Catalog", cols("Catalog", {"Grupa", "Descriere", "Generic 1", "Generic 2", "Generic 3", "Generic 4", "Moneda", "Stock_minim", "Cod_bare"}),
-               {{{"Cod", "A1"}, {"Denumire", QString::fromUtf8("Măr")}}});
-    writeTable(d, "Client", cols("Client", {"Discount", "Grila", "Lock", "Limita_credit"}));
-    writeTable(d, "Counter", cols("Counter", {"NewCounterOff", "NewCounterCom", "NewCounterOffC", "NewCounterProf"}), {{{"NewCounterIn", 5.0}}});
-    writeTable(d, "Splpay", cols("Splpay", {"Nrcrt", "Cont_contabil"}),
-               {{{"Cod_furn", "F1"}, {"Contor_document", 1.0}, {"Data_platii", QDate(2002, 2, 2)}, {"Suma", 10.0}},
-                {{"Cod_furn", "F1"}, {"Contor_document", 1.0}, {"Data_platii", QDate(2002, 2, 2)}, {"Suma", 10.0}}});
-    writeTable(d, "Stoc", {{"Cod_gestiune", 'A', 4}, {"Cod_articol", 'A', 30}, {"Pret_achizitie", 'N'}, {"Cantitate", 'N'}},
-               {{{"Cod_gestiune", "G1"}, {"Cod_articol", "A1"}, {"Pret_achizitie", 7.5}, {"Cantitate", 2.0}}});
-    writeTable(d, "Furn", SchemaColumns("Furn"), {{{"Cod_furnizor", "F1"}, {"Nume_furnizor", "Vechi"}}, {{"Cod_furnizor", "F1"}, {"Nume_furnizor", "Nou"}}});
+    WriteOlderProductFolder(d);
     ASSERT_EQ(ParadoxImportKind(d), TParadoxImportKind::OlderProduct);
     ASSERT_TRUE(ImportOlderProduct(d));
     EXPECT_EQ(value("Catalog", "Grupa").toString(), "Toate");

@@ -2,10 +2,12 @@
 // totals read from the rendered pages, the same figures at every rendering, and the run
 // procedures with their dialogs.
 #include "controls/print_settings.h"
+#include "frame/data_import.h"
 #include "frame/report_choices.h"
 #include "ledger_fixture.h"
 #include "reports/payment_registers.h"
 #include "reports/report_runners.h"
+#include "support/paradox_fixture.h"
 
 #include <QWidget>
 
@@ -209,5 +211,25 @@ TEST_P(PaymentRunTest, SupplierRegistersLeaveThePeriodGivenUnchanged)
     EXPECT_EQ(to.date(), kTo);
 }
 
+// The older product paid its suppliers in lei: after its import each payment is listed
+// once, in the lei register, and the currency register lists none of them.
+class OlderProductPaymentsTest : public DbTest {};
+
+TEST_P(OlderProductPaymentsTest, ImportedSupplierPaymentsCountOnceInTheRegisters)
+{
+    WriteOlderProductFolder(WorkingDir);
+    CopyParadoxTables(Db(), WorkingDir, TParadoxImportKind::OlderProduct);
+    TSettings settings;
+    const QDate from(2002, 1, 1), to(2002, 12, 31);
+    TSupPayRepForm lei(Db(), settings, from, to);
+    EXPECT_EQ(lei.Rows().CountRows(), 2);
+    auto pages = lei.Rep.Prepare();
+    ASSERT_TRUE(pages) << lei.Rep.LastError.toStdString();
+    EXPECT_EQ(pages->AllTextsOf("Total"), QStringList{Money(20)});
+    TSupPayValRepForm currency(Db(), settings, from, to);
+    EXPECT_EQ(currency.Rows().CountRows(), 0);
+}
+
+INSTANTIATE_DB_TEST(OlderProductPaymentsTest);
 INSTANTIATE_DB_TEST(PaymentRegistersTest);
 INSTANTIATE_DB_TEST(PaymentRunTest);

@@ -183,6 +183,49 @@ void WriteParadoxTable(const QString& path, const std::vector<TPxColumn>& column
     patchHeader(path, o);
 }
 
+void WriteOlderProductFolder(const QString& d)
+{
+    using TRow = std::vector<std::pair<QString, QVariant>>;
+    auto write = [&](const char* table, const std::vector<TPxColumn>& cols, const std::vector<TRow>& rows = {}) {
+        std::vector<QVariantList> data;
+        for (const TRow& r : rows) {
+            QVariantList v;
+            for (const TPxColumn& c : cols) {
+                QVariant x;
+                for (const auto& [name, value] : r)
+                    if (name == c.Name) x = value;
+                v << x;
+            }
+            data.push_back(v);
+        }
+        WriteParadoxTable(d + table + ".DB", cols, data);
+    };
+    auto cols = [](const char* t, const QStringList& drop = {}) { return SchemaColumns(t, {}, drop); };
+    for (const char* t : {"Aeser", "Av_in", "Av_out", "Cfser", "Chser", "Clnpay", "Doc_out", "Fctser", "Gest"})
+        write(t, cols(t));
+    write("Doc_in", cols("Doc_in"),
+          {{{"Contor", 1.0}, {"Data", QDate(2002, 2, 1)}, {"Numar", 7.0}, {"Tip", "FCT"}, {"Furnizor", "F1"}}});
+    const std::vector<TPxColumn> oldLines = {{"Contor", 'N'}, {"Contor_secundar", 'N'}, {"Cod_gestiune", 'A', 4}, {"Cod_articol", 'A', 30},
+                                             {"Cantitate", 'N'}, {"Pret_achizitie", 'N'}, {"TVA", 'N'}, {"Cont_marfa", 'A', 20},
+                                             {"Cont_TVA_Intrari", 'A', 20}};
+    write("Avit_in", oldLines);
+    write("Item_in", oldLines,
+          {{{"Contor", 1.0}, {"Contor_secundar", 1.0}, {"Cod_gestiune", "G1"}, {"Cod_articol", "A1"}, {"Cantitate", 2.0}, {"Pret_achizitie", 7.5}}});
+    write("Avit_out", cols("Avit_out", {"Cod_grupa", "Pret_vz_echiv_USD"}));
+    write("Item_out", cols("Item_out", {"Cod_grupa", "Pret_vz_echiv_USD", "Lot", "Agent", "Cod_bare"}),
+          {{{"Contor", 1.0}, {"Contor_secundar", 1.0}, {"Cod_gestiune", "G1"}, {"Cod_articol", "A1"}, {"Cantitate", 1.0}, {"Pret_vinzare", 9.0}}});
+    write("Catalog", cols("Catalog", {"Grupa", "Descriere", "Generic 1", "Generic 2", "Generic 3", "Generic 4", "Moneda", "Stock_minim", "Cod_bare"}),
+          {{{"Cod", "A1"}, {"Denumire", QString::fromUtf8("Măr")}}});
+    write("Client", cols("Client", {"Discount", "Grila", "Lock", "Limita_credit"}));
+    write("Counter", cols("Counter", {"NewCounterOff", "NewCounterCom", "NewCounterOffC", "NewCounterProf"}), {{{"NewCounterIn", 5.0}}});
+    write("Splpay", cols("Splpay", {"Nrcrt", "Cont_contabil"}),
+          {{{"Cod_furn", "F1"}, {"Contor_document", 1.0}, {"Data_platii", QDate(2002, 2, 2)}, {"Suma", 10.0}},
+           {{"Cod_furn", "F1"}, {"Contor_document", 1.0}, {"Data_platii", QDate(2002, 2, 2)}, {"Suma", 10.0}}});
+    write("Stoc", {{"Cod_gestiune", 'A', 4}, {"Cod_articol", 'A', 30}, {"Pret_achizitie", 'N'}, {"Cantitate", 'N'}},
+          {{{"Cod_gestiune", "G1"}, {"Cod_articol", "A1"}, {"Pret_achizitie", 7.5}, {"Cantitate", 2.0}}});
+    write("Furn", cols("Furn"), {{{"Cod_furnizor", "F1"}, {"Nume_furnizor", "Vechi"}}, {{"Cod_furnizor", "F1"}, {"Nume_furnizor", "Nou"}}});
+}
+
 std::vector<TPxColumn> SchemaColumns(const QString& table, const QStringList& only, const QStringList& drop)
 {
     const TVTable* t = StoredSchema().Find(table);

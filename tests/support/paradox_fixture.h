@@ -28,6 +28,11 @@ void WriteParadoxTable(const QString& path, const std::vector<TPxColumn>& column
 // holds them; `only` keeps those fields (in that order), `drop` leaves some out.
 std::vector<TPxColumn> SchemaColumns(const QString& table, const QStringList& only = {}, const QStringList& drop = {});
 
+// A folder of the older product: every table its import reads, with an article "A1" in
+// warehouse "G1" (received at 7.50, issued at 9.00), two rows of supplier "F1", and
+// receipt 1 of "F1" (1.2.2002) paid twice 10 lei on 2.2.2002.
+void WriteOlderProductFolder(const QString& dir);
+
 // Builds a memo table byte by byte: field "Nr" (long) and field "Text" (memo with `lead`
 // bytes in the record); texts longer than the record part go into the ".MB" file, those up
 // to 100 bytes into one suballocated block, longer ones into blocks of their own.
