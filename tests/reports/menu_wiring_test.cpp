@@ -18,11 +18,10 @@ namespace {
 // Items whose windows or reports are not built yet: they do nothing when chosen.
 const QSet<QString> kNotBuiltYet = {
     // windows
-    "TargetClick",
-    "TargetAClick", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
+    "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
     "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click", "ModuleAuxiliare1Click",
     "Imagini1Click", "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
-    "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
+    "Vanzaripeagent1Click",
     "Actualizareonline1Click", "ArhivareExtClick", "RestaurareExtClick", "ConsolidareIntrari1Click",
     "ConsolidareIesiri1Click", "ConversielaRON1Click", "Help1Click", "Despre1Click",
     "Verificaversiunea1Click",
