@@ -20,12 +20,11 @@ const QSet<QString> kNotBuiltYet = {
     // windows
     "TargetClick",
     "TargetAClick", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
-    "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click", "ModuleAuxiliare1Click",
-    "Imagini1Click", "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
+    "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click",
+    "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
     "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
-    "Actualizareonline1Click", "ArhivareExtClick", "RestaurareExtClick", "ConsolidareIntrari1Click",
-    "ConsolidareIesiri1Click", "ConversielaRON1Click", "Help1Click", "Despre1Click",
-    "Verificaversiunea1Click",
+    "ArhivareExtClick", "RestaurareExtClick", "ConsolidareIntrari1Click",
+    "ConsolidareIesiri1Click", "ConversielaRON1Click", "Help1Click",
     // reports whose run procedure is not registered yet
     "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
     "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Incasari1Click", "Cumparari1Click",
