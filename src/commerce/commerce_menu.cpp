@@ -3,7 +3,7 @@
 #include "commerce/client_payments_form.h"
 #include "commerce/sales_targets_form.h"
 #include "commerce/sales_targets_report.h"
-#include "documents/window_guard.h"
+#include "frame/window_guard.h"
 #include "frame/main_form.h"
 
 void RegisterCommerceHandlers(TMainForm& form)

@@ -8,7 +8,7 @@
 //   t.SetTarget({"G1", "GR", 2024}, 3, 100.0);
 //   TTargetAchievement a(db, TTargetDimension::Warehouses());
 //   auto rows = a.Build(QDate(2024, 3, 1), QDate(2024, 5, 31));
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 
 #include <QDate>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "commerce/sales_targets_form.h"
 
 #include "controls/program_utils.h"
-#include "documents/single_window.h"
-#include "documents/window_guard.h"
+#include "catalogs/single_window.h"
+#include "frame/window_guard.h"
 #include "platform/core/formats.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
