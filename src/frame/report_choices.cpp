@@ -46,6 +46,8 @@ const std::vector<TReportHandlerDef>& ReportHandlers()
         {"Plati1Click", "SupplierPaymentsLei", period, true, false, false},
         {"PlatiInvaluta1Click", "SupplierPaymentsCurrency", period, true, false, false},
         {"Notecontabile1Click", "AccountingJournal", period, true, false, false},
+        {"Target2Click", "TargetWarehouses", period, false, false, false},
+        {"Targetindeplinitpeagenti1Click", "TargetAgents", period, false, false, false},
         {"Listaintrariiesiriinperioada1Click", "InOutTotals", period, true, false, true},
     };
     return defs;
