@@ -13,6 +13,15 @@ TReportRunner stockRunner(TStockRun run)
         return run(owner, *c.Date, *c.Warehouses);
     };
 }
+using TAgentRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&, TCodeSelection&);
+
+TReportRunner agentRunner(TAgentRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.Date || !c.Warehouses || !c.Agents) return false;
+        return run(owner, *c.Date, *c.Warehouses, *c.Agents);
+    };
+}
 }  // namespace
 
 void RegisterReportRunners()
@@ -20,4 +29,8 @@ void RegisterReportRunners()
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+    RegisterReportRunner("StockLotLei", stockRunner(&RunStockByLotReport));
+    RegisterReportRunner("StockLotVal", stockRunner(&RunStockByLotCurrencyReport));
+    RegisterReportRunner("StocAgenti", agentRunner(&RunStockByAgentReport));
+    RegisterReportRunner("AgentiLot", agentRunner(&RunStockByAgentLotReport));
 }

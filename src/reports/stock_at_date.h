@@ -33,6 +33,12 @@ public:
     // "Nu exista documente pentru gestiunea si data specificate!" when no receipt line of
     // those warehouses is dated up to the date; ANSW_ST is then not left behind.
     TOutcome Build(const QDate& date, const TCodeSelection& warehouses);
+    // The same with the lot in the key whatever the lots setting says (the lot reports).
+    TOutcome BuildWithLots(const QDate& date, const TCodeSelection& warehouses);
+    // Keyed also by the agent recorded on each line, first: Agent (text 3), then the key
+    // above (with the lot when `lots`). Only the lines of the agents chosen (all when none);
+    // lines without an agent form the agent with empty initials.
+    TOutcome BuildByAgent(const QDate& date, const TCodeSelection& warehouses, const TCodeSelection& agents, bool lots);
 
     // Status texts of the phases (the processing form posts them).
     std::function<void(const QString&)> OnStatus;
@@ -41,6 +47,7 @@ public:
     QString TableRef() const;
 
 private:
+    TOutcome build(const QDate& date, const TCodeSelection& warehouses, const TCodeSelection* agents, bool lots);
     void status(const char* text);
     TDatabase& m_db;
     const TSettings& m_settings;

@@ -16,7 +16,10 @@
 
 class TDatabase;
 
-enum class TStockReportKind { Value, Currency, Balance };
+// Value, Currency and Balance read ANSW_ST as TStockAtDate::Build makes it; LotValue and
+// LotCurrency as BuildWithLots makes it (LotCurrency adds the purchase prices of one lot
+// together); Agent and AgentLot as BuildByAgent makes it (without and with lots).
+enum class TStockReportKind { Value, Currency, Balance, LotValue, LotCurrency, Agent, AgentLot };
 
 // Currencies counted as lei: an empty code and the domestic codes.
 bool IsDomesticCurrency(const QString& code);
@@ -29,7 +32,8 @@ bool IsDomesticCurrency(const QString& code);
 // lei and an empty currency counting as 1); DifVal = VVal - Valoare; ValoareLei = VVal;
 // ValoareUSD = ValoareLei / the latest rate of the reference currency; PretVanzare and
 // MonedaVanzare, the sale price and its currency as printed. A value whose rate is missing
-// is empty.
+// is empty. Lot, Agent and Den_agent (the agent's name, else the initials) where the kind
+// has them.
 class TStockReportRows : public TReportDataSource {
 public:
     TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind);
@@ -48,6 +52,9 @@ public:
 
 private:
     QString select(QVariantList& params) const;
+    bool lots() const;
+    bool agents() const;
+    bool grouped() const;
     // Reads every rate the rows need before the rows are read (nothing else may run on the
     // connection while a forward-only result is being read).
     void loadRates();
@@ -77,8 +84,15 @@ public:
 
 protected:
     TQRStRepBase(TDatabase& db, const TSettings& settings, TStockReportKind kind);
-    // Page header (title, warehouse name, "la data" and the date), page footer.
-    void addHeading(const QString& title, double width);
+    // Page header (title, the warehouse's name or the field given, "la data" and the
+    // date), page footer.
+    void addHeading(const QString& title, double width, const QString& nameField = QStringLiteral("Den_gestiune"));
+    // The purchase and sale value layout (TQRStRep), with a "Lot" column and headed by
+    // agent (a page per agent, warehouse headings, agent totals) where asked.
+    void buildValueLayout(const char* saleTitle, bool lot, bool byAgent);
+    // The currency layout (TQRStRepUSD), with a "Lot" column where asked; `decimals`
+    // (0: the design masks) sets the places of the price, the value and its sums.
+    void buildCurrencyLayout(bool lot, int decimals);
     TQRExpr* addSum(TQRBand* band, const QString& name, const QString& field, double left, double width);
     std::unique_ptr<TStockReportRows> m_rows;
     const TSettings& m_settings;
@@ -99,6 +113,32 @@ public:
     TQRStRep1(TDatabase& db, const TSettings& settings);
 };
 
+// Stock per lot: TQRStRep with the lot (ANSW_ST from BuildWithLots).
+class TQrStLotRep : public TQRStRepBase {
+public:
+    TQrStLotRep(TDatabase& db, const TSettings& settings);
+};
+
+// Stock per lot in the article's currency: TQRStRepUSD with the lot, the purchase prices of
+// one lot added together; price and value masks with the currency decimals of the settings.
+class TQrStValLotRep : public TQRStRepBase {
+public:
+    TQrStValLotRep(TDatabase& db, const TSettings& settings);
+};
+
+// Stock per agent: "Situatia stocurilor pe agentul :", a page per agent, totals per group,
+// warehouse and agent (ANSW_ST from BuildByAgent).
+class TQRStAgRep : public TQRStRepBase {
+public:
+    TQRStAgRep(TDatabase& db, const TSettings& settings);
+};
+
+// Stock per agent and lot.
+class TQrAgLotRep : public TQRStRepBase {
+public:
+    TQrAgLotRep(TDatabase& db, const TSettings& settings);
+};
+
 // The warning shown once per run when rates are missing.
 QString MissingRatesMessage(const QStringList& currencies);
 
@@ -112,3 +152,12 @@ bool StockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehous
 bool RunStockValueReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
 bool RunStockCurrencyReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
 bool RunStockAtDateReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
+
+// The agent, warehouse and date dialogs, then ANSW_ST by agent (with lots when `lots`).
+bool StockAtDateByAgentQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents,
+                             bool lots);
+
+bool RunStockByLotReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
+bool RunStockByLotCurrencyReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
+bool RunStockByAgentReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents);
+bool RunStockByAgentLotReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents);

@@ -27,7 +27,6 @@ const QSet<QString> kNotBuiltYet = {
     "ConsolidareIesiri1Click", "ConversielaRON1Click", "Help1Click", "Despre1Click",
     "Verificaversiunea1Click",
     // reports whose run procedure is not registered yet
-    "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
     "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Incasari1Click", "Cumparari1Click",
     "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick", "Clienti1Click",
     "Articoledetaliat1Click", "Articoletotal1Click", "Articoleselectie1Click", "Articole1Click",
