@@ -20,6 +20,7 @@ const std::vector<TReportHandlerDef>& ReportHandlers()
         {"Faravaloarevanzare1Click", "StockWithoutSaleValue", stock, false, false, false},
         {"Stocuritotale1Click", "TotalStock", cfDate, false, false, false},
         {"Faradefalcarepegestiuni1Click", "TotalStockNoWarehouses", cfDate, false, false, false},
+        {"Stoculminim1Click", "CriticalStock", 0, false, false, false},
         {"Incasari1Click", "CashRegister", period, false, false, false},
         {"Cumparari1Click", "PurchaseJournal", period, false, false, false},
         {"Vnzari1Click", "SalesJournal", period, false, false, false},

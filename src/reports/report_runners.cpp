@@ -2,6 +2,7 @@
 
 #include "frame/report_choices.h"
 #include "reports/stock_reports.h"
+#include "reports/total_stock.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
@@ -33,4 +34,11 @@ void RegisterReportRunners()
     RegisterReportRunner("StockLotVal", stockRunner(&RunStockByLotCurrencyReport));
     RegisterReportRunner("StocAgenti", agentRunner(&RunStockByAgentReport));
     RegisterReportRunner("AgentiLot", agentRunner(&RunStockByAgentLotReport));
+    RegisterReportRunner("TotalStock", [](QWidget* owner, TReportChoices& c) {
+        return c.Date && RunTotalStockReport(owner, *c.Date);
+    });
+    RegisterReportRunner("TotalStockNoWarehouses", [](QWidget* owner, TReportChoices& c) {
+        return c.Date && RunTotalStockNoWarehouseReport(owner, *c.Date);
+    });
+    RegisterReportRunner("CriticalStock", [](QWidget* owner, TReportChoices&) { return RunCriticalStockReport(owner); });
 }

@@ -32,21 +32,27 @@ void TStockAtDate::status(const char* text)
 
 TOutcome TStockAtDate::Build(const QDate& date, const TCodeSelection& warehouses)
 {
-    return build(date, warehouses, nullptr, m_settings.LotsEnabled);
+    return build(date, warehouses, nullptr, m_settings.LotsEnabled, false);
 }
 
 TOutcome TStockAtDate::BuildWithLots(const QDate& date, const TCodeSelection& warehouses)
 {
-    return build(date, warehouses, nullptr, true);
+    return build(date, warehouses, nullptr, true, false);
 }
 
 TOutcome TStockAtDate::BuildByAgent(const QDate& date, const TCodeSelection& warehouses, const TCodeSelection& agents,
                                     bool lots)
 {
-    return build(date, warehouses, &agents, lots);
+    return build(date, warehouses, &agents, lots, false);
 }
 
-TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses, const TCodeSelection* agents, bool lots)
+TOutcome TStockAtDate::BuildTotal(const QDate& date)
+{
+    return build(date, {}, nullptr, false, true);
+}
+
+TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses, const TCodeSelection* agents, bool lots,
+                             bool total)
 {
     TDatabase& priv = privateOf(m_db);
     const bool byAgent = agents != nullptr;
@@ -66,7 +72,7 @@ TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses
         QSqlQuery q = m_db.ExecRaw(sql, p);
         const bool any = q.next();
         q.finish();
-        if (!any) return TOutcome::Refused(QString::fromUtf8(StockAtDateMsg::NoDocuments));
+        if (!any) return TOutcome::Refused(QString::fromUtf8(total ? StockAtDateMsg::NoDocumentsAtDate : StockAtDateMsg::NoDocuments));
     }
 
     QString defs = QStringLiteral("Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N");
@@ -79,7 +85,11 @@ TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses
         defs = QStringLiteral("Agent A3, ") + defs;
         keyFields = QStringLiteral("Agent;") + keyFields;
     }
-    TFieldDefs fields = ParseFieldDefs(defs + QStringLiteral(", QOut N, QIn N"));
+    if (total) {
+        defs = QStringLiteral("Cod_gestiune A4, Cod_grupa A8, Cod_articol A30");
+        keyFields = QStringLiteral("Cod_gestiune;Cod_grupa;Cod_articol");
+    }
+    TFieldDefs fields = ParseFieldDefs(defs + (total ? QStringLiteral(", Q N, V N") : QStringLiteral(", QOut N, QIn N")));
     TIndexDef pk;
     pk.Fields = keyFields;
     pk.Options = ixPrimary | ixUnique;
@@ -95,6 +105,7 @@ TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses
     };
     QString group = lots ? QStringLiteral("g, gr, a, p, l") : QStringLiteral("g, gr, a, p");
     if (byAgent) group = QStringLiteral("ag, ") + group;
+    if (total) group = QStringLiteral("g, gr, a");
     QVariantList p{date};
     QString in = QStringLiteral("SELECT %1, 0 AS qo, I.\"Cantitate\" AS qi FROM \"Item_in\" I "
                                 "JOIN \"Doc_in\" D ON D.\"Contor\" = I.\"Contor\" "
@@ -113,11 +124,24 @@ TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses
     QStringList colNames;
     for (const TFieldDef& f : fields) colNames << QuoteIdent(f.Name);
     const QString cols = colNames.join(", ");
-    m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, COALESCE(SUM(qo), 0), COALESCE(SUM(qi), 0) "
-                                "FROM (%4 UNION ALL %5) S GROUP BY %3")
-                     .arg(target, cols, group, in, out),
-                 p);
-    status(StockAtDateMsg::Computing);
+    if (total) {
+        // One row per warehouse and article: the stock and its purchase value; stocks
+        // within the stock epsilon of zero are left out.
+        status(StockAtDateMsg::Computing);
+        status(StockAtDateMsg::DroppingZero);
+        p << -m_settings.StockEpsilon << m_settings.StockEpsilon;
+        m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, SUM(qi - qo), SUM((qi - qo) * p) "
+                                    "FROM (%4 UNION ALL %5) S GROUP BY %3 "
+                                    "HAVING SUM(qi - qo) < ? OR SUM(qi - qo) > ?")
+                         .arg(target, cols, group, in, out),
+                     p);
+    } else {
+        m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, COALESCE(SUM(qo), 0), COALESCE(SUM(qi), 0) "
+                                    "FROM (%4 UNION ALL %5) S GROUP BY %3")
+                         .arg(target, cols, group, in, out),
+                     p);
+        status(StockAtDateMsg::Computing);
+    }
     tr.Commit();
     return TOutcome::Success();
 }

@@ -504,9 +504,7 @@ TQRStRep1::TQRStRep1(TDatabase& db, const TSettings& settings) : TQRStRepBase(db
 // ---------------------------------------------------------------------------------------
 // Run procedures
 
-namespace {
-// Builds ANSW_ST under the processing form; the run drops it when it ends.
-bool buildStock(TReportRun& run, const std::function<TOutcome(TStockAtDate&)>& build)
+bool BuildStockAnswer(TReportRun& run, const std::function<TOutcome(TStockAtDate&)>& build)
 {
     run.BeginProcessing();
     TStockAtDate stock(run.Db(), CurrentSettings);
@@ -521,7 +519,7 @@ bool buildStock(TReportRun& run, const std::function<TOutcome(TStockAtDate&)>& b
     return true;
 }
 
-bool askDate(TReportRun& run, QDateTime& date)
+bool AskReportDate(TReportRun& run, QDateTime& date)
 {
     QDate d = date.date();
     if (!run.Ask(SelectDate(run.Owner(), d))) return false;
@@ -529,12 +527,13 @@ bool askDate(TReportRun& run, QDateTime& date)
     return true;
 }
 
+namespace {
 bool stockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses, bool lots)
 {
     if (!run.Ask(SelectWarehouses(run.Owner(), warehouses))) return false;
-    if (!askDate(run, date)) return false;
+    if (!AskReportDate(run, date)) return false;
     const QDate d = date.date();
-    return buildStock(run, [&](TStockAtDate& s) { return lots ? s.BuildWithLots(d, warehouses) : s.Build(d, warehouses); });
+    return BuildStockAnswer(run, [&](TStockAtDate& s) { return lots ? s.BuildWithLots(d, warehouses) : s.Build(d, warehouses); });
 }
 }  // namespace
 
@@ -547,9 +546,9 @@ bool StockAtDateByAgentQuery(TReportRun& run, QDateTime& date, TCodeSelection& w
 {
     if (!run.Ask(SelectAgents(run.Owner(), agents))) return false;
     if (!run.Ask(SelectWarehouses(run.Owner(), warehouses))) return false;
-    if (!askDate(run, date)) return false;
+    if (!AskReportDate(run, date)) return false;
     const QDate d = date.date();
-    return buildStock(run, [&](TStockAtDate& s) { return s.BuildByAgent(d, warehouses, agents, lots); });
+    return BuildStockAnswer(run, [&](TStockAtDate& s) { return s.BuildByAgent(d, warehouses, agents, lots); });
 }
 
 namespace {

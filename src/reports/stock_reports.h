@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 class TDatabase;
@@ -143,6 +144,13 @@ public:
 QString MissingRatesMessage(const QStringList& currencies);
 
 class TReportRun;
+class TStockAtDate;
+struct TOutcome;
+// The date dialog on the report date (kept at midnight); False on cancel.
+bool AskReportDate(TReportRun& run, QDateTime& date);
+// Builds ANSW_ST under the processing form with the statuses of the computation; the run
+// drops it when it ends. A refusal is shown as a warning and answers False.
+bool BuildStockAnswer(TReportRun& run, const std::function<TOutcome(TStockAtDate&)>& build);
 // The warehouse and date dialogs, then ANSW_ST built under the processing form; the run
 // drops ANSW_ST when it ends. True when ANSW_ST was built; False when a dialog was
 // cancelled or no receipt was found (after the warning).
