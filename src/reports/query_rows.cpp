@@ -90,3 +90,13 @@ int TQueryReportRows::CountRows()
     q.finish();
     return n;
 }
+
+QStringList TQueryReportRows::DistinctValues(const QString& field)
+{
+    QVariantList params;
+    QStringList out;
+    QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT DISTINCT X.%1 FROM (%2) X").arg(QuoteIdent(field), select(params)), params);
+    while (q.next()) out << q.value(0).toString();
+    q.finish();
+    return out;
+}

@@ -39,6 +39,8 @@ public:
 
     // How many rows the report prints.
     int CountRows();
+    // The distinct values of one of the query's columns.
+    QStringList DistinctValues(const QString& field);
 
 protected:
     // The query and its values.

@@ -41,20 +41,11 @@ QString MissingRatesMessage(const QStringList& currencies)
 
 // ---------------------------------------------------------------------------------------
 TStockReportRows::TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind)
-    : m_db(db), m_settings(settings), m_kind(kind)
+    : TQueryReportRows(db), m_settings(settings), m_kind(kind), m_rates(db)
 {
-    Name = "Q";
-    m_fields = QStringList{"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "QIn", "QOut",
-                           "Denumire", "Unitate_masura", "Pret_vinzare", "Moneda", "Coef_TVA",
-                           "Den_gestiune", "Den_grupa", "Lot", "Agent", "Den_agent"};
-    m_dbFields = int(m_fields.size());
-    m_fields << "Cantitate" << "Valoare" << "VVal" << "DifVal" << "ValoareLei" << "ValoareUSD"
-             << "PretVanzare" << "MonedaVanzare";
-}
-
-TStockReportRows::~TStockReportRows()
-{
-    m_query.finish();
+    setFields({"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "QIn", "QOut", "Denumire", "Unitate_masura",
+               "Pret_vinzare", "Moneda", "Coef_TVA", "Den_gestiune", "Den_grupa", "Lot", "Agent", "Den_agent"},
+              {"Cantitate", "Valoare", "VVal", "DifVal", "ValoareLei", "ValoareUSD", "PretVanzare", "MonedaVanzare"});
 }
 
 bool TStockReportRows::lots() const
@@ -127,52 +118,13 @@ QString TStockReportRows::select(QVariantList& params) const
     return sql;
 }
 
-void TStockReportRows::First()
+void TStockReportRows::compute(QVariantList& row)
 {
-    m_query.finish();
-    loadRates();
-    QVariantList params;
-    const QString sql = select(params);
-    // SQLite steps through the rows as the report reads them. PostgreSQL's client reads
-    // the whole result at once: its row-by-row mode allows no other statement on the
-    // connection until the last row, and a preview may walk the rows more than once.
-    m_query = m_db.ExecRaw(sql, params, m_db.IsSQLite());
-    m_eof = false;
-    fetch();
-}
-
-void TStockReportRows::Next()
-{
-    if (!m_eof) fetch();
-}
-
-QVariant TStockReportRows::rate(const QString& currency)
-{
-    if (IsDomesticCurrency(currency)) return 1.0;
-    const QString key = currency.trimmed().toUpper();
-    auto it = m_rates.find(key);
-    if (it != m_rates.end()) return *it;
-    const double r = LastRate(m_db, currency.trimmed());
-    const QVariant v = r > 0 ? QVariant(r) : QVariant();
-    m_rates.insert(key, v);
-    return v;
-}
-
-void TStockReportRows::fetch()
-{
-    if (!m_query.next()) {
-        m_eof = true;
-        m_row.clear();
-        m_query.finish();
-        return;
-    }
-    m_row.clear();
-    for (int i = 0; i < m_dbFields; ++i) m_row << m_query.value(i);
-    if (agents() && m_row[15].toString().isEmpty()) m_row[15] = m_row[14];  // an agent not in the users: the initials
-    const double qty = num(m_row[4]) - num(m_row[5]);
-    const double buy = num(m_row[3]);
-    const double price = num(m_row[8]);
-    const QString currency = m_row[9].toString();
+    if (agents() && row[15].toString().isEmpty()) row[15] = row[14];  // an agent not in the users: the initials
+    const double qty = num(row[4]) - num(row[5]);
+    const double buy = num(row[3]);
+    const double price = num(row[8]);
+    const QString currency = row[9].toString();
     const double purchaseValue = buy * qty;
     QVariant saleLei, salePrice, saleCurrency;
     if (m_settings.SalePriceFromMarkup) {
@@ -181,7 +133,7 @@ void TStockReportRows::fetch()
         salePrice = buy * (price / 100 + 1);
         saleCurrency = QStringLiteral("lei");
     } else {
-        const QVariant r = rate(currency);
+        const QVariant r = m_rates.Rate(currency);
         if (!r.isNull()) saleLei = price * qty * r.toDouble();
         salePrice = price;
         saleCurrency = currency;
@@ -191,58 +143,30 @@ void TStockReportRows::fetch()
         valoare = m_settings.SalePriceFromMarkup ? saleLei : QVariant(price * qty);
     QVariant ref;
     if (grouped() && !saleLei.isNull()) {
-        const QVariant rr = rate(m_settings.RefCurrency);
+        const QVariant rr = m_rates.Rate(m_settings.RefCurrency);
         if (!rr.isNull()) ref = saleLei.toDouble() / rr.toDouble();
     }
-    m_row << qty << valoare << saleLei
+    row << qty << valoare << saleLei
           << (saleLei.isNull() ? QVariant() : QVariant(saleLei.toDouble() - purchaseValue)) << saleLei << ref
           << salePrice << saleCurrency;
 }
 
-int TStockReportRows::FieldIndex(const QString& name) const
-{
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
-QVariant TStockReportRows::Value(int field) const
-{
-    if (field < 0 || field >= m_row.size()) return {};
-    return m_row[field];
-}
-
-void TStockReportRows::loadRates()
+void TStockReportRows::beforeFirst()
 {
     if (!m_ratesLoaded) CheckRates();
 }
 
 QStringList TStockReportRows::CheckRates()
 {
-    QStringList missing;
     m_ratesLoaded = true;
-    if (m_kind == TStockReportKind::Balance) return missing;
+    if (m_kind == TStockReportKind::Balance) return {};
     QStringList currencies;
-    if (!m_settings.SalePriceFromMarkup) {
-        QVariantList params;
-        QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT DISTINCT X.\"Moneda\" FROM (%1) X").arg(select(params)), params);
-        while (q.next()) currencies << q.value(0).toString();
-        q.finish();
-    }
+    if (!m_settings.SalePriceFromMarkup) currencies = DistinctValues("Moneda");
     if (grouped()) currencies << m_settings.RefCurrency;
-    for (const QString& c : currencies)
-        if (rate(c).isNull() && !missing.contains(c.trimmed().toUpper())) missing << c.trimmed().toUpper();
-    return missing;
+    return m_rates.Missing(currencies);
 }
 
-int TStockReportRows::CountRows()
-{
-    QVariantList params;
-    QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT COUNT(*) FROM (%1) X").arg(select(params)), params);
-    const int n = q.next() ? q.value(0).toInt() : 0;
-    q.finish();
-    return n;
-}
+
 
 // ---------------------------------------------------------------------------------------
 // Report forms

@@ -6,6 +6,7 @@
 #include "frame/code_selection.h"
 #include "frame/defaults.h"
 #include "platform/report/report.h"
+#include "reports/query_rows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -35,42 +36,27 @@ bool IsDomesticCurrency(const QString& code);
 // MonedaVanzare, the sale price and its currency as printed. A value whose rate is missing
 // is empty. Lot, Agent and Den_agent (the agent's name, else the initials) where the kind
 // has them.
-class TStockReportRows : public TReportDataSource {
+class TStockReportRows : public TQueryReportRows {
 public:
     TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind);
-    ~TStockReportRows() override;
-
-    void First() override;
-    void Next() override;
-    bool Eof() const override { return m_eof; }
-    int FieldIndex(const QString& name) const override;
-    QVariant Value(int field) const override;
 
     // Reads the rates the rows need; answers the currencies that have none.
     QStringList CheckRates();
-    // How many rows the report prints.
-    int CountRows();
+
+protected:
+    QString select(QVariantList& params) const override;
+    // Reads every rate the rows need before the rows are read.
+    void beforeFirst() override;
+    void compute(QVariantList& row) override;
 
 private:
-    QString select(QVariantList& params) const;
     bool lots() const;
     bool agents() const;
     bool grouped() const;
-    // Reads every rate the rows need before the rows are read (nothing else may run on the
-    // connection while a forward-only result is being read).
-    void loadRates();
-    void fetch();
-    QVariant rate(const QString& currency);
 
-    TDatabase& m_db;
     const TSettings& m_settings;
     TStockReportKind m_kind;
-    QStringList m_fields;
-    int m_dbFields = 0;
-    QSqlQuery m_query;
-    bool m_eof = true;
-    QVariantList m_row;
-    QHash<QString, QVariant> m_rates;
+    TRateBook m_rates;
     bool m_ratesLoaded = false;
 };
 

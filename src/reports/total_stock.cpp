@@ -96,12 +96,7 @@ QStringList TTotalStockRows::CheckRates()
 {
     m_ratesRead = true;
     QStringList currencies;
-    if (!m_settings.SalePriceFromMarkup) {
-        QVariantList params;
-        QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT DISTINCT X.\"Moneda\" FROM (%1) X").arg(select(params)), params);
-        while (q.next()) currencies << q.value(0).toString();
-        q.finish();
-    }
+    if (!m_settings.SalePriceFromMarkup) currencies = DistinctValues("Moneda");
     currencies << m_settings.RefCurrency;
     return m_rates.Missing(currencies);
 }
