@@ -3,9 +3,21 @@
 #include "frame/report_choices.h"
 #include "reports/stock_reports.h"
 #include "reports/total_stock.h"
+#include "reports/payment_registers.h"
+#include "reports/accounting_journal.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
+
+using TPeriodRun = bool (*)(QWidget*, QDateTime&, QDateTime&);
+
+TReportRunner periodRunner(TPeriodRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate) return false;
+        return run(owner, *c.FromDate, *c.ToDate);
+    };
+}
 
 TReportRunner stockRunner(TStockRun run)
 {
@@ -41,4 +53,12 @@ void RegisterReportRunners()
         return c.Date && RunTotalStockNoWarehouseReport(owner, *c.Date);
     });
     RegisterReportRunner("CriticalStock", [](QWidget* owner, TReportChoices&) { return RunCriticalStockReport(owner); });
+    RegisterReportRunner("CashRegister", periodRunner(&RunCashRegisterReport));
+    RegisterReportRunner("SupplierPaymentsLei", [](QWidget* owner, TReportChoices& c) {
+        return c.FromDate && c.ToDate && RunSupplierPaymentsReport(owner, *c.FromDate, *c.ToDate);
+    });
+    RegisterReportRunner("SupplierPaymentsCurrency", [](QWidget* owner, TReportChoices& c) {
+        return c.FromDate && c.ToDate && RunSupplierPaymentsCurrencyReport(owner, *c.FromDate, *c.ToDate);
+    });
+    RegisterReportRunner("AccountingJournal", periodRunner(&RunAccountingJournalReport));
 }

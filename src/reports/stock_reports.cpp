@@ -15,11 +15,6 @@
 namespace {
 const char* const kSumMask = "#,##0.00";
 
-TDatabase& privateOf(TDatabase& db)
-{
-    if (TDatabase* p = db.PrivateDatabase()) return *p;
-    return db;
-}
 
 double num(const QVariant& v)
 {
@@ -66,7 +61,7 @@ bool TStockReportRows::grouped() const
 
 QString TStockReportRows::select(QVariantList& params) const
 {
-    const QString answ = privateOf(m_db).TableRef(TStockAtDate::AnswerTable);
+    const QString answ = AnswerPlace(Database()).TableRef(TStockAtDate::AnswerTable);
     const bool byLot = m_kind == TStockReportKind::LotCurrency;  // the prices of one lot added together
     const QString qin = grouped() ? QStringLiteral("SUM(A.\"QIn\")") : QStringLiteral("A.\"QIn\"");
     const QString qout = grouped() ? QStringLiteral("SUM(A.\"QOut\")") : QStringLiteral("A.\"QOut\"");
@@ -76,7 +71,8 @@ QString TStockReportRows::select(QVariantList& params) const
                                 : QStringLiteral("A.\"Pret_achizitie\"");
     const QString lot = lots() ? QStringLiteral("A.\"Lot\"") : QStringLiteral("NULL");
     const QString agent = agents() ? QStringLiteral("A.\"Agent\"") : QStringLiteral("NULL");
-    const QString agentName = agents() ? QStringLiteral("U.\"Name\"") : QStringLiteral("NULL");
+    // An agent not among the users is named by the initials.
+    const QString agentName = agents() ? QStringLiteral("COALESCE(U.\"Name\", A.\"Agent\")") : QStringLiteral("NULL");
     QString sql = QStringLiteral(
                       "SELECT A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", %4 AS \"Pret_achizitie\", "
                       "%1 AS \"QIn\", %2 AS \"QOut\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", "
@@ -113,14 +109,13 @@ QString TStockReportRows::select(QVariantList& params) const
     default:
         sql += QStringLiteral(" ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", COALESCE(C.\"Denumire\", '')%1, "
                               "A.\"Cod_articol\", A.\"Pret_achizitie\"")
-                   .arg(m_db.collationClause());
+                   .arg(Database().collationClause());
     }
     return sql;
 }
 
 void TStockReportRows::compute(QVariantList& row)
 {
-    if (agents() && row[15].toString().isEmpty()) row[15] = row[14];  // an agent not in the users: the initials
     const double qty = num(row[4]) - num(row[5]);
     const double buy = num(row[3]);
     const double price = num(row[8]);

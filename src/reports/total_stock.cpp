@@ -18,11 +18,6 @@ double num(const QVariant& v)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-TDatabase& privateOf(TDatabase& db)
-{
-    if (TDatabase* p = db.PrivateDatabase()) return *p;
-    return db;
-}
 
 // The fields the articles of one group may be sorted by.
 QString sortColumn(const QString& item)
@@ -66,7 +61,7 @@ TTotalStockRows::TTotalStockRows(TDatabase& db, const TSettings& settings, const
 QString TTotalStockRows::select(QVariantList& params) const
 {
     (void)params;
-    const QString answ = privateOf(m_db).TableRef(TStockAtDate::AnswerTable);
+    const QString answ = AnswerPlace(Database()).TableRef(TStockAtDate::AnswerTable);
     QString columns, join;
     if (m_ct) {
         // Each printed column reads the cross-tab field of its own warehouse code.
@@ -78,7 +73,7 @@ QString TTotalStockRows::select(QVariantList& params) const
     QString order = QStringLiteral("A.\"Cod_grupa\"");
     for (const QString& item : m_sortOrder) {
         const QString col = sortColumn(item);
-        if (!col.isEmpty()) order += QStringLiteral(", COALESCE(%1, '')%2").arg(col, m_db.collationClause());
+        if (!col.isEmpty()) order += QStringLiteral(", COALESCE(%1, '')%2").arg(col, Database().collationClause());
     }
     order += QStringLiteral(", A.\"Cod_articol\"");
     return QStringLiteral("SELECT A.\"Cod_grupa\", A.\"Cod_articol\", A.q AS \"Cantitate\", A.v AS \"ValAchizitie\", "
@@ -140,7 +135,7 @@ QStringList TTotalStockRows::WarehouseHeadings() const
     QStringList out;
     for (int i = 0; i < m_shown; ++i) {
         const QString code = m_ct->GetColLabel(i);
-        const QString name = m_db.Scalar("SELECT \"Denumire\" FROM \"Gest\" WHERE \"Cod\" = ?", {code}).toString();
+        const QString name = Database().Scalar("SELECT \"Denumire\" FROM \"Gest\" WHERE \"Cod\" = ?", {code}).toString();
         out << (name.isEmpty() ? code : name);
     }
     return out;
@@ -284,7 +279,7 @@ QString TCriticalStockRows::select(QVariantList& params) const
                           "LEFT JOIN \"Grup\" G ON G.\"Cod_grupa\" = C.\"Grupa\" "
                           "WHERE COALESCE(S.ctot, 0) < C.\"Stock_minim\" "
                           "ORDER BY COALESCE(G.\"Denumire\", C.\"Grupa\")%1, C.\"Grupa\", C.\"Cod\"")
-        .arg(m_db.collationClause());
+        .arg(Database().collationClause());
 }
 
 TRepStMinForm::TRepStMinForm(TDatabase& db) : m_rows(db)
