@@ -1,6 +1,7 @@
 #include "reports/report_runners.h"
 
 #include "frame/report_choices.h"
+#include "reports/balance_reports.h"
 #include "reports/stock_reports.h"
 #include "reports/total_stock.h"
 #include "reports/payment_registers.h"
@@ -37,6 +38,19 @@ TReportRunner agentRunner(TAgentRun run)
 }
 }  // namespace
 
+namespace {
+using TBalanceRun = bool (*)(QWidget*, TCodeSelection&, TCodeSelection&, TCodeSelection&, TCodeSelection&, QDateTime&,
+                             QDateTime&);
+
+TReportRunner balanceRunner(TBalanceRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.Warehouses || !c.Groups || !c.ArticleCodes || !c.ArticleNames || !c.FromDate || !c.ToDate) return false;
+        return run(owner, *c.Warehouses, *c.Groups, *c.ArticleCodes, *c.ArticleNames, *c.FromDate, *c.ToDate);
+    };
+}
+}  // namespace
+
 void RegisterReportRunners()
 {
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
@@ -53,6 +67,9 @@ void RegisterReportRunners()
         return c.Date && RunTotalStockNoWarehouseReport(owner, *c.Date);
     });
     RegisterReportRunner("CriticalStock", [](QWidget* owner, TReportChoices&) { return RunCriticalStockReport(owner); });
+    RegisterReportRunner("Balance", balanceRunner(&RunBalanceReport));
+    RegisterReportRunner("DetailedBalance", balanceRunner(&RunVerifBalanceReport));
+    RegisterReportRunner("RecordCard", balanceRunner(&RunWarehouseCardReport));
     RegisterReportRunner("CashRegister", periodRunner(&RunCashRegisterReport));
     RegisterReportRunner("SupplierPaymentsLei", [](QWidget* owner, TReportChoices& c) {
         return c.FromDate && c.ToDate && RunSupplierPaymentsReport(owner, *c.FromDate, *c.ToDate);
