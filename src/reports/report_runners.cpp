@@ -3,6 +3,7 @@
 #include "frame/report_choices.h"
 #include "reports/balance_reports.h"
 #include "reports/stock_reports.h"
+#include "reports/total_stock.h"
 #include "reports/payment_registers.h"
 #include "reports/accounting_journal.h"
 
@@ -26,6 +27,15 @@ TReportRunner stockRunner(TStockRun run)
         return run(owner, *c.Date, *c.Warehouses);
     };
 }
+using TAgentRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&, TCodeSelection&);
+
+TReportRunner agentRunner(TAgentRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.Date || !c.Warehouses || !c.Agents) return false;
+        return run(owner, *c.Date, *c.Warehouses, *c.Agents);
+    };
+}
 }  // namespace
 
 namespace {
@@ -46,6 +56,17 @@ void RegisterReportRunners()
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+    RegisterReportRunner("StockLotLei", stockRunner(&RunStockByLotReport));
+    RegisterReportRunner("StockLotVal", stockRunner(&RunStockByLotCurrencyReport));
+    RegisterReportRunner("StocAgenti", agentRunner(&RunStockByAgentReport));
+    RegisterReportRunner("AgentiLot", agentRunner(&RunStockByAgentLotReport));
+    RegisterReportRunner("TotalStock", [](QWidget* owner, TReportChoices& c) {
+        return c.Date && RunTotalStockReport(owner, *c.Date);
+    });
+    RegisterReportRunner("TotalStockNoWarehouses", [](QWidget* owner, TReportChoices& c) {
+        return c.Date && RunTotalStockNoWarehouseReport(owner, *c.Date);
+    });
+    RegisterReportRunner("CriticalStock", [](QWidget* owner, TReportChoices&) { return RunCriticalStockReport(owner); });
     RegisterReportRunner("Balance", balanceRunner(&RunBalanceReport));
     RegisterReportRunner("DetailedBalance", balanceRunner(&RunVerifBalanceReport));
     RegisterReportRunner("RecordCard", balanceRunner(&RunWarehouseCardReport));
