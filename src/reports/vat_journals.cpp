@@ -87,7 +87,7 @@ void TVatJournal::Build(const QDate& from, const QDate& to)
     m_crossTab.reset();
     priv.DropTable(LinesTable());
     priv.CreateTable(LinesTable(),
-                     ParseFieldDefs(QStringLiteral("Contor N, Numar N, Tip A3, Data D, %1 A30, Contor_secundar N, TVA N, "
+                     ParseFieldDefs(QStringLiteral("Contor N, Numar N, Tip A3, Data D, %1 A30, TVA N, "
                                                    "Baza N, Total N, Coef_TVA N, Cota A20")
                                         .arg(QString::fromUtf8(k.partner))),
                      {});
@@ -123,18 +123,20 @@ void TVatJournal::Build(const QDate& from, const QDate& to)
         }
         typeCond = QStringLiteral("D.\"Tip\" IN (%1)").arg(marks.join(", "));
     }
+    // The lines summed per document and rate (the cross-tab adds the same sums again).
     const QString sql =
         QStringLiteral(
-            "INSERT INTO %1 (\"Contor\", \"Numar\", \"Tip\", \"Data\", %2, \"Contor_secundar\", \"TVA\", \"Baza\", "
-            "\"Total\", \"Coef_TVA\", \"Cota\") "
-            "SELECT c, n, t, d, pa, s, x, b, b + x, k, %3 FROM ("
-            "SELECT c, n, t, d, pa, s, x, b, COALESCE(cc, %4) AS k FROM ("
+            "INSERT INTO %1 (\"Contor\", \"Numar\", \"Tip\", \"Data\", %2, \"TVA\", \"Baza\", \"Total\", "
+            "\"Coef_TVA\", \"Cota\") "
+            "SELECT c, n, t, d, pa, x, b, b + x, k, %3 FROM ("
+            "SELECT c, n, t, d, pa, k, SUM(x) AS x, SUM(b) AS b FROM ("
+            "SELECT c, n, t, d, pa, x, b, COALESCE(cc, %4) AS k FROM ("
             "SELECT D.\"Contor\" AS c, D.\"Numar\" AS n, D.\"Tip\" AS t, D.\"Data\" AS d, D.%2 AS pa, "
-            "I.\"Contor_secundar\" AS s, COALESCE(I.\"TVA\", 0) AS x, "
+            "COALESCE(I.\"TVA\", 0) AS x, "
             "COALESCE(I.\"Cantitate\", 0) * COALESCE(I.%5, 0) AS b, C.\"Coef_TVA\" AS cc "
             "FROM %6 D JOIN %7 I ON I.\"Contor\" = D.\"Contor\" "
             "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = I.\"Cod_grupa\" AND C.\"Cod\" = I.\"Cod_articol\" "
-            "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND %8) S1) S2")
+            "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND %8) S1) S2 GROUP BY c, n, t, d, pa, k) S3")
             .arg(priv.TableRef(LinesTable()), q(k.partner), label, derived, q(k.price), q(k.header), q(k.lines), typeCond);
     // Parameters in the order they stand in the text: the label, the derived rate, the period and types.
     QVariantList params = p2;

@@ -4,8 +4,8 @@
 // of the types chosen in the settings (bound, never spliced into the SQL), one row per
 // document with its base, VAT and total split by VAT rate.
 //
-// The lines of the period go into an answer table of the journal (one set-based
-// statement); the cross-tab turns them into one row per document with the columns of the
+// The lines of the period, summed per document and rate, go into an answer table of the
+// journal (one set-based statement); the cross-tab turns them into one row per document with the columns of the
 // three rates of the settings and of the "other rates" bucket. A line's rate is its
 // article's (matched on group and code); a line whose article is gone takes the rate its
 // own VAT and base give, and is always counted. Lines at a rate other than the three
