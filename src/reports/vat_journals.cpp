@@ -196,12 +196,17 @@ TJournalForm::TJournalForm(TVatJournal& journal, const QDate& from, const QDate&
     Rep.Font.Size = 8;
     Rep.Page.Landscape = true;
 
-    // One row per document: the sums of each rate (blank when a document has none).
+    // One row per document: the sums of each rate (blank when a document has none). Rates of
+    // the settings that are equal share the first one's columns; the later ones read 0.
     auto col = [](const char* value, const QString& label) {
+        if (label.isNull()) return QStringLiteral("0");
         return QStringLiteral("COALESCE(X.\"%1_%2\", 0)").arg(QString::fromUtf8(value), label);
     };
-    const QString zero = TVatJournal::RateLabel(s.VatRateZero), red = TVatJournal::RateLabel(s.VatRateReduced),
-                  std = TVatJournal::RateLabel(s.VatRateStandard), other = QString::fromUtf8(TVatJournal::OtherLabel);
+    const QString zero = TVatJournal::RateLabel(s.VatRateZero), other = QString::fromUtf8(TVatJournal::OtherLabel);
+    const QString red = s.VatRateReduced == s.VatRateZero ? QString() : TVatJournal::RateLabel(s.VatRateReduced);
+    const QString std = s.VatRateStandard == s.VatRateZero || s.VatRateStandard == s.VatRateReduced
+                            ? QString()
+                            : TVatJournal::RateLabel(s.VatRateStandard);
     const QString sql =
         QStringLiteral("SELECT X.\"Data\", X.\"Contor\", X.\"Tip\", X.\"Numar\", X.%1, P.%2, P.\"Cod_fiscal\", "
                        "%3 + %4 + %5 + %6, %7, %8, %9, %10, %11, %12, %13 "

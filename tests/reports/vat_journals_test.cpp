@@ -128,6 +128,23 @@ TEST_P(VatJournalsTest, TheTypesOfTheSettingsAreBoundNotSpliced)
     }
 }
 
+TEST_P(VatJournalsTest, EqualRatesInTheSettingsCountOnce)
+{
+    Settings.VatRateReduced = 19;  // the same as the standard rate
+    IssueDoc("FCT", "C1", QDate(2026, 3, 2), {{"G1", "GR", "A19", 1, 5, 100}, {"G1", "GR", "A11", 1, 5, 100}});
+    TVatJournal journal(Db(), Settings, TJournalKind::Sales);
+    journal.Build(kFrom, kTo);
+    EXPECT_EQ(journal.OtherRates(), QList<double>{11});
+    TJournalForm form(journal, kFrom, kTo);
+    const std::vector<Row> rows = Rows(form);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].total, 230);
+    EXPECT_DOUBLE_EQ(rows[0].baseR, 100);  // 19 is the reduced rate's column now
+    EXPECT_DOUBLE_EQ(rows[0].baseS, 0);
+    EXPECT_DOUBLE_EQ(rows[0].baseA, 100);
+    EXPECT_NEAR(Printed(rows[0]), rows[0].total, 1e-9);
+}
+
 TEST_P(VatJournalsTest, PurchaseJournal)
 {
     Buy b19{"G1", "GR", "A19", 10, 10};
