@@ -6,6 +6,7 @@
 #include "reports/total_stock.h"
 #include "reports/payment_registers.h"
 #include "reports/accounting_journal.h"
+#include "reports/vat_journals.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
@@ -78,4 +79,6 @@ void RegisterReportRunners()
         return c.FromDate && c.ToDate && RunSupplierPaymentsCurrencyReport(owner, *c.FromDate, *c.ToDate);
     });
     RegisterReportRunner("AccountingJournal", periodRunner(&RunAccountingJournalReport));
+    RegisterReportRunner("SalesJournal", periodRunner(&RunSalesJournalReport));
+    RegisterReportRunner("PurchaseJournal", periodRunner(&RunPurchaseJournalReport));
 }

@@ -33,8 +33,6 @@ const QSet<QString> kNotBuiltYet = {
     "ConsolidareIesiri1Click",
     "ConversielaRON1Click",
     "Help1Click",
-    "Cumparari1Click",
-    "Vnzari1Click",
     "VinzariLunareClick",
     "VanzariPerGestClick",
     "Clienti1Click",
