@@ -1,6 +1,7 @@
 #include "reports/report_runners.h"
 
 #include "frame/report_choices.h"
+#include "reports/document_lists.h"
 #include "reports/stock_reports.h"
 
 namespace {
@@ -15,9 +16,61 @@ TReportRunner stockRunner(TStockRun run)
 }
 }  // namespace
 
+namespace {
+// The document lists: the period and warehouses of the main window, the types of the
+// handler's own list, the agents or the article pick where the menu passes them.
+void registerDocumentLists()
+{
+    using TPeriodRun = bool (*)(QWidget*, QDateTime&, QDateTime&, TCodeSelection&);
+    using TTypesRun = bool (*)(QWidget*, QDateTime&, QDateTime&, TCodeSelection&, TCodeSelection&);
+    using TArticlesRun = bool (*)(QWidget*, QDateTime&, QDateTime&, TCodeSelection&, TCodeSelection&, TCodeSelection&,
+                                  TCodeSelection&);
+    auto period = [](TPeriodRun run) -> TReportRunner {
+        return [run](QWidget* owner, TReportChoices& c) {
+            if (!c.FromDate || !c.ToDate || !c.Warehouses) return false;
+            return run(owner, *c.FromDate, *c.ToDate, *c.Warehouses);
+        };
+    };
+    auto types = [](TTypesRun run) -> TReportRunner {
+        return [run](QWidget* owner, TReportChoices& c) {
+            if (!c.FromDate || !c.ToDate || !c.Warehouses) return false;
+            TCodeSelection own;
+            return run(owner, *c.FromDate, *c.ToDate, *c.Warehouses, c.OwnList ? *c.OwnList : own);
+        };
+    };
+    auto articles = [](TArticlesRun run) -> TReportRunner {
+        return [run](QWidget* owner, TReportChoices& c) {
+            if (!c.FromDate || !c.ToDate || !c.Warehouses) return false;
+            TCodeSelection g, a, n;
+            return run(owner, *c.FromDate, *c.ToDate, *c.Warehouses, c.Groups ? *c.Groups : g,
+                       c.ArticleCodes ? *c.ArticleCodes : a, c.ArticleNames ? *c.ArticleNames : n);
+        };
+    };
+    RegisterReportRunner("IssueDocuments", types(&RunOutDocsReport));
+    RegisterReportRunner("IssueDocumentsCurrency", types(&RunOutDocsCurrencyReport));
+    RegisterReportRunner("IssuesByClient", period(&RunOutByClientReport));
+    RegisterReportRunner("IssuesByArticle", articles(&RunOutByArticleReport));
+    RegisterReportRunner("IssuesByArticleTotal", period(&RunOutMarkupReport));
+    RegisterReportRunner("IssuesByArticleSelection", period(&RunOutArticleSearchReport));
+    RegisterReportRunner("SalesByAgent", [](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate || !c.Warehouses || !c.Agents) return false;
+        return RunAgentSalesReport(owner, *c.FromDate, *c.ToDate, *c.Agents, *c.Warehouses, c.InvoicesOnly);
+    });
+    RegisterReportRunner("ReceiptDocuments", types(&RunInDocsReport));
+    RegisterReportRunner("ReceiptDocumentsCurrency", types(&RunInDocsCurrencyReport));
+    RegisterReportRunner("ReceiptsBySupplier", period(&RunInBySupplierReport));
+    RegisterReportRunner("ReceiptsByArticle", articles(&RunInByArticleReport));
+    RegisterReportRunner("ReceiptsByAgent", [](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate || !c.Warehouses || !c.Agents) return false;
+        return RunInByAgentReport(owner, *c.FromDate, *c.ToDate, *c.Agents, *c.Warehouses);
+    });
+}
+}  // namespace
+
 void RegisterReportRunners()
 {
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+    registerDocumentLists();
 }
