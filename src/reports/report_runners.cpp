@@ -1,6 +1,7 @@
 #include "reports/report_runners.h"
 
 #include "frame/report_choices.h"
+#include "reports/daily_sales.h"
 #include "reports/document_lists.h"
 #include "reports/stock_reports.h"
 
@@ -73,4 +74,12 @@ void RegisterReportRunners()
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
     registerDocumentLists();
+    RegisterReportRunner("DailySalesTotals", [](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate || !c.Warehouses) return false;
+        return RunDailySalesReport(owner, *c.FromDate, *c.ToDate, *c.Warehouses);
+    });
+    RegisterReportRunner("DailySalesDetailed", [](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate) return false;
+        return RunDailySalesDetailReport(owner, *c.FromDate, *c.ToDate);
+    });
 }

@@ -30,7 +30,6 @@ const QSet<QString> kNotBuiltYet = {
     "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
     "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Incasari1Click", "Cumparari1Click",
     "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick",
-    "Vinzarizilnice1Click", "Vanzarizilnice1Click",
     "Balanta1Click", "BalVer1Click", "Fisademagazie1Click", "Plati1Click", "PlatiInvaluta1Click",
     "Notecontabile1Click", "Listaintrariiesiriinperioada1Click",
 };
