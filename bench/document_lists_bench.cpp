@@ -263,6 +263,15 @@ int walkRows(TReportDataSource& rows)
     return n;
 }
 
+// GP_BENCH_PLAN=1: the engine's plan of a statement.
+void plan(TDatabase& db, const QString& sql, const QVariantList& params)
+{
+    if (qEnvironmentVariable("GP_BENCH_PLAN").isEmpty()) return;
+    QSqlQuery q = db.ExecRaw((db.IsSQLite() ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql, params);
+    while (q.next()) std::printf("    %s\n", qPrintable(q.value(q.record().count() - 1).toString()));
+    q.finish();
+}
+
 void runLists(TDatabase& db, bool pdf)
 {
     TSettings settings;
@@ -279,6 +288,11 @@ void runLists(TDatabase& db, bool pdf)
         const double bare = median3([&] { bareRows = walkBare(db, QString::fromUtf8(b.sql), from, to); });
         std::printf("%-28s %10.1f ms   bare %10.1f ms   ratio %5.2f   (%d rows, bare %d)\n", b.name, list, bare,
                     list / bare, rows, bareRows);
+        {
+            TDocListRows r(db, settings, b.kind, ch);
+            plan(db, r.Sql(), r.Params());
+            plan(db, QString::fromUtf8(b.sql), {from, to});
+        }
         std::fflush(stdout);
     }
     // The other listings, the statement alone (their bare forms are of the same shapes).

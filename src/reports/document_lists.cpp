@@ -11,6 +11,9 @@
 #include "reports/report_run.h"
 #include "reports/select_dialogs.h"
 
+#include <QHash>
+#include <cmath>
+
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -256,17 +259,25 @@ TDocListRows::TDocListRows(TDatabase& db, const TSettings&, TDocList kind, const
 
     // "Document": type, number and date of the document.
     if (s.Keys.contains("Tip")) {
-        SetComputed({"Document"}, [this, tip = -1, nr = -1, data = -1](QVariantList& row) mutable {
+        // A listing prints many documents of few dates: each date's text is made once.
+        SetComputed({"Document"}, [this, tip = -1, nr = -1, data = -1, dates = QHash<qint64, QString>()](QVariantList& row) mutable {
             if (tip < 0) {
                 tip = FieldIndex("Tip");
                 nr = FieldIndex("Numar");
                 data = FieldIndex("Data");
             }
-            QStringList parts;
-            parts << row[tip].toString().trimmed();
-            if (!row[nr].isNull()) parts << FormatFloat("0", row[nr].toDouble());
-            if (!row[data].isNull()) parts << DateToStr(row[data].toDate());
-            row << parts.join(' ');
+            QString text = row[tip].toString().trimmed();
+            if (!row[nr].isNull()) {
+                const double n = row[nr].toDouble();
+                text += ' ' + (n == std::floor(n) && std::abs(n) < 1e15 ? QString::number(qint64(n)) : FormatFloat("0", n));
+            }
+            if (!row[data].isNull()) {
+                const QDate d = row[data].toDate();
+                auto it = dates.find(d.toJulianDay());
+                if (it == dates.end()) it = dates.insert(d.toJulianDay(), DateToStr(d));
+                text += ' ' + *it;
+            }
+            row << text;
         });
     }
 }

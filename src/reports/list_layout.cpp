@@ -61,16 +61,16 @@ TListReport::TListReport(TQuickRep& rep, TReportDataSource* rows, const TListLay
     const double top = layout.FirstLine.isEmpty() ? 0 : 6;
     auto* ph = rep.AddBand(rbPageHeader, top + 8, "PageHeader");
     if (!layout.FirstLine.isEmpty()) ph->AddLabel("Titlu1", layout.FirstLine, 0, 0, width, 5)->Font = bold;
-    auto* t = ph->AddLabel("Titlu", layout.HeadingLabel, 0, top, 75, 5);
+    auto* t = ph->AddLabel("Titlu", layout.HeadingLabel, 0, top, 74, 5);
     t->Font = bold;
-    double x = 76;
+    double x = 75;
     if (!layout.HeadingField.isEmpty()) {
-        ph->AddDBText("TitluNume", rows, layout.HeadingField, x, top, 70, 5)->Font = bold;
-        x += 71;
+        ph->AddDBText("TitluNume", rows, layout.HeadingField, x, top, 50, 5)->Font = bold;
+        x += 51;
     }
     if (layout.Period) {
         ph->AddLabel("LPerioada", QString::fromUtf8("în perioada"), x, top, 20, 5)->Font = bold;
-        auto* p = ph->AddLabel("Perioada", QString(), x + 21, top, 45, 5);
+        auto* p = ph->AddLabel("Perioada", QString(), x + 21, top, 42, 5);
         p->Font = bold;
         p->BeforePrint = [this](TQRPrintable&, QString& text, bool&) { text = DateToStr(From) + " - " + DateToStr(To); };
     }

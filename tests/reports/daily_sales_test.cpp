@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        Priv().DropTable(TStockAtDate::AnswerTable);
+        if (!IsSkipped()) Priv().DropTable(TStockAtDate::AnswerTable);
         DocListsFixture::TearDown();
     }
     std::shared_ptr<const TQRPages> Render(const TCodeSelection& warehouses, bool totals)
