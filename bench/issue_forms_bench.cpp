@@ -7,7 +7,7 @@
 // written to PDF) next to the engine's own figure: the same forms, already built, written
 // to PDF again (no reading, no building), and their ratio. Median of three runs.
 #include "bench_engines.h"
-#include "documents/issue_forms.h"
+#include "printing/issue_forms.h"
 #include "frame/defaults.h"
 #include "schema/database_validator.h"
 

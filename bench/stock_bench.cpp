@@ -9,7 +9,7 @@
 // same three statements (update adding the delta, insert-or-add, delete within the
 // epsilon), each prepared once.
 #include "bench_engines.h"
-#include "documents/stock_service.h"
+#include "stock/stock_service.h"
 #include "frame/defaults.h"
 #include "platform/db/statement.h"
 #include "schema/database_validator.h"
