@@ -6,6 +6,7 @@
 //                                        also the issues by article to PDF page by page
 //   GP_BENCH_PG="host=... port=... user=..." document_lists_bench [lines] [pdf]
 //                                        also on a throwaway PostgreSQL database
+//   GP_BENCH_ONLY="issue documents,daily sales"   only the named measurements
 //
 // Each listing: the median of three walks of its rows (the statement built from the
 // listing's description, every field read, the computed document text made) against the
@@ -33,12 +34,10 @@
 #include <sys/resource.h>
 
 namespace {
-double median3(const std::function<void()>& f)
+bool wanted(const char* name)
 {
-    double t[3];
-    for (double& x : t) x = BenchMs(f);
-    std::sort(t, t + 3);
-    return t[1];
+    const QString only = qEnvironmentVariable("GP_BENCH_ONLY");
+    return only.isEmpty() || only.split(',').contains(QString::fromUtf8(name));
 }
 
 long peakMb()
@@ -263,15 +262,6 @@ int walkRows(TReportDataSource& rows)
     return n;
 }
 
-// GP_BENCH_PLAN=1: the engine's plan of a statement.
-void plan(TDatabase& db, const QString& sql, const QVariantList& params)
-{
-    if (qEnvironmentVariable("GP_BENCH_PLAN").isEmpty()) return;
-    QSqlQuery q = db.ExecRaw((db.IsSQLite() ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql, params);
-    while (q.next()) std::printf("    %s\n", qPrintable(q.value(q.record().count() - 1).toString()));
-    q.finish();
-}
-
 void runLists(TDatabase& db, bool pdf)
 {
     TSettings settings;
@@ -280,26 +270,23 @@ void runLists(TDatabase& db, bool pdf)
     ch.From = from;
     ch.To = to;
     for (const TBare& b : kBare) {
+        if (!wanted(b.name)) continue;
         int rows = 0, bareRows = 0;
-        const double list = median3([&] {
+        const double list = BenchMedian3([&] {
             TDocListRows r(db, settings, b.kind, ch);
             rows = walkRows(r);
         });
-        const double bare = median3([&] { bareRows = walkBare(db, QString::fromUtf8(b.sql), from, to); });
+        const double bare = BenchMedian3([&] { bareRows = walkBare(db, QString::fromUtf8(b.sql), from, to); });
         std::printf("%-28s %10.1f ms   bare %10.1f ms   ratio %5.2f   (%d rows, bare %d)\n", b.name, list, bare,
                     list / bare, rows, bareRows);
-        {
-            TDocListRows r(db, settings, b.kind, ch);
-            plan(db, r.Sql(), r.Params());
-            plan(db, QString::fromUtf8(b.sql), {from, to});
-        }
         std::fflush(stdout);
     }
     // The other listings, the statement alone (their bare forms are of the same shapes).
     for (TDocList k : {TDocList::OutDocsCurrency, TDocList::OutByClient, TDocList::OutArticleSearch, TDocList::InDocsCurrency,
                        TDocList::InByArticle, TDocList::InByAgent}) {
+        if (!wanted(qPrintable(DocListLayout(k, settings).ReportName))) continue;
         int rows = 0;
-        const double list = median3([&] {
+        const double list = BenchMedian3([&] {
             TDocListRows r(db, settings, k, ch);
             rows = walkRows(r);
         });
@@ -397,7 +384,7 @@ void runDaily(TDatabase& db)
     const QDate from(2027, 3, 1), to(2027, 3, 31);
     int rows = 0, bareRows = 0;
     double checksum = 0, bareChecksum = 0;
-    const double report = median3([&] {
+    const double report = BenchMedian3([&] {
         TStockAtDate stock(db, settings);
         if (!stock.Build(to, {}).Ok()) throw std::runtime_error("no stock");
         TDailySalesChoices ch;
@@ -414,7 +401,7 @@ void runDaily(TDatabase& db)
             ++rows;
         }
     });
-    const double bare = median3([&] {
+    const double bare = BenchMedian3([&] {
         QSqlQuery q(db.Connection());
         q.setForwardOnly(true);
         q.prepare(kBareDaily);
@@ -441,7 +428,7 @@ void run(TDatabase& db, int lines, bool pdf, const char* engine)
     std::printf("%-28s %10.1f ms\n", "building the firm", BenchMs([&] { fill(db, lines); }));
     if (!db.IsSQLite()) db.ExecRaw("ANALYZE");
     runLists(db, pdf);
-    runDaily(db);
+    if (wanted("daily sales")) runDaily(db);
 }
 }  // namespace
 

@@ -56,7 +56,9 @@ TDailySalesRows::TDailySalesRows(TDatabase& db, const TDailySalesChoices& ch) : 
                        "LEFT JOIN (%3) T ON T.gr = S.\"Cod_grupa\" AND T.a = S.\"Cod_articol\" "
                        "ORDER BY S.\"Cod_gestiune\", S.\"Cod_grupa\", S.\"Cod_articol\", S.\"Agent\", S.\"Pret_vz_echiv_USD\"")
             .arg(sales, stock, total);
-    SetQuery(sql, p);
+    SetQuery(sql, p,
+             {"Cod_gestiune", "Cod_grupa", "Cod_articol", "Agent", "Pret_vz_echiv_USD", "QOut", "Val", "Den_gestiune",
+              "Den_grupa", "DenArticol", "UM", "Agentname", "StocCrt", "StocAnt", "StocTotal"});
 }
 
 TDailySalesRows::~TDailySalesRows() = default;

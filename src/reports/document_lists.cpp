@@ -175,25 +175,27 @@ struct TLookupDef {
     unsigned Flag;
     const char* Join;
     const char* Fields;
+    const char* FieldNames;
     const char* NameExpr;  // the expression the order clauses call by the field's name
     const char* Name;
 };
 const TLookupDef kLookups[] = {
     {lkW, "LEFT JOIN \"Gest\" W ON W.\"Cod\" = L.\"Cod_gestiune\"",
-     "COALESCE(W.\"Denumire\", L.\"Cod_gestiune\") AS \"Den_gestiune\"", "COALESCE(W.\"Denumire\", L.\"Cod_gestiune\")",
+     "COALESCE(W.\"Denumire\", L.\"Cod_gestiune\") AS \"Den_gestiune\"", "Den_gestiune", "COALESCE(W.\"Denumire\", L.\"Cod_gestiune\")",
      "Den_gestiune"},
     {lkCL, "LEFT JOIN \"Client\" CL ON CL.\"Cod_client\" = L.\"Client\"",
-     "COALESCE(CL.\"Nume_client\", L.\"Client\") AS \"Nume_client\"", "COALESCE(CL.\"Nume_client\", L.\"Client\")",
+     "COALESCE(CL.\"Nume_client\", L.\"Client\") AS \"Nume_client\"", "Nume_client", "COALESCE(CL.\"Nume_client\", L.\"Client\")",
      "Nume_client"},
     {lkF, "LEFT JOIN \"Furn\" F ON F.\"Cod_furnizor\" = L.\"Furnizor\"",
-     "COALESCE(F.\"Nume_furnizor\", L.\"Furnizor\") AS \"Nume_furnizor\"", "COALESCE(F.\"Nume_furnizor\", L.\"Furnizor\")",
+     "COALESCE(F.\"Nume_furnizor\", L.\"Furnizor\") AS \"Nume_furnizor\"", "Nume_furnizor", "COALESCE(F.\"Nume_furnizor\", L.\"Furnizor\")",
      "Nume_furnizor"},
     {lkC, "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = L.\"Cod_grupa\" AND C.\"Cod\" = L.\"Cod_articol\"",
      "COALESCE(C.\"Denumire\", L.\"Cod_articol\") AS \"Denumire\", C.\"Unitate_masura\" AS \"Unitate_masura\"",
+     "Denumire,Unitate_masura",
      "COALESCE(C.\"Denumire\", L.\"Cod_articol\")", "Denumire"},
     {lkG, "LEFT JOIN \"Grup\" G ON G.\"Cod_grupa\" = L.\"Cod_grupa\"",
-     "COALESCE(G.\"Denumire\", L.\"Cod_grupa\") AS \"Den_grupa\"", "COALESCE(G.\"Denumire\", L.\"Cod_grupa\")", "Den_grupa"},
-    {lkU, "LEFT JOIN \"User\" U ON U.\"Init\" = L.\"Agent\"", "COALESCE(U.\"Name\", L.\"Agent\") AS \"Agent_name\"",
+     "COALESCE(G.\"Denumire\", L.\"Cod_grupa\") AS \"Den_grupa\"", "Den_grupa", "COALESCE(G.\"Denumire\", L.\"Cod_grupa\")", "Den_grupa"},
+    {lkU, "LEFT JOIN \"User\" U ON U.\"Init\" = L.\"Agent\"", "COALESCE(U.\"Name\", L.\"Agent\") AS \"Agent_name\"", "Agent_name",
      "COALESCE(U.\"Name\", L.\"Agent\")", "Agent_name"},
 };
 
@@ -236,11 +238,13 @@ TDocListRows::TDocListRows(TDatabase& db, const TSettings&, TDocList kind, const
     }
 
     QStringList outCols{"L.*"};
+    QStringList names = s.Keys + s.Sums;
     QString joins;
     QString order = s.Order;
     for (const TLookupDef& l : kLookups) {
         if (!(s.Lookups & l.Flag)) continue;
         outCols << QString::fromUtf8(l.Fields);
+        names << QString::fromUtf8(l.FieldNames).split(',');
         joins += " " + QString::fromUtf8(l.Join);
         order.replace(QString::fromUtf8(l.Name) + "%C", QString::fromUtf8(l.NameExpr) + "%C");
     }
@@ -254,18 +258,14 @@ TDocListRows::TDocListRows(TDatabase& db, const TSettings&, TDocList kind, const
     }
     QString sql = QStringLiteral("SELECT %1 FROM (%2) L%3%4 ORDER BY %5").arg(outCols.join(", "), inner, joins, where, order);
     if (byName) params << "%" + TDatabase::LikeLiteral(CaseFoldText(ch.NameText)) + "%";
-    SetQuery(sql, params);
+    SetQuery(sql, params, names);
     SetDateFields({"Data_inregistrarii", "Data"});
 
-    // "Document": type, number and date of the document.
+    // "Document": type, number and date of the document. A listing prints many documents
+    // of few dates: each date's text is made once.
     if (s.Keys.contains("Tip")) {
-        // A listing prints many documents of few dates: each date's text is made once.
-        SetComputed({"Document"}, [this, tip = -1, nr = -1, data = -1, dates = QHash<qint64, QString>()](QVariantList& row) mutable {
-            if (tip < 0) {
-                tip = FieldIndex("Tip");
-                nr = FieldIndex("Numar");
-                data = FieldIndex("Data");
-            }
+        const int tip = int(names.indexOf("Tip")), nr = int(names.indexOf("Numar")), data = int(names.indexOf("Data"));
+        AddComputed("Document", [tip, nr, data, dates = QHash<qint64, QString>()](const QVariantList& row) mutable {
             QString text = row[tip].toString().trimmed();
             if (!row[nr].isNull()) {
                 const double n = row[nr].toDouble();
@@ -277,7 +277,7 @@ TDocListRows::TDocListRows(TDatabase& db, const TSettings&, TDocList kind, const
                 if (it == dates.end()) it = dates.insert(d.toJulianDay(), DateToStr(d));
                 text += ' ' + *it;
             }
-            row << text;
+            return QVariant(text);
         });
     }
 }

@@ -2,8 +2,6 @@
 
 #include "platform/db/database.h"
 
-#include <QSqlRecord>
-
 TQueryRows::TQueryRows(TDatabase& db, const QString& name) : m_db(db)
 {
     Name = name;
@@ -14,40 +12,44 @@ TQueryRows::~TQueryRows()
     m_query.finish();
 }
 
-void TQueryRows::SetQuery(const QString& sql, const QVariantList& params)
+void TQueryRows::SetQuery(const QString& sql, const QVariantList& params, const QStringList& fields)
 {
     m_query.finish();
     m_sql = sql;
     m_params = params;
-    m_dbFields = -1;
-    m_fields.clear();
+    QStringList computed = m_fields.mid(m_dbFields);
+    m_fields = fields;
+    m_dbFields = int(fields.size());
+    m_fields << computed;
     m_eof = true;
     m_fresh = false;
+    m_row.clear();
 }
 
-void TQueryRows::SetComputed(const QStringList& names, std::function<void(QVariantList& row)> compute)
+void TQueryRows::AddComputed(const QString& field, TComputed compute)
 {
-    m_computedNames = names;
-    m_compute = std::move(compute);
-    m_dbFields = -1;
-    m_fields.clear();
+    m_fields << field;
+    m_computed.push_back(std::move(compute));
 }
 
-void TQueryRows::describe() const
+void TQueryRows::AddRowNumber(const QString& field)
 {
-    if (m_dbFields >= 0) return;
-    // The column names without reading a row.
-    QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT * FROM (%1) X LIMIT 0").arg(m_sql), m_params);
-    describe(q.record());
-    q.finish();
+    AddComputed(field, [this](const QVariantList&) { return QVariant(m_rowNumber); });
 }
 
-void TQueryRows::describe(const QSqlRecord& r) const
+void TQueryRows::SetDateFields(const QStringList& fields)
 {
-    m_fields.clear();
-    for (int i = 0; i < r.count(); ++i) m_fields << r.fieldName(i);
-    m_dbFields = int(m_fields.size());
-    m_fields << m_computedNames;
+    m_dateFields.clear();
+    for (const QString& f : fields)
+        if (const int i = FieldIndex(f); i >= 0 && i < m_dbFields) m_dateFields.push_back(i);
+}
+
+bool TQueryRows::IsEmpty()
+{
+    m_fresh = false;
+    First();
+    m_fresh = true;
+    return m_eof;
 }
 
 void TQueryRows::First()
@@ -56,12 +58,11 @@ void TQueryRows::First()
         m_fresh = false;
         return;
     }
+    m_rowNumber = 0;
     m_query.finish();
-    // SQLite steps through the rows as the report reads them. PostgreSQL's client reads
-    // the whole result at once: its row-by-row mode allows no other statement on the
-    // connection until the last row, and a preview may walk the rows more than once.
+    // SQLite steps through the rows as the report reads them; PostgreSQL's row-by-row
+    // mode would allow no other statement on the connection until the last row.
     m_query = m_db.ExecRaw(m_sql, m_params, m_db.IsSQLite());
-    if (m_dbFields < 0) describe(m_query.record());
     m_eof = false;
     fetch();
 }
@@ -74,24 +75,27 @@ void TQueryRows::Next()
 
 void TQueryRows::fetch()
 {
-    m_row.clear();
+    m_computedDone.assign(m_computed.size(), false);
+    m_computedValues.resize(m_computed.size());
     if (!m_query.next()) {
+        m_row.clear();
         m_eof = true;
         m_query.finish();
         return;
     }
-    for (int i = 0; i < m_dbFields; ++i) m_row << m_query.value(i);
-    if (m_dateFields.empty())
-        for (const QString& n : m_dateNames) m_dateFields.push_back(FieldIndex(n));
+    if (m_row.size() != m_dbFields) {
+        m_row.clear();
+        m_row.reserve(m_dbFields);
+        for (int i = 0; i < m_dbFields; ++i) m_row << QVariant();
+    }
+    for (int i = 0; i < m_dbFields; ++i) m_row[i] = m_query.value(i);
     for (int i : m_dateFields)
-        if (i >= 0 && i < m_dbFields && !m_row[i].isNull() && m_row[i].typeId() != QMetaType::QDate)
-            m_row[i] = m_row[i].toDate();
-    if (m_compute) m_compute(m_row);
+        if (!m_row[i].isNull() && m_row[i].typeId() != QMetaType::QDate) m_row[i] = m_row[i].toDate();
+    ++m_rowNumber;
 }
 
 int TQueryRows::FieldIndex(const QString& name) const
 {
-    describe();
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
@@ -99,16 +103,26 @@ int TQueryRows::FieldIndex(const QString& name) const
 
 QVariant TQueryRows::Value(int field) const
 {
-    if (field < 0 || field >= m_row.size()) return {};
-    return m_row[field];
+    if (field < 0 || m_row.isEmpty()) return {};
+    if (field < m_dbFields) return m_row[field];
+    const size_t c = size_t(field - m_dbFields);
+    if (c >= m_computed.size()) return {};
+    if (!m_computedDone[c]) {
+        m_computedValues[c] = m_computed[c](m_row);
+        m_computedDone[c] = true;
+    }
+    return m_computedValues[c];
 }
 
-bool TQueryRows::IsEmpty()
+std::vector<QVariantList> TQueryRows::ReadAll()
 {
-    m_fresh = false;
-    First();
-    m_fresh = true;
-    return m_eof;
+    std::vector<QVariantList> rows;
+    for (First(); !Eof(); Next()) {
+        QVariantList r;
+        for (int i = 0; i < m_fields.size(); ++i) r << Value(i);
+        rows.push_back(r);
+    }
+    return rows;
 }
 
 int TQueryRows::CountRows()

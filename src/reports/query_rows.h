@@ -1,61 +1,71 @@
 #pragma once
-// The rows of one SELECT as the records of a report, read forward as the report walks
-// them (on SQLite the engine steps through the rows, so memory does not grow with the
-// report), with computed fields filled from each row as it is read. Column names are
-// the query's own; computed fields follow them.
+// The rows of one SELECT as the records a report walks. The rows are read forward as the
+// report prints them (on SQLite straight from the statement; PostgreSQL's client holds the
+// whole result), so memory does not grow with the report. Fields computed from the row
+// read come after the query's own columns. Every walk (First) runs the query again: a
+// preview and a print that follows it read the same figures.
 #include "platform/report/report_data.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <vector>
 
 class TDatabase;
 
 class TQueryRows : public TReportDataSource {
 public:
-    explicit TQueryRows(TDatabase& db, const QString& name = QStringLiteral("Q"));
+    // Reads one computed value from the current row (fields by index of the query).
+    using TComputed = std::function<QVariant(const QVariantList& row)>;
+
+    TQueryRows(TDatabase& db, const QString& name = QStringLiteral("Q"));
     ~TQueryRows() override;
     TQueryRows(const TQueryRows&) = delete;
     TQueryRows& operator=(const TQueryRows&) = delete;
 
-    // The statement and its bound values (SQL built by the caller, names already quoted).
-    void SetQuery(const QString& sql, const QVariantList& params);
-    const QString& Sql() const { return m_sql; }
-    const QVariantList& Params() const { return m_params; }
-    // Fields computed from each row: `names` are appended after the query's columns and
-    // `compute` appends their values to the row it is given (the query's values in order).
-    void SetComputed(const QStringList& names, std::function<void(QVariantList& row)> compute);
+    // The SELECT (no name rewrite: table references as TableRef gives them), its values
+    // and the names of its columns in order.
+    void SetQuery(const QString& sql, const QVariantList& params, const QStringList& fields);
+    void AddComputed(const QString& field, TComputed compute);
+    // A field holding the row's place in the query's order (1 for the first row): the
+    // same at every walk, whatever the report printed before.
+    void AddRowNumber(const QString& field);
     // Columns read as dates (SQLite hands dates over as text).
-    void SetDateFields(const QStringList& names) { m_dateNames = names; m_dateFields.clear(); }
+    void SetDateFields(const QStringList& fields);
 
     void First() override;
     void Next() override;
     bool Eof() const override { return m_eof; }
     int FieldIndex(const QString& name) const override;
     QVariant Value(int field) const override;
+    QVariant Value(const QString& field) const { return Value(FieldIndex(field)); }
 
-    // Whether the statement gives no row. It runs the statement and reads its first row,
-    // which the next First() takes over instead of running it again.
-    bool IsEmpty();
+    // All rows at once (tests and small lists).
+    std::vector<QVariantList> ReadAll();
+    // How many rows the query gives.
     int CountRows();
+    // Whether the query gives no row. It runs the query and reads the first row, which the
+    // next First() takes over instead of running the query again.
+    bool IsEmpty();
+    TDatabase& Database() const { return m_db; }
 
 private:
-    void describe() const;
-    void describe(const class QSqlRecord& record) const;
     void fetch();
 
     TDatabase& m_db;
     QString m_sql;
     QVariantList m_params;
-    QStringList m_computedNames;
-    QStringList m_dateNames;
-    std::vector<int> m_dateFields;
-    bool m_fresh = false;  // run, and positioned on its first row
-    std::function<void(QVariantList&)> m_compute;
-    mutable QStringList m_fields;
-    mutable int m_dbFields = -1;
+    QStringList m_fields;
+    int m_dbFields = 0;
+    std::vector<TComputed> m_computed;
     QSqlQuery m_query;
     bool m_eof = true;
     QVariantList m_row;
+    qint64 m_rowNumber = 0;
+    std::vector<int> m_dateFields;
+    bool m_fresh = false;  // run by IsEmpty and still on its first row
+    // Computed fields are worked out when first read for the current row.
+    mutable std::vector<QVariant> m_computedValues;
+    mutable std::vector<bool> m_computedDone;
 };

@@ -4,9 +4,21 @@
 #include "reports/daily_sales.h"
 #include "reports/document_lists.h"
 #include "reports/stock_reports.h"
+#include "reports/payment_registers.h"
+#include "reports/accounting_journal.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
+
+using TPeriodRun = bool (*)(QWidget*, QDateTime&, QDateTime&);
+
+TReportRunner periodRunner(TPeriodRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate) return false;
+        return run(owner, *c.FromDate, *c.ToDate);
+    };
+}
 
 TReportRunner stockRunner(TStockRun run)
 {
@@ -82,4 +94,12 @@ void RegisterReportRunners()
         if (!c.FromDate || !c.ToDate) return false;
         return RunDailySalesDetailReport(owner, *c.FromDate, *c.ToDate);
     });
+    RegisterReportRunner("CashRegister", periodRunner(&RunCashRegisterReport));
+    RegisterReportRunner("SupplierPaymentsLei", [](QWidget* owner, TReportChoices& c) {
+        return c.FromDate && c.ToDate && RunSupplierPaymentsReport(owner, *c.FromDate, *c.ToDate);
+    });
+    RegisterReportRunner("SupplierPaymentsCurrency", [](QWidget* owner, TReportChoices& c) {
+        return c.FromDate && c.ToDate && RunSupplierPaymentsCurrencyReport(owner, *c.FromDate, *c.ToDate);
+    });
+    RegisterReportRunner("AccountingJournal", periodRunner(&RunAccountingJournalReport));
 }

@@ -28,10 +28,10 @@ const QSet<QString> kNotBuiltYet = {
     "Verificaversiunea1Click",
     // reports whose run procedure is not registered yet
     "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
-    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Incasari1Click", "Cumparari1Click",
+    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Cumparari1Click",
     "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick",
-    "Balanta1Click", "BalVer1Click", "Fisademagazie1Click", "Plati1Click", "PlatiInvaluta1Click",
-    "Notecontabile1Click", "Listaintrariiesiriinperioada1Click",
+    "Balanta1Click", "BalVer1Click", "Fisademagazie1Click",
+    "Listaintrariiesiriinperioada1Click",
 };
 }  // namespace
 
