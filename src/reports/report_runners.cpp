@@ -1,6 +1,7 @@
 #include "reports/report_runners.h"
 
 #include "frame/report_choices.h"
+#include "reports/balance_reports.h"
 #include "reports/daily_sales.h"
 #include "reports/document_lists.h"
 #include "reports/stock_reports.h"
@@ -78,6 +79,17 @@ void registerDocumentLists()
         return RunInByAgentReport(owner, *c.FromDate, *c.ToDate, *c.Agents, *c.Warehouses);
     });
 }
+
+using TBalanceRun = bool (*)(QWidget*, TCodeSelection&, TCodeSelection&, TCodeSelection&, TCodeSelection&, QDateTime&,
+                             QDateTime&);
+
+TReportRunner balanceRunner(TBalanceRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.Warehouses || !c.Groups || !c.ArticleCodes || !c.ArticleNames || !c.FromDate || !c.ToDate) return false;
+        return run(owner, *c.Warehouses, *c.Groups, *c.ArticleCodes, *c.ArticleNames, *c.FromDate, *c.ToDate);
+    };
+}
 }  // namespace
 
 void RegisterReportRunners()
@@ -85,6 +97,9 @@ void RegisterReportRunners()
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+    RegisterReportRunner("Balance", balanceRunner(&RunBalanceReport));
+    RegisterReportRunner("DetailedBalance", balanceRunner(&RunVerifBalanceReport));
+    RegisterReportRunner("RecordCard", balanceRunner(&RunWarehouseCardReport));
     registerDocumentLists();
     RegisterReportRunner("DailySalesTotals", [](QWidget* owner, TReportChoices& c) {
         if (!c.FromDate || !c.ToDate || !c.Warehouses) return false;

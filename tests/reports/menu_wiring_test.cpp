@@ -30,7 +30,6 @@ const QSet<QString> kNotBuiltYet = {
     "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
     "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Cumparari1Click",
     "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick",
-    "Balanta1Click", "BalVer1Click", "Fisademagazie1Click",
     "Listaintrariiesiriinperioada1Click",
 };
 }  // namespace
