@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,15 @@ inline double BenchMs(const std::function<void()>& f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The median of three timed runs, in milliseconds.
+inline double BenchMedian3(const std::function<void()>& f)
+{
+    double t[3];
+    for (double& x : t) x = BenchMs(f);
+    std::sort(t, t + 3);
+    return t[1];
 }
 
 // The PostgreSQL server named by GP_BENCH_PG="host=... port=... user=... [password=...]".

@@ -24,6 +24,7 @@ void TQueryRows::SetQuery(const QString& sql, const QVariantList& params, const 
     m_dbFields = int(fields.size());
     m_fields << computed;
     m_eof = true;
+    m_fresh = false;
     m_row.clear();
 }
 
@@ -38,8 +39,27 @@ void TQueryRows::AddRowNumber(const QString& field)
     AddComputed(field, [this](const QVariantList&) { return QVariant(m_rowNumber); });
 }
 
+void TQueryRows::SetDateFields(const QStringList& fields)
+{
+    m_dateFields.clear();
+    for (const QString& f : fields)
+        if (const int i = FieldIndex(f); i >= 0 && i < m_dbFields) m_dateFields.push_back(i);
+}
+
+bool TQueryRows::IsEmpty()
+{
+    m_fresh = false;
+    First();
+    m_fresh = true;
+    return m_eof;
+}
+
 void TQueryRows::First()
 {
+    if (m_fresh) {
+        m_fresh = false;
+        return;
+    }
     m_rowNumber = 0;
     m_query.finish();
     // SQLite steps through the rows as the report reads them; PostgreSQL's row-by-row
@@ -51,6 +71,7 @@ void TQueryRows::First()
 
 void TQueryRows::Next()
 {
+    m_fresh = false;
     if (!m_eof) fetch();
 }
 
@@ -70,6 +91,8 @@ void TQueryRows::fetch()
         for (int i = 0; i < m_dbFields; ++i) m_row << QVariant();
     }
     for (int i = 0; i < m_dbFields; ++i) m_row[i] = m_query.value(i);
+    for (int i : m_dateFields)
+        if (!m_row[i].isNull() && m_row[i].typeId() != QMetaType::QDate) m_row[i] = m_row[i].toDate();
     ++m_rowNumber;
 }
 

@@ -32,6 +32,8 @@ public:
     // A field holding the row's place in the query's order (1 for the first row): the
     // same at every walk, whatever the report printed before.
     void AddRowNumber(const QString& field);
+    // Columns read as dates (SQLite hands dates over as text).
+    void SetDateFields(const QStringList& fields);
 
     void First() override;
     void Next() override;
@@ -44,6 +46,9 @@ public:
     std::vector<QVariantList> ReadAll();
     // How many rows the query gives.
     int CountRows();
+    // Whether the query gives no row. It runs the query and reads the first row, which the
+    // next First() takes over instead of running the query again.
+    bool IsEmpty();
     TDatabase& Database() const { return m_db; }
 
 private:
@@ -59,6 +64,8 @@ private:
     bool m_eof = true;
     QVariantList m_row;
     qint64 m_rowNumber = 0;
+    std::vector<int> m_dateFields;
+    bool m_fresh = false;  // run by IsEmpty and still on its first row
     // Computed fields are worked out when first read for the current row.
     mutable std::vector<QVariant> m_computedValues;
     mutable std::vector<bool> m_computedDone;
