@@ -16,6 +16,7 @@
 #include "frame/defaults.h"
 #include "schema/database_validator.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
@@ -58,8 +59,22 @@ void run(TDatabase& db, const char* engine, int draws)
         db.Exec("DELETE FROM \"Fctser\"");
     }
 
-    TBareStatement begin(db, pg ? "BEGIN" : "BEGIN IMMEDIATE");
-    TBareStatement commit(db, "COMMIT");
+    // SQLite: the write lock at the start, as the program takes it (a prepared statement);
+    // PostgreSQL cannot prepare BEGIN: Qt's own transaction calls.
+    std::optional<TBareStatement> beginStmt, commitStmt;
+    if (!pg) {
+        beginStmt.emplace(db, "BEGIN IMMEDIATE");
+        commitStmt.emplace(db, "COMMIT");
+    }
+    QSqlDatabase connection = db.Connection();
+    auto begin = [&] {
+        if (beginStmt) beginStmt->Run();
+        else if (!connection.transaction()) db.raiseError(connection.lastError(), "BEGIN");
+    };
+    auto commit = [&] {
+        if (commitStmt) commitStmt->Run();
+        else if (!connection.commit()) db.raiseError(connection.lastError(), "COMMIT");
+    };
     std::optional<TBareStatement> lock;
     if (pg) lock.emplace(db, "SELECT pg_advisory_xact_lock(1)");
     TBareStatement draw(db, "INSERT INTO \"Fctser\" (\"Contor\", \"Serie\", \"Number\") SELECT CAST(? AS DOUBLE PRECISION), "
@@ -75,10 +90,10 @@ void run(TDatabase& db, const char* engine, int draws)
         },
         [&](int c) {
             for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
-                begin.Run();
+                begin();
                 if (lock) lock->Run().next();
                 draw.Run({1e6 + i, s.InvoiceSeries, s.InvoiceSeries});
-                commit.Run();
+                commit();
             }
         });
     PrintPaired("series numbers", numbers);
@@ -111,11 +126,11 @@ void run(TDatabase& db, const char* engine, int draws)
         },
         [&](int) {
             for (int i = 0; i < chunk; ++i) {
-                begin.Run();
+                begin();
                 QSqlQuery& q = next.Run();
                 if (q.next()) sum += q.value(0).toDouble();
                 q.finish();
-                commit.Run();
+                commit();
             }
         });
     PrintPaired("document ids", ids);
