@@ -1,7 +1,7 @@
 #include "commerce/commerce_menu.h"
 #include "controls/program_utils.h"
 #include "frame/app_exception.h"
-#include "documents/document_menu.h"
+#include "editors/document_menu.h"
 #include "frame/main_form.h"
 #include "reports/report_runners.h"
 

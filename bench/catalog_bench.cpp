@@ -8,7 +8,7 @@
 // The plain equivalent is the first page of the group by name and the first groups: two
 // statements prepared once ("SELECT ... WHERE Grupa = ? ORDER BY Grupa, Denumire LIMIT n"
 // through the name index, as many rows as the window read). Median of 5 runs each.
-#include "documents/article_catalog_form.h"
+#include "catalogs/article_catalog_form.h"
 #include "platform/db/database.h"
 #include "schema/database_validator.h"
 

@@ -10,7 +10,7 @@
 // the medians is the program's time over the baseline's. The engine's own output of the
 // built pages (no reading, no building) is printed beside, for where the time goes.
 #include "bench_engines.h"
-#include "documents/issue_forms.h"
+#include "printing/issue_forms.h"
 #include "frame/defaults.h"
 #include "platform/core/heap.h"
 #include "schema/database_validator.h"

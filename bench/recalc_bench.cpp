@@ -4,7 +4,7 @@
 //   build/bench/recalc_bench [lines] [keys]
 //   GP_BENCH_PG="host=... port=... user=..." also runs it on PostgreSQL.
 #include "bench_engines.h"
-#include "documents/stock_recalc.h"
+#include "stock/stock_recalc.h"
 #include "frame/defaults.h"
 #include "schema/database_validator.h"
 

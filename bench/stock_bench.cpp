@@ -11,7 +11,7 @@
 // (INSERT ... ON CONFLICT DO UPDATE ... RETURNING), and the delete of a position left within
 // the epsilon.
 #include "bench_engines.h"
-#include "documents/stock_service.h"
+#include "stock/stock_service.h"
 #include "frame/defaults.h"
 #include "platform/db/statement.h"
 

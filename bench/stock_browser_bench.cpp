@@ -11,7 +11,7 @@
 // not grow with the table), a type-ahead jump, a price search, and the next document by
 // number, article, explanation and price.
 #include "documents/document_search.h"
-#include "documents/stock_browser.h"
+#include "stock/stock_browser.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
 #include "schema/database_validator.h"

@@ -1,5 +1,8 @@
 # One library per area of the program: every .cpp/.h below src/<area> belongs to it.
 # New files are picked up without editing build files.
+# An area includes only its own headers and those of the areas it links (directly or through
+# them): an include of any other area stops the configuration, so the links say which way
+# the areas depend on each other.
 function(gp_area name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -22,6 +25,32 @@ function(gp_area name)
     target_include_directories(gp_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(gp_${name} INTERFACE ${A_DEPS})
   endif()
+
+  # The areas this one may include: itself and everything below the areas it links.
+  set(allowed ${name})
+  foreach(d ${A_DEPS})
+    if(d MATCHES "^gp_(.+)$")
+      get_property(below GLOBAL PROPERTY GP_AREA_REACH_${CMAKE_MATCH_1})
+      list(APPEND allowed ${CMAKE_MATCH_1} ${below})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY GP_AREA_REACH_${name} ${allowed})
+  set_property(GLOBAL APPEND PROPERTY GP_AREAS ${name})
+  get_property(areas GLOBAL PROPERTY GP_AREAS)
+  foreach(s ${srcs})
+    file(STRINGS ${s} incs REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")
+    foreach(inc ${incs})
+      if(inc MATCHES "\"([a-z_]+)/")
+        set(other ${CMAKE_MATCH_1})
+        if(NOT other IN_LIST allowed)
+          file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${s})
+          message(FATAL_ERROR "${rel} includes ${other}/, which the area ${name} does not link "
+                              "(it may include: ${allowed})")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # Each tests/<area>/*_test.cpp is its own test program, run under ctest.

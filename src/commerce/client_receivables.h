@@ -16,7 +16,7 @@
 //    within `MoneyEpsilon` of zero; "only unpaid" keeps the others (overpaid ones too);
 //  - a document whose client is blank or missing from the catalog is listed under the bare
 //    code, or under "(fara client)", so that nothing drops out of the totals.
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 #include "documents/number_series.h"
 #include "frame/users.h"
 

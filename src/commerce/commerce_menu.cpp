@@ -1,7 +1,7 @@
 #include "commerce/commerce_menu.h"
 
 #include "commerce/client_payments_form.h"
-#include "documents/window_guard.h"
+#include "frame/window_guard.h"
 #include "frame/main_form.h"
 
 void RegisterCommerceHandlers(TMainForm& form)

@@ -7,7 +7,7 @@
 // The code lives in `Secundar` of the first `LockPass` row, stored only as a salted hash
 // (as user passwords are). With no code configured nobody can unlock; an empty answer
 // never unlocks.
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 #include "frame/users.h"
 
 #include <QDate>

@@ -7,7 +7,7 @@
 // equals the document's id and nothing refers to that id any more: an issue id keeps its
 // series rows (`Fctser`, `Cfser`, `Aeser`), cash receipts (`Chser`) and payments (`Clnpay`)
 // until the document service removes them, so a later document never inherits them.
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 
 #include <QString>
 

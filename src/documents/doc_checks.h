@@ -2,7 +2,7 @@
 // Checks of document headers and lines, in the order the user meets them, and what a
 // change of document kind does. Pure functions: the refusals carry the exact text and
 // the field to focus.
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 #include "documents/doc_policy.h"
 #include "frame/users.h"
 

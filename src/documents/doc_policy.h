@@ -2,7 +2,7 @@
 // What sets the document kinds apart, as data. The issue, return and proforma editors
 // share one document service and one set of checks; each passes its policy.
 #include "documents/counters.h"
-#include "documents/stock_service.h"
+#include "stock/stock_service.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // Refusals come back as data with the exact text; warnings that do not stop the work
 // (a series near its end) come back in `Notes`. Nothing here opens a window.
 #include "documents/doc_checks.h"
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 #include "documents/doc_policy.h"
 #include "documents/doc_taxes.h"
 #include "documents/line_numbers.h"

@@ -6,8 +6,8 @@
 // changes `Stoc` through the initial-stock variant of the stock rule, in the same
 // transaction as the line write, computed from the stored line (its own warehouse and
 // values), never from what the window remembers.
-#include "documents/doc_outcome.h"
-#include "documents/stock_service.h"
+#include "frame/doc_outcome.h"
+#include "stock/stock_service.h"
 
 #include <QDate>
 #include <QString>

@@ -10,7 +10,7 @@
 // The same model serves the return editor with DocPolicy::Return(): issues and returns
 // share `Doc_out`, and each editor sees only its own documents (OwnDocumentsFilter).
 #include "documents/editor_dialogs.h"
-#include "documents/article_catalog.h"
+#include "catalogs/article_catalog.h"
 #include "documents/document_search.h"
 #include "documents/document_service.h"
 #include "platform/core/messages.h"

@@ -11,7 +11,7 @@
 // edit and is cleared at every post, cancel and new line, so nothing of an earlier edit
 // reaches a later line (lines inserted from the catalog picker included).
 #include "documents/editor_dialogs.h"
-#include "documents/article_catalog.h"
+#include "catalogs/article_catalog.h"
 #include "documents/document_search.h"
 #include "documents/receipt_service.h"
 #include "platform/core/messages.h"

@@ -13,9 +13,9 @@
 // inside the transaction, never from what a window remembers; a change of order is a key
 // change like a change of warehouse or price (the old order gets its quantity back).
 #include "documents/doc_checks.h"
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 #include "documents/line_numbers.h"
-#include "documents/stock_service.h"
+#include "stock/stock_service.h"
 #include "frame/defaults.h"
 #include "frame/users.h"
 

@@ -1,7 +1,7 @@
 #include "documents/transfer_service.h"
 #include "documents/sql_values.h"
 
-#include "documents/article_catalog.h"
+#include "catalogs/article_catalog.h"
 #include "documents/doc_checks.h"
 #include "documents/doc_policy.h"
 #include "documents/receipt_service.h"

@@ -10,8 +10,8 @@
 // written through the receipt service, so the target warehouse gains each quantity on its
 // six-field row (the receipt variant of the stock rule). Receipt lines are numbered from 1,
 // as every receipt's are: the receipt editor takes line number 0 for a line not yet stored.
-#include "documents/doc_outcome.h"
-#include "documents/stock_service.h"
+#include "frame/doc_outcome.h"
+#include "stock/stock_service.h"
 #include "frame/defaults.h"
 #include "frame/users.h"
 

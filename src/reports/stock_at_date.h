@@ -6,7 +6,7 @@
 // article and purchase price in lei, and lot when lots are in use, into the answer table
 // ANSW_ST of the private place (QIn received, QOut issued). One set-based statement; the
 // stock, balance and sales reports share it.
-#include "documents/doc_outcome.h"
+#include "frame/doc_outcome.h"
 #include "frame/code_selection.h"
 
 #include <QDate>

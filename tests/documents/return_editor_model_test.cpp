@@ -2,7 +2,7 @@
 // into stock on their six-field row, the refusals that keep the stock as the lines say,
 // closing an untouched return, sale prices in lei and in a currency.
 #include "documents/issue_editor_model.h"
-#include "documents/stock_service.h"
+#include "stock/stock_service.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
 

@@ -7,7 +7,7 @@
 #include "documents/document_service.h"
 #include "documents/initial_stock_model.h"
 #include "documents/receipt_service.h"
-#include "documents/stock_recalc.h"
+#include "stock/stock_recalc.h"
 #include "documents/transfer_service.h"
 #include "frame/defaults.h"
 #include "frame/users.h"

@@ -4,7 +4,7 @@
 // workers are this test program run again.
 #include "documents/counters.h"
 #include "documents/number_series.h"
-#include "documents/stock_service.h"
+#include "stock/stock_service.h"
 #include "frame/defaults.h"
 #include "support/schema_db_test.h"
 #include "support/worker_process.h"

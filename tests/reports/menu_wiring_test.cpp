@@ -3,7 +3,7 @@
 // every menu item reaches its handler unless its window is still to be built.
 #include "commerce/commerce_menu.h"
 #include "controls/program_utils.h"
-#include "documents/document_menu.h"
+#include "editors/document_menu.h"
 #include "frame/main_form.h"
 #include "frame/report_choices.h"
 #include "platform/core/messages.h"
