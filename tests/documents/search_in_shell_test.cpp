@@ -1,7 +1,7 @@
 // The program's case-blind searches run unchanged in the sqlite3 shell once it has loaded
 // the program's SQLite extension: every statement the searches send is caught as it runs
 // and sent again through the shell, which must answer the same rows.
-#include "documents/article_catalog.h"
+#include "catalogs/article_catalog.h"
 #include "documents/document_search.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
