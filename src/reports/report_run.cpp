@@ -62,6 +62,18 @@ TReportRun::~TReportRun()
     }
 }
 
+TDatabase& AnswerPlace(TDatabase& db)
+{
+    if (db.IsPrivate()) return db;
+    if (TDatabase* p = db.PrivateDatabase()) return *p;
+    return db;
+}
+
+TDatabase& MainPlace(TDatabase& db)
+{
+    return db.IsPrivate() && db.MainDatabase() ? *db.MainDatabase() : db;
+}
+
 void TReportRun::DefaultPrintParameters(const QString& font, int size, bool landscape)
 {
     PrintFontName = font;

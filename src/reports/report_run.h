@@ -29,6 +29,11 @@ inline const char* Done = "OK.";
 inline const char* NoData = "Nu aveti date in aceasta gestiune in aceasta perioada !";
 }  // namespace ReportMsg
 
+// The connection of the answer tables that go with `db` (itself when it is the private
+// place or has none), and the main connection (itself when it is the main one).
+TDatabase& AnswerPlace(TDatabase& db);
+TDatabase& MainPlace(TDatabase& db);
+
 // "Eroare de acces la baza de date!", a line break, the engine's text between "<" and ">!".
 QString ReportDatabaseErrorText(const EDatabaseError& e);
 

@@ -2,9 +2,21 @@
 
 #include "frame/report_choices.h"
 #include "reports/stock_reports.h"
+#include "reports/payment_registers.h"
+#include "reports/accounting_journal.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
+
+using TPeriodRun = bool (*)(QWidget*, QDateTime&, QDateTime&);
+
+TReportRunner periodRunner(TPeriodRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate) return false;
+        return run(owner, *c.FromDate, *c.ToDate);
+    };
+}
 
 TReportRunner stockRunner(TStockRun run)
 {
@@ -20,4 +32,12 @@ void RegisterReportRunners()
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+    RegisterReportRunner("CashRegister", periodRunner(&RunCashRegisterReport));
+    RegisterReportRunner("SupplierPaymentsLei", [](QWidget* owner, TReportChoices& c) {
+        return c.FromDate && c.ToDate && RunSupplierPaymentsReport(owner, *c.FromDate, *c.ToDate);
+    });
+    RegisterReportRunner("SupplierPaymentsCurrency", [](QWidget* owner, TReportChoices& c) {
+        return c.FromDate && c.ToDate && RunSupplierPaymentsCurrencyReport(owner, *c.FromDate, *c.ToDate);
+    });
+    RegisterReportRunner("AccountingJournal", periodRunner(&RunAccountingJournalReport));
 }

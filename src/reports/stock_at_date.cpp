@@ -3,26 +3,13 @@
 #include "frame/defaults.h"
 #include "platform/db/database.h"
 #include "reports/code_filter.h"
+#include "reports/report_run.h"
 
-namespace {
-TDatabase& privateOf(TDatabase& db)
-{
-    if (db.IsPrivate()) return db;
-    if (TDatabase* p = db.PrivateDatabase()) return *p;
-    return db;
-}
-
-TDatabase& mainOf(TDatabase& db)
-{
-    return db.IsPrivate() && db.MainDatabase() ? *db.MainDatabase() : db;
-}
-}  // namespace
-
-TStockAtDate::TStockAtDate(TDatabase& db, const TSettings& settings) : m_db(mainOf(db)), m_settings(settings) {}
+TStockAtDate::TStockAtDate(TDatabase& db, const TSettings& settings) : m_db(MainPlace(db)), m_settings(settings) {}
 
 QString TStockAtDate::TableRef() const
 {
-    return privateOf(m_db).TableRef(AnswerTable);
+    return AnswerPlace(m_db).TableRef(AnswerTable);
 }
 
 void TStockAtDate::status(const char* text)
@@ -32,7 +19,7 @@ void TStockAtDate::status(const char* text)
 
 TOutcome TStockAtDate::Build(const QDate& date, const TCodeSelection& warehouses)
 {
-    TDatabase& priv = privateOf(m_db);
+    TDatabase& priv = AnswerPlace(m_db);
     const bool lots = m_settings.LotsEnabled;
     priv.DropTable(AnswerTable);
 

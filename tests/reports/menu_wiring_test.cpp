@@ -28,13 +28,13 @@ const QSet<QString> kNotBuiltYet = {
     "Verificaversiunea1Click",
     // reports whose run procedure is not registered yet
     "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
-    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Incasari1Click", "Cumparari1Click",
+    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Cumparari1Click",
     "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick", "Clienti1Click",
     "Articoledetaliat1Click", "Articoletotal1Click", "Articoleselectie1Click", "Articole1Click",
     "Furn1Click", "Vinzarizilnice1Click", "Vanzarizilnice1Click", "Documente1Click", "DocIn1Click",
     "IntrariInvaluta2Click", "IesiriInUSD1Click", "Agenti1Click", "Agenti2Click", "IntrAgentiClick",
-    "Balanta1Click", "BalVer1Click", "Fisademagazie1Click", "Plati1Click", "PlatiInvaluta1Click",
-    "Notecontabile1Click", "Listaintrariiesiriinperioada1Click",
+    "Balanta1Click", "BalVer1Click", "Fisademagazie1Click",
+    "Listaintrariiesiriinperioada1Click",
 };
 }  // namespace
 

@@ -1,0 +1,64 @@
+#pragma once
+// The rows of one SELECT as the records a report walks. The rows are read forward as the
+// report prints them (on SQLite straight from the statement; PostgreSQL's client holds the
+// whole result), so memory does not grow with the report. Fields computed from the row
+// read come after the query's own columns. Every walk (First) runs the query again: a
+// preview and a print that follows it read the same figures.
+#include "platform/report/report_data.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <vector>
+
+class TDatabase;
+
+class TQueryRows : public TReportDataSource {
+public:
+    // Reads one computed value from the current row (fields by index of the query).
+    using TComputed = std::function<QVariant(const QVariantList& row)>;
+
+    TQueryRows(TDatabase& db, const QString& name = QStringLiteral("Q"));
+    ~TQueryRows() override;
+    TQueryRows(const TQueryRows&) = delete;
+    TQueryRows& operator=(const TQueryRows&) = delete;
+
+    // The SELECT (no name rewrite: table references as TableRef gives them), its values
+    // and the names of its columns in order.
+    void SetQuery(const QString& sql, const QVariantList& params, const QStringList& fields);
+    void AddComputed(const QString& field, TComputed compute);
+    // A field holding the row's place in the query's order (1 for the first row): the
+    // same at every walk, whatever the report printed before.
+    void AddRowNumber(const QString& field);
+
+    void First() override;
+    void Next() override;
+    bool Eof() const override { return m_eof; }
+    int FieldIndex(const QString& name) const override;
+    QVariant Value(int field) const override;
+    QVariant Value(const QString& field) const { return Value(FieldIndex(field)); }
+
+    // All rows at once (tests and small lists).
+    std::vector<QVariantList> ReadAll();
+    // How many rows the query gives.
+    int CountRows();
+    TDatabase& Database() const { return m_db; }
+
+private:
+    void fetch();
+
+    TDatabase& m_db;
+    QString m_sql;
+    QVariantList m_params;
+    QStringList m_fields;
+    int m_dbFields = 0;
+    std::vector<TComputed> m_computed;
+    QSqlQuery m_query;
+    bool m_eof = true;
+    QVariantList m_row;
+    qint64 m_rowNumber = 0;
+    // Computed fields are worked out when first read for the current row.
+    mutable std::vector<QVariant> m_computedValues;
+    mutable std::vector<bool> m_computedDone;
+};
