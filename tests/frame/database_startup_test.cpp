@@ -7,13 +7,13 @@
 #include "frame/main_form.h"
 #include "frame/settings_state.h"
 #include "frame/users.h"
+#include "platform/db/pg_probe.h"
+#include "support/silent_server.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
 #include "platform/core/registry.h"
 #include "schema/database_validator.h"
-#include "platform/db/pg_probe.h"
 #include "support/db_test.h"
-#include "support/silent_server.h"
 
 #include <QApplication>
 #include <QDir>
