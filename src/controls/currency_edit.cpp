@@ -4,15 +4,18 @@
 #include "platform/core/messages.h"
 
 #include <QFocusEvent>
+#include <QStringList>
 
 bool CurrencyFromText(const QString& text, double& value)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t == "-") {
+    // "-0,5" passes through "-" and "-,": neither may lose the sign being typed.
+    static const QStringList started{"", "-", ",", ".", "-,", "-."};
+    if (started.contains(t)) {
         value = 0;
         return true;
     }
-    return TryStrToFloat(t, value);
+    return TryStrToFraction(t, value);
 }
 
 QString CurrencyDisplayText(double value, const QString& displayFormat)

@@ -5,8 +5,10 @@
 
 #include <QLineEdit>
 
-// Reads what the user typed: an empty text or a lone "-" is 0, anything else must be a
-// number written with the program's decimal separator. False for any other text.
+// Reads what the user typed: an empty text, a lone "-" or a sign and decimal mark with no
+// digit yet is 0; anything else must be a number, its decimals marked by a comma or a
+// period whatever the program's separator (Romanian users type commas). False for any
+// other text.
 bool CurrencyFromText(const QString& text, double& value);
 // The text shown while the edit is not focused.
 QString CurrencyDisplayText(double value, const QString& displayFormat);

@@ -163,6 +163,37 @@ void TDBGridColumns::RestoreDefaults()
     RebuildDefault();
 }
 
+void TDBGridColumns::SetFieldVisible(const QString& fieldName, bool visible)
+{
+    TDataSet* ds = m_grid ? m_grid->DataSet() : nullptr;
+    TField* field = ds ? ds->FindField(fieldName) : nullptr;
+    if (m_default) {
+        if (field && field->Visible != visible) {
+            field->Visible = visible;
+            RebuildDefault();
+        }
+        return;
+    }
+    bool found = false;
+    for (const auto& c : m_items)
+        if (c->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            found = true;
+            c->SetVisible(visible);
+        }
+    if (found || !visible || !field)
+        return;
+    int at = 0;
+    for (int i = field->Index() - 1; i >= 0; --i)
+        if (const int held = IndexOfField(ds->Fields(i).FieldName); held >= 0) {
+            at = held + 1;
+            break;
+        }
+    auto c = std::make_unique<TColumn>(this);
+    c->FieldName = field->FieldName;
+    m_items.insert(m_items.begin() + at, std::move(c));
+    Changed();
+}
+
 void TDBGridColumns::Changed()
 {
     if (m_grid && !m_updating)

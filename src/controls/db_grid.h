@@ -115,6 +115,11 @@ public:
     void RebuildDefault();
     // Restores the default, field-driven columns.
     void RestoreDefaults();
+    // Shows or hides the columns of one field of the grid's dataset. Default columns follow
+    // the field's own flag. Persistent ones (a layout file saved while the field was
+    // hidden holds no column for it) get a column when the field is to be shown, placed
+    // after the column of the nearest field before it in the dataset.
+    void SetFieldVisible(const QString& fieldName, bool visible);
     TNormalCustomDBGrid* Grid() const { return m_grid; }
 
     // The column stream: our own binary form of the collection (field name, title,

@@ -1,6 +1,7 @@
 #pragma once
 // Values typed into the document windows' entry fields, and back to text: dates and
-// numbers in the program's formats, blank or unreadable text being no value.
+// numbers in the program's formats (a typed number may mark its decimals with a comma or
+// a period), blank or unreadable text being no value.
 #include "platform/core/formats.h"
 
 #include <QDate>
@@ -22,7 +23,7 @@ inline QDate TextDate(const QString& s)
 inline std::optional<double> TextNumber(const QString& s)
 {
     double v = 0;
-    if (s.trimmed().isEmpty() || !TryStrToFloat(s.trimmed(), v)) return std::nullopt;
+    if (s.trimmed().isEmpty() || !TryStrToFraction(s.trimmed(), v)) return std::nullopt;
     return v;
 }
 

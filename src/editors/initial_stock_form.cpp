@@ -98,8 +98,7 @@ TIniStockForm::TIniStockForm(QWidget* parent, TDatabase& db, const TSettings& se
     WaitCursor wait;
     try {
         if (QFile::exists(m_layoutFile)) Grid->Columns().LoadFromFile(m_layoutFile);
-        for (int i = 0; i < Grid->Columns().Count(); ++i)
-            if (Grid->Columns()[i].FieldName == "Lot") Grid->Columns()[i].SetVisible(settings.LotsEnabled);
+        Grid->Columns().SetFieldVisible("Lot", settings.LotsEnabled);
         if (TOutcome o = m_model.Open(); !o) {
             MessageDlg(o.Message(), mtError, mbOK);
             return;
@@ -207,15 +206,21 @@ void TIniStockForm::bindRules()
     // Checks, numbering and the stock effect join the post's transaction: the line and its
     // stock commit together. The stock is computed from the stored line, so an edit that
     // was cancelled or a warehouse changed in the list moves nothing it should not.
+    // The status line tells what happened once it happened: " OK." when the line and its
+    // stock are written, the column's hint again when the post was refused or failed.
     Item.BeforePost = [this](TDataSet& ds) {
         TIniStockLine line = lineFromFields();
         const double stored = ds.State() == dsEdit ? ds.FieldByName("Contor_secundar").OldValue().toDouble() : 0;
         WaitCursor wait;
         PostStatusText(IniStockMsg::Updating);
-        if (TOutcome o = m_model.PrepareLinePost(line, stored); !o) RefuseWith(o);
+        if (TOutcome o = m_model.PrepareLinePost(line, stored); !o) {
+            showHint();
+            RefuseWith(o);
+        }
         if (ds.State() == dsInsert) ds.FieldByName("Contor_secundar").SetAsFloat(line.ContorSec);
-        PostStatusText(IniStockMsg::Done);
     };
+    Item.AfterPost = [](TDataSet&) { PostStatusText(IniStockMsg::Done); };
+    Item.OnPostError = [this](TDataSet&, EDatabaseError&, TDataAction&) { showHint(); };
     Item.BeforeDelete = [this](TDataSet& ds) {
         if (TOutcome o = m_model.GiveBackStock(ds.FieldByName("Contor_secundar").AsFloat()); !o) RefuseWith(o);
     };

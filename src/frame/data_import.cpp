@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QDataStream>
 #include <QSet>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <map>
 
@@ -65,7 +66,7 @@ struct TCopyStep {
     bool Distinct = false;
 };
 
-// The older product: twenty copies; what the old tables lack is filled in at once
+// The older product: nineteen copies; what the old tables lack is filled in at once
 // (every article in group "Toate", every amount in lei).
 const std::vector<TCopyStep>& olderProductSteps()
 {
@@ -87,11 +88,10 @@ const std::vector<TCopyStep>& olderProductSteps()
         {"Gest", "Gest", "Cod, Denumire"},
         {"Item_in", "Item_in", "Contor, Contor_secundar, Cod_gestiune, Cod_articol, Cantitate, Pret_achizitie_lei=Pret_achizitie, TVA, Cont_marfa, Cont_TVA_Intrari, Cod_grupa='Toate', Pret_achizitie_valuta=Pret_achizitie, Valuta='LEI', Pret_echiv_USD=Pret_achizitie"},
         {"Item_out", "Item_out", "Contor, Contor_secundar, Cod_gestiune, Cod_articol, Cantitate, Pret_achizitie, Pret_vinzare, TVA, Cont_marfa, Cont_cheltuieli, Cont_TVA_Iesiri, Cont_accize, Acciza, Cont_adaos, Cont_venituri, Cod_grupa='Toate', Pret_vz_echiv_USD=Pret_vinzare"},
+        // The older product paid its suppliers in lei only: the payments go to the lei
+        // payments and nowhere else, so that each counts once in every payables window and
+        // register (its receipts, marked "LEI", are domestic ones, not currency purchases).
         {"Splpay", "Splpay", "Cod_furn, Contor_document, Data_platii, Suma, Comentariu"},
-        // The receipts above are marked as bought in "LEI", so the currency payables list
-        // them; their payments go there too (each payables window and register reads one
-        // of the two tables, so no payment counts twice).
-        {"Splpay", "Splvpay", "Cod_furn, Contor_document, Data_platii, Suma, Comentariu, Valuta='LEI'"},
         {"Stoc", "Stoc", "Cod_gestiune, Cod_articol, Pret_achizitie, Cantitate, Cod_grupa='Toate'"},
     };
     return steps;
@@ -545,6 +545,25 @@ QString failureText(const QString& dir, const QString& why)
         .arg(dir, why);
 }
 
+// What `ask` answers on the folder's database file, opened on a connection of its own:
+// false for a missing or empty file, `whenUnreadable` for one the engine cannot read.
+bool askEmbeddedDatabase(const QString& d, bool whenUnreadable, const std::function<bool(TDatabase&)>& ask)
+{
+    const QString file = FindFileNoCase(d + SQLiteFileName);
+    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
+        return false;
+    TDatabase probe("IMPORTPROBE");
+    probe.SetDirectory(d);
+    try {
+        probe.Open();
+        const bool answer = ask(probe);
+        probe.Close();
+        return answer;
+    } catch (const EDatabaseError&) {
+        return whenUnreadable;
+    }
+}
+
 bool targetHoldsCatalog(const QString& dir)
 {
     const QString d = dirPath(dir);
@@ -560,19 +579,7 @@ bool targetHoldsCatalog(const QString& dir)
         probe.Close();
         return has;
     }
-    const QString file = FindFileNoCase(d + SQLiteFileName);
-    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
-        return false;
-    TDatabase probe("IMPORTPROBE");
-    probe.SetDirectory(d);
-    try {
-        probe.Open();
-    } catch (const EDatabaseError&) {
-        return false;
-    }
-    const bool has = probe.TableExists("Catalog");
-    probe.Close();
-    return has;
+    return askEmbeddedDatabase(d, false, [](TDatabase& db) { return db.TableExists("Catalog"); });
 }
 
 void runCopy(TDatabase& db, const QString& dir, TParadoxImportKind kind, const QString& separator, QStringList* assumed)
@@ -588,6 +595,28 @@ void runCopy(TDatabase& db, const QString& dir, TParadoxImportKind kind, const Q
     }
     tr.Commit();
     if (assumed) *assumed = copier.AssumedCodePage;
+}
+
+// True when the folder's database file holds a row in any table, or cannot be read as a
+// database at all (what it holds is then unknown). A file that was only opened, or an
+// empty one, holds nothing.
+bool databaseHoldsData(const QString& d)
+{
+    return askEmbeddedDatabase(d, true, [](TDatabase& db) {
+        for (const QString& table : db.TableNames())
+            if (db.ExecRaw("SELECT 1 FROM " + QuoteIdent(table) + " LIMIT 1").next()) return true;
+        return false;
+    });
+}
+
+// A free name beside the database file for a database file that the import replaces.
+QString keptDatabaseName(const QString& d)
+{
+    const QString base = QFileInfo(QString::fromUtf8(SQLiteFileName)).completeBaseName() + "_inainte_de_preluare";
+    QString name = d + base + ".sqlite";
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + "-wal"); ++n)
+        name = d + base + QString("_%1.sqlite").arg(n);
+    return name;
 }
 
 // Builds the new database and archives the Paradox files; nothing changes on failure.
@@ -613,6 +642,7 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
     status("Se executa transferul datelor!");
     const QString d = dirPath(dir);
     QStringList assumed;
+    QString keptNotice;
     TDatabase& stock = Session().Database("TSTOCK");
     const bool onPg = QFileInfo::exists(FindFileNoCase(d + PgConnectionFileName));
     try {
@@ -652,17 +682,27 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
             if (reopen) stock.Close();
             const QString dest = d + SQLiteFileName;
             const QString old = FindFileNoCase(dest);
-            const QString kept = d + ".gestiune_inainte_de_preluare.sqlite";
             const bool hadOld = QFileInfo::exists(old);
+            // A file there that holds anything (it has no catalog, or there would be no
+            // import) is never deleted: it stays beside the new one, under a name of its
+            // own, with its journal files. Only an empty file goes.
+            const bool keepOld = hadOld && databaseHoldsData(d);
+            const QString kept = keepOld ? keptDatabaseName(d) : d + ".gestiune_inainte_de_preluare.sqlite";
+            auto moveOld = [&](const QString& from, const QString& to) {
+                for (const char* suffix : {"-wal", "-shm", "-journal"})
+                    if (QFileInfo::exists(from + suffix)) {
+                        QFile::remove(to + suffix);
+                        QFile::rename(from + suffix, to + suffix);
+                    }
+                return QFile::rename(from, to);
+            };
             if (hadOld) {
                 QFile::remove(kept);
-                if (!QFile::rename(old, kept))
+                if (!moveOld(old, kept))
                     throw EDataImport("Nu pot inlocui fisierul " + old);
-                QFile::remove(old + "-wal");
-                QFile::remove(old + "-shm");
             }
             if (!QFile::rename(dirPath(work) + SQLiteFileName, dest)) {
-                if (hadOld) QFile::rename(kept, old);
+                if (hadOld) moveOld(kept, old);
                 if (reopen) stock.Open();
                 throw EDataImport("Nu pot crea fisierul " + dest);
             }
@@ -670,12 +710,13 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
                 archiveParadoxFiles(dir, archiveName(kind));
             } catch (...) {
                 QFile::remove(dest);
-                if (hadOld) QFile::rename(kept, old);
+                if (hadOld) moveOld(kept, old);
                 if (reopen) stock.Open();
                 throw;
             }
-            if (hadOld) QFile::remove(kept);
+            if (hadOld && !keepOld) QFile::remove(kept);
             if (reopen) stock.Open();
+            if (keepOld) keptNotice = QString(kKeptDatabaseNotice).arg(QDir::toNativeSeparators(old), QDir::toNativeSeparators(kept));
         }
     } catch (const EDataImport& e) {
         if (e.Message().startsWith("Preluarea datelor")) throw;
@@ -684,6 +725,8 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
         const auto* engine = dynamic_cast<const EDBEngineError*>(&e);
         throw EDataImport(failureText(dir, engine ? engine->FullText() : e.Message()));
     }
+    if (!keptNotice.isEmpty())
+        ShowMessage(keptNotice);
     if (!assumed.isEmpty())
         ShowMessage("Tabelele " + assumed.join(", ") + " nu au cod de pagina; textul lor a fost citit in codul de pagina 1250 (Europa Centrala).");
 }
@@ -776,12 +819,57 @@ bool ImportCurrentVersion(const QString& dir)
 
 // ---- structure upgrades
 
+namespace {
+// The fields of a table's primary key in the stored schema (none for a table it lacks).
+QStringList storedKeyFields(const QString& table)
+{
+    if (const TVTable* t = StoredSchema().Find(table))
+        for (const TVIndexDef& ix : t->Indexes)
+            if (ix.Options & vixPrimary) return SplitFieldNames(ix.Fields);
+    return {};
+}
+
+// The blank a key field holds (keys stay unique: '' for text, 0 for numbers); null for a
+// type without one.
+QVariant keyBlank(TFieldType type)
+{
+    if (IsTextType(type)) return QString("");
+    if (IsNumericType(type)) return 0.0;
+    return {};
+}
+
+// Gives a table of an older structure the primary key of the stored schema: key fields
+// still NULL take the key's blank first, so the rows keep their place under the key.
+void rebuildStoredKey(TDatabase& db, const QString& table)
+{
+    const TVTable* def = StoredSchema().Find(table);
+    if (!def) return;
+    const TIndexDefs wanted = EngineIndexDefs(*def);
+    if (wanted.empty() || !wanted.front().IsPrimary()) return;
+    const TFieldDefs fields = db.GetFieldDefs(table);
+    TTransaction tr(db);
+    for (const QString& key : wanted.front().FieldList())
+        for (const TFieldDef& f : fields)
+            if (f.Name.compare(key, Qt::CaseInsensitive) == 0 && !keyBlank(f.DataType).isNull())
+                db.ExecRaw("UPDATE " + db.TableRef(table) + " SET " + QuoteIdent(f.Name) + " = ? WHERE " + QuoteIdent(f.Name) + " IS NULL",
+                           {keyBlank(f.DataType)});
+    db.AddIndex(table, wanted.front());
+    tr.Commit();
+}
+}  // namespace
+
 bool RestructureTable(TDatabase& db, const QString& table, const TFieldDef& field)
 {
     if (!db.TableExists(table)) return false;
     for (const TFieldDef& f : db.GetFieldDefs(table))
         if (f.Name.compare(field.Name, Qt::CaseInsensitive) == 0) return false;
+    TTransaction tr(db);
     db.AddColumn(table, field);
+    // A field of the key takes the key's blank on the rows already there, so that the key
+    // finds them and can be built over them.
+    if (storedKeyFields(table).contains(field.Name, Qt::CaseInsensitive) && !keyBlank(field.DataType).isNull())
+        db.ExecRaw("UPDATE " + db.TableRef(table) + " SET " + QuoteIdent(field.Name) + " = ?", {keyBlank(field.DataType)});
+    tr.Commit();
     return true;
 }
 
@@ -840,6 +928,8 @@ void UpgradeStructure(const QString& dir)
         if (has) continue;
         ShowMessage(QString("Se actualizeaza structura fisierului ") + s.table);
         RestructureTable(db, s.table, s.field);
+        // The stock record without lots was keyed without them: it takes its whole key.
+        if (QString(s.table) == "Stoc") rebuildStoredKey(db, s.table);
     }
     tr.Commit();
 }
@@ -851,7 +941,7 @@ bool UpgradeStructureLate(const QString& dir)
     TDatabase& db = *pdb;
     struct Step {
         const char* table;
-        TFieldDef field;
+        TFieldDef field;  // no name: the step makes the table itself when it is missing
         bool administratorRight;
     };
     const Step steps[] = {
@@ -862,6 +952,8 @@ bool UpgradeStructureLate(const QString& dir)
         {"Client", {"Lock", ftBoolean}, false},
         {"Client", {"Limita_credit", ftFloat}, false},
         {"Catalog", {"Stock_minim", ftFloat}, false},
+        {"Target", {}, false},
+        {"Serie", {}, false},
         {"Item_in", {"Serii", ftBoolean}, false},
         {"Catalog", {"Cod_bare", ftString, 60}, false},
         {"Item_in", {"Cod_bare", ftString, 60}, false},
@@ -875,7 +967,16 @@ bool UpgradeStructureLate(const QString& dir)
     };
     bool capitalText = false;
     TTransaction tr(db);
+    // Tables are made only in a database of ours, never in a foreign file of that name.
+    const bool ours = db.TableExists("Catalog");
     for (const Step& s : steps) {
+        if (s.field.Name.isEmpty()) {
+            const TVTable* def = StoredSchema().Find(s.table);
+            if (!ours || !def || db.TableExists(s.table)) continue;
+            status("Se actualizeaza baza de date !");
+            db.CreateTable(def->BaseName(), EngineFieldDefs(*def), EngineIndexDefs(*def));
+            continue;
+        }
         if (!db.TableExists(s.table)) continue;
         bool has = false;
         for (const TFieldDef& f : db.GetFieldDefs(s.table))

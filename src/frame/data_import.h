@@ -4,7 +4,8 @@
 // or by the current version, and structure upgrades of our own databases.
 //
 // An import builds the whole new database in one transaction (on SQLite in a new file that
-// takes the place of "gestiune.sqlite" only after the commit) and moves the Paradox files
+// takes the place of "gestiune.sqlite" only after the commit; a file there that is not
+// empty is kept under another name, never deleted) and moves the Paradox files
 // into the archive folder only after that; when anything fails the folder stays exactly as
 // it was, EDataImport says why, and the next opening tries again.
 #include "platform/db/database.h"
@@ -47,6 +48,12 @@ public:
 private:
     TImportHooks m_previous;
 };
+
+// Shown after an import that found a database file without a catalog but not empty
+// beside the old tables: the file (%1) is kept under another name (%2), never deleted.
+inline const char* kKeptDatabaseNotice =
+    "Fisierul %1 nu continea catalogul de articole, dar nu era gol: datele preluate au fost puse intr-un fisier nou, "
+    "iar cel vechi a fost pastrat ca %2.";
 
 // Archive folders of the imported files, inside the working directory.
 inline const char* kArchiveOlderProduct = "Arhiva_Date_Benvor";

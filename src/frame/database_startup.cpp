@@ -88,9 +88,10 @@ bool DirectoryHoldsTables(const QString& dir)
 bool DirectoryHoldsOnlyOldTables(const QString& dir)
 {
     const QString d = IncludeTrailingPathDelimiter(dir);
-    if (QFileInfo::exists(FindFileNoCase(d + SQLiteFileName)) || QFileInfo::exists(FindFileNoCase(d + PgConnectionFileName)))
+    // An empty database file is no database: the old tables beside it are all there is.
+    if (QFileInfo(FindFileNoCase(d + SQLiteFileName)).size() > 0 || QFileInfo::exists(FindFileNoCase(d + PgConnectionFileName)))
         return false;
-    return DirectoryHoldsTables(dir);
+    return !QDir(dir).entryList({"*.db"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
 }
 
 QString TDBValidMsgForm::DefaultDatabaseDir()
@@ -235,9 +236,10 @@ bool TDBValidMsgForm::prepareSteps(const QString& dir)
         return true;
     }
     // An empty database file holds nothing to copy or prepare; opening it would already
-    // write to it, before the user agreed to make a database there.
+    // write to it, before the user agreed to make a database there. Old tables beside it
+    // are imported as into a folder without one.
     const QFileInfo embedded(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + SQLiteFileName));
-    if (embedded.isFile() && embedded.size() == 0 &&
+    if (kind == TParadoxImportKind::None && embedded.isFile() && embedded.size() == 0 &&
         !QFileInfo::exists(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + PgConnectionFileName)))
         return true;
     if (!reachDatabase(dir))

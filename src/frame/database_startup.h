@@ -61,7 +61,8 @@ bool ChooseDatabase(QWidget* owner, QString& chosenDir);
 // True when the folder holds a table file: our database file or connection file, or
 // tables of an earlier version ("*.db" in any letter case).
 bool DirectoryHoldsTables(const QString& dir);
-// True when it holds only tables of an earlier version.
+// True when it holds only tables of an earlier version (an empty database file beside
+// them counts as none).
 bool DirectoryHoldsOnlyOldTables(const QString& dir);
 
 extern const char* const kOldTablesNotice;

@@ -1,6 +1,7 @@
 #include "reports/report_runners.h"
 
 #include "frame/report_choices.h"
+#include "reports/balance_reports.h"
 #include "reports/stock_reports.h"
 #include "reports/payment_registers.h"
 #include "reports/accounting_journal.h"
@@ -27,11 +28,27 @@ TReportRunner stockRunner(TStockRun run)
 }
 }  // namespace
 
+namespace {
+using TBalanceRun = bool (*)(QWidget*, TCodeSelection&, TCodeSelection&, TCodeSelection&, TCodeSelection&, QDateTime&,
+                             QDateTime&);
+
+TReportRunner balanceRunner(TBalanceRun run)
+{
+    return [run](QWidget* owner, TReportChoices& c) {
+        if (!c.Warehouses || !c.Groups || !c.ArticleCodes || !c.ArticleNames || !c.FromDate || !c.ToDate) return false;
+        return run(owner, *c.Warehouses, *c.Groups, *c.ArticleCodes, *c.ArticleNames, *c.FromDate, *c.ToDate);
+    };
+}
+}  // namespace
+
 void RegisterReportRunners()
 {
     RegisterReportRunner("StockLei", stockRunner(&RunStockValueReport));
     RegisterReportRunner("StockUSD", stockRunner(&RunStockCurrencyReport));
     RegisterReportRunner("StockWithoutSaleValue", stockRunner(&RunStockAtDateReport));
+    RegisterReportRunner("Balance", balanceRunner(&RunBalanceReport));
+    RegisterReportRunner("DetailedBalance", balanceRunner(&RunVerifBalanceReport));
+    RegisterReportRunner("RecordCard", balanceRunner(&RunWarehouseCardReport));
     RegisterReportRunner("CashRegister", periodRunner(&RunCashRegisterReport));
     RegisterReportRunner("SupplierPaymentsLei", [](QWidget* owner, TReportChoices& c) {
         return c.FromDate && c.ToDate && RunSupplierPaymentsReport(owner, *c.FromDate, *c.ToDate);

@@ -286,12 +286,19 @@ QString TStockForm::layoutFile() const
 void TStockForm::loadLayout()
 {
     const QString file = layoutFile();
-    if (!QFile::exists(file)) return;
-    try {
-        Grid->Columns().LoadFromFile(file);
-    } catch (...) {
-        // a damaged or foreign layout file leaves the designed columns
+    if (QFile::exists(file)) {
+        try {
+            Grid->Columns().LoadFromFile(file);
+        } catch (...) {
+            // a damaged or foreign layout file leaves the designed columns
+        }
     }
+    // The settings decide what a saved layout shows: lot and agent name only with lots on
+    // (a layout saved with lots off has no column for them), the agent code never.
+    const bool lots = CurrentSettings.LotsEnabled;
+    Grid->Columns().SetFieldVisible("Lot", lots);
+    Grid->Columns().SetFieldVisible("Nume_agent", lots);
+    Grid->Columns().SetFieldVisible("Agent", false);
 }
 
 void TStockForm::saveLayout()

@@ -40,21 +40,49 @@ TEST(CurrencyText, ReadsNumbersEmptyAndLoneMinus)
 {
     RomanianFormats formats;
     struct Case { const char* text; double expected; };
+    // A comma and a period both mark the decimals, whichever the program uses; a sign and
+    // a mark with no digit yet are 0 (typing "-0,5" passes through them).
     const Case accepted[] = {
-        {"", 0}, {"-", 0}, {" ", 0}, {"12,5", 12.5}, {"-3", -3}, {" 7 ", 7}, {"0,001", 0.001}, {"12,", 12},
+        {"", 0},       {"-", 0},        {" ", 0},          {"12,5", 12.5},   {"-3", -3},     {" 7 ", 7},
+        {"0,001", 0.001}, {"12,", 12},  {"12.5", 12.5},    {"1.234", 1.234}, {"-99,99", -99.99}, {"-99.99", -99.99},
+        {"-,", 0},     {"-.", 0},       {",", 0},          {"-,5", -0.5},    {".5", 0.5},    {"-99.", -99},
     };
-    for (const Case& c : accepted) {
-        double v = 99;
-        EXPECT_TRUE(CurrencyFromText(c.text, v)) << c.text;
-        EXPECT_DOUBLE_EQ(v, c.expected) << c.text;
+    for (const char sep : {',', '.'}) {
+        FormatSettings().DecimalSeparator = sep;
+        FormatSettings().ThousandSeparator = sep == ',' ? '.' : ',';
+        for (const Case& c : accepted) {
+            double v = 99;
+            EXPECT_TRUE(CurrencyFromText(c.text, v)) << c.text << " with " << sep;
+            EXPECT_DOUBLE_EQ(v, c.expected) << c.text << " with " << sep;
+        }
+        // Thousands separators are for showing only: a text with both marks, or one twice, is no number.
+        const char* refused[] = {"abc", "12a", "--", "1,2,3", "1.234,5", "1,234.5", "1.2.3", "-,-", "+-1"};
+        for (const char* text : refused) {
+            double v = 99;
+            EXPECT_FALSE(CurrencyFromText(text, v)) << text << " with " << sep;
+            EXPECT_DOUBLE_EQ(v, 99) << text;
+        }
     }
-    // The thousands separator is for showing only; a dot is not the decimal separator.
-    const char* refused[] = {"abc", "12a", "1.234", "--", "1,2,3", "12.5"};
-    for (const char* text : refused) {
-        double v = 99;
-        EXPECT_FALSE(CurrencyFromText(text, v)) << text;
-        EXPECT_DOUBLE_EQ(v, 99) << text;
+}
+
+// Typed key by key, with either separator set: the value is what was typed, sign
+// included, and no beep.
+TEST_F(CurrencyEditTest, EitherDecimalMarkTypedKeepsTheSignUnderEitherSetting)
+{
+    for (const char sep : {',', '.'}) {
+        FormatSettings().DecimalSeparator = sep;
+        FormatSettings().ThousandSeparator = sep == ',' ? '.' : ',';
+        for (const char* typed : {"-99,99", "-99.99", "-,5", "-.5"}) {
+            Enter();
+            QTest::keyClick(edit, Qt::Key_Delete);  // the whole text is selected
+            QTest::keyClicks(edit, typed);
+            EXPECT_EQ(edit->text(), typed) << typed << " with " << sep;
+            Leave();
+            const double expected = QString(typed).replace(',', '.').toDouble();
+            EXPECT_DOUBLE_EQ(edit->Value(), expected) << typed << " with " << sep;
+        }
     }
+    EXPECT_EQ(answers.beeps, 0);
 }
 
 TEST_F(CurrencyEditTest, ShowsTheDisplayFormatUnfocusedAndThePlainNumberFocused)

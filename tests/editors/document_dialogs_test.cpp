@@ -4,6 +4,7 @@
 #include "editors/document_search_dialog.h"
 #include "stock/price_dialogs.h"
 #include "frame/defaults.h"
+#include "platform/core/formats.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
@@ -132,6 +133,32 @@ TEST(DiscountDialog, PercentRules)
     }
     EXPECT_FALSE(CheckDiscountPercent(-100));
     EXPECT_TRUE(CheckDiscountPercent(-99.99));
+}
+
+// A minus with either decimal mark, under either separator setting, is the discount typed.
+TEST(DiscountDialog, EitherDecimalMarkUnderEitherSetting)
+{
+    TScriptedAnswerer answers;
+    const TFormatSettings saved = FormatSettings();
+    for (const char sep : {',', '.'}) {
+        FormatSettings().DecimalSeparator = sep;
+        FormatSettings().ThousandSeparator = sep == ',' ? '.' : ',';
+        for (const QString typed : {"-99,99", "-99.99"}) {
+            double percent = 1;
+            WhenShown<TDiscountDlg>([&](TDiscountDlg& d) {
+                d.PercentEdit->setFocus();
+                d.PercentEdit->selectAll();
+                QTest::keyClicks(d.PercentEdit, typed);
+                d.OKBtn->click();
+                if (d.isVisible()) d.CancelBtn->click();
+            });
+            EXPECT_TRUE(ExecuteDiscountDlg(nullptr, percent)) << typed.toStdString() << " with " << sep;
+            EXPECT_DOUBLE_EQ(percent, -99.99) << typed.toStdString() << " with " << sep;
+        }
+    }
+    FormatSettings() = saved;
+    EXPECT_EQ(answers.beeps, 0);
+    EXPECT_TRUE(answers.messages.empty());
 }
 
 TEST(SearchDialog, SerialOptionOnlyForReceiptsWithSerialNumbersOn)

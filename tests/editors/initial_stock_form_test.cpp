@@ -3,6 +3,7 @@
 // list chooses the lines shown, a multiple selection inserts lines without stock.
 #include "catalogs/article_catalog.h"
 #include "catalogs/catalog_pickers.h"
+#include "controls/program_utils.h"
 #include "editors/initial_stock_form.h"
 #include "frame/defaults.h"
 #include "platform/core/messages.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 
 namespace {
 
@@ -92,6 +94,34 @@ TEST_P(IniStockFormTest, TypedLinePostsWithItsStockAndDeleteGivesItBack)
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 0);
     f->close();
     EXPECT_TRUE(QFile::exists(PrivateDir + "iniStock.cfg"));
+}
+
+// The status line says what a post did, after it did it.
+TEST_P(IniStockFormTest, StatusLineAfterARefusedAndAfterADonePost)
+{
+    QLabel status;
+    SetStatusLabel(&status);
+    struct Unset {
+        ~Unset() { SetStatusLabel(nullptr); }
+    } unset;
+    auto f = open();
+    ASSERT_TRUE(f->Opened());
+    TTable& t = f->Item;
+    t.Append();
+    t.FieldByName("Cod_grupa").SetAsString("GR");
+    t.FieldByName("Cod_articol").SetAsString("A1");
+    t.FieldByName("Cantitate").SetAsFloat(10);
+    status.setText("...");
+    EXPECT_FALSE(f->PostPending());  // no price
+    EXPECT_TRUE(answers.Saw("Completati toate datele articolului!"));
+    EXPECT_NE(status.text(), IniStockMsg::Updating);
+    EXPECT_NE(status.text(), IniStockMsg::Done);
+    EXPECT_EQ(stockOf("01", "A1", 3), std::nullopt);
+    t.FieldByName("Pret_achizitie_lei").SetAsFloat(3);
+    ASSERT_TRUE(f->PostPending());
+    EXPECT_EQ(status.text(), IniStockMsg::Done);
+    EXPECT_EQ(stockOf("01", "A1", 3), 10);
+    f->close();
 }
 
 TEST_P(IniStockFormTest, WarehouseListAndSelectionInsertion)

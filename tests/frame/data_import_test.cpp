@@ -8,6 +8,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/registry.h"
 #include "schema/database_validator.h"
+#include "schema/stored_schema.h"
 #include "support/db_test.h"
 #include "support/paradox_fixture.h"
 
@@ -280,9 +281,11 @@ TEST_P(DataImportTest, OlderProductGetsGroupLeiAndEveryRight)
     EXPECT_DOUBLE_EQ(value("Item_out", "Pret_vz_echiv_USD").toDouble(), 9.0);
     EXPECT_EQ(value("Stoc", "Cod_grupa").toString(), "Toate");
     EXPECT_EQ(value("Furn", "Nume_furnizor").toString(), "Nou");
+    // The old payments were in lei: they count once, as lei payments, and the currency
+    // payments hold none of them.
     EXPECT_EQ(count("Splpay"), 2);
-    EXPECT_EQ(count("Splvpay"), 2);
-    EXPECT_EQ(value("Splvpay", "Valuta").toString(), "LEI");
+    EXPECT_DOUBLE_EQ(Db().Scalar("SELECT SUM(\"Suma\") FROM " + Db().TableRef("Splpay")).toDouble(), 20.0);
+    EXPECT_EQ(count("Splvpay"), 0);
     EXPECT_EQ(value("Grup", "Cod_grupa").toString(), "Toate");
     EXPECT_EQ(value("Curs", "Data").toDate(), QDate(2001, 1, 1));
     EXPECT_EQ(count("Acces"), 1);
@@ -414,6 +417,80 @@ TEST_P(DataImportTest, UpgradesAddAMissingFieldOnce)
     EXPECT_FALSE(UpgradeStructureLate(WorkingDir));
     EXPECT_EQ(answers.messages.size(), shown);
     EXPECT_TRUE(statuses.isEmpty());
+}
+
+// `Target` and `Serie` came with later versions: a database without them gets them from
+// the upgrade, and the validation that follows asks nothing.
+TEST_P(DataImportTest, TargetAndSerieAreMadeWithoutAQuestion)
+{
+    CreateStoredSchema(Db());
+    Db().DropTable("Target");
+    Db().DropTable("Serie");
+    TScriptedAnswerer answers;
+    UpgradeStructure(WorkingDir);
+    EXPECT_FALSE(UpgradeStructureLate(WorkingDir));
+    EXPECT_TRUE(Db().TableExists("Target"));
+    EXPECT_TRUE(Db().TableExists("Serie"));
+    EXPECT_TRUE(statuses.contains("Se actualizeaza baza de date !"));
+    TDatabaseValidator v;
+    v.SetDatabase(&Db());
+    v.SetTables(StoredSchema());
+    v.RecreateIndex = true;
+    int asked = 0;
+    v.OnAbsentTable = [&](TDatabaseValidator&, const QString&, bool&) { ++asked; };
+    v.Validate();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("\n").toStdString();
+    // A database without our catalog is not ours to add tables to.
+    Db().DropTable("Target");
+    Db().DropTable("Catalog");
+    UpgradeStructureLate(WorkingDir);
+    EXPECT_FALSE(Db().TableExists("Target"));
+}
+
+// An import into a folder whose database file holds data but no catalog: the new database
+// takes the file's name, the old file is kept beside it and named in a message.
+TEST_P(DataImportTest, ADatabaseFileHoldingDataIsKeptBesideTheImport)
+{
+    if (IsPg()) GTEST_SKIP() << "an embedded database file only";
+    const QString d = WorkingDir;
+    writeCurrentFolder(d);
+    MakeTable("Notite", "Nr N, Text A40", "Nr");
+    Db().Exec(R"(INSERT INTO "Notite" ("Nr", "Text") VALUES (1, 'de pastrat'))");
+    TScriptedAnswerer answers;
+    ASSERT_TRUE(ImportCurrentVersion(d));
+    EXPECT_EQ(count("Catalog"), 2);
+    EXPECT_FALSE(Db().TableExists("Notite"));
+    const QString kept = d + "gestiune_inainte_de_preluare.sqlite";
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(answers.Saw(QString(kKeptDatabaseNotice).arg(QDir::toNativeSeparators(d + "gestiune.sqlite"), QDir::toNativeSeparators(kept))))
+        << answers.Texts().join("\n").toStdString();
+    {
+        // what it held is still there
+        const QString dir2 = m_dir->path() + "pastrat/";
+        QDir().mkpath(dir2);
+        ASSERT_TRUE(QFile::copy(kept, dir2 + "gestiune.sqlite"));
+        TDatabase probe("KEPTPROBE");
+        probe.SetDirectory(dir2);
+        probe.Open();
+        EXPECT_EQ(probe.Scalar(R"(SELECT "Text" FROM "Notite" WHERE "Nr" = 1)").toString(), "de pastrat");
+        probe.Close();
+    }
+    // A file that holds nothing goes without a word: a second import keeps no second copy.
+    Db().Close();
+    for (const QString& f : QDir(d).entryList({"gestiune.sqlite*"}, QDir::Files)) QFile::remove(d + f);
+    QFile empty(d + "gestiune.sqlite");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    for (const QString& f : QDir(d + "Arhiva_Date_Qarlin3").entryList(QDir::Files)) QFile::rename(d + "Arhiva_Date_Qarlin3/" + f, d + f);
+    QDir(d + "Arhiva_Date_Qarlin3").removeRecursively();
+    const size_t shown = answers.messages.size();
+    ASSERT_TRUE(ImportCurrentVersion(d));
+    EXPECT_EQ(answers.messages.size(), shown) << answers.Texts().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(d + "gestiune_inainte_de_preluare_2.sqlite"));
+    Db().SetDirectory(d);
+    if (!Db().Connected()) Db().Open();
+    EXPECT_EQ(count("Catalog"), 2);
 }
 
 INSTANTIATE_DB_TEST(DataImportTest);

@@ -14,6 +14,7 @@
 #include "platform/core/registry.h"
 #include "schema/database_validator.h"
 #include "support/db_test.h"
+#include "support/paradox_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -269,6 +270,31 @@ TEST_P(StartupTest, CancellingTheFolderChoiceAfterNoIsSilentAndAnEmptyFileStaysE
     EXPECT_FALSE(Db().Connected());
 }
 
+// Old tables beside an empty database file, as a failed copy may leave it: the empty file
+// is no database, so the tables come over as into a folder without one.
+TEST_P(StartupTest, OldTablesBesideAnEmptyDatabaseFileAreImported)
+{
+    if (IsPg()) GTEST_SKIP() << "an embedded database file only";
+    const QString d = m_dir->path() + "vechi/";
+    m_dir->write("vechi/gestiune.sqlite", "");
+    for (const char* t : {"Doc_in", "Doc_out", "Item_in", "Item_out", "Stoc", "Gest", "Counter"})
+        WriteParadoxTable(d + t + ".DB", SchemaColumns(t), {});
+    const auto catalog = SchemaColumns("Catalog");
+    QVariantList row;
+    for (const TPxColumn& c : catalog)
+        row << (c.Name == "Grupa" ? QVariant("G1") : c.Name == "Cod" ? QVariant("A1") : c.Name == "Denumire" ? QVariant("Ceai") : QVariant());
+    WriteParadoxTable(d + "Catalog.DB", catalog, {row});
+    setLastDir(noSlash(d));
+    Db().CreateIfMissing = false;  // as the program connects its working directories
+    QString dir;
+    ASSERT_TRUE(OpenDatabaseAtStart(nullptr, dir)) << answers.Texts().join("\n").toStdString();
+    EXPECT_EQ(dir, noSlash(d));
+    EXPECT_EQ(Db().Scalar(R"(SELECT "Denumire" FROM "Catalog" WHERE "Cod" = 'A1')").toString(), "Ceai");
+    EXPECT_TRUE(QFileInfo::exists(d + "Arhiva_Date_Qarlin3/Catalog.DB"));
+    EXPECT_FALSE(QFileInfo::exists(d + "Catalog.DB"));
+    EXPECT_GT(QFileInfo(d + "gestiune.sqlite").size(), 0);
+}
+
 TEST_P(StartupTest, ANewFolderIsOnePlainNameInsideTheChosenOne)
 {
     const QString parent = m_dir->path() + "firme";
@@ -403,7 +429,10 @@ TEST(StartupDirectory, TableFilesInAnyLetterCase)
     dir.write("CATALOG.DB", "old table");
     EXPECT_TRUE(DirectoryHoldsTables(dir.path()));
     EXPECT_TRUE(DirectoryHoldsOnlyOldTables(dir.path()));
+    // an empty database file is no database: the old tables are still all there is
     dir.write("gestiune.sqlite", "");
+    EXPECT_TRUE(DirectoryHoldsOnlyOldTables(dir.path()));
+    dir.write("gestiune.sqlite", "SQLite format 3");
     EXPECT_FALSE(DirectoryHoldsOnlyOldTables(dir.path()));
 }
 

@@ -33,7 +33,6 @@ const QSet<QString> kNotBuiltYet = {
     "Articoledetaliat1Click", "Articoletotal1Click", "Articoleselectie1Click", "Articole1Click",
     "Furn1Click", "Vinzarizilnice1Click", "Vanzarizilnice1Click", "Documente1Click", "DocIn1Click",
     "IntrariInvaluta2Click", "IesiriInUSD1Click", "Agenti1Click", "Agenti2Click", "IntrAgentiClick",
-    "Balanta1Click", "BalVer1Click", "Fisademagazie1Click",
     "Listaintrariiesiriinperioada1Click",
 };
 }  // namespace

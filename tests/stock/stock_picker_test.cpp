@@ -193,6 +193,46 @@ TEST_P(StockPickerTest, TypeAheadSortAndSortByKeptBetweenRuns)
     EXPECT_EQ(again.Stock->FieldByName("Denumire").AsString(), "Cafea");
 }
 
+// A layout file keeps the columns the grid had; the lot switch decides, after the layout is
+// read, whether the lot and the agent's name show (the agent code never does).
+TEST_P(StockPickerTest, LotColumnsFollowTheSettingWhateverLayoutWasSaved)
+{
+    auto shown = [](const TStockForm& f, const char* field) {
+        const int i = f.Grid->Columns().IndexOfField(field);
+        return i >= 0 && f.Grid->Columns()[i].Visible();
+    };
+    CurrentSettings.LotsEnabled = false;
+    {
+        TStockForm f(nullptr, TStockForm::TUse::Browser, "G1", PrivateDir);
+        EXPECT_FALSE(shown(f, "Lot"));
+        EXPECT_FALSE(shown(f, "Nume_agent"));
+        f.close();
+    }
+    ASSERT_TRUE(QFile::exists(PrivateDir + "stocksPret.cfg"));
+    CurrentSettings.LotsEnabled = true;
+    for (TStockForm::TUse use : {TStockForm::TUse::Browser, TStockForm::TUse::Picker}) {
+        TStockForm f(nullptr, use, "G1", PrivateDir);
+        EXPECT_FALSE(f.Grid->Columns().IsDefault());
+        EXPECT_TRUE(shown(f, "Lot"));
+        EXPECT_TRUE(shown(f, "Nume_agent"));
+        EXPECT_FALSE(shown(f, "Agent"));
+        // in its place: after the article code, as the query lists it
+        EXPECT_EQ(f.Grid->Columns().IndexOfField("Lot"), f.Grid->Columns().IndexOfField("Cod_articol") + 1);
+        // the other view and back (each loads its own layout)
+        f.SelectView(TStockView::PerArticle);
+        f.SelectView(TStockView::PerPrice);
+        EXPECT_TRUE(shown(f, "Lot"));
+        EXPECT_TRUE(shown(f, "Nume_agent"));
+        f.close();
+    }
+    // Saved with lots on, opened with them off: hidden again.
+    CurrentSettings.LotsEnabled = false;
+    TStockForm f(nullptr, TStockForm::TUse::Picker, "G1", PrivateDir);
+    EXPECT_GE(f.Grid->Columns().IndexOfField("Lot"), 0);
+    EXPECT_FALSE(shown(f, "Lot"));
+    EXPECT_FALSE(shown(f, "Nume_agent"));
+}
+
 TEST_P(StockPickerTest, SelectingAWarehouseShowsItsStock)
 {
     TStockForm f(nullptr, TStockForm::TUse::Browser, "G2", PrivateDir);

@@ -1,7 +1,10 @@
 // The stock update rule and its variants, the planner of line edits and the issue row
 // resolution, on both engines.
 #include "stock/stock_service.h"
+#include "frame/data_import.h"
 #include "frame/defaults.h"
+#include "platform/core/messages.h"
+#include "schema/stored_schema.h"
 #include "support/schema_db_test.h"
 
 class StockServiceTest : public SchemaDbTest {
@@ -209,6 +212,59 @@ TEST_P(StockServiceTest, AnotherProgramsInsertOfTheSameKeyAddsUp)
     mine.Apply(StockRule(TStockVariant::Receipt), Key(), 3);
     EXPECT_EQ(Rows(), 1);
     EXPECT_DOUBLE_EQ(Qty(Key()).toDouble(), 7);
+}
+
+// A database of the structure before lots: the stock record without `Lot` (keyed without
+// it) and issue lines without lot or agent. Brought up to date as the start-up does it
+// (upgrades, then the validation that rebuilds keys), its rows take the posts meant for them.
+TEST_P(StockServiceTest, AnOldLayoutDatabaseUpgradedTakesPostsOnItsRows)
+{
+    auto oldLayout = [&](const QString& table, const QStringList& dropped) {
+        const TVTable& def = *StoredSchema().Find(table);
+        TFieldDefs fields;
+        for (const TFieldDef& f : EngineFieldDefs(def))
+            if (!dropped.contains(f.Name)) fields.push_back(f);
+        TIndexDefs key{EngineIndexDefs(def).front()};
+        QStringList keyFields = key.front().FieldList();
+        for (const QString& f : dropped) keyFields.removeAll(f);
+        key.front() = TIndexDef(key.front().Name, keyFields.join(';'), key.front().Options);
+        Db().DropTable(table);
+        Db().CreateTable(table, fields, key);
+    };
+    oldLayout("Stoc", {"Lot", "Cod_bare"});
+    oldLayout("Item_out", {"Lot", "Agent", "Cod_bare"});
+    Db().Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Agent", "Cantitate")
+                 VALUES ('G1', 'GR', 'A1', 4, '', 10), ('G1', 'GR', 'A1', 5, 'AB', 2))");
+    Db().Exec(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
+                 "Pret_achizitie") VALUES (1, 1, 'G1', 'GR', 'A1', 3, 4))");
+    TScriptedAnswerer answers;
+    UpgradeStructure(WorkingDir);
+    UpgradeStructureLate(WorkingDir);
+    EXPECT_TRUE(answers.Saw("Se actualizeaza structura fisierului Stoc"));
+    // the added key field holds the key's blank, the stock takes its whole key
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Stoc" WHERE "Lot" = '')").toInt(), 2);
+    TIndexDefs ix = Db().GetIndexDefs("Stoc");
+    ASSERT_FALSE(ix.empty());
+    EXPECT_EQ(ix.front().FieldList(), (QStringList{"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent"}));
+    TDatabaseValidator v;
+    v.SetDatabase(&Db());
+    v.SetTables(StoredSchema());
+    v.RecreateIndex = true;
+    EXPECT_NO_THROW(v.Validate());
+
+    // A receipt and the issue line stored before the upgrade land on the rows that were there.
+    EXPECT_EQ(Apply(TStockVariant::Receipt, Key(4), 5).Result, TStockResult::Updated);
+    EXPECT_DOUBLE_EQ(Qty(Key(4)).toDouble(), 15);
+    TStockLine stored;
+    stored.Key = Key(4);
+    stored.Key.Lot = Scalar(R"(SELECT "Lot" FROM "Item_out")").toString();
+    stored.Key.Agent = Scalar(R"(SELECT "Agent" FROM "Item_out")").toString();
+    stored.Quantity = 3;
+    for (const TStockCall& c : PlanLineDelete(StockRule(TStockVariant::Issue), stored))
+        EXPECT_TRUE(TStockService(Db(), settings).Apply(StockRule(TStockVariant::Issue), c).Ok());
+    EXPECT_DOUBLE_EQ(Qty(Key(4)).toDouble(), 18);
+    EXPECT_EQ(Apply(TStockVariant::Issue, Key(5, "", "AB"), -2).Result, TStockResult::Deleted);
+    EXPECT_EQ(Rows(), 1);
 }
 
 INSTANTIATE_DB_TEST(StockServiceTest);

@@ -315,6 +315,15 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
     return true;
 }
 
+bool TryStrToFraction(const QString& text, double& value)
+{
+    QString t = text.trimmed();
+    if (t.contains(',') && t.contains('.'))
+        return false;
+    t.replace(',', '.');
+    return TryStrToFloat(t, value, '.');
+}
+
 bool TryStrToFloat(const QString& text, double& value)
 {
     return TryStrToFloat(text, value, FormatSettings().DecimalSeparator);

@@ -48,6 +48,9 @@ QString FloatToStrFixed(double value, int decimals);
 bool TryStrToFloat(const QString& text, double& value);
 // Parses a number written with the given decimal separator.
 bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator);
+// Parses a number typed where a fraction is expected: a comma and a period both mark the
+// decimals, whatever the program's separator (one mark at most; no thousands separators).
+bool TryStrToFraction(const QString& text, double& value);
 
 // Dates and times in the program's formats. Format letters: d dd ddd dddd ddddd dddddd
 // m mm mmm mmmm yy yyyy h hh n nn s ss z zzz, '/' (date separator), ':' (time
