@@ -1,6 +1,7 @@
 // Both engines hold the same data: plain SQL that PostgreSQL refuses is refused on SQLite
 // too, and field conversions refuse what an engine would refuse or alter, with a clear message.
 #include "platform/db/db_errors.h"
+#include "platform/db/value_text.h"
 #include "support/db_test.h"
 
 #include <QSqlQuery>
@@ -125,7 +126,7 @@ TEST_P(ValueChecksTest, ForbiddenCharactersAndYearsOutOfRangeAreRefusedBeforeThe
             Db().Exec("INSERT INTO \"T\" (\"Cod\", \"Zi\") VALUES (?, ?)", {"Y", d});
             ADD_FAILURE() << "accepted";
         } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), QString(DbMsg::DateOutOfRange).arg(DateValueText(d)));
+            EXPECT_EQ(e.Message(), QString(DbRefusal::DateOutOfRange).arg(DateValueText(d)));
         }
     }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"T\"").toInt(), 0);

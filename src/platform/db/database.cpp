@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include "platform/db/collation.h"
 #include "platform/db/pg_probe.h"
+#include "platform/db/value_text.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/files.h"
 #include "platform/core/heap.h"
@@ -572,7 +573,8 @@ bool IsLockBusyError(const EDBEngineError& e)
            e.EngineText().contains("database is locked");
 }
 
-QString TDatabase::checkRefusal(const QString& field, const QString& sql) const
+// The message for a value SQLite's check of `field` refused in the statement `sql`.
+static QString checkRefusal(const TDatabase& db, const QString& field, const QString& sql)
 {
     // SQLite names a column's type and width check after the column; the table is the
     // one the statement writes.
@@ -583,16 +585,16 @@ QString TDatabase::checkRefusal(const QString& field, const QString& sql) const
         QString table = m.captured(1);
         table = table.mid(table.lastIndexOf('.') + 1).remove('"');
         try {
-            for (const TFieldDef& f : GetFieldDefs(table))
+            for (const TFieldDef& f : db.GetFieldDefs(table))
                 if (f.Name.compare(field, Qt::CaseInsensitive) == 0) {
                     if (f.DataType == ftString)
-                        return QString(DbMsg::TextTooLongFor).arg(f.Name).arg(f.Size > 0 ? f.Size : 255);
+                        return QString(DbRefusal::TextTooLongFor).arg(f.Name).arg(f.Size > 0 ? f.Size : 255);
                     break;
                 }
         } catch (const EDatabaseError&) {
         }
     }
-    return QString(DbMsg::ValueRefusedFor).arg(field);
+    return QString(DbRefusal::ValueRefusedFor).arg(field);
 }
 
 void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
@@ -614,7 +616,7 @@ void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
     }
     if (key) throw EKeyViolation(DbMsg::KeyViolation, text, code);
     if (Engine() == TEngine::SQLite && text.startsWith(QLatin1String("CHECK constraint failed: ")))
-        throw EDBEngineError(checkRefusal(text.mid(25).trimmed(), sql), text, code);
+        throw EDBEngineError(checkRefusal(*this, text.mid(25).trimmed(), sql), text, code);
     if (Engine() == TEngine::PostgreSQL && code == "22001") {
         throw EDBEngineError(QStringLiteral("Valoare prea lunga pentru un camp de tip text"), text, code);
     }
@@ -646,7 +648,7 @@ static QVariant BindableValue(const QVariant& v, bool sqlite)
     if (v.typeId() == QMetaType::QString && HasForbiddenChar(v.toString())) throw EDatabaseError(DbMsg::ForbiddenCharValue);
     if ((v.typeId() == QMetaType::QDate && !v.isNull() && !StorableDate(v.toDate())) ||
         (v.typeId() == QMetaType::QDateTime && !v.isNull() && !StorableDate(v.toDateTime().date())))
-        throw EDatabaseError(QString(DbMsg::DateOutOfRange).arg(DateValueText(v)));
+        throw EDatabaseError(QString(DbRefusal::DateOutOfRange).arg(DateValueText(v)));
     if (sqlite && v.typeId() == QMetaType::QDate)
         return v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate));
     if (sqlite && v.typeId() == QMetaType::Bool)

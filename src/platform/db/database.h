@@ -161,8 +161,6 @@ public:
     void dataSetOpened() { ++m_openDataSets; }
     void dataSetClosed() { --m_openDataSets; }
     [[noreturn]] void raiseError(const class QSqlError& e, const QString& sql) const;
-    // The message for a value SQLite's check of `field` refused in the statement `sql`.
-    QString checkRefusal(const QString& field, const QString& sql) const;
     QString schemaPrefix() const;  // "" or the qualified prefix of private tables
     QString collationClause() const;  // COLLATE for case-insensitive ordering
 

@@ -1,6 +1,7 @@
 #include "platform/db/fields.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_errors.h"
+#include "platform/db/value_text.h"
 #include "platform/core/formats.h"
 
 #include <cmath>

@@ -29,9 +29,6 @@ int TextCharCount(const QString& s);
 bool HasForbiddenChar(const QString& s);
 // A date or moment the engines keep: a valid day of the years 1..9999.
 inline bool StorableDate(const QDate& d) { return d.isValid() && d.year() >= 1 && d.year() <= 9999; }
-// A date or moment as day.month.year (and the time when it has one), also for the years
-// outside 1..9999 that the ISO text cannot show: what a refusal names.
-QString DateValueText(const QVariant& v);
 
 struct TFieldDef {
     QString Name;
