@@ -47,6 +47,15 @@ TQRFont boldOf(const TQRFont& f, double size = 0)
     return b;
 }
 
+// A date read from an answer table (a text on SQLite) in the short date format.
+void printAsDate(TQRPrintable* item, TReportDataSource* src, const QString& field)
+{
+    item->BeforePrint = [src, field](TQRPrintable&, QString& text, bool&) {
+        const QVariant v = src->Value(src->FieldIndex(field));
+        text = v.isNull() ? QString() : DateToStr(v.toDate());
+    };
+}
+
 void addPageFooter(TQuickRep& rep, double width)
 {
     auto* pf = rep.AddBand(rbPageFooter, 6, "PageFooter");
@@ -204,7 +213,7 @@ TBalanceForm::TBalanceForm(TDatabase& db, const TSettings& settings, TBalanceKin
         sd->Detail->AddLabel(prefix + "Doc", "Document", 17, 0, 14, 4.5);
         sd->Detail->AddDBText(prefix + "Tip", src, "Tip", 31, 0, 8, 4.5);
         sd->Detail->AddDBText(prefix + "Numar", src, "Numar", 39, 0, 14, 4.5, "0");
-        sd->Detail->AddDBText(prefix + "Data", src, "Data", 54, 0, 17, 4.5);
+        printAsDate(sd->Detail->AddDBText(prefix + "Data", src, "Data", 54, 0, 17, 4.5), src, "Data");
         sd->Detail->AddDBText(prefix + "Cantitate", src, "Cantitate", numLeft(column), 0, kNumWidth, 4.5, kQty)
             ->Alignment = Qt::AlignRight;
     };
@@ -295,7 +304,8 @@ TRepFisaMagValoricFrm::TRepFisaMagValoricFrm(TDatabase& db, const TSettings& set
 
     auto* sd = Rep.AddSubDetail(lines, 4.5);
     sd->Detail->Name = "Linie";
-    sd->Detail->AddDBText("DataInreg", lines, "Data_inregistrarii", 0, 0, 17, 4.5);
+    printAsDate(sd->Detail->AddDBText("DataInreg", lines, "Data_inregistrarii", 0, 0, 17, 4.5), lines,
+                "Data_inregistrarii");
     auto* doc = sd->Detail->AddDBText("Document", lines, "Tip", 18, 0, 38, 4.5);
     doc->BeforePrint = [lines](TQRPrintable&, QString& text, bool&) {
         const QVariant date = lines->Value(lines->FieldIndex("Data"));

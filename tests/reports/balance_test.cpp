@@ -321,6 +321,7 @@ TEST_P(BalanceTest, VerificationBalanceListsEachRowsOwnLines)
     EXPECT_TRUE(all.contains("pentru selectia: toate articolele din catalog"));
     // Alfa in G1 has two rows (with and without agent and lot): its total under them.
     EXPECT_EQ(pages->AllTextsOf("TotArtVFin"), QStringList{Money(36)});
+    EXPECT_EQ(pages->TextOf(0, "InData"), DateToStr(QDate(2026, 3, 5)));
     // Every receipt and issue line of the period is printed once.
     EXPECT_EQ(pages->AllTextsOf("InCantitate").size(), 3);
     EXPECT_EQ(pages->AllTextsOf("OutCantitate").size(), 3);
@@ -384,6 +385,7 @@ TEST_P(BalanceTest, RecordCardRunningStockAndEqualNumbers)
         if (name == "Document" || name == "StocInitialText") docs << it.text;
     }
     EXPECT_EQ(stock, (QStringList{Qty(10), Qty(17), Qty(18)}));
+    EXPECT_EQ(pages->TextOf(1, "DataInreg"), DateToStr(QDate(2026, 3, 5)));
     EXPECT_EQ(docs, (QStringList{"Stoc initial", DateToStr(QDate(2026, 3, 5)) + ", 77, FCT", DateToStr(QDate(2026, 3, 5)) + ", 77, FCT"}));
     // The card without agent: 5, -4 on 5 March, -1 on 20 March: 0, its final stock.
     QStringList stock0;
