@@ -131,6 +131,17 @@ TOutcome TOrderService::DeleteDocument(double contor)
     return TOutcome::Success();
 }
 
+TOutcome TOrderService::SetSupplier(double contor, const QString& supplier)
+{
+    const QString code = supplier.trimmed();
+    if (!code.isEmpty() && !SupplierExists(code)) return TOutcome::Refused(OrderMsg::SupplierFirst, "Cod_Furnizor");
+    TJoinTransaction tr(m_db);
+    m_db.Exec(R"(UPDATE "Doc_Com" SET "Cod_Furnizor" = ? WHERE "Contor" = ?)", {text(code), contor});
+    TOrderStock(m_db, m_settings.StockEpsilon).SetSupplier(contor, code);
+    tr.Commit();
+    return TOutcome::Success();
+}
+
 // ---------------------------------------------------------------- lines
 
 OrderLinePostResult TOrderService::PostLine(const OrderLine& input)

@@ -81,6 +81,8 @@ public:
     // Every line's order-stock change is made first: when one is refused nothing is deleted.
     // Then the lines, the header, and the id given back when it is still the newest.
     TOutcome DeleteDocument(double contor);
+    // A known supplier (or none) stored on the header at once, with the order's rows.
+    TOutcome SetSupplier(double contor, const QString& supplier);
 
     // ---- lines
     // Group, article (in the catalog) and a quantity not below 0 are required, and the
