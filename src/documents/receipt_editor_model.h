@@ -13,16 +13,10 @@
 #include "catalogs/article_catalog.h"
 #include "documents/document_editor_model.h"
 #include "documents/document_search.h"
+#include "documents/open_orders.h"
 #include "documents/receipt_service.h"
 
 #include <vector>
-
-// An open order line chosen in the order picker.
-struct TOrderPick {
-    double Order = 0;
-    QString Group, Article, Agent;
-    double OpenQty = 0;
-};
 
 class TReceiptEditorModel : public TDocumentEditorModel {
 public:

@@ -121,7 +121,7 @@ void TDocumentWindow::bindHeaderEdits(std::initializer_list<QLineEdit*> edits)
             e->setModified(false);
         });
     }
-    connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
+    if (m_tip) connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
 }
 
 void TDocumentWindow::addNavigator(QHBoxLayout* nav, bool browse)
@@ -277,7 +277,7 @@ void TDocumentWindow::Insert1Click()
 {
     const bool ok = shown(docModel().NewDocument());
     showDocument();
-    if (ok) m_regDate->setFocus();
+    if (ok && firstHeaderField()) firstHeaderField()->setFocus();
 }
 
 void TDocumentWindow::PostClick()
@@ -290,7 +290,7 @@ void TDocumentWindow::CancelClick()
 {
     shown(docModel().CancelHeader());
     showDocument();
-    if (docModel().IsNewDocument()) m_regDate->setFocus();
+    if (docModel().IsNewDocument() && firstHeaderField()) firstHeaderField()->setFocus();
 }
 
 void TDocumentWindow::DeleteClick()

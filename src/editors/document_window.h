@@ -94,6 +94,8 @@ protected:
     virtual void lineFieldDone(const QString& field, const TOutcome& outcome) {}
     // The entry field a new line starts in.
     virtual QString firstLineField() const = 0;
+    // The header field a new document starts in (the registration date).
+    virtual QWidget* firstHeaderField() const { return m_regDate; }
     // The chosen period holds no document.
     virtual void noDocumentInPeriod() {}
     // The refresh tick, once the pending changes are saved: the document read again.

@@ -7,6 +7,7 @@
 #include "catalogs/catalog_pickers.h"
 #include "documents/entry_values.h"
 #include "editors/document_search_dialog.h"
+#include "editors/open_orders_form.h"
 #include "catalogs/partner_catalog_forms.h"
 #include "printing/receipt_note_forms.h"
 #include "catalogs/single_window.h"
@@ -98,6 +99,9 @@ TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser use
         std::vector<TArticleKey> chosen;
         if (!SearchArticleByName(this, chosen)) return std::nullopt;
         return chosen;
+    };
+    Hooks().SelectOrderLine = [this, &db, &settings](const QString& supplier, const QString&, const QString&) {
+        return SelectOrderLine(this, db, settings.StockEpsilon, supplier);
     };
     Hooks().AskSearchCriteria = [this](TSearchCriteria& c) { return AskSearchCriteria(this, c, true); };
     Hooks().ShowSerials = [this, &db](double contor) { ::ShowSerials(this, db, contor); };

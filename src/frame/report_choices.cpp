@@ -47,6 +47,8 @@ const std::vector<TReportHandlerDef>& ReportHandlers()
         {"Plati1Click", "SupplierPaymentsLei", period, true, false, false},
         {"PlatiInvaluta1Click", "SupplierPaymentsCurrency", period, true, false, false},
         {"Notecontabile1Click", "AccountingJournal", period, true, false, false},
+        {"NeonorateClick", "UnfilledOrdersByAgent", cfAgents, false, false, false},
+        {"CentralizatorClick", "UnfilledOrdersByProduct", 0, false, false, false},
         {"Target2Click", "TargetWarehouses", period, false, false, false},
         {"Targetindeplinitpeagenti1Click", "TargetAgents", period, false, false, false},
         {"Listaintrariiesiriinperioada1Click", "InOutTotals", period, true, false, true},

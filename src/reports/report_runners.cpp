@@ -4,6 +4,7 @@
 #include "reports/balance_reports.h"
 #include "reports/daily_sales.h"
 #include "reports/document_lists.h"
+#include "reports/order_reports.h"
 #include "reports/stock_reports.h"
 #include "reports/total_stock.h"
 #include "reports/payment_registers.h"
@@ -141,4 +142,5 @@ void RegisterReportRunners()
     RegisterReportRunner("AccountingJournal", periodRunner(&RunAccountingJournalReport));
     RegisterReportRunner("SalesJournal", periodRunner(&RunSalesJournalReport));
     RegisterReportRunner("PurchaseJournal", periodRunner(&RunPurchaseJournalReport));
+    RegisterOrderReportRunners();
 }

@@ -19,13 +19,9 @@ namespace {
 const QSet<QString> kNotBuiltYet = {
     "nLei1Click",
     "Invaluta1Click",
-    "ComenziEmise1Click",
-    "ComenziClick",
     "SpeedOfClick",
     "Ofertacucantitate1Click",
     "Arhivare2Click",
-    "NeonorateClick",
-    "CentralizatorClick",
     "Vanzaripeagent1Click",
     "ArhivareExtClick",
     "RestaurareExtClick",
