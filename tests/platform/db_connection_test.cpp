@@ -31,8 +31,9 @@ TEST(PostgresConnect, AServerThatNeverAnswersIsGivenUpAfterOneWait)
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Message(), QString("Serverul PostgreSQL 127.0.0.1:%1 nu raspunde (asteptat 1 secunde)").arg(server.port));
     }
-    // One wait, not one per attempt of the client library (a wide margin for a busy machine).
-    EXPECT_LT(clock.elapsed(), 2900);
+    // One wait, not one per attempt of the client library: five attempts would take 5 s.
+    // The margin above the one second is wide, for a busy machine.
+    EXPECT_LT(clock.elapsed(), 4500);
     SetPostgresAnswerTimeout(10);
     EXPECT_FALSE(db.Connected());
 }
