@@ -1,13 +1,14 @@
-// The collation RO_CI as a loadable SQLite extension, so that the sqlite3 shell and other
-// SQLite tools can read, check and order the program's database as the program does:
+// The collation RO_CI and the function RO_UPPER as a loadable SQLite extension, so that the
+// sqlite3 shell and other SQLite tools can read, check, order and search the program's
+// database as the program does:
 //
 //   sqlite3 gestiune.sqlite
 //   sqlite> .load /path/to/ro_ci
 //   sqlite> PRAGMA integrity_check;
-#include "platform/db/collation_core.h"
-
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
+
+#include "platform/db/sqlite_functions.h"
 
 extern "C" {
 
@@ -16,7 +17,7 @@ __attribute__((visibility("default"))) int sqlite3_roci_init(sqlite3* db, char**
 {
     (void)error;
     SQLITE_EXTENSION_INIT2(api);
-    return sqlite3_create_collation_v2(db, "RO_CI", SQLITE_UTF8, nullptr, &RomanianCollateUtf8, nullptr);
+    return RegisterRomanianSql(db);
 }
 
 }

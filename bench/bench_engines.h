@@ -10,8 +10,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 
 inline double BenchMs(const std::function<void()>& f)
 {
@@ -19,6 +22,68 @@ inline double BenchMs(const std::function<void()>& f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The median of three timed runs, in milliseconds.
+inline double BenchMedian3(const std::function<void()>& f)
+{
+    double t[3];
+    for (double& x : t) x = BenchMs(f);
+    std::sort(t, t + 3);
+    return t[1];
+}
+
+// The load average of the machine now (the first figure of /proc/loadavg), to print beside
+// the times: on a shared machine it says how far they can be trusted.
+inline QString BenchLoadAverage()
+{
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(' ', 0, 2);
+}
+
+// The times of the program's way and of the baseline, chunk by chunk.
+struct TPairedTimes {
+    std::vector<double> program, bare;
+
+    static double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+    static double Median(std::vector<double> v)
+    {
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double Ratio() const { return Median(bare) > 0 ? Median(program) / Median(bare) : 0; }
+    double MinRatio() const { return Min(bare) > 0 ? Min(program) / Min(bare) : 0; }
+};
+
+// Times the program's way and the baseline in alternating chunks (program, baseline,
+// program, baseline, ...): on a machine whose load changes while it runs, a change weighs on
+// both alike, which timing one block after the other does not give. `program(i)` and
+// `bare(i)` each do chunk i of `chunks`; the order within each pair alternates too.
+inline TPairedTimes TimeAlternating(int chunks, const std::function<void(int)>& program, const std::function<void(int)>& bare)
+{
+    TPairedTimes t;
+    for (int i = 0; i < chunks; ++i) {
+        if (i % 2 == 0) {
+            t.program.push_back(BenchMs([&] { program(i); }));
+            t.bare.push_back(BenchMs([&] { bare(i); }));
+        } else {
+            t.bare.push_back(BenchMs([&] { bare(i); }));
+            t.program.push_back(BenchMs([&] { program(i); }));
+        }
+    }
+    return t;
+}
+
+// One line: min and median of a chunk on each side and the ratio of the medians (and of the mins).
+inline void PrintPaired(const char* what, const TPairedTimes& t)
+{
+    std::printf("%-40s program min %9.2f median %9.2f ms   bare min %9.2f median %9.2f ms   ratio %5.2f (mins %5.2f)\n", what,
+                TPairedTimes::Min(t.program), TPairedTimes::Median(t.program), TPairedTimes::Min(t.bare),
+                TPairedTimes::Median(t.bare), t.Ratio(), t.MinRatio());
+    std::fflush(stdout);
 }
 
 // The PostgreSQL server named by GP_BENCH_PG="host=... port=... user=... [password=...]".
@@ -82,6 +147,7 @@ inline void ForEachBenchEngine(const std::function<void(TDatabase&, const char*)
         db.CreateIfMissing = true;
         db.SetDirectory(dir.path());
         db.Open();
+        std::printf("(load average %s)\n", qPrintable(BenchLoadAverage()));
         run(db, "SQLite");
         db.Close();
     }
@@ -94,6 +160,7 @@ inline void ForEachBenchEngine(const std::function<void(TDatabase&, const char*)
         TDatabase db("BENCHPG");
         db.SetDirectory(dir.path());
         db.Open();
+        std::printf("(load average %s)\n", qPrintable(BenchLoadAverage()));
         run(db, "PostgreSQL");
         db.Close();
     }

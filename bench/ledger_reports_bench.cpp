@@ -10,6 +10,8 @@
 // - the collections register: every row of the report read through its row source plus its
 //   type totals, against the bare join and the bare totals;
 // - the supplier payments in lei: the rows read, against the bare join;
+// - the sales and purchase journals: the journal's lines and cross-tab built and every row of
+//   the report read, against the bare aggregate of the same sums per document and rate;
 // - the accounting summary: TAccountingEntries::Build (ANSW_C and the list of lines without
 //   partner written) against the bare aggregate reading the same sums per warehouse and
 //   accounts.
@@ -18,6 +20,7 @@
 #include "platform/db/database.h"
 #include "reports/accounting_journal.h"
 #include "reports/payment_registers.h"
+#include "reports/vat_journals.h"
 #include "schema/database_validator.h"
 
 #include <QApplication>
@@ -223,6 +226,7 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
     std::printf("%-40s %9.1f ms\n", "building the firm (plain SQL)", BenchMs([&] { fill(db, lines, payments); }));
     if (!db.IsSQLite()) db.ExecRaw("ANALYZE");
     TSettings settings;
+    settings.VatRateReduced = 9;  // the firm's rates: 0, 9, 19 (5 and 24 are other rates)
     const QDate from = kStart, to = kStart.addDays(kDays);
 
     // Collections register.
@@ -265,6 +269,43 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
                            {from, to}, 4);
         });
         report("supplier payments in lei (rows)", tm, tb, QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
+    }
+    // VAT journals.
+    for (TJournalKind kind : {TJournalKind::Sales, TJournalKind::Purchases}) {
+        const bool sales = kind == TJournalKind::Sales;
+        double mine = 0, bare = 0;
+        const double tm = median3([&] {
+            TVatJournal journal(db, settings, kind);
+            journal.Build(from, to);
+            TJournalForm form(journal, from, to);
+            mine = walk(form.Rows(), "TotalGen");
+        });
+        const QString price = sales ? "Pret_vinzare" : "Pret_achizitie_lei";
+        const double tb = median3([&] {
+            bare = readAll(db,
+                           QStringLiteral(
+                               "SELECT D.\"Data\", D.\"Contor\", D.\"Tip\", D.\"Numar\", D.\"%1\", P.\"%2\", P.\"Cod_fiscal\", "
+                               "SUM(CASE WHEN C.\"Coef_TVA\" = 0 THEN COALESCE(I.\"Cantitate\", 0) * COALESCE(I.\"%3\", 0) END), "
+                               "SUM(CASE WHEN C.\"Coef_TVA\" = 19 THEN COALESCE(I.\"Cantitate\", 0) * COALESCE(I.\"%3\", 0) END), "
+                               "SUM(CASE WHEN C.\"Coef_TVA\" = 19 THEN COALESCE(I.\"TVA\", 0) END), "
+                               "SUM(CASE WHEN C.\"Coef_TVA\" = 9 THEN COALESCE(I.\"Cantitate\", 0) * COALESCE(I.\"%3\", 0) END), "
+                               "SUM(CASE WHEN C.\"Coef_TVA\" = 9 THEN COALESCE(I.\"TVA\", 0) END), "
+                               "SUM(CASE WHEN C.\"Coef_TVA\" NOT IN (0, 9, 19) THEN COALESCE(I.\"Cantitate\", 0) * COALESCE(I.\"%3\", 0) END), "
+                               "SUM(CASE WHEN C.\"Coef_TVA\" NOT IN (0, 9, 19) THEN COALESCE(I.\"TVA\", 0) END), "
+                               "SUM(COALESCE(I.\"Cantitate\", 0) * COALESCE(I.\"%3\", 0) + COALESCE(I.\"TVA\", 0)) "
+                               "FROM \"%4\" D JOIN \"%5\" I ON I.\"Contor\" = D.\"Contor\" "
+                               "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = I.\"Cod_grupa\" AND C.\"Cod\" = I.\"Cod_articol\" "
+                               "LEFT JOIN \"%6\" P ON P.\"%7\" = D.\"%1\" "
+                               "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND D.\"Tip\" IN (?, ?) "
+                               "GROUP BY D.\"Data\", D.\"Contor\", D.\"Tip\", D.\"Numar\", D.\"%1\", P.\"%2\", P.\"Cod_fiscal\" "
+                               "ORDER BY D.\"Data\", D.\"Contor\"")
+                               .arg(sales ? "Client" : "Furnizor", sales ? "Nume_client" : "Nume_furnizor", price,
+                                    sales ? "Doc_out" : "Doc_in", sales ? "Item_out" : "Item_in", sales ? "Client" : "Furn",
+                                    sales ? "Cod_client" : "Cod_furnizor"),
+                           {from, to, "AE", "FCT"}, 14);
+        });
+        report(sales ? "sales journal (lines, cross-tab, rows)" : "purchase journal (lines, cross-tab, rows)", tm, tb,
+               QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
     }
     // Accounting summary.
     {

@@ -10,8 +10,8 @@
 //    statements, each prepared once: the header insert, 100 line inserts with 100 stock
 //    upserts, in one transaction and again in one transaction per line.
 // 2. One line of 10,000 units with serials on: the service's post (the line, its stock row and
-//    10,000 serial rows) next to the bare line insert, stock upsert and 10,000 runs of one
-//    prepared serial insert in one transaction.
+//    10,000 serial rows) next to the bare line insert, stock upsert and one set-based insert
+//    numbering the 10,000 serial rows, in one transaction.
 //
 //   receipt_bench lines        the first part only (for profiling)
 #include "bench_engines.h"
@@ -136,8 +136,10 @@ double serialsBare(TDatabase& db, double contor)
         db.StartTransaction();
         l.prepare(kLineInsert);
         st.prepare(kStockUpsert);
-        ser.prepare(R"(INSERT INTO "Serie" ("Contor", "ContorSec", "Grupa", "Cod_articol", "SerieFurn", "Serie") VALUES (?, 1, 'GR', ?, 0, ?))");
-        const double first = db.Scalar(R"(SELECT COALESCE(MAX("Serie"), 0) FROM "Serie")").toDouble();
+        ser.prepare(R"(INSERT INTO "Serie" ("Contor", "ContorSec", "Grupa", "Cod_articol", "SerieFurn", "Serie")
+                       WITH RECURSIVE "units"("i") AS (SELECT 1 UNION ALL SELECT "i" + 1 FROM "units" WHERE "i" < ?)
+                       SELECT CAST(? AS DOUBLE PRECISION), 1, 'GR', CAST(? AS VARCHAR(30)), 0, "base"."m" + "units"."i"
+                       FROM "units", (SELECT COALESCE(MAX("Serie"), 0) AS "m" FROM "Serie") "base")");
         l.addBindValue(contor);
         l.addBindValue(1.0);
         l.addBindValue(art(0));
@@ -147,12 +149,10 @@ double serialsBare(TDatabase& db, double contor)
         st.addBindValue(art(0));
         st.addBindValue(double(kUnits));
         if (!st.exec()) db.raiseError(st.lastError(), "stock");
-        for (int i = 1; i <= kUnits; ++i) {
-            ser.addBindValue(contor);
-            ser.addBindValue(art(0));
-            ser.addBindValue(first + i);
-            if (!ser.exec()) db.raiseError(ser.lastError(), "serial");
-        }
+        ser.addBindValue(kUnits);
+        ser.addBindValue(contor);
+        ser.addBindValue(art(0));
+        if (!ser.exec()) db.raiseError(ser.lastError(), "serials");
         db.Commit();
     });
 }

@@ -6,6 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [pages]     (default 10,000)
 //   build/bench/report_bench --one <direct|pdf|html|csv|preview> [pages]
 #include "controls/qr_html.h"
+#include "platform/core/heap.h"
 #include "platform/report/report.h"
 
 #include <QDir>
@@ -117,6 +118,10 @@ void drawDirect(const TMemoryDataSource& ds, int rows, const QString& file)
 
 int runOne(const QString& mode, int wantedPages)
 {
+    // Every way, the baseline too, with the heap settings the program runs with: the PDF
+    // writer's page buffers are freed and taken again at every page, and the C library's
+    // defaults would make the baseline pay for that alone.
+    KeepFreedHeap();
     const int rows = wantedPages * RowsPerPage;
     TMemoryDataSource ds("Q", {"Gest", "Grupa", "Cod", "Denumire", "Cantitate", "Pret", "Valoare"});
     for (int i = 0; i < rows; ++i)

@@ -1,95 +1,140 @@
-// Drawing document ids and series numbers against the bare statements doing the same work.
+// Drawing document ids and series numbers against the plainest fast way to do the same work
+// through Qt's own SQL classes.
 //
 //   series_bench [draws]          default 10,000 draws
 //   GP_BENCH_PG="host=... port=... user=..." series_bench    also on PostgreSQL
 //
-// Each draw is its own transaction on both sides, as a document's draw is. The bare side
-// runs the same statements prepared once: for a series number the look-up of the
-// document's stored number, then in a transaction the lock (PostgreSQL), the look-up
-// again, the maximum of the series and the insert; a stored number is read without one.
+// Each draw is its own transaction on both sides, as a document's draw is. The baseline is
+// a `QSqlQuery` prepared once for each statement: for a series number, in a transaction that
+// takes the same lock (SQLite's write lock at its start; PostgreSQL the same advisory lock),
+// one INSERT ... SELECT MAX + 1; a stored number is read with one SELECT of both columns; a
+// document id is one UPDATE ... RETURNING. The two sides run in alternating chunks of 1,000
+// draws; min and median of the chunks are printed.
 #include "bench_engines.h"
 #include "documents/counters.h"
 #include "documents/number_series.h"
 #include "frame/defaults.h"
-#include "platform/db/statement.h"
 #include "schema/database_validator.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cstdio>
 
 namespace {
 
-void report(const char* what, double service, double bare)
-{
-    std::printf("%-34s service %10.1f ms   bare SQL %10.1f ms   ratio %5.2f\n", what, service, bare,
-                bare > 0 ? service / bare : 0.0);
-    std::fflush(stdout);
-}
+// One statement prepared once on the connection, run with values.
+struct TBareStatement {
+    TDatabase& db;
+    QSqlQuery q;
+    QString sql;
+    TBareStatement(TDatabase& d, const QString& text) : db(d), q(d.Connection()), sql(text)
+    {
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) db.raiseError(q.lastError(), sql);
+    }
+    QSqlQuery& Run(const QVariantList& values = {})
+    {
+        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+        if (!q.exec()) db.raiseError(q.lastError(), sql);
+        return q;
+    }
+};
 
 void run(TDatabase& db, const char* engine, int draws)
 {
-    std::printf("== %s, %d draws\n", engine, draws);
+    const int chunk = 1000;
+    const int chunks = std::max(1, draws / chunk);
+    std::printf("== %s, %d draws in %d alternating chunks\n", engine, chunks * chunk, chunks);
     CreateStoredSchema(db);
     TSettings s;
     s.InvoiceSeries = "FA";
     s.InvoiceFirstNumber = 1;
     s.InvoiceLastNumber = 1e9;
     const bool pg = db.Engine() == TEngine::PostgreSQL;
+    {
+        // the program's draws keep its statements; prepare them outside the timing, as the
+        // baseline's are
+        NextInvoiceNumber(db, s, 1e8);
+        db.Exec("DELETE FROM \"Fctser\"");
+    }
 
-    // series numbers: documents 1..draws through the routine, draws+1..2*draws bare
-    const double service = BenchMs([&] {
-        for (int i = 1; i <= draws; ++i) {
-            const TSeriesNumber n = NextInvoiceNumber(db, s, i);
-            if (!n.Ok) throw std::runtime_error(n.Message.toStdString());
-        }
-    });
-    db.Exec("DELETE FROM \"Fctser\"");
-    const double bare = BenchMs([&] {
-        TPreparedStatement lock(db, "SELECT pg_advisory_xact_lock(?)");
-        TPreparedStatement stored(db, "SELECT \"Number\" FROM \"Fctser\" WHERE \"Contor\" = ?");
-        TPreparedStatement any(db, "SELECT 1 FROM \"Fctser\" LIMIT 1");
-        TPreparedStatement max(db, "SELECT MAX(\"Number\") FROM \"Fctser\" WHERE \"Serie\" = ?");
-        TPreparedStatement ins(db, "INSERT INTO \"Fctser\" (\"Contor\", \"Serie\", \"Number\") VALUES (?, ?, ?)");
-        for (int i = 1; i <= draws; ++i) {
-            if (stored.Scalar({double(i)}).isValid()) continue;
-            TTransaction tr(db);
-            if (pg) lock.Scalar({1});
-            if (stored.Scalar({double(i)}).isValid()) continue;
-            double n = 1;
-            if (any.Scalar().isValid()) n = max.Scalar({s.InvoiceSeries}).toDouble() + 1;
-            ins.Exec({double(i), s.InvoiceSeries, n});
-            tr.Commit();
-        }
-    });
-    report("series numbers", service, bare);
+    // SQLite: the write lock at the start, as the program takes it (a prepared statement);
+    // PostgreSQL cannot prepare BEGIN: Qt's own transaction calls.
+    std::optional<TBareStatement> beginStmt, commitStmt;
+    if (!pg) {
+        beginStmt.emplace(db, "BEGIN IMMEDIATE");
+        commitStmt.emplace(db, "COMMIT");
+    }
+    QSqlDatabase connection = db.Connection();
+    auto begin = [&] {
+        if (beginStmt) beginStmt->Run();
+        else if (!connection.transaction()) db.raiseError(connection.lastError(), "BEGIN");
+    };
+    auto commit = [&] {
+        if (commitStmt) commitStmt->Run();
+        else if (!connection.commit()) db.raiseError(connection.lastError(), "COMMIT");
+    };
+    std::optional<TBareStatement> lock;
+    if (pg) lock.emplace(db, "SELECT pg_advisory_xact_lock(1)");
+    TBareStatement draw(db, "INSERT INTO \"Fctser\" (\"Contor\", \"Serie\", \"Number\") SELECT CAST(? AS DOUBLE PRECISION), "
+                            "CAST(? AS VARCHAR(10)), COALESCE(MAX(\"Number\"), 0) + 1 FROM \"Fctser\" WHERE \"Serie\" = ?");
+    // series numbers: the program draws documents 1.., the baseline documents 1,000,001..
+    const TPairedTimes numbers = TimeAlternating(
+        chunks,
+        [&](int c) {
+            for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
+                const TSeriesNumber n = NextInvoiceNumber(db, s, i);
+                if (!n.Ok) throw std::runtime_error(n.Message.toStdString());
+            }
+        },
+        [&](int c) {
+            for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
+                begin();
+                if (lock) lock->Run().next();
+                draw.Run({1e6 + i, s.InvoiceSeries, s.InvoiceSeries});
+                commit();
+            }
+        });
+    PrintPaired("series numbers", numbers);
 
     // stored numbers asked again (reprints)
-    const double again = BenchMs([&] {
-        for (int i = 1; i <= draws; ++i) NextInvoiceNumber(db, s, i);
-    });
-    const double againBare = BenchMs([&] {
-        TPreparedStatement num(db, "SELECT \"Number\" FROM \"Fctser\" WHERE \"Contor\" = ?");
-        TPreparedStatement ser(db, "SELECT \"Serie\" FROM \"Fctser\" WHERE \"Contor\" = ?");
-        for (int i = 1; i <= draws; ++i) {
-            num.Scalar({double(i)});
-            ser.Scalar({double(i)});
-        }
-    });
-    report("stored numbers again", again, againBare);
+    TBareStatement stored(db, "SELECT \"Serie\", \"Number\" FROM \"Fctser\" WHERE \"Contor\" = ?");
+    double sum = 0;
+    const TPairedTimes again = TimeAlternating(
+        chunks,
+        [&](int c) {
+            for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) sum += NextInvoiceNumber(db, s, i).Number;
+        },
+        [&](int c) {
+            for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
+                QSqlQuery& q = stored.Run({1e6 + i});
+                if (q.next()) sum += q.value(1).toDouble();
+                q.finish();
+            }
+        });
+    PrintPaired("stored numbers again", again);
 
     // document ids
     TDocCounters counters(db);
-    const double ids = BenchMs([&] {
-        for (int i = 0; i < draws; ++i) counters.Draw(TCounterKind::Out);
-    });
-    const double idsBare = BenchMs([&] {
-        TPreparedStatement upd(db, "UPDATE \"Counter\" SET \"NewCounterIn\" = COALESCE(\"NewCounterIn\", 0) + 1 RETURNING \"NewCounterIn\"");
-        for (int i = 0; i < draws; ++i) {
-            TTransaction tr(db);
-            upd.Scalar();
-            tr.Commit();
-        }
-    });
-    report("document ids", ids, idsBare);
+    counters.Draw(TCounterKind::Out);
+    TBareStatement next(db, "UPDATE \"Counter\" SET \"NewCounterOut\" = COALESCE(\"NewCounterOut\", 0) + 1 RETURNING \"NewCounterOut\"");
+    const TPairedTimes ids = TimeAlternating(
+        chunks,
+        [&](int) {
+            for (int i = 0; i < chunk; ++i) counters.Draw(TCounterKind::Out);
+        },
+        [&](int) {
+            for (int i = 0; i < chunk; ++i) {
+                begin();
+                QSqlQuery& q = next.Run();
+                if (q.next()) sum += q.value(0).toDouble();
+                q.finish();
+                commit();
+            }
+        });
+    PrintPaired("document ids", ids);
+    std::printf("(checksum %.0f)\n", sum);
 }
 
 }  // namespace

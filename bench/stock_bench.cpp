@@ -1,17 +1,22 @@
-// Stock deltas through the stock service against the bare statements doing the same work.
+// Stock deltas through the stock service against the plainest fast way to do the same work
+// through Qt's own SQL classes.
 //
 //   stock_bench [rows] [deltas]     default 1,000,000 stock rows and 100,000 deltas
 //   GP_BENCH_PG="host=... port=... user=..." stock_bench    also on PostgreSQL
 //
 // Both sides post the same deltas (about 1% on positions that do not exist yet, so they
-// insert) inside one transaction that is rolled back afterwards; after an untimed warm-up
-// each side runs twice, alternating, and the better time of each is compared. The bare side runs the
-// same three statements (update adding the delta, insert-or-add, delete within the
-// epsilon), each prepared once.
+// insert), in alternating chunks of 10,000, each chunk inside one transaction that is rolled
+// back afterwards; min and median of the chunks are printed. The baseline is one `QSqlQuery`
+// prepared once that inserts the position or adds the delta to it and returns the quantity
+// (INSERT ... ON CONFLICT DO UPDATE ... RETURNING), and the delete of a position left within
+// the epsilon.
 #include "bench_engines.h"
 #include "stock/stock_service.h"
 #include "frame/defaults.h"
 #include "platform/db/statement.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 #include "schema/database_validator.h"
 
 #include <QRandomGenerator>
@@ -78,45 +83,46 @@ void run(TDatabase& db, const char* engine, int rows, int deltas)
     const TStockRule& rule = StockRule(TStockVariant::Receipt);
     const double eps = settings.StockEpsilon;
 
-    auto serviceRun = [&] {
-        TStockService stock(db, settings);
+    const int chunk = std::min(10000, deltas);
+    const int chunks = std::max(1, deltas / chunk);
+    TStockService stock(db, settings);
+    auto serviceRun = [&](int c) {
         db.StartTransaction();
-        for (const Delta& w : work) stock.Apply(rule, w.key, w.delta);
+        for (int i = c * chunk; i < (c + 1) * chunk; ++i) stock.Apply(rule, work[size_t(i)].key, work[size_t(i)].delta);
         db.Rollback();
     };
 
-    auto bareRun = [&] {
-        TPreparedStatement upd(db, "UPDATE \"Stoc\" SET \"Cantitate\" = COALESCE(\"Cantitate\", 0) + ? WHERE \"Cod_gestiune\" = ? "
-                                   "AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? AND \"Pret_achizitie\" = ? AND \"Lot\" = ? "
-                                   "AND \"Agent\" = ? RETURNING \"Cantitate\"");
-        TPreparedStatement ups(db, "INSERT INTO \"Stoc\" (\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", "
-                                   "\"Lot\", \"Agent\", \"Cantitate\", \"Cod_bare\") VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-                                   "ON CONFLICT (\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", \"Lot\", "
-                                   "\"Agent\") DO UPDATE SET \"Cantitate\" = COALESCE(\"Stoc\".\"Cantitate\", 0) + "
-                                   "excluded.\"Cantitate\" RETURNING \"Cantitate\"");
-        TPreparedStatement del(db, "DELETE FROM \"Stoc\" WHERE \"Cod_gestiune\" = ? AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? "
-                                   "AND \"Pret_achizitie\" = ? AND \"Lot\" = ? AND \"Agent\" = ?");
+    QSqlQuery ups(db.Connection()), del(db.Connection());
+    const QString upsSql = "INSERT INTO \"Stoc\" (\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", \"Lot\", "
+                           "\"Agent\", \"Cantitate\") VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (\"Cod_gestiune\", \"Cod_grupa\", "
+                           "\"Cod_articol\", \"Pret_achizitie\", \"Lot\", \"Agent\") DO UPDATE SET \"Cantitate\" = "
+                           "COALESCE(\"Stoc\".\"Cantitate\", 0) + excluded.\"Cantitate\" RETURNING \"Cantitate\"";
+    const QString delSql = "DELETE FROM \"Stoc\" WHERE \"Cod_gestiune\" = ? AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? "
+                           "AND \"Pret_achizitie\" = ? AND \"Lot\" = ? AND \"Agent\" = ?";
+    ups.setForwardOnly(true);
+    if (!ups.prepare(upsSql)) db.raiseError(ups.lastError(), upsSql);
+    if (!del.prepare(delSql)) db.raiseError(del.lastError(), delSql);
+    auto bareRun = [&](int c) {
         db.StartTransaction();
-        for (const Delta& w : work) {
-            const StockKey& k = w.key;
-            QVariant q = upd.Scalar({w.delta, k.Warehouse, k.Group, k.Article, k.Price, k.Lot, k.Agent});
-            if (!q.isValid())
-                q = ups.Scalar({k.Warehouse, k.Group, k.Article, k.Price, k.Lot, k.Agent, w.delta,
-                                QVariant(QMetaType(QMetaType::QString))});
-            if (std::fabs(q.toDouble()) < eps) del.Exec({k.Warehouse, k.Group, k.Article, k.Price, k.Lot, k.Agent});
+        for (int i = c * chunk; i < (c + 1) * chunk; ++i) {
+            const StockKey& k = work[size_t(i)].key;
+            const QVariantList key = {k.Warehouse, k.Group, k.Article, k.Price, k.Lot, k.Agent};
+            for (int v = 0; v < 6; ++v) ups.bindValue(v, key[v]);
+            ups.bindValue(6, work[size_t(i)].delta);
+            if (!ups.exec() || !ups.next()) db.raiseError(ups.lastError(), upsSql);
+            const double q = ups.value(0).toDouble();
+            ups.finish();
+            if (std::fabs(q) < eps) {
+                for (int v = 0; v < 6; ++v) del.bindValue(v, key[v]);
+                if (!del.exec()) db.raiseError(del.lastError(), delSql);
+            }
         }
         db.Rollback();
     };
-    // one untimed run warms the caches; then each side twice, alternating, the better kept
-    bareRun();
-    double service = 1e300, bare = 1e300;
-    for (int round = 0; round < 2; ++round) {
-        service = std::min(service, BenchMs(serviceRun));
-        bare = std::min(bare, BenchMs(bareRun));
-    }
-    std::printf("%-34s service %10.1f ms   bare SQL %10.1f ms   ratio %5.2f\n", "stock deltas", service, bare,
-                bare > 0 ? service / bare : 0.0);
-    std::fflush(stdout);
+    // one untimed chunk of each warms the caches
+    serviceRun(0);
+    bareRun(0);
+    PrintPaired("stock deltas (chunks of 10,000)", TimeAlternating(chunks, serviceRun, bareRun));
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 QPointer<QWidget> CatalogForm;
 
 namespace {
@@ -77,11 +79,7 @@ TArticle articleFromFields(const TDataSet& ds)
     return a;
 }
 
-TAskGroupPriceRunner& askPriceRunner()
-{
-    static TAskGroupPriceRunner r;
-    return r;
-}
+TAskGroupPriceRunner askPriceRunnerSlot;
 }  // namespace
 
 // =======================================================================================
@@ -89,7 +87,8 @@ TAskGroupPriceRunner& askPriceRunner()
 
 TCatLookupForm::TCatLookupForm(QWidget* parent, TDatabase& db, const TSettings& settings, const QString& layoutDir,
                                TCatalogUse use)
-    : QDialog(parent), m_db(db), m_settings(settings), m_catalog(db, settings), m_use(use)
+    : TCatalogWindow(parent, use == TCatalogUse::Editor), m_db(db), m_settings(settings), m_catalog(db, settings),
+      m_use(use)
 {
     m_multiSelect = use == TCatalogUse::Picker;
     Group.SetDatabase(&db);
@@ -150,27 +149,14 @@ TCatLookupForm::TCatLookupForm(QWidget* parent, TDatabase& db, const TSettings& 
 
     if (use == TCatalogUse::Editor) {
         setWindowTitle(QString::fromUtf8(CatalogFormText::EditorCaption));
-        OKBtn->hide();
-        CancelBtn->hide();
-        EditBtn->hide();
-        const TDBGridOptions edit = (ArticleGrid->Options() | dgEditing | dgAlwaysShowEditor) & ~(dgRowSelect | dgAlwaysShowSelection);
-        ArticleGrid->SetOptions(edit);
-        GroupGrid->SetOptions((GroupGrid->Options() | dgEditing | dgAlwaysShowEditor) & ~(dgRowSelect | dgAlwaysShowSelection));
-        ArticleGrid->ReadOnly = false;
-        GroupGrid->ReadOnly = false;
-        EditBtn->setChecked(true);
+        startAsEditor({ArticleGrid, GroupGrid});
     } else {
         SetEditMode(false);
     }
 
     // Step 5: an empty catalog opens in edit mode.
-    if (Group.IsEmpty()) {
-        ArticleGrid->SetOptions((ArticleGrid->Options() | dgEditing | dgAlwaysShowEditor) & ~dgRowSelect);
-        ArticleGrid->ReadOnly = false;
-        OKBtn->setEnabled(false);
-        EditBtn->setChecked(true);
-        MessageDlg(QString::fromUtf8(CatalogMsg::AddArticles), mtWarning, mbOK);
-    }
+    if (Group.IsEmpty())
+        startEmpty(ArticleGrid, CatalogMsg::AddArticles);
 }
 
 TCatLookupForm::~TCatLookupForm()
@@ -195,24 +181,7 @@ void TCatLookupForm::buildWindow()
     connect(PriceChangeItem, &QAction::triggered, this, [this] { ChangeGroupPrices(); });
     root->setMenuBar(menuBar);
 
-    auto* top = new QHBoxLayout;
-    auto* orderLabel = new QLabel("Or&dine de afisare:", this);
-    OrderCombo = new QComboBox(this);
-    OrderCombo->addItems({"dupa Cod", "dupa Denumire", "dupa Descriere"});
-    orderLabel->setBuddy(OrderCombo);
-    auto* searchLabel = new QLabel("&Cauta:", this);
-    SearchEdit = new QLineEdit(this);
-    SearchEdit->setMaxLength(30);
-    searchLabel->setBuddy(SearchEdit);
-    EditBtn = new QPushButton("&Editeaza", this);
-    EditBtn->setCheckable(true);
-    EditBtn->setAutoDefault(false);
-    top->addWidget(orderLabel);
-    top->addWidget(OrderCombo);
-    top->addWidget(searchLabel);
-    top->addWidget(SearchEdit, 1);
-    top->addWidget(EditBtn);
-    root->addLayout(top);
+    addTopRow(root, {"dupa Cod", "dupa Denumire", "dupa Descriere"});
 
     auto* split = new QSplitter(this);
     GroupGrid = new TDBGridNormal(split);
@@ -239,24 +208,7 @@ void TCatLookupForm::buildWindow()
     ArticleGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(GroupChangeItem, &QAction::triggered, this, [this] { ChangeGroupOfCurrent(); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton("OK", this);
-    OKBtn->setDefault(true);
-    OKBtn->setToolTip("Preia articolul curent in document");
-    CancelBtn = new QPushButton("&Renunta", this);
-    CancelBtn->setAutoDefault(false);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, [this] {
-        if (PostPending())
-            accept();
-    });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(EditBtn, &QPushButton::clicked, this, [this](bool on) { SetEditMode(on); });
-    connect(OrderCombo, &QComboBox::activated, this, [this](int i) { SetOrder(i); });
-    connect(SearchEdit, &QLineEdit::textEdited, this, [this](const QString& t) { Search(t); });
+    addButtons(root);
 
     ArticleGrid->OnKeyDown = [this](TNormalCustomDBGrid& g, int& key, Qt::KeyboardModifiers mods) { articleKey(g, key, mods); };
     GroupGrid->OnKeyDown = [this](TNormalCustomDBGrid& g, int& key, Qt::KeyboardModifiers mods) { groupKey(g, key, mods); };
@@ -312,32 +264,23 @@ void TCatLookupForm::bindRules()
                                                  ds.FieldByName("Cod").OldValue().toString()},
                                                 a.Key());
         if (!o)
-            refuse(o, ArticleGrid, ds);
+            Refuse(o, ArticleGrid, ds);
     };
     Catalog.BeforeDelete = [this](TDataSet& ds) {
         if (TOutcome o = m_catalog.CheckArticleDelete({text(ds, "Grupa"), text(ds, "Cod")}); !o)
-            refuse(o, ArticleGrid, ds);
+            Refuse(o, ArticleGrid, ds);
     };
     Group.BeforePost = [this](TDataSet& ds) {
         TOutcome o = m_catalog.CheckGroup(text(ds, "Cod_grupa"));
         if (o && ds.State() == dsEdit)
             o = m_catalog.CheckGroupKeyChange(ds.FieldByName("Cod_grupa").OldValue().toString(), text(ds, "Cod_grupa"));
         if (!o)
-            refuse(o, GroupGrid, ds);
+            Refuse(o, GroupGrid, ds);
     };
     Group.BeforeDelete = [this](TDataSet& ds) {
         if (TOutcome o = m_catalog.CheckGroupDelete(text(ds, "Cod_grupa")); !o)
-            refuse(o, GroupGrid, ds);
+            Refuse(o, GroupGrid, ds);
     };
-}
-
-void TCatLookupForm::refuse(const TOutcome& outcome, TDBGridNormal* grid, TDataSet& ds)
-{
-    MessageDlg(outcome.Message(), mtWarning, mbOK);
-    if (outcome.Refusal && !outcome.Refusal->Field.isEmpty())
-        if (TField* f = ds.FindField(outcome.Refusal->Field); f && grid->Columns().IndexOfField(f->FieldName) >= 0)
-            grid->SetSelectedField(f);
-    Abort();
 }
 
 void TCatLookupForm::Position(const QString& group, const QString& code)
@@ -397,45 +340,15 @@ bool TCatLookupForm::EditMode() const
     return ArticleGrid->Options() & dgEditing;
 }
 
-void TCatLookupForm::SetEditMode(bool on)
+void TCatLookupForm::setGridsEditing(bool on)
 {
-    if (!on) {
-        if (!PostPending()) {
-            EditBtn->setChecked(true);
-            return;
-        }
-        ArticleGrid->SetOptions((ArticleGrid->Options() & ~(dgEditing | dgAlwaysShowEditor)) | dgRowSelect);
-        GroupGrid->SetOptions((GroupGrid->Options() & ~(dgEditing | dgAlwaysShowEditor)) | dgRowSelect);
-        ArticleGrid->ReadOnly = true;
-        GroupGrid->ReadOnly = true;
-        OKBtn->setEnabled(true);
-        EditBtn->setChecked(false);
-    } else {
-        ArticleGrid->ReadOnly = false;
-        GroupGrid->ReadOnly = false;
-        ArticleGrid->SetOptions((ArticleGrid->Options() | dgEditing | dgAlwaysShowEditor) & ~dgRowSelect);
-        GroupGrid->SetOptions((GroupGrid->Options() | dgEditing) & ~dgRowSelect);
-        OKBtn->setEnabled(false);
-        EditBtn->setChecked(true);
-    }
-    ArticleGrid->setFocus();
+    SetGridEditing(ArticleGrid, on);
+    SetGridEditing(GroupGrid, on, false);
 }
 
 bool TCatLookupForm::PostPending()
 {
-    bool ok = true;
-    for (TTable* t : {&Catalog, &Group}) {
-        if (!t->Active() || (t->State() != dsEdit && t->State() != dsInsert))
-            continue;
-        ArticleGrid->UpdateEditorText();
-        ok = Guarded([&] {
-            if (!t->Post())
-                throw EAbort();
-        });
-        if (!ok)
-            break;
-    }
-    return ok;
+    return PostPendingEdit(Catalog, *ArticleGrid) && PostPendingEdit(Group, *ArticleGrid);
 }
 
 bool TCatLookupForm::articleGridEditing() const
@@ -614,42 +527,13 @@ void TCatLookupForm::RefreshTimerTick()
     if (Catalog.State() == dsEdit || Catalog.State() == dsInsert || Group.State() == dsEdit ||
         Group.State() == dsInsert)
         return;  // an edit in progress is left alone
-    Guarded([&] {
-        PrepareTableRefresh(Group);
-        PrepareTableRefresh(Catalog);
-        RefreshDataSet(Group);
-        RefreshDataSet(Catalog);
-    });
+    RefreshTables({&Group, &Catalog});
 }
 
-void TCatLookupForm::saveLayout()
+void TCatLookupForm::writeLayout()
 {
-    if (m_layout && !m_layoutSaved) {
-        m_layoutSaved = true;
+    if (m_layout)
         m_layout->Save();
-    }
-}
-
-void TCatLookupForm::closeEvent(QCloseEvent* event)
-{
-    if (m_opened && !PostPending()) {
-        event->ignore();
-        return;
-    }
-    saveLayout();
-    QDialog::closeEvent(event);
-}
-
-void TCatLookupForm::reject()
-{
-    if (m_use == TCatalogUse::Editor) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-        return;
-    }
-    QDialog::reject();
 }
 
 void ShowArticleCatalog(QWidget* owner)
@@ -689,15 +573,13 @@ TAskCoefDlg::TAskCoefDlg(QWidget* owner, const QString& groupName) : QDialog(own
 
 TAskGroupPriceRunner SetAskGroupPriceRunner(TAskGroupPriceRunner runner)
 {
-    TAskGroupPriceRunner previous = std::move(askPriceRunner());
-    askPriceRunner() = std::move(runner);
-    return previous;
+    return std::exchange(askPriceRunnerSlot, std::move(runner));
 }
 
 bool AskGroupPrice(QWidget* owner, const QString& groupName, double& value)
 {
-    if (askPriceRunner())
-        return askPriceRunner()(groupName, value);
+    if (askPriceRunnerSlot)
+        return askPriceRunnerSlot(groupName, value);
     TAskCoefDlg dlg(owner, groupName);
     if (dlg.exec() != QDialog::Accepted)
         return false;
@@ -833,36 +715,24 @@ std::vector<TArticleKey> TCautareForm::Result()
 // Pickers
 
 namespace {
-TArticlePickerRunner& catRunner()
-{
-    static TArticlePickerRunner r;
-    return r;
-}
-TArticleSearchRunner& searchRunner()
-{
-    static TArticleSearchRunner r;
-    return r;
-}
+TArticlePickerRunner catRunnerSlot;
+TArticleSearchRunner searchRunnerSlot;
 }  // namespace
 
 TArticlePickerRunner SetCatLookupRunner(TArticlePickerRunner runner)
 {
-    TArticlePickerRunner previous = std::move(catRunner());
-    catRunner() = std::move(runner);
-    return previous;
+    return std::exchange(catRunnerSlot, std::move(runner));
 }
 
 TArticleSearchRunner SetSearchArticleRunner(TArticleSearchRunner runner)
 {
-    TArticleSearchRunner previous = std::move(searchRunner());
-    searchRunner() = std::move(runner);
-    return previous;
+    return std::exchange(searchRunnerSlot, std::move(runner));
 }
 
 bool CatLookupSelect(QWidget* owner, const QString& group, const QString& code, std::vector<TArticleKey>& chosen)
 {
-    if (catRunner())
-        return catRunner()(group, code, chosen);
+    if (catRunnerSlot)
+        return catRunnerSlot(group, code, chosen);
     TCatLookupForm form(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir, TCatalogUse::Picker);
     if (!form.Opened())
         return false;
@@ -876,8 +746,8 @@ bool CatLookupSelect(QWidget* owner, const QString& group, const QString& code, 
 
 bool SearchArticleByName(QWidget* owner, std::vector<TArticleKey>& chosen)
 {
-    if (searchRunner())
-        return searchRunner()(chosen);
+    if (searchRunnerSlot)
+        return searchRunnerSlot(chosen);
     QString t;
     if (!InputQuery("Criteriu de cautare", QString::fromUtf8("Cautare articole care contin în denumire:"), t))
         return false;

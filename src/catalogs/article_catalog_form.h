@@ -7,19 +7,14 @@
 //
 // The rules live in TArticleCatalog; the window binds the datasets to them and shows the
 // refusals.
-#include "controls/db_grid.h"
 #include "catalogs/article_catalog.h"
-#include "frame/main_form.h"
-#include "platform/db/dataset.h"
+#include "catalogs/catalog_window.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <memory>
 
 class QAction;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class TCurrencyEdit;
 class TLayoutFile;
@@ -37,15 +32,13 @@ inline const char* GroupStatus =
 inline const char* OutOfMemory = "Memorie insuficienta! Selectati mai putine articole!";
 }  // namespace CatalogFormText
 
-class TCatLookupForm : public QDialog, public IRefreshTimerTarget {
+class TCatLookupForm : public TCatalogWindow {
     Q_OBJECT
 public:
     TCatLookupForm(QWidget* parent, TDatabase& db, const TSettings& settings, const QString& layoutDir,
                    TCatalogUse use);
     ~TCatLookupForm() override;
 
-    // False when the tables could not be opened (the message was shown).
-    bool Opened() const { return m_opened; }
     TCatalogUse Use() const { return m_use; }
 
     // Picker: positions the group table on `group` and the articles on (group, code).
@@ -56,16 +49,14 @@ public:
     TArticleSelection& Selection() { return m_selection; }
 
     // Commands of the window (the controls call them; tests drive them too).
-    void SetOrder(int index);  // 0 "dupa Cod", 1 "dupa Denumire", 2 "dupa Descriere"
-    void Search(const QString& text);
-    void SetEditMode(bool on);
-    bool EditMode() const;
+    void SetOrder(int index) override;  // 0 "dupa Cod", 1 "dupa Denumire", 2 "dupa Descriere"
+    void Search(const QString& text) override;
+    bool EditMode() const override;
     void ChangeGroupOfCurrent();   // "Schimba grupa"
     void ChangeGroupPrices();      // "Schimba preturile"
     void ArticleSpace();           // Space on the article grid
     void InvertCurrentGroup();     // Space or double-click on the group grid
-    // Posts pending edits; false when one was refused (the window stays open).
-    bool PostPending();
+    bool PostPending() override;
     void RefreshTimerTick() override;
 
     TTable Group;
@@ -74,40 +65,30 @@ public:
     TDataSource DSCatalog;
     TDBGridNormal* GroupGrid = nullptr;
     TDBGridNormal* ArticleGrid = nullptr;
-    QComboBox* OrderCombo = nullptr;
-    QLineEdit* SearchEdit = nullptr;
-    QPushButton* EditBtn = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
     QAction* PriceChangeItem = nullptr;
     QAction* GroupChangeItem = nullptr;
 
-public slots:
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void setGridsEditing(bool on) override;
+    TDBGridNormal* mainGrid() const override { return ArticleGrid; }
+    void writeLayout() override;
 
 private:
     void buildWindow();
     void bindRules();
-    void refuse(const TOutcome& outcome, TDBGridNormal* grid, TDataSet& ds);
     void articleKey(TNormalCustomDBGrid& grid, int& key, Qt::KeyboardModifiers mods);
     void groupKey(TNormalCustomDBGrid& grid, int& key, Qt::KeyboardModifiers mods);
     bool articleGridEditing() const;
     void repaintSelection();
     std::optional<TArticleKey> moveArticle(int distance);
     void rangeStep(int distance);
-    void saveLayout();
 
     TDatabase& m_db;
     const TSettings& m_settings;
     TArticleCatalog m_catalog;
     TCatalogUse m_use;
     bool m_multiSelect = false;
-    bool m_opened = false;
-    bool m_layoutSaved = false;
     TArticleSelection m_selection;
     std::optional<TArticleKey> m_rangeEnd;  // where the last range step left the cursor
     QString m_layoutPath;

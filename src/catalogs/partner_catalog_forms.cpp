@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 QPointer<QWidget> GestlookupForm;
 QPointer<QWidget> FurnLookupForm;
 QPointer<QWidget> ClientLookupForm;
@@ -46,21 +48,13 @@ QPointer<QWidget>& holderOf(TPartnerKind kind)
     return GestlookupForm;
 }
 
-TCodePickerRunner& gestRunner()
-{
-    static TCodePickerRunner r;
-    return r;
-}
-TCodePickerRunner& clientRunner()
-{
-    static TCodePickerRunner r;
-    return r;
-}
+TCodePickerRunner gestRunnerSlot;
+TCodePickerRunner clientRunnerSlot;
 }  // namespace
 
 TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSettings& settings,
                                        const QString& layoutDir, TPartnerKind kind, TPartnerUse use)
-    : QDialog(parent), m_db(db), m_catalog(db, settings, kind), m_use(use)
+    : TCatalogWindow(parent, use == TPartnerUse::Editor), m_db(db), m_catalog(db, settings, kind), m_use(use)
 {
     const TPartnerTable& t = PartnerTable(kind);
     Table.SetDatabase(&db);
@@ -69,47 +63,13 @@ TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSe
     DS.SetDataSet(&Table);
 
     auto* root = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    auto* orderLabel = new QLabel("Or&dine de afisare:", this);
-    OrderCombo = new QComboBox(this);
-    OrderCombo->addItems({"dupa Cod", "dupa Denumire"});
-    orderLabel->setBuddy(OrderCombo);
-    auto* searchLabel = new QLabel("&Cauta:", this);
-    SearchEdit = new QLineEdit(this);
-    SearchEdit->setMaxLength(30);
-    searchLabel->setBuddy(SearchEdit);
-    EditBtn = new QPushButton("&Editeaza", this);
-    EditBtn->setCheckable(true);
-    EditBtn->setAutoDefault(false);
-    top->addWidget(orderLabel);
-    top->addWidget(OrderCombo);
-    top->addWidget(searchLabel);
-    top->addWidget(SearchEdit, 1);
-    top->addWidget(EditBtn);
-    root->addLayout(top);
+    addTopRow(root, {"dupa Cod", "dupa Denumire"});
     Grid = new TDBGridNormal(this);
     root->addWidget(Grid, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton("OK", this);
-    OKBtn->setDefault(true);
-    OKBtn->setToolTip("Preia articolul curent in document");
-    CancelBtn = new QPushButton("&Renunta", this);
-    CancelBtn->setAutoDefault(false);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    addButtons(root);
     buildColumns();
     Grid->SetDataSource(&DS);
 
-    connect(OKBtn, &QPushButton::clicked, this, [this] {
-        if (PostPending())
-            accept();
-    });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(EditBtn, &QPushButton::clicked, this, [this](bool on) { SetEditMode(on); });
-    connect(OrderCombo, &QComboBox::activated, this, [this](int i) { SetOrder(i); });
-    connect(SearchEdit, &QLineEdit::textEdited, this, [this](const QString& s) { Search(s); });
     Grid->OnDblClick = [this](TNormalCustomDBGrid&) {
         if (m_use == TPartnerUse::Picker && !EditMode() && PostPending())
             accept();
@@ -140,11 +100,11 @@ TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSe
         if (o && ds.State() == dsEdit)
             o = m_catalog.CheckKeyChange(ds.FieldByName(pt.CodeField).OldValue().toString(), code);
         if (!o)
-            refuse(o);
+            Refuse(o, Grid, ds);
     };
     Table.BeforeDelete = [this](TDataSet& ds) {
         if (TOutcome o = m_catalog.CheckDelete(ds.FieldByName(PartnerTable(m_catalog.Kind()).CodeField).AsString()); !o)
-            refuse(o);
+            Refuse(o, Grid, ds);
     };
 
     // Captions and hints
@@ -180,24 +140,12 @@ TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSe
     if (order == 1)
         SetOrder(1);
 
-    if (editor) {
-        OKBtn->hide();
-        CancelBtn->hide();
-        EditBtn->hide();
-        Grid->SetOptions((Grid->Options() | dgEditing | dgAlwaysShowEditor) & ~(dgRowSelect | dgAlwaysShowSelection));
-        Grid->ReadOnly = false;
-        EditBtn->setChecked(true);
-    } else {
+    if (editor)
+        startAsEditor({Grid});
+    else
         SetEditMode(false);
-    }
-    if (Table.IsEmpty()) {
-        Grid->SetOptions((Grid->Options() | dgEditing | dgAlwaysShowEditor) & ~dgRowSelect);
-        Grid->ReadOnly = false;
-        OKBtn->setEnabled(false);
-        EditBtn->setChecked(true);
-        MessageDlg(QString::fromUtf8(kind == TPartnerKind::Supplier ? PartnerMsg::AddArticles : PartnerMsg::AddFirst),
-                   mtWarning, mbOK);
-    }
+    if (Table.IsEmpty())
+        startEmpty(Grid, kind == TPartnerKind::Supplier ? PartnerMsg::AddArticles : PartnerMsg::AddFirst);
     resize(kind == TPartnerKind::Warehouse ? 420 : 860, 460);
 }
 
@@ -245,16 +193,6 @@ void TPartnerLookupForm::buildColumns()
         addColumn(Grid, "Grila");
         break;
     }
-}
-
-void TPartnerLookupForm::refuse(const TOutcome& outcome)
-{
-    MessageDlg(outcome.Message(), mtWarning, mbOK);
-    if (outcome.Refusal && !outcome.Refusal->Field.isEmpty())
-        if (TField* f = Table.FindField(outcome.Refusal->Field); f && Grid->Columns().IndexOfField(f->FieldName) >= 0 &&
-                                                                 Grid->Columns()[Grid->Columns().IndexOfField(f->FieldName)].Visible())
-            Grid->SetSelectedField(f);
-    Abort();
 }
 
 void TPartnerLookupForm::Position(const QString& code)
@@ -308,75 +246,22 @@ bool TPartnerLookupForm::EditMode() const
     return (Grid->Options() & dgEditing) && !Grid->ReadOnly;
 }
 
-void TPartnerLookupForm::SetEditMode(bool on)
-{
-    if (!on) {
-        if (!PostPending()) {
-            EditBtn->setChecked(true);
-            return;
-        }
-        Grid->SetOptions((Grid->Options() & ~(dgEditing | dgAlwaysShowEditor)) | dgRowSelect);
-        Grid->ReadOnly = true;
-        OKBtn->setEnabled(true);
-        EditBtn->setChecked(false);
-    } else {
-        Grid->ReadOnly = false;
-        Grid->SetOptions((Grid->Options() | dgEditing | dgAlwaysShowEditor) & ~dgRowSelect);
-        OKBtn->setEnabled(false);
-        EditBtn->setChecked(true);
-    }
-    Grid->setFocus();
-}
-
 bool TPartnerLookupForm::PostPending()
 {
-    if (!Table.Active() || (Table.State() != dsEdit && Table.State() != dsInsert))
-        return true;
-    Grid->UpdateEditorText();
-    return Guarded([&] {
-        if (!Table.Post())
-            throw EAbort();
-    });
+    return PostPendingEdit(Table, *Grid);
 }
 
 void TPartnerLookupForm::RefreshTimerTick()
 {
     if (m_catalog.Kind() == TPartnerKind::Warehouse || Table.State() != dsBrowse)
         return;
-    Guarded([&] {
-        PrepareTableRefresh(Table);
-        RefreshDataSet(Table);
-    });
+    RefreshTables({&Table});
 }
 
-void TPartnerLookupForm::saveLayout()
+void TPartnerLookupForm::writeLayout()
 {
-    if (!m_layoutFile.isEmpty() && !m_layoutSaved) {
-        m_layoutSaved = true;
+    if (!m_layoutFile.isEmpty())
         SaveColumnLayout(Grid->Columns(), m_layoutFile);
-    }
-}
-
-void TPartnerLookupForm::closeEvent(QCloseEvent* event)
-{
-    if (m_opened && m_catalog.Kind() != TPartnerKind::Warehouse && !PostPending()) {
-        event->ignore();
-        return;
-    }
-    saveLayout();
-    QDialog::closeEvent(event);
-}
-
-void TPartnerLookupForm::reject()
-{
-    if (m_use == TPartnerUse::Editor) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-        return;
-    }
-    QDialog::reject();
 }
 
 namespace {
@@ -401,22 +286,18 @@ void ShowClientCatalog(QWidget* owner) { showPartnerCatalog(owner, TPartnerKind:
 
 TCodePickerRunner SetGestLookupRunner(TCodePickerRunner runner)
 {
-    TCodePickerRunner previous = std::move(gestRunner());
-    gestRunner() = std::move(runner);
-    return previous;
+    return std::exchange(gestRunnerSlot, std::move(runner));
 }
 
 TCodePickerRunner SetClientLookupRunner(TCodePickerRunner runner)
 {
-    TCodePickerRunner previous = std::move(clientRunner());
-    clientRunner() = std::move(runner);
-    return previous;
+    return std::exchange(clientRunnerSlot, std::move(runner));
 }
 
 bool GestLookupSelect(QWidget* owner, QString& code)
 {
-    if (gestRunner())
-        return gestRunner()(code);
+    if (gestRunnerSlot)
+        return gestRunnerSlot(code);
     TGestlookupForm form(owner, Session().Database("TSTOCK"), CurrentSettings, QString(), TPartnerUse::Picker);
     if (!form.Opened())
         return false;
@@ -429,8 +310,8 @@ bool GestLookupSelect(QWidget* owner, QString& code)
 
 bool ClientLookupSelect(QWidget* owner, QString& code)
 {
-    if (clientRunner())
-        return clientRunner()(code);
+    if (clientRunnerSlot)
+        return clientRunnerSlot(code);
     TClientLookupForm form(owner, Session().Database("TSTOCK"), CurrentSettings, PrivateDir, TPartnerUse::Picker);
     if (!form.Opened())
         return false;

@@ -1,10 +1,15 @@
 #include "commerce/commerce_menu.h"
 
 #include "commerce/client_payments_form.h"
+#include "commerce/sales_targets_form.h"
+#include "commerce/sales_targets_report.h"
 #include "frame/window_guard.h"
 #include "frame/main_form.h"
 
 void RegisterCommerceHandlers(TMainForm& form)
 {
     form.SetHandler("Facturineincasate1Click", [&form] { Guarded([&form] { OpenClientPayments(&form); }); });
+    form.SetHandler("TargetClick", [&form] { Guarded([&form] { OpenTargetLookup(&form); }); });
+    form.SetHandler("TargetAClick", [&form] { Guarded([&form] { OpenTargetALookup(&form); }); });
+    RegisterTargetReportRunners();
 }

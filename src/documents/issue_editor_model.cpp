@@ -15,18 +15,11 @@ bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
 
 TIssueEditorModel::TIssueEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                                      Hooks hooks, DocPolicy policy)
-    : m_svc(db, std::move(policy), settings, user, today),
-      m_settings(settings),
-      m_user(std::move(user)),
-      m_today(today),
-      m_hooks(std::move(hooks)),
-      m_lastRegDate(today)
+    : TDocumentEditorModel(db, settings, user, today,
+                           {policy.HeaderTable, OwnDocumentsFilter(policy), BaseCaption(policy), R"(" " d.m.yy " - ")"}),
+      m_svc(db, std::move(policy), settings, user, today),
+      m_hooks(std::move(hooks))
 {
-    // The period view starts on the first day of the month and lasts 30 days.
-    m_periodFirst = QDate(today.year(), today.month(), 1);
-    m_periodLast = m_periodFirst.addDays(30);
-    m_lastWarehouse =
-        m_svc.Database().Scalar(R"(SELECT "Cod" FROM "Gest" ORDER BY "Cod" LIMIT 1)").toString();
 }
 
 
@@ -66,37 +59,6 @@ bool TIssueEditorModel::IsOwnDocument(double contor) const
     return m_svc.Database()
         .Scalar(QString(R"(SELECT 1 FROM %1 WHERE "Contor" = ?%2)").arg(header, f.isEmpty() ? "" : " AND " + f), {contor})
         .isValid();
-}
-
-double TIssueEditorModel::LastOwnDocument() const
-{
-    const QString f = OwnDocumentsFilter(Policy());
-    return m_svc.Database()
-        .Scalar(QString(R"(SELECT "Contor" FROM %1%2 ORDER BY "Contor" DESC LIMIT 1)")
-                    .arg(QuoteIdent(Policy().HeaderTable), f.isEmpty() ? "" : " WHERE " + f))
-        .toDouble();
-}
-
-double TIssueEditorModel::NeighbourDocument(double from, TNavigate how) const
-{
-    QStringList where;
-    QVariantList values;
-    if (const QString f = OwnDocumentsFilter(Policy()); !f.isEmpty()) where << f;
-    if (m_periodActive) {
-        where << R"("Data_inregistrarii" >= ? AND "Data_inregistrarii" <= ?)";
-        values << m_periodFirst << m_periodLast;
-    }
-    if (how == Prior || how == Next) {
-        where << (how == Prior ? R"("Contor" < ?)" : R"("Contor" > ?)");
-        values << from;
-    }
-    const bool down = how == Prior || how == Last;
-    return m_svc.Database()
-        .Scalar(QString(R"(SELECT "Contor" FROM %1%2 ORDER BY "Contor" %3 LIMIT 1)")
-                    .arg(QuoteIdent(Policy().HeaderTable), where.isEmpty() ? "" : " WHERE " + where.join(" AND "),
-                         down ? "DESC" : "ASC"),
-                values)
-        .toDouble();
 }
 
 // ---------------------------------------------------------------- current document
@@ -146,10 +108,7 @@ void TIssueEditorModel::reloadLines() { m_lines = m_header ? m_svc.ReadLines(m_h
 
 TOutcome TIssueEditorModel::NewDocument()
 {
-    if (m_header && (m_headerModified || m_isNew || m_lineEditing)) {
-        if (ask(DocMsg::ConfirmSaveCurrent, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-        if (auto o = PostPending(); !o) return o;
-    }
+    if (auto o = saveBeforeNew(); !o) return o;
     NewDocResult r = m_svc.NewDocument(m_lastRegDate);
     for (const QString& n : r.Notes) notify(n, mtWarning);
     if (!r.Outcome) return r.Outcome;
@@ -200,13 +159,17 @@ TOutcome TIssueEditorModel::CancelHeader()
     return Load(m_header->Contor);
 }
 
+TOutcome TIssueEditorModel::rightsToChange()
+{
+    TOutcome o = CheckRights(Policy(), m_user, m_header->Agent);
+    if (!o) beep();
+    return o;
+}
+
 TOutcome TIssueEditorModel::DeleteDocument()
 {
     if (!m_header) return TOutcome::Success();
-    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
-        beep();
-        return o;
-    }
+    if (auto o = rightsToChange(); !o) return o;
     if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
     m_lineEditing = false;
     if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
@@ -219,46 +182,26 @@ TOutcome TIssueEditorModel::BeginHeaderEdit()
 {
     if (!m_header) return TOutcome::Refused({});
     if (m_isNew) return TOutcome::Success();
-    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
-        beep();
-        return o;
-    }
-    return TOutcome::Success();
+    return rightsToChange();
 }
 
 TOutcome TIssueEditorModel::SetRegDate(const QDate& d)
 {
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->RegDate = d;
-    if (d.isValid() && !m_header->Date.isValid()) m_header->Date = d;
-    m_headerModified = true;
-    return TOutcome::Success();
+    return changeHeader([&] {
+        m_header->RegDate = d;
+        if (d.isValid() && !m_header->Date.isValid()) m_header->Date = d;
+    });
 }
 
 TOutcome TIssueEditorModel::SetNumber(std::optional<double> n)
 {
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->Number = n;
-    m_numberFromKind = false;
-    m_headerModified = true;
-    return TOutcome::Success();
+    return changeHeader([&] {
+        m_header->Number = n;
+        m_numberFromKind = false;
+    });
 }
-
-TOutcome TIssueEditorModel::SetDate(const QDate& d)
-{
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->Date = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TIssueEditorModel::SetDueDate(const QDate& d)
-{
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->DueDate = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
+TOutcome TIssueEditorModel::SetDate(const QDate& d) { return changeHeader([&] { m_header->Date = d; }); }
+TOutcome TIssueEditorModel::SetDueDate(const QDate& d) { return changeHeader([&] { m_header->DueDate = d; }); }
 
 TOutcome TIssueEditorModel::SetType(const QString& tipText)
 {
@@ -310,20 +253,12 @@ TOutcome TIssueEditorModel::SetClient(const QString& codeText)
 
 TOutcome TIssueEditorModel::SetExplanation(const QString& text)
 {
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_header->Explicatie = text;
-    m_headerModified = true;
-    return TOutcome::Success();
+    return changeHeader([&] { m_header->Explicatie = text; });
 }
 
 TOutcome TIssueEditorModel::SetPaid(std::optional<double> amount)
 {
-    if (auto o = BeginHeaderEdit(); !o) return o;
-    m_paid.Typed = amount.has_value();
-    m_paid.Amount = amount.value_or(0);
-    m_paid.MarkedPaid = false;
-    m_headerModified = true;
-    return TOutcome::Success();
+    return changeHeader([&] { m_paid = PaidInput{amount.has_value(), amount.value_or(0), false}; });
 }
 
 TOutcome TIssueEditorModel::LookupClient()
@@ -336,11 +271,8 @@ TOutcome TIssueEditorModel::LookupClient()
 
 // ---------------------------------------------------------------- lines
 
-TOutcome TIssueEditorModel::BeginLineEdit(int row)
+TOutcome TIssueEditorModel::beginStoredLineEdit(int row)
 {
-    if (!m_header || row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
-    if (m_lineEditing && !m_lineIsNew && m_line.ContorSec == m_lines[size_t(row)].ContorSec) return TOutcome::Success();
-    if (m_lineEditing) return TOutcome::Refused({});
     if (auto o = BeginHeaderEdit(); !o) return o;
     m_line = m_lines[size_t(row)];
     m_remembered = LineSnapshot{m_line.Key(), m_line.Qty.value_or(0)};
@@ -350,12 +282,8 @@ TOutcome TIssueEditorModel::BeginLineEdit(int row)
     return TOutcome::Success();
 }
 
-TOutcome TIssueEditorModel::NewLine()
+TOutcome TIssueEditorModel::beginNewLine()
 {
-    if (!m_header) return TOutcome::Refused({});
-    if (m_lineEditing) {
-        if (auto o = PostLine(); !o) return o;
-    }
     if (auto o = BeginHeaderEdit(); !o) return o;
     m_line = DocLine{};
     m_line.Contor = m_header->Contor;
@@ -385,19 +313,14 @@ double TIssueEditorModel::salePriceFrom(double purchase) const
 void TIssueEditorModel::forgetReads()
 {
     // The rate stays for the lines of the same document and date (one read per document).
-    m_articleRead = false;
-    m_article.reset();
+    m_article.Forget();
 }
 
 const CatalogArticle* TIssueEditorModel::article()
 {
-    if (!m_articleRead || m_articleGroup != m_line.Group || m_articleCode != m_line.Article) {
-        m_article = filled(m_line.Article) ? m_svc.Catalog(m_line.Group, m_line.Article) : std::nullopt;
-        m_articleGroup = m_line.Group;
-        m_articleCode = m_line.Article;
-        m_articleRead = true;
-    }
-    return m_article ? &*m_article : nullptr;
+    return m_article.Get(m_line.Group, m_line.Article, [this] {
+        return filled(m_line.Article) ? m_svc.Catalog(m_line.Group, m_line.Article) : std::nullopt;
+    });
 }
 
 void TIssueEditorModel::computeTaxes()
@@ -661,24 +584,6 @@ void TIssueEditorModel::CancelLine()
     m_lineIsNew = false;
 }
 
-TOutcome TIssueEditorModel::DeleteLine(int row)
-{
-    if (!m_header) return TOutcome::Refused({});
-    if (m_lineEditing && m_lineIsNew) {
-        CancelLine();
-        return TOutcome::Success();
-    }
-    if (row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
-    if (auto o = CheckRights(Policy(), m_user, m_header->Agent); !o) {
-        beep();
-        return o;
-    }
-    CancelLine();
-    if (auto o = m_svc.DeleteLine(m_header->Contor, m_lines[size_t(row)].ContorSec); !o) return o;
-    reloadLines();
-    return TOutcome::Success();
-}
-
 TOutcome TIssueEditorModel::PickFromStock()
 {
     if (!m_header || !m_hooks.SelectFromStock) return TOutcome::Refused({});
@@ -719,16 +624,6 @@ TOutcome TIssueEditorModel::PickPurchasePrice()
 
 // ---------------------------------------------------------------- commands
 
-TOutcome TIssueEditorModel::PostPending()
-{
-    if (!m_header) return TOutcome::Success();
-    if (m_lineEditing) {
-        if (auto o = PostLine(); !o) return o;
-    }
-    if (m_headerModified || m_isNew) return PostHeader();
-    return TOutcome::Success();
-}
-
 TOutcome TIssueEditorModel::CloseQuery()
 {
     if (!m_header) return TOutcome::Success();
@@ -746,9 +641,7 @@ TOutcome TIssueEditorModel::CloseQuery()
 TOutcome TIssueEditorModel::Totals()
 {
     if (!m_header) return TOutcome::Success();
-    if (m_lineEditing) {
-        if (auto o = PostLine(); !o) return o;
-    }
+    if (auto o = postEditedLine(); !o) return o;
     const DocumentTotals t = m_svc.Totals(m_header->Contor);
     const bool askPaid = TotalsAskPaid(Policy(), m_header->Tip);
     if (!askPaid) {
@@ -869,20 +762,3 @@ QString TIssueEditorModel::BaseCaption(const DocPolicy& policy)
     return "Documente de iesire";
 }
 
-QString TIssueEditorModel::Caption() const
-{
-    QString c = BaseCaption(Policy());
-    // Rebuilt from the base each time, so choosing a period again does not repeat it.
-    if (m_periodActive)
-        c += FormatDateTime(R"(" " d.m.yy " - ")", m_periodFirst) + FormatDateTime("d.m.yy", m_periodLast);
-    return c;
-}
-
-void TIssueEditorModel::SetPeriod(const QDate& first, const QDate& last)
-{
-    m_periodFirst = first;
-    m_periodLast = last;
-    m_periodActive = true;
-}
-
-void TIssueEditorModel::ShowAll() { m_periodActive = false; }

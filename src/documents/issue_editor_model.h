@@ -9,17 +9,11 @@
 //
 // The same model serves the return editor with DocPolicy::Return(): issues and returns
 // share `Doc_out`, and each editor sees only its own documents (OwnDocumentsFilter).
-#include "documents/editor_dialogs.h"
 #include "catalogs/article_catalog.h"
+#include "documents/document_editor_model.h"
 #include "documents/document_search.h"
 #include "documents/document_service.h"
-#include "platform/core/messages.h"
 
-#include <QDate>
-#include <QString>
-#include <QVariant>
-#include <functional>
-#include <optional>
 #include <vector>
 
 // What the stock picker is given and what it answers.
@@ -34,7 +28,7 @@ struct StockPick {
     double Qty = 0;
 };
 
-class TIssueEditorModel {
+class TIssueEditorModel : public TDocumentEditorModel {
 public:
     struct Hooks : TEditorDialogs {
         // Masked input of the unlock code: false when cancelled.
@@ -73,27 +67,23 @@ public:
     static QString OwnDocumentsFilter(const DocPolicy& policy);
     bool IsOwnDocument(double contor) const;
     // The newest own document (0 when none).
-    double LastOwnDocument() const;
-    // Browsing the own documents (within the period when one is shown) in id order; 0 when none.
-    enum TNavigate { First, Prior, Next, Last };
-    double NeighbourDocument(double from, TNavigate how) const;
+    double LastOwnDocument() const { return LastDocument(); }
 
     // ---- current document
-    bool HasDocument() const { return m_header.has_value(); }
+    bool HasDocument() const override { return m_header.has_value(); }
+    double CurrentContor() const override { return m_header ? m_header->Contor : 0; }
     const DocHeader& Header() const { return *m_header; }
-    bool IsNewDocument() const { return m_isNew; }
-    bool HeaderModified() const { return m_headerModified; }
     std::optional<double> PaidAmount() const;
     QString ClientName() const;
     bool DueAndPaidVisible() const;
-    TOutcome Load(double contor);
+    TOutcome Load(double contor) override;
     void Clear();
 
     // ---- header intents
-    TOutcome NewDocument();      // asks "Salvez documentul curent?" when the current one has changes
-    TOutcome PostHeader();
-    TOutcome CancelHeader();     // a new document: "Sterg documentul curent?" and its removal
-    TOutcome DeleteDocument();   // rights, "Sterg documentul curent?", removal
+    TOutcome NewDocument() override;     // asks "Salvez documentul curent?" when the current one has changes
+    TOutcome PostHeader() override;
+    TOutcome CancelHeader() override;    // a new document: "Sterg documentul curent?" and its removal
+    TOutcome DeleteDocument() override;  // rights, "Sterg documentul curent?", removal
     TOutcome BeginHeaderEdit();  // the rights check before a change
     TOutcome SetRegDate(const QDate& d);
     TOutcome SetNumber(std::optional<double> n);
@@ -107,34 +97,28 @@ public:
 
     // ---- lines (stored lines of the current document, in line-number order)
     const std::vector<DocLine>& Lines() const { return m_lines; }
-    bool LineEditing() const { return m_lineEditing; }
-    bool EditedLineIsNew() const { return m_lineIsNew; }
+    int LineCount() const override { return int(m_lines.size()); }
+    double LineContorSec(int row) const override { return m_lines[size_t(row)].ContorSec; }
     const DocLine& EditedLine() const { return m_line; }
     const LineSnapshot& RememberedLine() const { return m_remembered; }
-    const QString& LastWarehouse() const { return m_lastWarehouse; }
     bool PriceCheckSilenced() const { return m_silence; }
-    TOutcome BeginLineEdit(int row);
-    TOutcome NewLine();
     // Field names of `Item_out`; a refusal leaves the field as it was.
-    TOutcome SetLineField(const QString& field, const QVariant& value);
-    TOutcome PostLine();
-    void CancelLine();  // drops the pending changes: no stock moves
-    TOutcome DeleteLine(int row);
+    TOutcome SetLineField(const QString& field, const QVariant& value) override;
+    TOutcome PostLine() override;
+    void CancelLine() override;  // drops the pending changes: no stock moves
     TOutcome PickFromStock();
     TOutcome PickPurchasePrice();
 
     // ---- commands
-    TOutcome Totals();
+    TOutcome Totals() override;
     TOutcome ApplyDiscount();
-    TOutcome Print();
+    TOutcome Print() override;
     TOutcome Transfer();
-    // Saves pending changes (closing, the refresh timer): the line, then the header.
-    TOutcome PostPending();
     // Closing the window: a new document without lines that nobody touched is dropped
     // silently (its id given back); a touched one asks "Salvez documentul curent?" (OK
     // saves it, Cancel drops it); otherwise the pending changes are saved. A refusal keeps
     // the window open.
-    TOutcome CloseQuery();
+    TOutcome CloseQuery() override;
 
     // ---- returns and proformas: lines from the catalog
     // The rate date of catalog prices: the chosen date while "Foloseste cursul valutar de
@@ -165,21 +149,22 @@ public:
     // first line with that article or purchase price; -1 otherwise.
     int SearchLineRow() const;
 
-    // ---- period view and caption
-    QString Caption() const;
-    bool PeriodActive() const { return m_periodActive; }
-    QDate PeriodFirst() const { return m_periodFirst; }
-    QDate PeriodLast() const { return m_periodLast; }
-    void SetPeriod(const QDate& first, const QDate& last);
-    void ShowAll();
-
     static QString BaseCaption(const DocPolicy& policy);
 
+protected:
+    const TEditorDialogs& dialogs() const override { return m_hooks; }
+    double editedContorSec() const override { return m_line.ContorSec; }
+    // A stored line comes up in edit, and a new line starts, once the rights allow a change.
+    TOutcome beginStoredLineEdit(int row) override;
+    TOutcome beginNewLine() override;
+    TOutcome mayDeleteLine() override { return rightsToChange(); }
+    TOutcome beginHeaderChange() override { return BeginHeaderEdit(); }
+    TOutcome deleteStoredLine(double contorSec) override { return m_svc.DeleteLine(m_header->Contor, contorSec); }
+    void reloadLines() override;
+
 private:
-    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) { return m_hooks.AskUser(text, type, buttons); }
-    void notify(const QString& text, TMsgDlgType type) { m_hooks.NotifyUser(text, type); }
-    void beep() { m_hooks.BeepUser(); }
-    void reloadLines();
+    // The per-agent rights on the current document; a refusal beeps.
+    TOutcome rightsToChange();
     void applyArticleRules();
     void setSalePrice(double price);
     void computeTaxes();
@@ -194,30 +179,19 @@ private:
     void forgetReads();
 
     TDocumentService m_svc;
-    const TSettings& m_settings;
-    TLoggedUser m_user;
-    QDate m_today;
     Hooks m_hooks;
 
     std::optional<DocHeader> m_header;
-    bool m_isNew = false;
-    bool m_headerModified = false;
     bool m_numberFromKind = false;  // the number shown is the one the kind change proposed
     PaidInput m_paid;
     std::vector<DocLine> m_lines;
 
     DocLine m_line;
-    bool m_lineEditing = false;
-    bool m_lineIsNew = false;
     LineSnapshot m_remembered;
-    QString m_lastWarehouse;
-    QDate m_lastRegDate;
     bool m_silence = false;
     // What the line being edited read once: its catalog article; and what the lines of the
     // current document read once: the rate of its date.
-    std::optional<CatalogArticle> m_article;
-    QString m_articleGroup, m_articleCode;
-    bool m_articleRead = false;
+    TLineArticle<CatalogArticle> m_article;
     QDate m_rateDate;
     double m_rateContor = 0;
     std::optional<double> m_rate;
@@ -226,7 +200,5 @@ private:
     QDate m_rateDateChosen;
     std::vector<TArticleKey> m_pendingArticles;
 
-    bool m_periodActive = false;
-    QDate m_periodFirst, m_periodLast;
     TSearchCriteria m_search;
 };

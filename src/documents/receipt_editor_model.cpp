@@ -29,54 +29,20 @@ QString numberText(double v, int decimals)
 {
     return FormatFloat(decimals > 0 ? "#,##0." + QString(decimals, '0') : QStringLiteral("#,##0"), v);
 }
-
-const char* const kOwnDocuments = R"("Contor" >= 1)";
 }  // namespace
 
 TReceiptEditorModel::TReceiptEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                                          Hooks hooks)
-    : m_svc(db, settings, user, today),
-      m_db(db),
-      m_settings(settings),
-      m_user(std::move(user)),
-      m_today(today),
-      m_hooks(std::move(hooks)),
-      m_lastRegDate(today)
+    : TDocumentEditorModel(db, settings, user, today,
+                           {QStringLiteral("Doc_in"), QStringLiteral(R"("Contor" >= 1)"),
+                            QStringLiteral("Documente de intrare"), QStringLiteral(R"(" "d.m.yy" - ")")}),
+      m_svc(db, settings, user, today), m_hooks(std::move(hooks))
 {
-    m_periodFirst = QDate(today.year(), today.month(), 1);
-    m_periodLast = m_periodFirst.addDays(30);
-    m_lastWarehouse = m_db.Scalar(R"(SELECT "Cod" FROM "Gest" ORDER BY "Cod" LIMIT 1)").toString();
     forgetLine();
 }
 
 
 // ---------------------------------------------------------------- documents
-
-double TReceiptEditorModel::LastDocument() const
-{
-    return m_db.Scalar(QString(R"(SELECT "Contor" FROM "Doc_in" WHERE %1 ORDER BY "Contor" DESC LIMIT 1)").arg(kOwnDocuments))
-        .toDouble();
-}
-
-double TReceiptEditorModel::NeighbourDocument(double from, TNavigate how) const
-{
-    QStringList where{kOwnDocuments};
-    QVariantList values;
-    if (m_periodActive) {
-        where << R"("Data_inregistrarii" >= ? AND "Data_inregistrarii" <= ?)";
-        values << m_periodFirst << m_periodLast;
-    }
-    if (how == Prior || how == Next) {
-        where << (how == Prior ? R"("Contor" < ?)" : R"("Contor" > ?)");
-        values << from;
-    }
-    const bool down = how == Prior || how == Last;
-    return m_db
-        .Scalar(QString(R"(SELECT "Contor" FROM "Doc_in" WHERE %1 ORDER BY "Contor" %2 LIMIT 1)")
-                    .arg(where.join(" AND "), down ? "DESC" : "ASC"),
-                values)
-        .toDouble();
-}
 
 TOutcome TReceiptEditorModel::Open()
 {
@@ -108,10 +74,7 @@ void TReceiptEditorModel::reloadLines()
 
 TOutcome TReceiptEditorModel::NewDocument()
 {
-    if (m_header && (m_headerModified || m_isNew || m_lineEditing)) {
-        if (ask(DocMsg::ConfirmSaveCurrent, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-        if (auto o = PostPending(); !o) return o;
-    }
+    if (auto o = saveBeforeNew(); !o) return o;
     ReceiptNewResult r = m_svc.NewDocument(m_lastRegDate);
     if (!r.Outcome) return r.Outcome;
     m_header = r.Header;
@@ -161,38 +124,6 @@ TOutcome TReceiptEditorModel::DeleteDocument()
     return TOutcome::Success();
 }
 
-TOutcome TReceiptEditorModel::SetRegDate(const QDate& d)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->RegDate = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::SetNumber(std::optional<double> n)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Number = n;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::SetDate(const QDate& d)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Date = d;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::SetType(const QString& tip)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Tip = tip.trimmed().toUpper();
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
 TOutcome TReceiptEditorModel::SetSupplier(const QString& codeText)
 {
     if (!m_header) return TOutcome::Refused({});
@@ -204,29 +135,17 @@ TOutcome TReceiptEditorModel::SetSupplier(const QString& codeText)
     return TOutcome::Success();
 }
 
-TOutcome TReceiptEditorModel::SetExplanation(const QString& text)
-{
-    if (!m_header) return TOutcome::Refused({});
-    m_header->Explicatie = text;
-    m_headerModified = true;
-    return TOutcome::Success();
-}
-
 // ---------------------------------------------------------------- lines
 
 void TReceiptEditorModel::forgetLine()
 {
     m_remembered = ReceiptLine{};
     m_remembered.Qty = 1;
-    m_articleRead = false;
-    m_article.reset();
+    m_article.Forget();
 }
 
-TOutcome TReceiptEditorModel::BeginLineEdit(int row)
+TOutcome TReceiptEditorModel::beginStoredLineEdit(int row)
 {
-    if (!m_header || row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
-    if (m_lineEditing && !m_lineIsNew && m_line.ContorSec == m_lines[size_t(row)].ContorSec) return TOutcome::Success();
-    if (m_lineEditing) return TOutcome::Refused({});
     m_line = m_lines[size_t(row)];
     forgetLine();
     m_remembered = m_line;
@@ -236,12 +155,8 @@ TOutcome TReceiptEditorModel::BeginLineEdit(int row)
     return TOutcome::Success();
 }
 
-TOutcome TReceiptEditorModel::NewLine()
+TOutcome TReceiptEditorModel::beginNewLine()
 {
-    if (!m_header) return TOutcome::Refused({});
-    if (m_lineEditing) {
-        if (auto o = PostLine(); !o) return o;
-    }
     m_line = ReceiptLine{};
     m_line.Contor = m_header->Contor;
     m_line.Warehouse = m_lastWarehouse;
@@ -255,14 +170,10 @@ TOutcome TReceiptEditorModel::NewLine()
 
 const TArticle* TReceiptEditorModel::article()
 {
-    if (!m_articleRead || m_articleGroup != m_line.Group || m_articleCode != m_line.Article) {
-        m_article = filled(m_line.Group) && filled(m_line.Article) ? ReadArticle(m_db, {m_line.Group, m_line.Article})
-                                                                    : std::nullopt;
-        m_articleGroup = m_line.Group;
-        m_articleCode = m_line.Article;
-        m_articleRead = true;
-    }
-    return m_article ? &*m_article : nullptr;
+    return m_article.Get(m_line.Group, m_line.Article, [this] {
+        return filled(m_line.Group) && filled(m_line.Article) ? ReadArticle(m_db, {m_line.Group, m_line.Article})
+                                                               : std::nullopt;
+    });
 }
 
 std::optional<double> TReceiptEditorModel::rate(const QString& currency)
@@ -434,21 +345,6 @@ void TReceiptEditorModel::CancelLine()
     forgetLine();
 }
 
-TOutcome TReceiptEditorModel::DeleteLine(int row)
-{
-    if (!m_header) return TOutcome::Refused({});
-    if (m_lineEditing && m_lineIsNew) {
-        CancelLine();
-        return TOutcome::Success();
-    }
-    if (row < 0 || row >= int(m_lines.size())) return TOutcome::Refused({});
-    CancelLine();
-    // The stored line is what gets reversed, whatever the edit had changed.
-    if (auto o = m_svc.DeleteLine(m_header->Contor, m_lines[size_t(row)].ContorSec); !o) return o;
-    reloadLines();
-    return TOutcome::Success();
-}
-
 TOutcome TReceiptEditorModel::PickWarehouse()
 {
     if (!m_header || !m_hooks.GestLookup) return TOutcome::Refused({});
@@ -582,20 +478,8 @@ QString TReceiptEditorModel::TotalsText() const
 TOutcome TReceiptEditorModel::Totals()
 {
     if (!m_header) return TOutcome::Success();
-    if (m_lineEditing) {
-        if (auto o = PostLine(); !o) return o;
-    }
+    if (auto o = postEditedLine(); !o) return o;
     notify(TotalsText(), mtInformation);
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::PostPending()
-{
-    if (!m_header) return TOutcome::Success();
-    if (m_lineEditing) {
-        if (auto o = PostLine(); !o) return o;
-    }
-    if (m_headerModified || m_isNew) return PostHeader();
     return TOutcome::Success();
 }
 
@@ -607,9 +491,7 @@ TOutcome TReceiptEditorModel::print(const std::function<void(double, const QDate
 {
     if (!m_header) return TOutcome::Success();
     // The header is posted first: its checks apply.
-    if (m_lineEditing) {
-        if (auto o = PostLine(); !o) return o;
-    }
+    if (auto o = postEditedLine(); !o) return o;
     if (auto o = PostHeader(); !o) return o;
     if (form) form(m_header->Contor, m_header->RegDate);
     return TOutcome::Success();
@@ -674,22 +556,3 @@ TOutcome TReceiptEditorModel::search()
     }
     return TOutcome::Success();
 }
-
-// ---------------------------------------------------------------- period and caption
-
-QString TReceiptEditorModel::Caption() const
-{
-    QString c = QStringLiteral("Documente de intrare");
-    if (m_periodActive)
-        c += " " + FormatDateTime("d.m.yy", m_periodFirst) + " - " + FormatDateTime("d.m.yy", m_periodLast);
-    return c;
-}
-
-void TReceiptEditorModel::SetPeriod(const QDate& first, const QDate& last)
-{
-    m_periodFirst = first;
-    m_periodLast = last;
-    m_periodActive = true;
-}
-
-void TReceiptEditorModel::ShowAll() { m_periodActive = false; }

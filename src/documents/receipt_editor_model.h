@@ -10,27 +10,15 @@
 // service from the stored line inside one transaction; the remembered line belongs to one
 // edit and is cleared at every post, cancel and new line, so nothing of an earlier edit
 // reaches a later line (lines inserted from the catalog picker included).
-#include "documents/editor_dialogs.h"
 #include "catalogs/article_catalog.h"
+#include "documents/document_editor_model.h"
 #include "documents/document_search.h"
+#include "documents/open_orders.h"
 #include "documents/receipt_service.h"
-#include "platform/core/messages.h"
 
-#include <QDate>
-#include <QString>
-#include <QVariant>
-#include <functional>
-#include <optional>
 #include <vector>
 
-// An open order line chosen in the order picker.
-struct TOrderPick {
-    double Order = 0;
-    QString Group, Article, Agent;
-    double OpenQty = 0;
-};
-
-class TReceiptEditorModel {
+class TReceiptEditorModel : public TDocumentEditorModel {
 public:
     struct Hooks : TEditorDialogs {
         // Warehouse picker starting at the code: the chosen code, or nothing.
@@ -57,48 +45,40 @@ public:
 
     TReceiptService& Service() { return m_svc; }
     Hooks& GetHooks() { return m_hooks; }
-    const TSettings& Settings() const { return m_settings; }
 
     // ---- documents (ids 1 and above: the initial-stock header -1 never shows)
     // Goes to the newest document, or starts a new one when there is none.
     TOutcome Open();
-    double LastDocument() const;
-    enum TNavigate { First, Prior, Next, Last };
-    double NeighbourDocument(double from, TNavigate how) const;
 
-    bool HasDocument() const { return m_header.has_value(); }
+    bool HasDocument() const override { return m_header.has_value(); }
+    double CurrentContor() const override { return m_header ? m_header->Contor : 0; }
     const ReceiptHeader& Header() const { return *m_header; }
-    bool IsNewDocument() const { return m_isNew; }
-    bool HeaderModified() const { return m_headerModified; }
-    TOutcome Load(double contor);
+    TOutcome Load(double contor) override;
 
-    // ---- header intents
-    TOutcome NewDocument();     // asks "Salvez documentul curent?" when the current one has changes
-    TOutcome PostHeader();
-    TOutcome CancelHeader();    // a new document: "Sterg documentul curent?" and its removal
-    TOutcome DeleteDocument();  // "Sterg documentul curent?", then the removal
-    TOutcome SetRegDate(const QDate& d);
-    TOutcome SetNumber(std::optional<double> n);
-    TOutcome SetDate(const QDate& d);
-    TOutcome SetType(const QString& tip);
+    // ---- header intents (no rights apply to receipts)
+    TOutcome SetRegDate(const QDate& d) { return changeHeader([&] { m_header->RegDate = d; }); }
+    TOutcome SetNumber(std::optional<double> n) { return changeHeader([&] { m_header->Number = n; }); }
+    TOutcome SetDate(const QDate& d) { return changeHeader([&] { m_header->Date = d; }); }
+    TOutcome SetType(const QString& tip) { return changeHeader([&] { m_header->Tip = tip.trimmed().toUpper(); }); }
+    TOutcome SetExplanation(const QString& text) { return changeHeader([&] { m_header->Explicatie = text; }); }
+    // A supplier missing from the catalog is refused.
     TOutcome SetSupplier(const QString& code);
-    TOutcome SetExplanation(const QString& text);
+    TOutcome NewDocument() override;
+    TOutcome PostHeader() override;
+    TOutcome CancelHeader() override;
+    TOutcome DeleteDocument() override;  // "Sterg documentul curent?", then the removal
 
     // ---- lines (stored lines of the current document, in line-number order)
     const std::vector<ReceiptLine>& Lines() const { return m_lines; }
-    bool LineEditing() const { return m_lineEditing; }
-    bool EditedLineIsNew() const { return m_lineIsNew; }
+    int LineCount() const override { return int(m_lines.size()); }
+    double LineContorSec(int row) const override { return m_lines[size_t(row)].ContorSec; }
     const ReceiptLine& EditedLine() const { return m_line; }
     // The line as its edit began; empty (quantity 1) for a new line and after a post or cancel.
     const ReceiptLine& RememberedLine() const { return m_remembered; }
-    const QString& LastWarehouse() const { return m_lastWarehouse; }
-    TOutcome BeginLineEdit(int row);
-    TOutcome NewLine();
     // Field names of `Item_in`; a refusal leaves the field as it was.
-    TOutcome SetLineField(const QString& field, const QVariant& value);
-    TOutcome PostLine();
-    void CancelLine();
-    TOutcome DeleteLine(int row);
+    TOutcome SetLineField(const QString& field, const QVariant& value) override;
+    TOutcome PostLine() override;
+    void CancelLine() override;
     // Ctrl+Enter on the warehouse, the order, the group or article; Ctrl+G.
     TOutcome PickWarehouse();
     TOutcome PickOrder();
@@ -115,32 +95,27 @@ public:
 
     // ---- commands
     QString TotalsText() const;
-    TOutcome Totals();
+    TOutcome Totals() override;
     // The receipt note, or the retail receipt note, of the current document, its header
     // posted first.
-    TOutcome Print();
+    TOutcome Print() override;
     TOutcome PrintRetail();
     TOutcome ShowSerials();
     TOutcome SearchFirst();
     TOutcome SearchNext();
     const TSearchCriteria& Criteria() const { return m_criteria; }
-    // Saves pending changes (closing, the refresh timer): the line, then the header.
-    TOutcome PostPending();
 
-    // ---- period view and caption
-    QString Caption() const;
-    bool PeriodActive() const { return m_periodActive; }
-    QDate PeriodFirst() const { return m_periodFirst; }
-    QDate PeriodLast() const { return m_periodLast; }
-    void SetPeriod(const QDate& first, const QDate& last);
-    void ShowAll();
+protected:
+    // The line keeps no remembered values of an earlier edit (forgetLine).
+    TOutcome beginNewLine() override;
+    TOutcome beginStoredLineEdit(int row) override;
+    TOutcome deleteStoredLine(double contorSec) override { return m_svc.DeleteLine(m_header->Contor, contorSec); }
+    double editedContorSec() const override { return m_line.ContorSec; }
+    const TEditorDialogs& dialogs() const override { return m_hooks; }
+    void reloadLines() override;
 
 private:
     TOutcome print(const std::function<void(double, const QDate&)>& form);
-    int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) { return m_hooks.AskUser(text, type, buttons); }
-    void notify(const QString& text, TMsgDlgType type) { m_hooks.NotifyUser(text, type); }
-    void beep() { m_hooks.BeepUser(); }
-    void reloadLines();
     void forgetLine();
     const TArticle* article();
     std::optional<double> rate(const QString& currency);
@@ -152,29 +127,15 @@ private:
     TOutcome search();
 
     TReceiptService m_svc;
-    TDatabase& m_db;
-    const TSettings& m_settings;
-    TLoggedUser m_user;
-    QDate m_today;
     Hooks m_hooks;
 
     std::optional<ReceiptHeader> m_header;
-    bool m_isNew = false;
-    bool m_headerModified = false;
     std::vector<ReceiptLine> m_lines;
     int m_currentRow = -1;
 
     ReceiptLine m_line;
-    bool m_lineEditing = false;
-    bool m_lineIsNew = false;
     ReceiptLine m_remembered;
-    QString m_lastWarehouse;
-    QDate m_lastRegDate;
-    std::optional<TArticle> m_article;
-    QString m_articleGroup, m_articleCode;
-    bool m_articleRead = false;
+    TLineArticle<TArticle> m_article;
 
-    bool m_periodActive = false;
-    QDate m_periodFirst, m_periodLast;
     TSearchCriteria m_criteria;
 };

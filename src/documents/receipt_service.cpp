@@ -2,6 +2,7 @@
 #include "documents/sql_values.h"
 
 #include "documents/counters.h"
+#include "documents/order_stock.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
 
@@ -12,7 +13,6 @@
 namespace {
 
 const int kSerialLockKey = 0x47500155;  // serialises the numbering of serial rows
-const int kOrderLockKey = 0x47500151;   // serialises the moves against order lines
 
 using namespace DocSql;
 bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
@@ -53,8 +53,6 @@ QVariantList lineValues(const ReceiptLine& l)
             text(l.Currency), num(l.LeiPrice), num(l.RefPrice), l.Vat, text(l.GoodsAccount), text(l.VatAccount),
             text(l.Agent), num(l.OrderContor), l.Serials, text(l.Barcode)};
 }
-
-const char* const kOrderKey = R"("Contor" = ? AND "Cod_grupa" = ? AND "Cod_articol" = ? AND "Cod_agent" = ?)";
 
 }  // namespace
 
@@ -241,49 +239,9 @@ TOutcome TReceiptService::DeleteDocument(double contor)
 TOutcome TReceiptService::UpdateOrderQty(const QString& group, const QString& article, const QString& agent,
                                          double order, double delta)
 {
-    if (article.isEmpty() || delta == 0) return TOutcome::Success();
-    TJoinTransaction tr(m_db);
-    // The steps below decide on what they read: programs moving order quantities at the
-    // same time wait for each other until the transaction ends.
-    LockForDrawing(m_db, kOrderLockKey);
-    const QVariantList key{order, keyText(group), keyText(article), keyText(agent)};
-    // Fully received: the order line goes.
-    QVariantList p = key;
-    p << delta << m_settings.StockEpsilon;
-    if (m_db.Exec(QString(R"(DELETE FROM "Stoc_Com" WHERE %1
-                             AND ABS(COALESCE("Cant_solicitata", 0) - ? - COALESCE("Cant_anulata", 0)) <= ?)")
-                      .arg(kOrderKey),
-                  p)
-            .numRowsAffected() > 0) {
-        tr.Commit();
-        return TOutcome::Success();
-    }
-    // Less than what is still open: taken off in the statement itself.
-    p = {delta};
-    p += key;
-    p << delta;
-    if (m_db.Exec(QString(R"(UPDATE "Stoc_Com" SET "Cant_solicitata" = COALESCE("Cant_solicitata", 0) - ? WHERE %1
-                             AND COALESCE("Cant_solicitata", 0) - COALESCE("Cant_anulata", 0) > ?)")
-                      .arg(kOrderKey),
-                  p)
-            .numRowsAffected() > 0) {
-        tr.Commit();
-        return TOutcome::Success();
-    }
-    if (m_db.Scalar(QString(R"(SELECT 1 FROM "Stoc_Com" WHERE %1)").arg(kOrderKey), key).isValid())
-        return TOutcome::Refused(ReceiptMsg::MoreThanOrdered, "Cantitate");
-    if (delta > 0) return TOutcome::Refused(ReceiptMsg::NotOrdered, "Cantitate");
-    // Given back to an order line that was fully received: it is asked for again.
-    const QVariant supplier = m_db.Scalar(R"(SELECT "Cod_Furnizor" FROM "Doc_Com" WHERE "Contor" = ?)", {order});
-    QVariantList ins = key;
-    ins << (supplier.isValid() ? supplier : QVariant(QMetaType(QMetaType::QString))) << -delta;
-    m_db.Exec(R"(INSERT INTO "Stoc_Com" ("Contor", "Cod_grupa", "Cod_articol", "Cod_agent", "Cod_furnizor",
-                 "Cant_solicitata", "Cant_anulata") VALUES (?, ?, ?, ?, ?, ?, 0)
-                 ON CONFLICT ("Contor", "Cod_grupa", "Cod_articol", "Cod_agent")
-                 DO UPDATE SET "Cant_solicitata" = COALESCE("Stoc_Com"."Cant_solicitata", 0) + excluded."Cant_solicitata")",
-              ins);
-    tr.Commit();
-    return TOutcome::Success();
+    // Fully received, the order line goes; given back to a line that went, it is asked for again.
+    return TOrderStock(m_db, m_settings.StockEpsilon)
+        .Receive({order, group, article, agent}, delta, ReceiptMsg::NotOrdered, ReceiptMsg::MoreThanOrdered);
 }
 
 TOutcome TReceiptService::applyOrders(const std::vector<TOrderCall>& calls, bool onlyExistingOrders)

@@ -6,6 +6,8 @@
 #include "catalogs/discount_grid_form.h"
 #include "editors/initial_stock_form.h"
 #include "editors/issue_editor.h"
+#include "editors/open_orders_form.h"
+#include "editors/order_editor.h"
 #include "catalogs/partner_catalog_forms.h"
 #include "editors/receipt_editor.h"
 #include "editors/proforma_editor.h"
@@ -36,6 +38,8 @@ void RegisterDocumentHandlers(TMainForm& form)
     form.SetHandler("DocOut1Click", guardedHandler([&form] { ShowDocOutForm(form); }));
     form.SetHandler("Documentedeintrare1Click", guardedHandler([&form] { ShowDocInForm(form); }));
     form.SetHandler("SpeedReturClick", guardedHandler([&form] { ShowReturForm(form); }));
+    form.SetHandler("ComenziClick", guardedHandler([&form] { ShowComForm(form); }));
+    form.SetHandler("ComenziEmise1Click", guardedHandler([&form] { ShowOrderStatus(form); }));
     form.SetHandler("DateFactProformaClick", guardedHandler([&form] { ShowProformaForm(form); }));
     form.SetHandler("Catalogarticole1Click", guardedHandler([&form] { ShowArticleCatalog(&form); }));
     form.SetHandler("Cataloggestiuni1Click", guardedHandler([&form] { ShowGestCatalog(&form); }));

@@ -5,6 +5,7 @@
 #include "controls/program_utils.h"
 #include "catalogs/article_catalog.h"
 #include "catalogs/catalog_pickers.h"
+#include "catalogs/catalog_window.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
 #include "platform/core/messages.h"
@@ -285,14 +286,7 @@ void TIniStockForm::InsertArticles(const std::vector<std::pair<QString, QString>
     PostStatusText("");
 }
 
-bool TIniStockForm::PostPending()
-{
-    if (!Item.Active() || (Item.State() != dsEdit && Item.State() != dsInsert)) return true;
-    Grid->UpdateEditorText();
-    return Guarded([&] {
-        if (!Item.Post()) throw EAbort();
-    });
-}
+bool TIniStockForm::PostPending() { return PostPendingEdit(Item, *Grid); }
 
 void TIniStockForm::closeEvent(QCloseEvent* event)
 {

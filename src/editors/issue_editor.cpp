@@ -3,7 +3,6 @@
 #include "controls/date_calendar.h"
 #include "controls/date_dialogs.h"
 #include "controls/db_grid.h"
-#include "controls/grid_layout.h"
 #include "controls/program_utils.h"
 #include "catalogs/catalog_pickers.h"
 #include "documents/entry_values.h"
@@ -22,9 +21,7 @@
 #include "platform/db/dataset.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -133,25 +130,19 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
 
 TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                          TDocFormConfig config, QWidget* parent)
-    : QWidget(parent), m_config(std::move(config)), m_db(db), m_settings(settings)
+    : TDocumentWindow(db, settings,
+                      std::make_unique<TIssueEditorModel>(db, settings, user, today, TIssueEditorModel::Hooks{},
+                                                          config.Policy),
+                      parent),
+      m_config(std::move(config))
 {
-    m_model = std::make_unique<TIssueEditorModel>(db, settings, user, today, TIssueEditorModel::Hooks{}, m_config.Policy);
     Hooks().Transfer = [this, &db, &settings, user, today](double contor) {
         RunTransfer(this, db, settings, user, today, contor);
     };
-    Hooks().Ask = [](const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-        return MessageDlg(text, type, buttons);
-    };
-    Hooks().Notify = [](const QString& text, TMsgDlgType type) { MessageDlg(text, type, mbOK); };
-    Hooks().Beep = [] { Beep(); };
     Hooks().AskUnlockCode = [](QString& code) {
         return InputPassword(LockMsg::Caption, LockMsg::Prompt, code);
     };
-    Hooks().ClientLookup = [this](const QString& current) -> std::optional<QString> {
-        QString code = current;
-        if (!ClientLookupSelect(this, code)) return std::nullopt;
-        return code;
-    };
+    Hooks().ClientLookup = codePicker(ClientLookupSelect);
     Hooks().GridDiscount = [&db](const QString& client, const QString& group) -> std::optional<double> {
         const QVariant grid = db.Scalar(R"(SELECT "Grila" FROM "Client" WHERE "Cod_client" = ?)", {client});
         if (!grid.isValid() || grid.isNull()) return std::nullopt;
@@ -183,11 +174,7 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
         return InputPassword(LockMsg::Caption, LockMsg::NewPrompt, code) &&
                InputPassword(LockMsg::Caption, LockMsg::RepeatPrompt, repeated);
     };
-    Hooks().WarehouseLookup = [this](const QString& current) -> std::optional<QString> {
-        QString code = current;
-        if (!GestLookupSelect(this, code)) return std::nullopt;
-        return code;
-    };
+    Hooks().WarehouseLookup = codePicker(GestLookupSelect);
     Hooks().ArticleLookup = [this](const QString& group, const QString& article) {
         std::vector<TArticleKey> chosen;
         if (!CatLookupSelect(this, group, article, chosen)) chosen.clear();
@@ -196,80 +183,25 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
     AskPeriod = [this](QDate& first, QDate& last) { return AskInterval(this, first, last); };
     AskSearch = [this, &settings](TSearchCriteria& c) { return AskSearchCriteria(this, c, false, settings); };
     PickDate = [this](QDate& date) { return PickDateFromCalendar(this, date); };
-    setWindowTitle(m_model->Caption());
+    setWindowTitle(Model().Caption());
     buildWidgets();
     if (m_rateDate) m_rateDate->setText(dateText(today));
-    openLines();
+    buildLines();
     AddOns().NotifyDocOutForm(*this, m_menuBar, nullptr, m_items.get());
-    const double last = m_model->LastOwnDocument();
+    const double last = Model().LastOwnDocument();
     if (last > 0) go(last);
-    if (last <= 0 || m_config.StartWithNew) guard([this] { shown(m_model->NewDocument()); });
+    if (last <= 0 || m_config.StartWithNew) guard([this] { shown(Model().NewDocument()); });
     showDocument();
-}
-
-TDocOutForm::~TDocOutForm()
-{
-    if (m_layout) m_layout->Save();
-    if (DocOutForm == this) DocOutForm = nullptr;
-}
-
-void TDocOutForm::guard(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-    }
-}
-
-bool TDocOutForm::shown(const TOutcome& o, bool statusOnly)
-{
-    if (o.Ok()) return true;
-    if (!o.Message().isEmpty()) {
-        if (statusOnly)
-            PostStatusText(o.Message());
-        else
-            MessageDlg(o.Message(), mtWarning, mbOK);
-    }
-    if (o.Refusal && !o.Refusal->Field.isEmpty())
-        if (QLineEdit* e = HeaderEdit(o.Refusal->Field)) e->setFocus();
-    return false;
 }
 
 // ---------------------------------------------------------------- widgets
 
 void TDocOutForm::buildWidgets()
 {
-    auto* root = new QVBoxLayout(this);
-    auto* bar = new QMenuBar(this);
-    m_menuBar = bar;
-    buildMenu(bar);
-    root->setMenuBar(bar);
+    QVBoxLayout* root = makeRoot();
 
     auto* nav = new QHBoxLayout;
-    const struct {
-        const char* text;
-        const char* hint;
-        void (TDocOutForm::*slot)();
-    } buttons[] = {
-        {"|<", "Primul document", &TDocOutForm::FirstClick},       {"<", "Precedentul document", &TDocOutForm::PriorClick},
-        {">", "Urmatorul document", &TDocOutForm::NextClick},      {">|", "Ultimul document", &TDocOutForm::LastClick},
-        {"+", "Document nou", &TDocOutForm::Insert1Click},         {"-", "Sterge document", &TDocOutForm::DeleteClick},
-        {"^", "Editeaza document", nullptr},                       {"v", "Salveaza document", &TDocOutForm::PostClick},
-        {"x", "Anuleaza modificarile", &TDocOutForm::CancelClick}, {"o", "Actualizeaza datele", &TDocOutForm::RefreshClick},
-    };
-    for (const auto& b : buttons) {
-        const bool browse = b.slot == &TDocOutForm::FirstClick || b.slot == &TDocOutForm::PriorClick ||
-                            b.slot == &TDocOutForm::NextClick || b.slot == &TDocOutForm::LastClick || !b.slot;
-        if (browse && !m_config.Browse) continue;
-        auto* t = new QToolButton(this);
-        t->setText(b.text);
-        t->setToolTip(b.hint);
-        if (b.slot) connect(t, &QToolButton::clicked, this, [this, s = b.slot] { guard([&] { (this->*s)(); }); });
-        nav->addWidget(t);
-    }
+    addNavigator(nav, m_config.Browse);
     auto* print = new QToolButton(this);
     print->setText("&Listeaza");
     connect(print, &QToolButton::clicked, this, [this] { guard([this] { PrintBtnClick(); }); });
@@ -278,27 +210,13 @@ void TDocOutForm::buildWidgets()
     root->addLayout(nav);
 
     auto* head = new QGridLayout;
-    auto edit = [this](const QString& name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->installEventFilter(this);
-        return e;
-    };
-    m_contor = edit("Contor");
-    m_contor->setReadOnly(true);
-    m_regDate = edit("Data_inregistrarii");
-    m_number = edit("Numar");
-    m_tip = new QComboBox(this);
-    m_tip->setObjectName("Tip");
-    m_tip->setEditable(true);
+    makeHeaderEdits();
     m_tip->addItems(m_config.Kinds);
-    m_tip->installEventFilter(this);
-    m_date = edit("Data");
-    m_client = edit("Client");
+    m_client = makeEdit("Client");
     m_clientName = new QLabel(this);
-    m_explanation = edit("Explicatie");
-    m_dueDate = edit("Data_scadenta");
-    m_paid = edit("Suma");
+    m_explanation = makeEdit("Explicatie");
+    m_dueDate = makeEdit("Data_scadenta");
+    m_paid = makeEdit("Suma");
     // The calendar buttons of the three dates.
     auto dateBox = [this](QLineEdit* e) {
         auto* box = new QWidget(this);
@@ -320,33 +238,24 @@ void TDocOutForm::buildWidgets()
     m_dueBox = dateBox(m_dueDate);
     m_dueLabel = new QLabel("Data scadenta:", this);
     m_paidLabel = new QLabel("Achitat:", this);
-    int r = 0;
-    head->addWidget(new QLabel("Nr. inreg.:", this), r, 0);
-    head->addWidget(m_contor, r, 1);
-    head->addWidget(new QLabel("Data inreg.:", this), r, 2);
-    head->addWidget(regDateBox, r, 3);
-    head->addWidget(new QLabel("Numar:", this), r, 4);
-    head->addWidget(m_number, r, 5);
-    head->addWidget(new QLabel("Data:", this), r, 6);
-    head->addWidget(dateBoxW, r, 7);
-    ++r;
     m_tipLabel = new QLabel("Tip:", this);
-    head->addWidget(m_tipLabel, r, 0);
-    head->addWidget(m_tip, r, 1);
     m_tipLabel->setVisible(!m_config.Kinds.isEmpty());
     m_tip->setVisible(!m_config.Kinds.isEmpty());
-    head->addWidget(new QLabel("Client:", this), r, 2);
-    head->addWidget(m_client, r, 3);
-    head->addWidget(m_clientName, r, 4, 1, 4);
-    ++r;
-    head->addWidget(new QLabel("Explicatie:", this), r, 0);
-    head->addWidget(m_explanation, r, 1, 1, 3);
-    head->addWidget(m_dueLabel, r, 4);
-    head->addWidget(m_dueBox, r, 5);
-    head->addWidget(m_paidLabel, r, 6);
-    head->addWidget(m_paid, r, 7);
+    placeHeader(head, {{"Nr. inreg.:", m_contor, 0, 0},
+                       {"Data inreg.:", regDateBox, 0, 2},
+                       {"Numar:", m_number, 0, 4},
+                       {"Data:", dateBoxW, 0, 6},
+                       {{}, m_tipLabel, 1, 0},
+                       {{}, m_tip, 1, 1},
+                       {"Client:", m_client, 1, 2},
+                       {{}, m_clientName, 1, 4, 4},
+                       {"Explicatie:", m_explanation, 2, 0, 3},
+                       {{}, m_dueLabel, 2, 4},
+                       {{}, m_dueBox, 2, 5},
+                       {{}, m_paidLabel, 2, 6},
+                       {{}, m_paid, 2, 7}});
     if (m_config.Agent || m_config.RateDate) {
-        ++r;
+        const int r = 3;
         if (m_config.Agent) {
             m_agent = new QComboBox(this);
             m_agent->setObjectName("Agent");
@@ -357,14 +266,14 @@ void TDocOutForm::buildWidgets()
             head->addWidget(m_agent, r, 1);
             connect(m_agent, &QComboBox::textActivated, this, [this](const QString& text) {
                 guard([&] {
-                    if (!m_showing && m_model->HasDocument()) shown(m_model->SetAgent(text));
+                    if (!m_showing && Model().HasDocument()) shown(Model().SetAgent(text));
                     showDocument();
                 });
             });
         }
         if (m_config.RateDate) {
             m_useRateDate = new QCheckBox("Foloseste cursul valutar de la aceasta data", this);
-            m_rateDate = edit("DefDate");
+            m_rateDate = makeEdit("DefDate");
             head->addWidget(m_useRateDate, r, 2, 1, 3);
             head->addWidget(m_rateDate, r, 5);
             connect(m_useRateDate, &QCheckBox::toggled, this, [this](bool) { rateDateEdited(); });
@@ -372,70 +281,32 @@ void TDocOutForm::buildWidgets()
         }
     }
     root->addLayout(head);
-    for (QLineEdit* e : {m_regDate, m_number, m_date, m_client, m_explanation, m_dueDate, m_paid})
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (e->isModified()) guard([&] { headerEdited(e->objectName()); });
-            e->setModified(false);
-        });
-    connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
+    bindHeaderEdits({m_regDate, m_number, m_date, m_client, m_explanation, m_dueDate, m_paid});
 
-    m_grid = new TDBGridNormal(this);
-    m_grid->ReadOnly = true;
-    m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { LineEdit(-1); }); };
+    makeLinesGrid();
     m_grid->installEventFilter(this);  // its Ctrl+R refreshes the window, as the entry controls' does
     root->addWidget(m_grid, 1);
 
     auto* line = new QGridLayout;
     for (int i = 0; i < 7; ++i) {
         line->addWidget(new QLabel(kLineTitles[i], this), 0, i);
-        QLineEdit* e = edit(kLineFields[i]);
-        m_lineEdits.insert(kLineFields[i], e);
-        line->addWidget(e, 1, i);
-        connect(e, &QLineEdit::textEdited, this, [this](const QString&) {
-            if (!m_model->LineEditing()) guard([this] {
-                    if (!shown(m_model->NewLine())) showLine();
-                });
-        });
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (e->isModified()) guard([&] { lineEdited(e->objectName()); });
-            e->setModified(false);
-        });
+        line->addWidget(makeLineEdit(kLineFields[i]), 1, i);
     }
     m_lineEdits["Lot"]->setVisible(m_settings.LotsEnabled && m_config.Lots);
     m_lineInfo = new QLabel(this);
     line->addWidget(m_lineInfo, 2, 0, 1, 7);
-    auto* lineButtons = new QHBoxLayout;
-    const struct {
-        const char* text;
-        void (TDocOutForm::*slot)();
-    } lb[] = {{"Insereaza", &TDocOutForm::LineInsert},
-              {"Salveaza", &TDocOutForm::LinePost},
-              {"Anuleaza", &TDocOutForm::LineCancel},
-              {"Sterge", &TDocOutForm::LineDelete}};
-    for (const auto& b : lb) {
-        auto* t = new QToolButton(this);
-        t->setText(b.text);
-        connect(t, &QToolButton::clicked, this, [this, s = b.slot] { guard([&] { (this->*s)(); }); });
-        lineButtons->addWidget(t);
-    }
-    lineButtons->addStretch();
     root->addLayout(line);
-    root->addLayout(lineButtons);
+    root->addLayout(makeLineButtons());
 }
 
 void TDocOutForm::buildMenu(QMenuBar* bar)
 {
     auto add = [this](QMenu* menu, const QString& text, void (TDocOutForm::*slot)(), const QKeySequence& key = {}) {
-        QAction* a = menu->addAction(text);
-        if (!key.isEmpty()) a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this, slot] { guard([&] { (this->*slot)(); }); });
-        return a;
+        return addCommand(menu, text, slot, key);
     };
     QMenu* doc = bar->addMenu("&Document");
     add(doc, "&Insereaza", &TDocOutForm::Insert1Click, QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    QMenu* view = bar->addMenu("&Afiseaza");
-    add(view, "&Integral", &TDocOutForm::ShowAllDocsClick);
-    add(view, "&Perioada", &TDocOutForm::ShowIntervalClick);
+    addPeriodCommands(bar->addMenu("&Afiseaza"));
     QMenu* find = bar->addMenu("Cauta");
     add(find, "&Prima aparitie...", &TDocOutForm::SrchFirst, QKeySequence(Qt::CTRL | Qt::Key_Z));
     add(find, "Urmatoarea", &TDocOutForm::SrchNext, QKeySequence(Qt::ALT | Qt::Key_Z));
@@ -444,17 +315,15 @@ void TDocOutForm::buildMenu(QMenuBar* bar)
     add(more, "&Total", &TDocOutForm::Total1Click, QKeySequence(Qt::CTRL | Qt::Key_T));
     add(more, "&Listeaza", &TDocOutForm::PrintBtnClick);
     if (m_config.Transfer) add(more, "T&ransfer", &TDocOutForm::Transfer1Click, QKeySequence(Qt::CTRL | Qt::Key_R));
-    if (m_model->CanSetUnlockCode()) {
+    if (Model().CanSetUnlockCode()) {
         more->addSeparator();
         add(more, "Parola de &deblocare a clientilor...", &TDocOutForm::UnlockCodeClick);
     }
 }
 
-void TDocOutForm::openLines()
+void TDocOutForm::buildLines()
 {
-    m_items = std::make_unique<TTable>();
-    m_items->SetDatabase(&m_db);
-    m_items->TableName = m_config.Policy.LineTable;
+    newLinesTable(m_config.Policy.LineTable);
     m_items->AddCalcField("GestName", ftString, 30);
     m_items->AddCalcField("Den", ftString, 255);
     m_items->AddCalcField("UM", ftString, 4);
@@ -463,7 +332,7 @@ void TDocOutForm::openLines()
     m_items->OnCalcFields = [this](TDataSet& d) {
         const QString group = d.FieldByName("Cod_grupa").AsString();
         const QString article = d.FieldByName("Cod_articol").AsString();
-        const auto art = article.isEmpty() ? std::nullopt : m_model->Service().Catalog(group, article);
+        const auto art = article.isEmpty() ? std::nullopt : Model().Service().Catalog(group, article);
         d.FieldByName("Den").SetAsString(art ? art->Name : QString());
         d.FieldByName("UM").SetAsString(art ? art->Unit : QString());
         d.FieldByName("Val").SetAsFloat(d.FieldByName("Cantitate").AsFloat() * d.FieldByName("Pret_vinzare").AsFloat());
@@ -471,12 +340,9 @@ void TDocOutForm::openLines()
         d.FieldByName("GestName").SetAsString(
             wh.isEmpty() ? QString() : m_db.Scalar(R"(SELECT "Denumire" FROM "Gest" WHERE "Cod" = ?)", {wh}).toString());
         if (m_config.Policy.LineTable == "Item_out")  // proforma lines have no agent
-            d.FieldByName("Nume").SetAsString(m_model->Service().AgentName(d.FieldByName("Agent").AsString()));
+            d.FieldByName("Nume").SetAsString(Model().Service().AgentName(d.FieldByName("Agent").AsString()));
     };
-    m_items->Open();
-    m_items->SetRange({-1.0}, {-1.0});
-    m_itemsSource = std::make_unique<TDataSource>(m_items.get());
-    m_grid->SetDataSource(m_itemsSource.get());
+    openLines();
     TDBGridColumns& cols = m_grid->Columns();
     for (const auto& [field, title] : m_config.Columns) {
         if (field == "Lot" && !(m_settings.LotsEnabled && m_config.Lots)) continue;
@@ -489,55 +355,32 @@ void TDocOutForm::openLines()
         if (!m_config.Agent && (field == "Agent" || field == "Nume")) col.SetVisible(false);
     }
     for (const char* f : {"Pret_achizitie", "Pret_vinzare", "Val", "TVA"}) m_items->FieldByName(f).DisplayFormat = "#,##0.00";
-    m_columnsPersistent = std::make_unique<TColumnsPersistent>(cols);
-    const QString dir = m_db.PrivateDatabase() ? m_db.PrivateDatabase()->Directory() : QString();
-    if (!dir.isEmpty())
-        m_layout = std::make_unique<TLayoutFile>(QDir(dir).filePath(m_config.LayoutFile),
-                                                 std::vector<TPersistent*>{m_columnsPersistent.get()});
+    keepLayout(m_config.LayoutFile);
 }
-
-QLineEdit* TDocOutForm::HeaderEdit(const QString& field) const
-{
-    for (QLineEdit* e : {m_contor, m_regDate, m_number, m_date, m_client, m_explanation, m_dueDate, m_paid})
-        if (e && e->objectName() == field) return e;
-    return nullptr;
-}
-
-QLineEdit* TDocOutForm::LineEditor(const QString& field) const { return m_lineEdits.value(field); }
 
 // ---------------------------------------------------------------- showing
 
-void TDocOutForm::showDocument()
+void TDocOutForm::showHeader()
 {
-    m_showing = true;
-    const bool has = m_model->HasDocument();
-    const DocHeader h = has ? m_model->Header() : DocHeader{};
-    m_contor->setText(has ? FormatFloat("0", h.Contor) : QString());
-    m_regDate->setText(dateText(h.RegDate));
-    m_number->setText(numberText(h.Number, "0"));
-    m_tip->setEditText(h.Tip);
-    m_date->setText(dateText(h.Date));
+    const bool has = Model().HasDocument();
+    const DocHeader h = has ? Model().Header() : DocHeader{};
+    showCommonHeader(h, has);
     m_client->setText(h.Client);
-    m_clientName->setText(m_model->ClientName());
-    m_explanation->setText(h.Explicatie);
+    m_clientName->setText(Model().ClientName());
     m_dueDate->setText(dateText(h.DueDate));
-    m_paid->setText(numberText(m_model->PaidAmount(), "0.00"));
-    const bool due = m_model->DueAndPaidVisible();
+    m_paid->setText(numberText(Model().PaidAmount(), "0.00"));
+    const bool due = Model().DueAndPaidVisible();
     const bool noKind = m_config.Kinds.isEmpty();  // a proforma always shows its due date, never a paid amount
     for (QWidget* w : std::initializer_list<QWidget*>{m_dueLabel, m_dueBox, m_dueDate}) w->setVisible(due || noKind);
     for (QWidget* w : std::initializer_list<QWidget*>{m_paidLabel, m_paid}) w->setVisible(due && !noKind);
     if (m_agent) m_agent->setEditText(h.Agent);
-    m_items->SetRange({has ? h.Contor : -1.0}, {has ? h.Contor : -1.0});
-    setWindowTitle(m_model->Caption());
-    m_showing = false;
-    showLine();
 }
 
 void TDocOutForm::showLine()
 {
-    const bool editing = m_model->LineEditing();
-    const DocLine l = editing ? m_model->EditedLine() : DocLine{};
-    m_lineEdits["Cod_gestiune"]->setText(editing ? l.Warehouse : m_model->LastWarehouse());
+    const bool editing = Model().LineEditing();
+    const DocLine l = editing ? Model().EditedLine() : DocLine{};
+    m_lineEdits["Cod_gestiune"]->setText(editing ? l.Warehouse : Model().LastWarehouse());
     m_lineEdits["Cod_grupa"]->setText(l.Group);
     m_lineEdits["Cod_articol"]->setText(l.Article);
     m_lineEdits["Pret_achizitie"]->setText(numberText(l.PurchasePrice, "0.00"));
@@ -549,131 +392,51 @@ void TDocOutForm::showLine()
                                 : QString());
 }
 
-void TDocOutForm::go(double contor)
-{
-    if (contor <= 0) return;
-    if (!shown(m_model->PostPending())) return;
-    m_model->Load(contor);
-    showDocument();
-}
-
 // ---------------------------------------------------------------- header
 
-void TDocOutForm::headerEdited(const QString& field)
+TOutcome TDocOutForm::setHeaderField(const QString& field)
 {
-    if (m_showing || !m_model->HasDocument()) return;
-    TOutcome o;
-    if (field == "Data_inregistrarii") o = m_model->SetRegDate(textDate(m_regDate->text()));
-    else if (field == "Numar") o = m_model->SetNumber(textNumber(m_number->text()));
-    else if (field == "Data") o = m_model->SetDate(textDate(m_date->text()));
-    else if (field == "Data_scadenta") o = m_model->SetDueDate(textDate(m_dueDate->text()));
-    else if (field == "Client") o = m_model->SetClient(m_client->text());
-    else if (field == "Explicatie") o = m_model->SetExplanation(m_explanation->text());
-    else if (field == "Suma") o = m_model->SetPaid(textNumber(m_paid->text()));
-    else if (field == "Tip") o = m_model->SetType(m_tip->currentText());
-    shown(o);
-    showDocument();
-    if (o && field == "Client") m_explanation->setFocus();
+    TIssueEditorModel& m = Model();
+    if (field == "Data_inregistrarii") return m.SetRegDate(textDate(m_regDate->text()));
+    if (field == "Numar") return m.SetNumber(textNumber(m_number->text()));
+    if (field == "Data") return m.SetDate(textDate(m_date->text()));
+    if (field == "Data_scadenta") return m.SetDueDate(textDate(m_dueDate->text()));
+    if (field == "Client") return m.SetClient(m_client->text());
+    if (field == "Explicatie") return m.SetExplanation(m_explanation->text());
+    if (field == "Suma") return m.SetPaid(textNumber(m_paid->text()));
+    if (field == "Tip") return m.SetType(m_tip->currentText());
+    return TOutcome::Success();
 }
 
-void TDocOutForm::Insert1Click()
+void TDocOutForm::headerFieldDone(const QString& field, const TOutcome& outcome)
 {
-    if (shown(m_model->NewDocument())) {
-        showDocument();
-        m_regDate->setFocus();
-    } else {
-        showDocument();
-    }
+    if (outcome && field == "Client") m_explanation->setFocus();
 }
 
-void TDocOutForm::PostClick()
+void TDocOutForm::noDocumentInPeriod()
 {
-    if (!shown(m_model->PostPending())) return;
-    showDocument();
-}
-
-void TDocOutForm::CancelClick()
-{
-    shown(m_model->CancelHeader());
-    showDocument();
-    if (m_model->IsNewDocument()) m_regDate->setFocus();
-}
-
-void TDocOutForm::DeleteClick()
-{
-    // The rights refusal goes to the status line, after the beep.
-    const TOutcome o = m_model->DeleteDocument();
-    shown(o, o.Message() == DocMsg::NoRights);
-    showDocument();
-}
-
-void TDocOutForm::FirstClick() { go(m_model->NeighbourDocument(0, TIssueEditorModel::First)); }
-void TDocOutForm::PriorClick()
-{
-    if (m_model->HasDocument()) go(m_model->NeighbourDocument(m_model->Header().Contor, TIssueEditorModel::Prior));
-}
-void TDocOutForm::NextClick()
-{
-    if (m_model->HasDocument()) go(m_model->NeighbourDocument(m_model->Header().Contor, TIssueEditorModel::Next));
-}
-void TDocOutForm::LastClick() { go(m_model->NeighbourDocument(0, TIssueEditorModel::Last)); }
-
-void TDocOutForm::RefreshClick() { RefreshTimerTick(); }
-
-void TDocOutForm::ShowIntervalClick()
-{
-    QDate first = m_model->PeriodFirst(), last = m_model->PeriodLast();
-    if (!AskPeriod || !AskPeriod(first, last)) return;
-    if (!shown(m_model->PostPending())) return;
-    m_model->SetPeriod(first, last);
-    setWindowTitle(m_model->Caption());
-    const double newest = m_model->NeighbourDocument(0, TIssueEditorModel::Last);
-    if (newest > 0)
-        go(newest);
-    else {
-        m_model->Clear();
-        showDocument();
-    }
-}
-
-void TDocOutForm::ShowAllDocsClick()
-{
-    if (!m_model->PeriodActive()) return;
-    m_model->ShowAll();
-    setWindowTitle(m_model->Caption());
-    if (!m_model->HasDocument()) go(m_model->LastOwnDocument());
-}
-
-void TDocOutForm::Total1Click()
-{
-    shown(m_model->Totals());
+    Model().Clear();
     showDocument();
 }
 
 void TDocOutForm::Aplicadiscount1Click()
 {
     PostStatusText(" Calculez...");
-    if (shown(m_model->ApplyDiscount())) PostStatusText("OK. Aplicarea discount-ului s-a încheiat.");
+    if (shown(Model().ApplyDiscount())) PostStatusText("OK. Aplicarea discount-ului s-a încheiat.");
     m_items->Refresh();
-    showDocument();
-}
-
-void TDocOutForm::PrintBtnClick()
-{
-    shown(m_model->Print());
     showDocument();
 }
 
 void TDocOutForm::Transfer1Click()
 {
-    shown(m_model->Transfer());
+    shown(Model().Transfer());
     m_items->Refresh();
     showDocument();
 }
 
 void TDocOutForm::SrchFirst()
 {
-    TSearchCriteria& c = m_model->Search();
+    TSearchCriteria& c = Model().Search();
     c.LastFound = -1;
     if (!AskSearch || !AskSearch(c)) return;
     SrchNext();
@@ -684,108 +447,44 @@ void TDocOutForm::SrchNext()
     TOutcome o;
     {
         TWorkMessage working(this, SearchingText);
-        o = m_model->SearchNext();
+        o = Model().SearchNext();
     }
     if (!shown(o)) return;
     showDocument();
     // An article or price search shows the line it found.
-    const int row = m_model->SearchLineRow();
-    if (row >= 0) m_items->Locate("Contor_secundar", {m_model->Lines()[size_t(row)].ContorSec});
+    const int row = Model().SearchLineRow();
+    if (row >= 0) m_items->Locate("Contor_secundar", {Model().LineContorSec(row)});
 }
 
 void TDocOutForm::UnlockCodeClick()
 {
-    if (shown(m_model->SetUnlockCode())) ShowMessage(LockMsg::CodeSet);
+    if (shown(Model().SetUnlockCode())) ShowMessage(LockMsg::CodeSet);
 }
 
 void TDocOutForm::DateButtonClick(const QString& field)
 {
     QLineEdit* e = HeaderEdit(field);
-    if (!e || !m_model->HasDocument() || !PickDate) return;
+    if (!e || !Model().HasDocument() || !PickDate) return;
     QDate d = textDate(e->text());
     if (!PickDate(d)) return;
     e->setText(dateText(d));
     headerEdited(field);
 }
 
-void TDocOutForm::RefreshTimerTick()
+void TDocOutForm::reloadDocument()
 {
-    guard([this] {
-        // Pending changes are saved; a refused one stays pending and is shown at the next save.
-        if (m_model->LineEditing() || m_model->HeaderModified()) {
-            if (!m_model->PostPending()) return;
-        }
-        if (m_model->HasDocument() && !m_model->IsOwnDocument(m_model->Header().Contor)) {
-            m_model->Clear();
-            go(m_model->LastOwnDocument());
-            return;
-        }
-        if (m_model->HasDocument()) m_model->Load(m_model->Header().Contor);
-        m_items->Refresh();
-        showDocument();
-    });
-}
-
-// ---------------------------------------------------------------- lines
-
-void TDocOutForm::lineEdited(const QString& field)
-{
-    if (!m_model->LineEditing()) return;
-    QLineEdit* e = m_lineEdits.value(field);
-    QVariant v = e->text().trimmed();
-    if (field.startsWith("Pret") || field == "Cantitate") {
-        const auto n = textNumber(e->text());
-        v = n ? QVariant(*n) : QVariant();
+    TIssueEditorModel& m = Model();
+    if (m.HasDocument() && !m.IsOwnDocument(m.Header().Contor)) {
+        m.Clear();
+        go(m.LastOwnDocument());
+        return;
     }
-    shown(m_model->SetLineField(field, v));
-    showLine();
-}
-
-void TDocOutForm::LineInsert()
-{
-    shown(m_model->NewLine());
-    showLine();
-    m_lineEdits["Cod_articol"]->setFocus();
-}
-
-void TDocOutForm::LinePost()
-{
-    if (shown(m_model->PostLine())) {
-        m_items->Refresh();
-        showDocument();
-    }
-}
-
-void TDocOutForm::LineCancel()
-{
-    m_model->CancelLine();
-    showLine();
-}
-
-void TDocOutForm::LineDelete()
-{
-    int row = -1;
-    if (!m_items->IsEmpty()) {
-        const double sec = m_items->FieldByName("Contor_secundar").AsFloat();
-        for (size_t i = 0; i < m_model->Lines().size(); ++i)
-            if (m_model->Lines()[i].ContorSec == sec) row = int(i);
-    }
-    const TOutcome o = m_model->DeleteLine(row);
-    shown(o, o.Message() == DocMsg::NoRights);
+    if (m.HasDocument()) m.Load(m.Header().Contor);
     m_items->Refresh();
     showDocument();
 }
 
-void TDocOutForm::LineEdit(int row)
-{
-    if (row < 0 && !m_items->IsEmpty()) {
-        const double sec = m_items->FieldByName("Contor_secundar").AsFloat();
-        for (size_t i = 0; i < m_model->Lines().size(); ++i)
-            if (m_model->Lines()[i].ContorSec == sec) row = int(i);
-    }
-    shown(m_model->BeginLineEdit(row));
-    showLine();
-}
+// ---------------------------------------------------------------- lines
 
 void TDocOutForm::LineLookupKey(const QString& field)
 {
@@ -793,13 +492,13 @@ void TDocOutForm::LineLookupKey(const QString& field)
         // The warehouse picker, or the article picker of the catalog; no price choice.
         if (field == "Pret_achizitie") return;
         const bool warehouse = field == "Cod_gestiune";
-        const TOutcome o = warehouse ? m_model->PickWarehouse() : m_model->PickArticles();
+        const TOutcome o = warehouse ? Model().PickWarehouse() : Model().PickArticles();
         shown(o);
         showLine();
         if (o) m_lineEdits[warehouse ? "Cod_grupa" : "Cantitate"]->setFocus();
         return;
     }
-    TOutcome o = field == "Pret_achizitie" ? m_model->PickPurchasePrice() : m_model->PickFromStock();
+    TOutcome o = field == "Pret_achizitie" ? Model().PickPurchasePrice() : Model().PickFromStock();
     shown(o);
     showLine();
     if (o) m_lineEdits["Cantitate"]->setFocus();
@@ -807,7 +506,7 @@ void TDocOutForm::LineLookupKey(const QString& field)
 
 void TDocOutForm::rateDateEdited()
 {
-    if (m_useRateDate) m_model->SetRateDate(m_useRateDate->isChecked(), textDate(m_rateDate->text()));
+    if (m_useRateDate) Model().SetRateDate(m_useRateDate->isChecked(), textDate(m_rateDate->text()));
 }
 
 // ---------------------------------------------------------------- events
@@ -841,11 +540,10 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        const bool ctrlEnter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-                               (k->modifiers() & Qt::ControlModifier);
+        const bool ctrlEnter = IsCtrlEnter(event);
         if (ctrlEnter && name == "Client") {
             guard([this] {
-                shown(m_model->LookupClient());
+                shown(Model().LookupClient());
                 showDocument();
                 m_explanation->setFocus();
             });
@@ -863,7 +561,7 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonDblClick && name == "Client") {
         guard([this] {
-            shown(m_model->LookupClient());
+            shown(Model().LookupClient());
             showDocument();
         });
         return true;
@@ -871,38 +569,7 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TDocOutForm::closeEvent(QCloseEvent* event)
-{
-    bool ok = true;
-    guard([&] { ok = shown(m_model->CloseQuery()); });
-    if (!ok) {
-        event->ignore();
-        return;
-    }
-    if (m_layout) m_layout->Save();
-    m_layout.reset();
-    event->accept();
-}
-
 void ShowDocOutForm(TMainForm& form)
 {
-    ShowDocumentWindow(form, DocOutForm, [] {
-        return new TDocOutForm(Session().Database("TSTOCK"), CurrentSettings,
-                               TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate());
-    });
-}
-
-void ShowDocumentWindow(TMainForm& form, QPointer<QWidget>& window, const std::function<QWidget*()>& make)
-{
-    form.ShowChild(window, [&make] {
-        QWidget* w = nullptr;
-        try {
-            w = make();
-        } catch (const EDatabaseError& e) {
-            MessageDlg("Eroare de acces la baza de date. Verificati server-ul sau un acces neautorizat la baza de date.\n<" +
-                           e.Message() + ">",
-                       mtError, mbOK);
-        }
-        return w;
-    });
+    ShowDocumentWindowOf<TDocOutForm>(form, DocOutForm);
 }

@@ -51,8 +51,5 @@ TProformaForm::TProformaForm(TDatabase& db, const TSettings& settings, TLoggedUs
 
 void ShowProformaForm(TMainForm& form)
 {
-    ShowDocumentWindow(form, ProformaForm, [] {
-        return new TProformaForm(Session().Database("TSTOCK"), CurrentSettings,
-                                 TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate());
-    });
+    ShowDocumentWindowOf<TProformaForm>(form, ProformaForm);
 }

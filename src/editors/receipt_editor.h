@@ -9,109 +9,53 @@
 // Ctrl+G searches articles by name). The grid's column layout is kept in "benvor.cfg" in
 // the private directory.
 #include "documents/receipt_editor_model.h"
-#include "frame/main_form.h"
+#include "editors/document_window.h"
 
-#include <QPointer>
-#include <QWidget>
-#include <memory>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QMenuBar;
 class QToolButton;
-class TDBGridNormal;
-class TLayoutFile;
-class TColumnsPersistent;
-class TTable;
-class TDataSource;
 
-class TDocInForm : public QWidget, public IRefreshTimerTarget {
+class TDocInForm : public TDocumentWindow {
     Q_OBJECT
 public:
     TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent = nullptr);
-    ~TDocInForm() override;
 
-    TReceiptEditorModel& Model() { return *m_model; }
+    TReceiptEditorModel& Model() { return static_cast<TReceiptEditorModel&>(docModel()); }
     // Pickers, printing, the serial window and search; wired to the real ones here,
     // replaced in tests.
-    TReceiptEditorModel::Hooks& Hooks() { return m_model->GetHooks(); }
-    std::function<bool(QDate& first, QDate& last)> AskPeriod;
+    TReceiptEditorModel::Hooks& Hooks() { return Model().GetHooks(); }
 
     // Commands (menu items, buttons, keys)
-    void Insert1Click();
-    void PostClick();
-    void CancelClick();
-    void DeleteClick();
-    void FirstClick();
-    void PriorClick();
-    void NextClick();
-    void LastClick();
-    void RefreshClick();
-    void ShowIntervalClick();
-    void ShowAllDocsClick();
-    void Total1Click();
-    void PrintBtnClick();
     void PrintRetailClick();
     void SeriiBtnClick();
     void SrchFirst();
     void SrchNext();
     void SelectArticleByName();
-    void RefreshTimerTick() override;
-
-    // The line entry row
-    void LineInsert();
-    void LinePost();
-    void LineCancel();
-    void LineDelete();
-    void LineEdit(int row);
     void LineLookupKey(const QString& field);
 
     // Widgets, for the wiring tests
-    QLineEdit* HeaderEdit(const QString& field) const;
-    QLineEdit* LineEditor(const QString& field) const;
     QComboBox* SupplierCombo() const { return m_supplier; }
-    TDBGridNormal* Grid() const { return m_grid; }
     QToolButton* SeriiButton() const { return m_serii; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void buildMenu(QMenuBar* bar) override;
+    void showHeader() override;
+    void showLine() override;
+    void linesShown() override;
+    TOutcome setHeaderField(const QString& field) override;
+    bool numericLineField(const QString& field) const override;
+    void lineFieldDone(const QString& field, const TOutcome& outcome) override;
+    QString firstLineField() const override;
+    void reloadDocument() override;
 
 private:
     void buildWidgets();
-    void buildMenu(QMenuBar* bar);
-    void openLines();
+    void buildLines();
     void fillSuppliers();
-    bool shown(const TOutcome& o);
-    void showDocument();
-    void showLine();
-    void headerEdited(const QString& field);
-    void lineEdited(const QString& field);
-    void go(double contor);
-    void guard(const std::function<void()>& f);
-    int currentGridRow() const;
 
-    std::unique_ptr<TReceiptEditorModel> m_model;
-    TDatabase& m_db;
-    const TSettings& m_settings;
-    std::unique_ptr<TTable> m_items;
-    std::unique_ptr<TDataSource> m_itemsSource;
-    TDBGridNormal* m_grid = nullptr;
-    std::unique_ptr<TColumnsPersistent> m_columnsPersistent;
-    std::unique_ptr<TLayoutFile> m_layout;
-
-    QLineEdit* m_contor = nullptr;
-    QLineEdit* m_regDate = nullptr;
-    QLineEdit* m_number = nullptr;
-    QComboBox* m_tip = nullptr;
-    QLineEdit* m_date = nullptr;
     QComboBox* m_supplier = nullptr;
-    QLineEdit* m_explanation = nullptr;
     QToolButton* m_serii = nullptr;
-    QLabel* m_lineInfo = nullptr;
-    QHash<QString, QLineEdit*> m_lineEdits;
-    bool m_showing = false;
 };
 
 // The open receipt window, if any.

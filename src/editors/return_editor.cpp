@@ -13,8 +13,5 @@ TReturForm::TReturForm(TDatabase& db, const TSettings& settings, TLoggedUser use
 
 void ShowReturForm(TMainForm& form)
 {
-    ShowDocumentWindow(form, ReturForm, [] {
-        return new TReturForm(Session().Database("TSTOCK"), CurrentSettings,
-                              TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate());
-    });
+    ShowDocumentWindowOf<TReturForm>(form, ReturForm);
 }

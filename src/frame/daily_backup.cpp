@@ -65,6 +65,14 @@ void restrictToOwner(const QString& target)
     }
 }
 
+// SQLite's own word for a damaged file (SQLITE_CORRUPT, also in its extended forms).
+bool isDamageError(const EDBEngineError& e)
+{
+    bool ok = false;
+    const int code = e.EngineCode().toInt(&ok);
+    return (ok && (code & 0xff) == 11) || e.EngineText().contains("malformed");
+}
+
 // SQLite's quick check of the open database: empty when sound, otherwise its first findings.
 QString damageOf(TDatabase& db)
 {
@@ -120,12 +128,21 @@ void CopyWorkingDirectory(const QString& dir, const QString& target)
             if (!databaseCopied) {
                 TDatabase copySource("DAILYBACKUP");
                 copySource.SetDirectory(IncludeTrailingPathDelimiter(dir));
-                copySource.Open();
                 QString damage;
                 try {
-                    damage = damageOf(copySource);
-                } catch (const EDatabaseError& e) {
-                    damage = e.Message();  // a header the engine cannot even read
+                    copySource.Open();
+                } catch (const EDBEngineError& e) {
+                    // The pages of the table definitions are read at the opening.
+                    if (!isDamageError(e))
+                        throw;
+                    damage = e.EngineText();
+                }
+                if (damage.isEmpty()) {
+                    try {
+                        damage = damageOf(copySource);
+                    } catch (const EDatabaseError& e) {
+                        damage = e.Message();  // a header the engine cannot even read
+                    }
                 }
                 if (!damage.isEmpty()) {
                     copySource.Close();

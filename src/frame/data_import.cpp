@@ -625,6 +625,14 @@ void importFolder(const QString& dir, TParadoxImportKind kind)
     QStringList missing;
     if (ParadoxImportKind(dir, &missing) != kind)
         return;
+    {
+        TParadoxTable catalog;
+        try {
+            openTable(catalog, dir, "Catalog");
+        } catch (const EDataImport& e) {
+            throw EDataImport(failureText(dir, e.Message()));
+        }
+    }
     if (!missing.isEmpty())
         throw EDataImport(failureText(dir, "lipsesc tabelele " + missing.join(", ")));
     QString separator;
@@ -769,9 +777,8 @@ TParadoxImportKind ParadoxImportKind(const QString& dir, QStringList* missing)
         TParadoxTable t;
         try {
             t.Open(paradoxFile(dir, "Catalog"));
-        } catch (const EParadoxTable& e) {
-            // Not a table we can read: the import will say so.
-            if (missing) *missing << "Catalog (" + QString::fromUtf8(e.what()) + ")";
+        } catch (const EParadoxTable&) {
+            // There but not readable (not missing): the import names it and says why.
             return TParadoxImportKind::CurrentVersion;
         }
         kind = !t.HasField("Grupa") ? TParadoxImportKind::OlderProduct

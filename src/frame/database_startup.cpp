@@ -242,6 +242,8 @@ bool TDBValidMsgForm::prepareSteps(const QString& dir)
     if (kind == TParadoxImportKind::None && embedded.isFile() && embedded.size() == 0 &&
         !QFileInfo::exists(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + PgConnectionFileName)))
         return true;
+    if (!reachDatabase(dir))
+        return false;
     try {
         DailyBackup(dir);
     } catch (const EDamagedDatabase& e) {
@@ -292,6 +294,34 @@ bool TDBValidMsgForm::prepareSteps(const QString& dir)
     return true;
 }
 
+bool TDBValidMsgForm::reachDatabase(const QString& dir)
+{
+    // Said once, in its own words: the daily copy, the imports and the validation would each
+    // fail on it again (a server that never answers would hold the user once per attempt).
+    const QString d = IncludeTrailingPathDelimiter(dir);
+    QString reason;
+    if (QFileInfo::exists(FindFileNoCase(d + PgConnectionFileName))) {
+        TDatabase& db = Session().Database("TSTOCK");
+        if (!db.Connected()) {
+            try {
+                db.Open();
+            } catch (const EDatabaseError& e) {
+                const EDBEngineError* engine = dynamic_cast<const EDBEngineError*>(&e);
+                reason = engine ? engine->FullText() : e.Message();
+            }
+        }
+    } else if (QFileInfo::exists(FindFileNoCase(d + SQLiteFileName)) && !IsDirectoryWritable(dir)) {
+        // The embedded database writes beside its file (journal, shared memory).
+        reason = QString::fromUtf8(ValidMsg::NotWritable);
+        reason.replace(reason.indexOf("%s"), 2, dir);
+        reason.replace("%s", Valid.CustomMessage());
+    }
+    if (reason.isEmpty())
+        return true;
+    MessageDlg(m_failure + "\r" + reason, mtError, mbOK);
+    return false;
+}
+
 bool TDBValidMsgForm::validateAndLogIn(const QString& status, const QString& failure, const QString& previous)
 {
     try {
@@ -338,10 +368,14 @@ bool TDBValidMsgForm::OpenDatabaseAtStart()
         dir = BrowseFolder.Directory;
     }
     dir = ExcludeTrailingPathDelimiter(dir);
+    m_failure = "Nu pot valida baza de date!";
+    // The folder's database is reached once, by the preparation (re-pointing an open
+    // connection would open it there at once).
+    Session().Database("TSTOCK").Close();
     Valid.SetDirectory(dir);
     if (!prepareDirectory(dir, QString()))
         return false;
-    const bool ok = validateAndLogIn("Validez baza de date...", "Nu pot valida baza de date!", QString());
+    const bool ok = validateAndLogIn("Validez baza de date...", m_failure, QString());
     if (!ok)
         restoreDirectory(QString());  // nothing stays connected to a folder that was refused
     return ok;
@@ -357,10 +391,14 @@ bool TDBValidMsgForm::ChooseDatabase()
     if (!runBrowse(initial) && !DirectoryCreated)
         return false;
     const QString dir = ExcludeTrailingPathDelimiter(BrowseFolder.Directory);
+    m_failure = "Nu pot crea baza de date!";
+    // The chosen folder's database is reached once, by the preparation; every way out of it
+    // connects the previous folder again.
+    Session().Database("TSTOCK").Close();
     Valid.SetDirectory(dir);
     if (!prepareDirectory(dir, previous))
         return false;
-    const bool ok = validateAndLogIn("Creez/validez baza de date...", "Nu pot crea baza de date!", previous);
+    const bool ok = validateAndLogIn("Creez/validez baza de date...", m_failure, previous);
     if (!ok)
         restoreDirectory(previous);
     return ok;

@@ -44,7 +44,12 @@ private:
     // False when the folder is refused before its validation (a damaged database).
     bool prepareDirectory(const QString& dir, const QString& previous);
     bool prepareSteps(const QString& dir);
+    // Reaches the folder's database once, before anything works on it: false (the reason
+    // shown once) when the embedded database cannot write there or the server does not answer.
+    bool reachDatabase(const QString& dir);
     void restoreDirectory(const QString& previous);
+    // The first line of the error box of the operation in progress.
+    QString m_failure;
 };
 
 // Runs the start-up: true when a database was opened and a user logged in; `validatedDir`

@@ -88,6 +88,7 @@ inline constexpr const char* Toolbar = "Toolbar";                       // writt
 inline constexpr const char* German = "Germana";                        // written at close, level 0
 inline constexpr const char* ImageBackground = "ImageBackground";       // file path, empty
 inline constexpr const char* ImageHeader = "ImageHeader";               // file path, empty
+inline constexpr const char* UpdateServer = "UpdateServer";             // the maker's web server
 inline constexpr const char* Default = "Default";
 inline constexpr const char* StartDate = "StartDate";                   // payment windows
 inline constexpr const char* ViewEquivInvoices = "ViewEquivInvoices";   // supplier payables

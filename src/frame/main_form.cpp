@@ -5,6 +5,7 @@
 #include "controls/program_utils.h"
 #include "controls/qr_html.h"
 #include "controls/refresh_dialog.h"
+#include "frame/addon_editor.h"
 #include "frame/addons.h"
 #include "frame/archive_dialogs.h"
 #include "frame/app_exception.h"
@@ -12,11 +13,13 @@
 #include "frame/default_dlg.h"
 #include "frame/defaults.h"
 #include "frame/firm_data.h"
+#include "frame/image_options.h"
 #include "frame/private_dir.h"
 #include "frame/report_choices.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
 #include "frame/users_editor.h"
+#include "frame/version_check.h"
 #include "frame/version_stamp.h"
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
@@ -290,6 +293,34 @@ void TMainForm::WireFrameHandlers()
         if (!RefuseWhileChildActive())
             ShowDefaultsDialog(this);
     });
+    SetHandler("ModuleAuxiliare1Click", [this] { ShowAddOnEditor(this); });
+    SetHandler("Imagini1Click", [this] {
+        if (ShowImageOptions(this, ExeIni())) {
+            LoadBackgroundImage();
+            m_mdi->viewport()->update();
+        }
+    });
+    SetHandler("Despre1Click", [this] { ShowAbout(this, OwnVersion); });
+    SetHandler("Timer2Timer", [this] {
+        m_timer2->stop();
+        if (CheckVersionAtStart)
+            StartupVersionCheck(OwnVersion, UpdateServer(ExeIni()), VersionCheckHooks());
+    });
+    SetHandler("Actualizareonline1Click", [this] {
+        if (!RefuseWhileChildActive())
+            OnlineUpdateCheck(OwnVersion, UpdateServer(ExeIni()), VersionCheckHooks());
+    });
+    SetHandler("Verificaversiunea1Click",
+               [this] { VerifyVersion(OwnVersion, UpdateServer(ExeIni()), VersionCheckHooks()); });
+}
+
+TVersionCheckHooks TMainForm::VersionCheckHooks()
+{
+    TVersionCheckHooks h;
+    h.OpenPage = [](const QUrl& url) { OpenWebAddress(url); };
+    // The program ends through the main window's own close, which asks each window first.
+    h.CloseProgram = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+    return h;
 }
 
 void TMainForm::Bazadedate1Click()

@@ -5,6 +5,7 @@
 #include "frame/main_menu.h"
 #include "frame/report_choices.h"
 #include "frame/settings_state.h"
+#include "frame/version_check.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -91,6 +92,8 @@ public:
     TReportChoiceState ReportChoices;
     // The program's own version, four numbers joined by points.
     QString OwnVersion;
+    // What the version checks do around them: the browser, the program's close.
+    TVersionCheckHooks VersionCheckHooks();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

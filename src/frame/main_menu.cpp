@@ -1,4 +1,5 @@
 #include "frame/main_menu.h"
+#include "frame/addons.h"
 
 #include <QAction>
 #include <QMenu>
@@ -151,6 +152,7 @@ void TMainMenu::Build(QMenuBar* bar, const std::vector<TMenuItemDef>& items)
             action->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
         action->setShortcutContext(Qt::ApplicationShortcut);
         action->setCheckable(d.flags & mfCheckable);
+        SetAddOnGroupIndex(action, d.groupIndex);
         m_defs.insert(name, &d);
         m_items.insert(name, action);
         SetEnabled(name, !(d.flags & mfDisabled));

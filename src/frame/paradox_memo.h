@@ -7,7 +7,8 @@
 // little-endian. The memo file is made of 4 KB blocks: a block of type 2 holds one text
 // after a 9-byte head; a block of type 3 holds up to 64 small texts, located by 5-byte
 // entries (offset / 16, length rounded up / 16, modification number, length % 16) that
-// start 12 bytes into the block.
+// start 12 bytes into the block. The memo file of an encrypted table is encrypted as a
+// whole, in pieces of 256 bytes, with the key of the table's header.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -18,10 +19,11 @@ public:
     TParadoxMemoFile(const TParadoxMemoFile&) = delete;
     TParadoxMemoFile& operator=(const TParadoxMemoFile&) = delete;
 
-    // Opens the memo file; false (with ErrorText) when it cannot be read.
-    bool Open(const QString& fileName);
-    bool IsOpen() const { return m_file.isOpen(); }
-    void Close() { m_file.close(); }
+    // Opens the memo file; false (with ErrorText) when it cannot be read. `encryption`: the
+    // key of an encrypted table's header (0 for a plain table).
+    bool Open(const QString& fileName, quint32 encryption = 0);
+    bool IsOpen() const { return m_file.isOpen() || m_decrypted; }
+    void Close();
 
     // The bytes of the memo whose field (with its ten trailing locator bytes) is `field`
     // of `len` bytes. A blank memo gives a null array. Throws std::runtime_error with a
@@ -31,5 +33,11 @@ public:
     QString ErrorText;
 
 private:
+    qint64 fileSize() const { return m_decrypted ? m_plain.size() : m_file.size(); }
+    // Up to `len` bytes from `pos` (fewer at the end of the file).
+    QByteArray readAt(qint64 pos, qint64 len);
+
     QFile m_file;
+    bool m_decrypted = false;
+    QByteArray m_plain;  // the whole file, decrypted
 };

@@ -119,6 +119,34 @@ QMetaType::Type metaTypeOf(TParadoxTable::FieldKind k)
     }
 }
 
+// BCD numbers take 17 bytes: the first holds the sign (bit 7 set for positive values, bit 6
+// always set) and the count of decimals (bits 0-5); 32 decimal digits follow, one per
+// half byte, the last `decimals` of them after the point. Negative values store every
+// digit as 15 minus the digit.
+double bcdValue(const char* p, int len, bool* ok)
+{
+    *ok = false;
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    const int decimals = u[0] & 0x3f;
+    if (len < 17 || decimals > 32)
+        return 0;
+    const bool negative = (u[0] & 0x80) == 0;
+    QByteArray digits;
+    digits.reserve(34);
+    for (int i = 2; i < 34; ++i) {
+        int nibble = (i % 2) ? (u[i / 2] & 0x0f) : (u[i / 2] >> 4);
+        if (negative)
+            nibble ^= 0x0f;
+        if (nibble > 9)
+            return 0;
+        if (i == 34 - decimals)
+            digits += '.';
+        digits += char('0' + nibble);
+    }
+    const double v = digits.toDouble(ok);
+    return negative ? -v : v;
+}
+
 // Paradox counts days from 1 January of year 1 (day 1).
 constexpr qint64 kJulianDayOfDayZero = 1721425;
 }  // namespace
@@ -215,7 +243,7 @@ void TParadoxTable::Open(const QString& fileName)
     if (hasMemo) {
         const QFileInfo fi(fileName);
         const QString mb = FindFileNoCase(fi.path() + "/" + fi.completeBaseName() + ".MB");
-        if (QFileInfo::exists(mb) && !m_memo.Open(mb)) {
+        if (QFileInfo::exists(mb) && !m_memo.Open(mb, m_encrypted ? quint32(h->px_encryption) : 0u)) {
             const QString why = m_memo.ErrorText;
             Close();
             throw EParadoxTable(("fisierul memo nu poate fi citit: " + why).toStdString());
@@ -375,12 +403,11 @@ QVariant TParadoxTable::Decode(const Field& f, const char* record)
     case fkBcd: {
         if (p[0] == 0)
             return QVariant(blank);
-        char* text = nullptr;
-        if (PX_get_data_bcd(doc(m_doc), reinterpret_cast<unsigned char*>(const_cast<char*>(p)), f.Length, &text) <= 0 || !text)
-            return QVariant(blank);
-        const QString s = QString::fromLatin1(text).replace(',', '.');
-        doc(m_doc)->free(doc(m_doc), text);
-        return s.toDouble();
+        bool ok = false;
+        const double v = bcdValue(p, f.Length, &ok);
+        if (!ok)
+            throw EParadoxTable(QString("campul %1 nu contine un numar BCD valid").arg(f.Name).toStdString());
+        return v;
     }
     case fkBytes:
         if (allZero(p, f.Length))

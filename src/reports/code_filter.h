@@ -14,11 +14,16 @@ class TCodeFilter {
 public:
     // `column` is the SQL spelling of the column (already quoted, e.g. A."Cod_gestiune").
     TCodeFilter(TDatabase& db, QString column, const TCodeSelection& selection);
+    // A selection of articles as (group, code) pairs: the i-th group goes with the i-th
+    // code, so only the pairs picked match. A blank group or code matches a blank column
+    // whether it is held as NULL or as the empty text.
+    TCodeFilter(TDatabase& db, QString groupColumn, QString codeColumn, const TCodeSelection& groups,
+                const TCodeSelection& codes);
     ~TCodeFilter();
     TCodeFilter(const TCodeFilter&) = delete;
     TCodeFilter& operator=(const TCodeFilter&) = delete;
 
-    bool All() const { return m_codes.isEmpty(); }
+    bool All() const { return m_rows.isEmpty(); }
     // "(col IN (...))" with its values appended to `params`; empty when all codes are taken.
     QString Condition(QVariantList& params) const;
     // The same joined to other conditions: " AND (...)" or nothing.
@@ -28,9 +33,11 @@ public:
     static int MaxBoundCodes;
 
 private:
+    void loadTable();
+
     TDatabase& m_db;
-    QString m_column;
-    QStringList m_codes;
+    QStringList m_columns;
+    QList<QStringList> m_rows;  // one value per column
     TDatabase* m_priv = nullptr;
     QString m_name;   // the answer table holding the codes, when one was made
     QString m_table;  // its SQL spelling

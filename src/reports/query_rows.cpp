@@ -1,6 +1,8 @@
 #include "reports/query_rows.h"
 
+#include "controls/exchange_rates.h"
 #include "platform/db/database.h"
+#include "reports/stock_reports.h"
 
 TQueryRows::TQueryRows(TDatabase& db, const QString& name) : m_db(db)
 {
@@ -22,6 +24,7 @@ void TQueryRows::SetQuery(const QString& sql, const QVariantList& params, const 
     m_dbFields = int(fields.size());
     m_fields << computed;
     m_eof = true;
+    m_fresh = false;
     m_row.clear();
 }
 
@@ -36,8 +39,27 @@ void TQueryRows::AddRowNumber(const QString& field)
     AddComputed(field, [this](const QVariantList&) { return QVariant(m_rowNumber); });
 }
 
+void TQueryRows::SetDateFields(const QStringList& fields)
+{
+    m_dateFields.clear();
+    for (const QString& f : fields)
+        if (const int i = FieldIndex(f); i >= 0 && i < m_dbFields) m_dateFields.push_back(i);
+}
+
+bool TQueryRows::IsEmpty()
+{
+    m_fresh = false;
+    First();
+    m_fresh = true;
+    return m_eof;
+}
+
 void TQueryRows::First()
 {
+    if (m_fresh) {
+        m_fresh = false;
+        return;
+    }
     m_rowNumber = 0;
     m_query.finish();
     // SQLite steps through the rows as the report reads them; PostgreSQL's row-by-row
@@ -49,6 +71,7 @@ void TQueryRows::First()
 
 void TQueryRows::Next()
 {
+    m_fresh = false;
     if (!m_eof) fetch();
 }
 
@@ -68,6 +91,8 @@ void TQueryRows::fetch()
         for (int i = 0; i < m_dbFields; ++i) m_row << QVariant();
     }
     for (int i = 0; i < m_dbFields; ++i) m_row[i] = m_query.value(i);
+    for (int i : m_dateFields)
+        if (!m_row[i].isNull() && m_row[i].typeId() != QMetaType::QDate) m_row[i] = m_row[i].toDate();
     ++m_rowNumber;
 }
 
@@ -108,4 +133,82 @@ int TQueryRows::CountRows()
     const int n = q.next() ? q.value(0).toInt() : 0;
     q.finish();
     return n;
+}
+
+// ---------------------------------------------------------------------------------------
+QVariant TRateBook::Rate(const QString& currency)
+{
+    if (IsDomesticCurrency(currency)) return 1.0;
+    const QString key = currency.trimmed().toUpper();
+    auto it = m_rates.find(key);
+    if (it != m_rates.end()) return *it;
+    const double r = LastRate(m_db, currency.trimmed());
+    const QVariant v = r > 0 ? QVariant(r) : QVariant();
+    m_rates.insert(key, v);
+    return v;
+}
+
+QStringList TRateBook::Missing(const QStringList& currencies)
+{
+    QStringList missing;
+    for (const QString& c : currencies)
+        if (Rate(c).isNull() && !missing.contains(c.trimmed().toUpper())) missing << c.trimmed().toUpper();
+    return missing;
+}
+
+// ---------------------------------------------------------------------------------------
+void TQueryReportRows::setFields(const QStringList& queryFields, const QStringList& computedFields)
+{
+    m_queryFields = queryFields;
+    SetQuery(QString(), {}, queryFields);  // the names are known before the first walk
+    for (int i = 0; i < computedFields.size(); ++i)
+        AddComputed(computedFields[i], [this, i](const QVariantList& row) { return computed(row).value(i); });
+}
+
+const QVariantList& TQueryReportRows::computed(const QVariantList& row)
+{
+    if (!m_computedValid) {
+        QVariantList r = row;
+        compute(r);
+        m_computed = r.mid(row.size());
+        m_computedValid = true;
+    }
+    return m_computed;
+}
+
+void TQueryReportRows::prepare()
+{
+    QVariantList params;
+    const QString sql = select(params);
+    SetQuery(sql, params, m_queryFields);
+}
+
+void TQueryReportRows::First()
+{
+    beforeFirst();
+    prepare();
+    m_computedValid = false;
+    TQueryRows::First();
+}
+
+void TQueryReportRows::Next()
+{
+    m_computedValid = false;
+    TQueryRows::Next();
+}
+
+int TQueryReportRows::CountRows()
+{
+    prepare();
+    return TQueryRows::CountRows();
+}
+
+QStringList TQueryReportRows::DistinctValues(const QString& field)
+{
+    QVariantList params;
+    QStringList out;
+    QSqlQuery q = Database().ExecRaw(QStringLiteral("SELECT DISTINCT X.%1 FROM (%2) X").arg(QuoteIdent(field), select(params)), params);
+    while (q.next()) out << q.value(0).toString();
+    q.finish();
+    return out;
 }

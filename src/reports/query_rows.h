@@ -6,6 +6,7 @@
 // preview and a print that follows it read the same figures.
 #include "platform/report/report_data.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
@@ -31,6 +32,8 @@ public:
     // A field holding the row's place in the query's order (1 for the first row): the
     // same at every walk, whatever the report printed before.
     void AddRowNumber(const QString& field);
+    // Columns read as dates (SQLite hands dates over as text).
+    void SetDateFields(const QStringList& fields);
 
     void First() override;
     void Next() override;
@@ -43,6 +46,9 @@ public:
     std::vector<QVariantList> ReadAll();
     // How many rows the query gives.
     int CountRows();
+    // Whether the query gives no row. It runs the query and reads the first row, which the
+    // next First() takes over instead of running the query again.
+    bool IsEmpty();
     TDatabase& Database() const { return m_db; }
 
 private:
@@ -58,7 +64,53 @@ private:
     bool m_eof = true;
     QVariantList m_row;
     qint64 m_rowNumber = 0;
+    std::vector<int> m_dateFields;
+    bool m_fresh = false;  // run by IsEmpty and still on its first row
     // Computed fields are worked out when first read for the current row.
     mutable std::vector<QVariant> m_computedValues;
     mutable std::vector<bool> m_computedDone;
+};
+
+// The latest rate of each currency a report needs, read once per report: the domestic
+// currency (empty, "LEI", "RON") is 1; a currency without any rate is null, and a value
+// that needs it prints empty.
+class TRateBook {
+public:
+    explicit TRateBook(TDatabase& db) : m_db(db) {}
+    QVariant Rate(const QString& currency);
+    // The currencies among these without a rate (upper case, each once).
+    QStringList Missing(const QStringList& currencies);
+
+private:
+    TDatabase& m_db;
+    QHash<QString, QVariant> m_rates;
+};
+
+// Rows whose query a subclass builds (select) and whose computed fields it works out all
+// together from one row (compute), once per row; work that must not run while the rows are
+// read (rates) goes in beforeFirst.
+class TQueryReportRows : public TQueryRows {
+public:
+    explicit TQueryReportRows(TDatabase& db) : TQueryRows(db) {}
+    void First() override;
+    void Next() override;
+    // How many rows the report prints.
+    int CountRows();
+    // The distinct values of one of the query's columns.
+    QStringList DistinctValues(const QString& field);
+
+protected:
+    virtual QString select(QVariantList& params) const = 0;
+    virtual void beforeFirst() {}
+    // Appends the computed fields, in the order set, to a copy of the row read.
+    virtual void compute(QVariantList& row) { (void)row; }
+    // The query's columns, then the computed fields.
+    void setFields(const QStringList& queryFields, const QStringList& computedFields);
+
+private:
+    void prepare();
+    const QVariantList& computed(const QVariantList& row);
+    QStringList m_queryFields;
+    QVariantList m_computed;
+    bool m_computedValid = false;
 };

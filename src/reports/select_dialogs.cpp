@@ -31,6 +31,11 @@ struct TWaitCursor {
 };
 }  // namespace
 
+bool ExecSelectionDialog(QDialog& dialog)
+{
+    return execDialog(dialog);
+}
+
 TSelectionDialogRunner SetSelectionDialogRunner(TSelectionDialogRunner runner)
 {
     TSelectionDialogRunner old = std::move(dialogRunner());

@@ -86,6 +86,8 @@ private:
 // Tests: drives a dialog instead of showing it; answers whether OK was pressed.
 using TSelectionDialogRunner = std::function<bool(QDialog& dialog)>;
 TSelectionDialogRunner SetSelectionDialogRunner(TSelectionDialogRunner runner);
+// Shows a report dialog modally (or hands it to the test runner); True on OK.
+bool ExecSelectionDialog(QDialog& dialog);
 
 bool SelectWarehouses(QWidget* owner, TCodeSelection& list);
 bool SelectClients(QWidget* owner, TCodeSelection& list);

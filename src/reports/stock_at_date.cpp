@@ -19,28 +19,66 @@ void TStockAtDate::status(const char* text)
 
 TOutcome TStockAtDate::Build(const QDate& date, const TCodeSelection& warehouses)
 {
+    return build(date, warehouses, nullptr, m_settings.LotsEnabled, false);
+}
+
+TOutcome TStockAtDate::BuildWithLots(const QDate& date, const TCodeSelection& warehouses)
+{
+    return build(date, warehouses, nullptr, true, false);
+}
+
+TOutcome TStockAtDate::BuildByAgent(const QDate& date, const TCodeSelection& warehouses, const TCodeSelection& agents,
+                                    bool lots)
+{
+    return build(date, warehouses, &agents, lots, false);
+}
+
+TOutcome TStockAtDate::BuildTotal(const QDate& date)
+{
+    return build(date, {}, nullptr, false, true);
+}
+
+TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses, const TCodeSelection* agents, bool lots,
+                             bool total)
+{
     TDatabase& priv = AnswerPlace(m_db);
-    const bool lots = m_settings.LotsEnabled;
+    const bool byAgent = agents != nullptr;
     priv.DropTable(AnswerTable);
 
     TCodeFilter wh(m_db, QStringLiteral("I.\"Cod_gestiune\""), warehouses);
+    TCodeFilter ag(m_db, QStringLiteral("I.\"Agent\""), byAgent ? *agents : TCodeSelection());
+    // Both conditions on one kind of line, their values in the order they stand.
+    auto conditions = [&](QVariantList& p) { return wh.AndCondition(p) + ag.AndCondition(p); };
     status(StockAtDateMsg::SummingReceipts);
     {
         QVariantList p{date};
         const QString sql = QStringLiteral(
                                 "SELECT 1 FROM \"Item_in\" I JOIN \"Doc_in\" D ON D.\"Contor\" = I.\"Contor\" "
                                 "WHERE (D.\"Data_inregistrarii\" <= ? OR D.\"Data_inregistrarii\" IS NULL)%1 LIMIT 1")
-                                .arg(wh.AndCondition(p));
+                                .arg(conditions(p));
         QSqlQuery q = m_db.ExecRaw(sql, p);
         const bool any = q.next();
         q.finish();
-        if (!any) return TOutcome::Refused(QString::fromUtf8(StockAtDateMsg::NoDocuments));
+        if (!any) return TOutcome::Refused(QString::fromUtf8(total ? StockAtDateMsg::NoDocumentsAtDate : StockAtDateMsg::NoDocuments));
     }
 
-    TFieldDefs fields = ParseFieldDefs(lots ? "Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, Lot A30, QOut N, QIn N"
-                                            : "Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, QOut N, QIn N");
+    QString defs = QStringLiteral("Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N");
+    QString keyFields = QStringLiteral("Cod_gestiune;Cod_grupa;Cod_articol;Pret_achizitie");
+    if (lots) {
+        defs += QStringLiteral(", Lot A30");
+        keyFields += QStringLiteral(";Lot");
+    }
+    if (byAgent) {
+        defs = QStringLiteral("Agent A3, ") + defs;
+        keyFields = QStringLiteral("Agent;") + keyFields;
+    }
+    if (total) {
+        defs = QStringLiteral("Cod_gestiune A4, Cod_grupa A8, Cod_articol A30");
+        keyFields = QStringLiteral("Cod_gestiune;Cod_grupa;Cod_articol");
+    }
+    TFieldDefs fields = ParseFieldDefs(defs + (total ? QStringLiteral(", Q N, V N") : QStringLiteral(", QOut N, QIn N")));
     TIndexDef pk;
-    pk.Fields = lots ? "Cod_gestiune;Cod_grupa;Cod_articol;Pret_achizitie;Lot" : "Cod_gestiune;Cod_grupa;Cod_articol;Pret_achizitie";
+    pk.Fields = keyFields;
     pk.Options = ixPrimary | ixUnique;
 
     // Blank key parts are the empty text (zero for the price), as in every primary key.
@@ -49,31 +87,48 @@ TOutcome TStockAtDate::Build(const QDate& date, const TCodeSelection& warehouses
                                    "COALESCE(I.\"Cod_articol\", '') AS a, COALESCE(I.\"%1\", 0) AS p")
                         .arg(QString::fromUtf8(price));
         if (lots) k += QStringLiteral(", COALESCE(I.\"Lot\", '') AS l");
+        if (byAgent) k = QStringLiteral("COALESCE(I.\"Agent\", '') AS ag, ") + k;
         return k;
     };
-    const QString group = lots ? QStringLiteral("g, gr, a, p, l") : QStringLiteral("g, gr, a, p");
+    QString group = lots ? QStringLiteral("g, gr, a, p, l") : QStringLiteral("g, gr, a, p");
+    if (byAgent) group = QStringLiteral("ag, ") + group;
+    if (total) group = QStringLiteral("g, gr, a");
     QVariantList p{date};
     QString in = QStringLiteral("SELECT %1, 0 AS qo, I.\"Cantitate\" AS qi FROM \"Item_in\" I "
                                 "JOIN \"Doc_in\" D ON D.\"Contor\" = I.\"Contor\" "
                                 "WHERE (D.\"Data_inregistrarii\" <= ? OR D.\"Data_inregistrarii\" IS NULL)%2")
-                     .arg(keys("Pret_achizitie_lei"), wh.AndCondition(p));
+                     .arg(keys("Pret_achizitie_lei"), conditions(p));
     p << date;
     QString out = QStringLiteral("SELECT %1, I.\"Cantitate\" AS qo, 0 AS qi FROM \"Item_out\" I "
                                  "JOIN \"Doc_out\" D ON D.\"Contor\" = I.\"Contor\" "
                                  "WHERE D.\"Data_inregistrarii\" <= ?%2")
-                      .arg(keys("Pret_achizitie"), wh.AndCondition(p));
+                      .arg(keys("Pret_achizitie"), conditions(p));
 
     TTransaction tr(m_db);
     priv.CreateTable(AnswerTable, fields, {pk});
     status(StockAtDateMsg::SummingIssues);
     const QString target = TableRef();
-    const QString cols = lots ? QStringLiteral("\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", \"Lot\", \"QOut\", \"QIn\"")
-                              : QStringLiteral("\"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", \"Pret_achizitie\", \"QOut\", \"QIn\"");
-    m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, COALESCE(SUM(qo), 0), COALESCE(SUM(qi), 0) "
-                                "FROM (%4 UNION ALL %5) S GROUP BY %3")
-                     .arg(target, cols, group, in, out),
-                 p);
-    status(StockAtDateMsg::Computing);
+    QStringList colNames;
+    for (const TFieldDef& f : fields) colNames << QuoteIdent(f.Name);
+    const QString cols = colNames.join(", ");
+    if (total) {
+        // One row per warehouse and article: the stock and its purchase value; stocks
+        // within the stock epsilon of zero are left out.
+        status(StockAtDateMsg::Computing);
+        status(StockAtDateMsg::DroppingZero);
+        p << -m_settings.StockEpsilon << m_settings.StockEpsilon;
+        m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, SUM(qi - qo), SUM((qi - qo) * p) "
+                                    "FROM (%4 UNION ALL %5) S GROUP BY %3 "
+                                    "HAVING SUM(qi - qo) < ? OR SUM(qi - qo) > ?")
+                         .arg(target, cols, group, in, out),
+                     p);
+    } else {
+        m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, COALESCE(SUM(qo), 0), COALESCE(SUM(qi), 0) "
+                                    "FROM (%4 UNION ALL %5) S GROUP BY %3")
+                         .arg(target, cols, group, in, out),
+                     p);
+        status(StockAtDateMsg::Computing);
+    }
     tr.Commit();
     return TOutcome::Success();
 }

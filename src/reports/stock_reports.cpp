@@ -15,11 +15,6 @@
 namespace {
 const char* const kSumMask = "#,##0.00";
 
-TDatabase& privateOf(TDatabase& db)
-{
-    if (TDatabase* p = db.PrivateDatabase()) return *p;
-    return db;
-}
 
 double num(const QVariant& v)
 {
@@ -35,97 +30,90 @@ QString MissingRatesMessage(const QStringList& currencies)
 
 // ---------------------------------------------------------------------------------------
 TStockReportRows::TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind)
-    : m_db(db), m_settings(settings), m_kind(kind)
+    : TQueryReportRows(db), m_settings(settings), m_kind(kind), m_rates(db)
 {
-    Name = "Q";
-    m_fields = QStringList{"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "QIn", "QOut",
-                           "Denumire", "Unitate_masura", "Pret_vinzare", "Moneda", "Coef_TVA",
-                           "Den_gestiune", "Den_grupa"};
-    m_dbFields = int(m_fields.size());
-    m_fields << "Cantitate" << "Valoare" << "VVal" << "DifVal" << "ValoareLei" << "ValoareUSD"
-             << "PretVanzare" << "MonedaVanzare";
+    setFields({"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "QIn", "QOut", "Denumire", "Unitate_masura",
+               "Pret_vinzare", "Moneda", "Coef_TVA", "Den_gestiune", "Den_grupa", "Lot", "Agent", "Den_agent"},
+              {"Cantitate", "Valoare", "VVal", "DifVal", "ValoareLei", "ValoareUSD", "PretVanzare", "MonedaVanzare"});
 }
 
-TStockReportRows::~TStockReportRows()
+bool TStockReportRows::lots() const
 {
-    m_query.finish();
+    return m_kind == TStockReportKind::LotValue || m_kind == TStockReportKind::LotCurrency ||
+           m_kind == TStockReportKind::AgentLot;
+}
+
+bool TStockReportRows::agents() const
+{
+    return m_kind == TStockReportKind::Agent || m_kind == TStockReportKind::AgentLot;
+}
+
+bool TStockReportRows::grouped() const
+{
+    return m_kind == TStockReportKind::Currency || m_kind == TStockReportKind::LotCurrency;
 }
 
 QString TStockReportRows::select(QVariantList& params) const
 {
-    const QString answ = privateOf(m_db).TableRef(TStockAtDate::AnswerTable);
-    const bool grouped = m_kind == TStockReportKind::Currency;
-    const QString qin = grouped ? QStringLiteral("SUM(A.\"QIn\")") : QStringLiteral("A.\"QIn\"");
-    const QString qout = grouped ? QStringLiteral("SUM(A.\"QOut\")") : QStringLiteral("A.\"QOut\"");
+    const QString answ = AnswerPlace(Database()).TableRef(TStockAtDate::AnswerTable);
+    const bool byLot = m_kind == TStockReportKind::LotCurrency;  // the prices of one lot added together
+    const QString qin = grouped() ? QStringLiteral("SUM(A.\"QIn\")") : QStringLiteral("A.\"QIn\"");
+    const QString qout = grouped() ? QStringLiteral("SUM(A.\"QOut\")") : QStringLiteral("A.\"QOut\"");
+    // One lot's purchase price: the one that gives its purchase value.
+    const QString price = byLot ? QStringLiteral("SUM((A.\"QIn\" - A.\"QOut\") * A.\"Pret_achizitie\") / "
+                                                 "NULLIF(SUM(A.\"QIn\" - A.\"QOut\"), 0)")
+                                : QStringLiteral("A.\"Pret_achizitie\"");
+    const QString lot = lots() ? QStringLiteral("A.\"Lot\"") : QStringLiteral("NULL");
+    const QString agent = agents() ? QStringLiteral("A.\"Agent\"") : QStringLiteral("NULL");
+    // An agent not among the users is named by the initials.
+    const QString agentName = agents() ? QStringLiteral("COALESCE(U.\"Name\", A.\"Agent\")") : QStringLiteral("NULL");
     QString sql = QStringLiteral(
-                      "SELECT A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\", "
+                      "SELECT A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", %4 AS \"Pret_achizitie\", "
                       "%1 AS \"QIn\", %2 AS \"QOut\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", "
-                      "C.\"Moneda\", C.\"Coef_TVA\", G.\"Denumire\" AS \"Den_gestiune\", R.\"Denumire\" AS \"Den_grupa\" "
+                      "C.\"Moneda\", C.\"Coef_TVA\", G.\"Denumire\" AS \"Den_gestiune\", R.\"Denumire\" AS \"Den_grupa\", "
+                      "%5 AS \"Lot\", %6 AS \"Agent\", %7 AS \"Den_agent\" "
                       "FROM %3 A LEFT JOIN \"Catalog\" C ON (A.\"Cod_grupa\" = C.\"Grupa\") AND (A.\"Cod_articol\" = C.\"Cod\") "
                       "LEFT JOIN \"Gest\" G ON G.\"Cod\" = A.\"Cod_gestiune\" "
-                      "LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = A.\"Cod_grupa\" "
-                      "WHERE ((A.\"QIn\" - A.\"QOut\" < ?) OR (A.\"QIn\" - A.\"QOut\" > ?))")
-                      .arg(qin, qout, answ);
+                      "LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = A.\"Cod_grupa\" ")
+                      .arg(qin, qout, answ, price, lot, agent, agentName);
+    if (agents()) sql += QStringLiteral("LEFT JOIN \"User\" U ON U.\"Init\" = A.\"Agent\" ");
+    sql += QStringLiteral("WHERE ((A.\"QIn\" - A.\"QOut\" < ?) OR (A.\"QIn\" - A.\"QOut\" > ?))");
     params << -m_settings.StockEpsilon << m_settings.StockEpsilon;
-    // ANSW_ST holds only the warehouses chosen: no warehouse condition here.
-    if (grouped) {
-        sql += QStringLiteral(" GROUP BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\", "
-                              "C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", C.\"Moneda\", C.\"Coef_TVA\", "
-                              "G.\"Denumire\", R.\"Denumire\" "
-                              "ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\"");
-    } else {
+    // ANSW_ST holds only the warehouses (and agents) chosen: no condition on them here.
+    const QString catalog = QStringLiteral("C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", C.\"Moneda\", "
+                                           "C.\"Coef_TVA\", G.\"Denumire\", R.\"Denumire\"");
+    switch (m_kind) {
+    case TStockReportKind::Currency:
+        sql += " GROUP BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\", " + catalog +
+               " ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Pret_achizitie\"";
+        break;
+    case TStockReportKind::LotCurrency:
+        sql += " GROUP BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Lot\", " + catalog +
+               " ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Lot\"";
+        break;
+    case TStockReportKind::LotValue:
+        sql += QStringLiteral(" ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", A.\"Lot\", A.\"Pret_achizitie\"");
+        break;
+    case TStockReportKind::Agent:
+    case TStockReportKind::AgentLot:
+        sql += QStringLiteral(" ORDER BY A.\"Agent\", A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", "
+                              "A.\"Pret_achizitie\"%1")
+                   .arg(lots() ? QStringLiteral(", A.\"Lot\"") : QString());
+        break;
+    default:
         sql += QStringLiteral(" ORDER BY A.\"Cod_gestiune\", A.\"Cod_grupa\", COALESCE(C.\"Denumire\", '')%1, "
                               "A.\"Cod_articol\", A.\"Pret_achizitie\"")
-                   .arg(m_db.collationClause());
+                   .arg(Database().collationClause());
     }
     return sql;
 }
 
-void TStockReportRows::First()
+void TStockReportRows::compute(QVariantList& row)
 {
-    m_query.finish();
-    loadRates();
-    QVariantList params;
-    const QString sql = select(params);
-    // SQLite steps through the rows as the report reads them. PostgreSQL's client reads
-    // the whole result at once: its row-by-row mode allows no other statement on the
-    // connection until the last row, and a preview may walk the rows more than once.
-    m_query = m_db.ExecRaw(sql, params, m_db.IsSQLite());
-    m_eof = false;
-    fetch();
-}
-
-void TStockReportRows::Next()
-{
-    if (!m_eof) fetch();
-}
-
-QVariant TStockReportRows::rate(const QString& currency)
-{
-    if (IsDomesticCurrency(currency)) return 1.0;
-    const QString key = currency.trimmed().toUpper();
-    auto it = m_rates.find(key);
-    if (it != m_rates.end()) return *it;
-    const double r = LastRate(m_db, currency.trimmed());
-    const QVariant v = r > 0 ? QVariant(r) : QVariant();
-    m_rates.insert(key, v);
-    return v;
-}
-
-void TStockReportRows::fetch()
-{
-    if (!m_query.next()) {
-        m_eof = true;
-        m_row.clear();
-        m_query.finish();
-        return;
-    }
-    m_row.clear();
-    for (int i = 0; i < m_dbFields; ++i) m_row << m_query.value(i);
-    const double qty = num(m_row[4]) - num(m_row[5]);
-    const double buy = num(m_row[3]);
-    const double price = num(m_row[8]);
-    const QString currency = m_row[9].toString();
+    const double qty = num(row[4]) - num(row[5]);
+    const double buy = num(row[3]);
+    const double price = num(row[8]);
+    const QString currency = row[9].toString();
     const double purchaseValue = buy * qty;
     QVariant saleLei, salePrice, saleCurrency;
     if (m_settings.SalePriceFromMarkup) {
@@ -134,68 +122,40 @@ void TStockReportRows::fetch()
         salePrice = buy * (price / 100 + 1);
         saleCurrency = QStringLiteral("lei");
     } else {
-        const QVariant r = rate(currency);
+        const QVariant r = m_rates.Rate(currency);
         if (!r.isNull()) saleLei = price * qty * r.toDouble();
         salePrice = price;
         saleCurrency = currency;
     }
     QVariant valoare = purchaseValue;
-    if (m_kind == TStockReportKind::Currency)
+    if (grouped())
         valoare = m_settings.SalePriceFromMarkup ? saleLei : QVariant(price * qty);
     QVariant ref;
-    if (m_kind == TStockReportKind::Currency && !saleLei.isNull()) {
-        const QVariant rr = rate(m_settings.RefCurrency);
+    if (grouped() && !saleLei.isNull()) {
+        const QVariant rr = m_rates.Rate(m_settings.RefCurrency);
         if (!rr.isNull()) ref = saleLei.toDouble() / rr.toDouble();
     }
-    m_row << qty << valoare << saleLei
+    row << qty << valoare << saleLei
           << (saleLei.isNull() ? QVariant() : QVariant(saleLei.toDouble() - purchaseValue)) << saleLei << ref
           << salePrice << saleCurrency;
 }
 
-int TStockReportRows::FieldIndex(const QString& name) const
-{
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
-QVariant TStockReportRows::Value(int field) const
-{
-    if (field < 0 || field >= m_row.size()) return {};
-    return m_row[field];
-}
-
-void TStockReportRows::loadRates()
+void TStockReportRows::beforeFirst()
 {
     if (!m_ratesLoaded) CheckRates();
 }
 
 QStringList TStockReportRows::CheckRates()
 {
-    QStringList missing;
     m_ratesLoaded = true;
-    if (m_kind == TStockReportKind::Balance) return missing;
+    if (m_kind == TStockReportKind::Balance) return {};
     QStringList currencies;
-    if (!m_settings.SalePriceFromMarkup) {
-        QVariantList params;
-        QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT DISTINCT X.\"Moneda\" FROM (%1) X").arg(select(params)), params);
-        while (q.next()) currencies << q.value(0).toString();
-        q.finish();
-    }
-    if (m_kind == TStockReportKind::Currency) currencies << m_settings.RefCurrency;
-    for (const QString& c : currencies)
-        if (rate(c).isNull() && !missing.contains(c.trimmed().toUpper())) missing << c.trimmed().toUpper();
-    return missing;
+    if (!m_settings.SalePriceFromMarkup) currencies = DistinctValues("Moneda");
+    if (grouped()) currencies << m_settings.RefCurrency;
+    return m_rates.Missing(currencies);
 }
 
-int TStockReportRows::CountRows()
-{
-    QVariantList params;
-    QSqlQuery q = m_db.ExecRaw(QStringLiteral("SELECT COUNT(*) FROM (%1) X").arg(select(params)), params);
-    const int n = q.next() ? q.value(0).toInt() : 0;
-    q.finish();
-    return n;
-}
+
 
 // ---------------------------------------------------------------------------------------
 // Report forms
@@ -208,7 +168,7 @@ TQRStRepBase::TQRStRepBase(TDatabase& db, const TSettings& settings, TStockRepor
     Rep.Font.Size = 8;
 }
 
-void TQRStRepBase::addHeading(const QString& title, double width)
+void TQRStRepBase::addHeading(const QString& title, double width, const QString& nameField)
 {
     auto* ph = Rep.AddBand(rbPageHeader, 12, "PageHeader");
     TQRFont bold = Rep.Font;
@@ -216,7 +176,8 @@ void TQRStRepBase::addHeading(const QString& title, double width)
     bold.Size = 11;
     auto* t = ph->AddLabel("Titlu", title, 0, 0, 75, 6);
     t->Font = bold;
-    auto* gn = ph->AddDBText("DenGest", m_rows.get(), "Den_gestiune", 76, 0, 60, 6);
+    auto* gn = ph->AddDBText(nameField == "Den_gestiune" ? QStringLiteral("DenGest") : QStringLiteral("DenAgent"), m_rows.get(),
+                             nameField, 76, 0, 60, 6);
     gn->Font = bold;
     ph->AddLabel("LaData", "la data", 137, 0, 14, 6)->Font = bold;
     auto* d = ph->AddLabel("Data", QString(), 152, 0, 30, 6);
@@ -284,29 +245,45 @@ TQRGroup* addGroupGroup(TQuickRep& rep, TReportDataSource* rows)
 }
 }  // namespace
 
-TQRStRep::TQRStRep(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::Value)
+void TQRStRepBase::buildValueLayout(const char* saleTitle, bool lot, bool byAgent)
 {
-    Rep.Name = "TQRStRep";
-    Rep.ReportTitle = "Situatia stocurilor";
-    addHeading("Situatia stocurilor în gestiunea :", 190);
+    if (byAgent) addHeading("Situatia stocurilor pe agentul :", 190, "Den_agent");
+    else addHeading("Situatia stocurilor în gestiunea :", 190);
     const char* m = kSumMask;
-    addColumns(Rep, m_rows.get(),
-               {{"Articol", "Articol", "Cod_articol", 0, 28, false, nullptr},
-                {"Denumire", "Denumire", "Denumire", 29, 62, false, nullptr},
-                {"Cantitate", "Cantitate", "Cantitate", 92, 20, true, "#,##0.00##"},
-                {"UM", "U.M.", "Unitate_masura", 113, 10, false, nullptr},
-                {"Pret", "Pret achizitie", "Pret_achizitie", 124, 20, true, m},
-                {"Valoare", "Valoare", "Valoare", 145, 22, true, m},
-                {"VVal", "Valoare vanzare", "VVal", 168, 22, true, m}},
-               "fara T.V.A.", 6);
-    auto* gest = addWarehouseGroup(Rep, 6);
+    std::vector<TCol> cols = {{"Articol", "Articol", "Cod_articol", 0, 28, false, nullptr},
+                              {"Denumire", "Denumire", "Denumire", 29, lot ? 40.0 : 62.0, false, nullptr}};
+    if (lot) cols.push_back({"Lot", "Lot", "Lot", 70, 21, false, nullptr});
+    cols.insert(cols.end(), {{"Cantitate", "Cantitate", "Cantitate", 92, 20, true, "#,##0.00##"},
+                             {"UM", "U.M.", "Unitate_masura", 113, 10, false, nullptr},
+                             {"Pret", "Pret achizitie", "Pret_achizitie", 124, 20, true, m},
+                             {"Valoare", "Valoare", "Valoare", 145, 22, true, m},
+                             {"VVal", saleTitle, "VVal", 168, 22, true, m}});
+    addColumns(Rep, m_rows.get(), cols, "fara T.V.A.", int(cols.size()) - 1);
+    TQRGroup* agent = nullptr;
+    if (byAgent) {
+        agent = Rep.AddGroup("Q.Agent", 0, 6);
+        agent->Header->ForceNewPage = true;
+    }
+    TQRGroup* gest = nullptr;
+    if (byAgent) {
+        gest = Rep.AddGroup("Q.Cod_gestiune", 6, 6);
+        gest->Header->AddLabel("LGest", "Gestiunea :", 0, 0, 20, 5);
+        gest->Header->AddDBText("DenGest", m_rows.get(), "Den_gestiune", 21, 0, 80, 5);
+    } else {
+        gest = addWarehouseGroup(Rep, 6);
+    }
     auto* grupa = addGroupGroup(Rep, m_rows.get());
     grupa->Footer->AddLabel("LTotGrupa", "Total pe grupa : ", 92, 0, 50, 5);
     addSum(grupa->Footer, "TotGrupaVal", "Valoare", 145, 22);
     addSum(grupa->Footer, "TotGrupaVVal", "VVal", 168, 22);
-    gest->Footer->AddLabel("LTotGest", "Total pe Gestiune", 92, 0, 50, 5);
+    gest->Footer->AddLabel("LTotGest", byAgent ? "Total pe gestiune" : "Total pe Gestiune", 92, 0, 50, 5);
     addSum(gest->Footer, "TotGestVal", "Valoare", 145, 22);
     addSum(gest->Footer, "TotGestVVal", "VVal", 168, 22);
+    if (agent) {
+        agent->Footer->AddLabel("LTotAgent", "Total pe agent", 92, 0, 50, 5);
+        addSum(agent->Footer, "TotAgentVal", "Valoare", 145, 22);
+        addSum(agent->Footer, "TotAgentVVal", "VVal", 168, 22);
+    }
     auto* sum = Rep.AddBand(rbSummary, 11, "Summary");
     sum->AddLabel("LTotal", "Total general", 92, 0, 50, 5);
     addSum(sum, "TotVal", "Valoare", 145, 22);
@@ -316,38 +293,82 @@ TQRStRep::TQRStRep(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, 
     ad->Alignment = Qt::AlignRight;
 }
 
+void TQRStRepBase::buildCurrencyLayout(bool lot, int decimals)
+{
+    addHeading("Situatia stocurilor în gestiunea :", 190);
+    const char* m = kSumMask;
+    const QString places = decimals > 0 ? QStringLiteral("#,##0.") + QString(decimals, '#') : QString::fromUtf8(m);
+    const QByteArray placesUtf8 = places.toUtf8();
+    std::vector<TCol> cols = {{"Articol", "Articol", "Cod_articol", 0, 28, false, nullptr},
+                              {"Denumire", "Denumire", "Denumire", 29, lot ? 37.0 : 55.0, false, nullptr}};
+    if (lot) cols.push_back({"Lot", "Lot", "Lot", 67, 17, false, nullptr});
+    cols.insert(cols.end(), {{"Cantitate", "Cantitate", "Cantitate", 85, 18, true, "#,##0.00##"},
+                             {"UM", "U.M.", "Unitate_masura", 104, 10, false, nullptr},
+                             {"Pret", "Pret vînzare", "PretVanzare", 115, 20, true, placesUtf8.constData()},
+                             {"Moneda", "", "MonedaVanzare", 136, 8, false, nullptr},
+                             {"ValoareUSD", "Valoare", "ValoareUSD", 145, 22, true, placesUtf8.constData()},
+                             {"ValoareLei", "Valoare în lei", "ValoareLei", 168, 22, true, m}});
+    addColumns(Rep, m_rows.get(), cols);
+    const QString ref = m_settings.RefCurrency;
+    auto* gest = addWarehouseGroup(Rep, 6);
+    auto* grupa = addGroupGroup(Rep, m_rows.get());
+    grupa->Footer->AddLabel("LTotGrupa", "Total pe grupa : ", 85, 0, 50, 5);
+    grupa->Footer->AddLabel("RefGrupa", ref, 136, 0, 8, 5);
+    addSum(grupa->Footer, "TotGrupaUSD", "ValoareUSD", 145, 22)->Mask = places;
+    addSum(grupa->Footer, "TotGrupaLei", "ValoareLei", 168, 22);
+    gest->Footer->AddLabel("LTotGest", "Total pe gestiune", 85, 0, 50, 5);
+    gest->Footer->AddLabel("RefGest", ref, 136, 0, 8, 5);
+    addSum(gest->Footer, "TotGestUSD", "ValoareUSD", 145, 22)->Mask = places;
+    addSum(gest->Footer, "TotGestLei", "ValoareLei", 168, 22);
+    auto* sum = Rep.AddBand(rbSummary, 6, "Summary");
+    sum->AddLabel("LTotal", "Total general", 85, 0, 50, 5);
+    sum->AddLabel("RefTotal", ref, 136, 0, 8, 5);
+    addSum(sum, "TotUSD", "ValoareUSD", 145, 22)->Mask = places;
+    addSum(sum, "TotLei", "ValoareLei", 168, 22);
+}
+
+TQRStRep::TQRStRep(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::Value)
+{
+    Rep.Name = "TQRStRep";
+    Rep.ReportTitle = "Situatia stocurilor";
+    buildValueLayout("Valoare vanzare", false, false);
+}
+
 TQRStRepUSD::TQRStRepUSD(TDatabase& db, const TSettings& settings)
     : TQRStRepBase(db, settings, TStockReportKind::Currency)
 {
     Rep.Name = "TQRStRepUSD";
     Rep.ReportTitle = "Situatia stocurilor";
-    addHeading("Situatia stocurilor în gestiunea :", 190);
-    const char* m = kSumMask;
-    addColumns(Rep, m_rows.get(),
-               {{"Articol", "Articol", "Cod_articol", 0, 28, false, nullptr},
-                {"Denumire", "Denumire", "Denumire", 29, 55, false, nullptr},
-                {"Cantitate", "Cantitate", "Cantitate", 85, 18, true, "#,##0.00##"},
-                {"UM", "U.M.", "Unitate_masura", 104, 10, false, nullptr},
-                {"Pret", "Pret vînzare", "PretVanzare", 115, 20, true, m},
-                {"Moneda", "", "MonedaVanzare", 136, 8, false, nullptr},
-                {"ValoareUSD", "Valoare", "ValoareUSD", 145, 22, true, m},
-                {"ValoareLei", "Valoare în lei", "ValoareLei", 168, 22, true, m}});
-    const QString ref = settings.RefCurrency;
-    auto* gest = addWarehouseGroup(Rep, 6);
-    auto* grupa = addGroupGroup(Rep, m_rows.get());
-    grupa->Footer->AddLabel("LTotGrupa", "Total pe grupa : ", 85, 0, 50, 5);
-    grupa->Footer->AddLabel("RefGrupa", ref, 136, 0, 8, 5);
-    addSum(grupa->Footer, "TotGrupaUSD", "ValoareUSD", 145, 22);
-    addSum(grupa->Footer, "TotGrupaLei", "ValoareLei", 168, 22);
-    gest->Footer->AddLabel("LTotGest", "Total pe gestiune", 85, 0, 50, 5);
-    gest->Footer->AddLabel("RefGest", ref, 136, 0, 8, 5);
-    addSum(gest->Footer, "TotGestUSD", "ValoareUSD", 145, 22);
-    addSum(gest->Footer, "TotGestLei", "ValoareLei", 168, 22);
-    auto* sum = Rep.AddBand(rbSummary, 6, "Summary");
-    sum->AddLabel("LTotal", "Total general", 85, 0, 50, 5);
-    sum->AddLabel("RefTotal", ref, 136, 0, 8, 5);
-    addSum(sum, "TotUSD", "ValoareUSD", 145, 22);
-    addSum(sum, "TotLei", "ValoareLei", 168, 22);
+    buildCurrencyLayout(false, 0);
+}
+
+TQrStLotRep::TQrStLotRep(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::LotValue)
+{
+    Rep.Name = "TQrStLotRep";
+    Rep.ReportTitle = "Situatia stocurilor";
+    buildValueLayout("Valoare vînzare", true, false);
+}
+
+TQrStValLotRep::TQrStValLotRep(TDatabase& db, const TSettings& settings)
+    : TQRStRepBase(db, settings, TStockReportKind::LotCurrency)
+{
+    Rep.Name = "TQrStValLotRep";
+    Rep.ReportTitle = "Situatia stocurilor";
+    buildCurrencyLayout(true, settings.CurrencyDecimals);
+}
+
+TQRStAgRep::TQRStAgRep(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::Agent)
+{
+    Rep.Name = "TQRStAgRep";
+    Rep.ReportTitle = "Situatia stocurilor pe agenti";
+    buildValueLayout("Valoare vanzare", false, true);
+}
+
+TQrAgLotRep::TQrAgLotRep(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::AgentLot)
+{
+    Rep.Name = "TQrAgLotRep";
+    Rep.ReportTitle = "Situatia stocurilor pe agenti";
+    buildValueLayout("Valoare vanzare", true, true);
 }
 
 TQRStRep1::TQRStRep1(TDatabase& db, const TSettings& settings) : TQRStRepBase(db, settings, TStockReportKind::Balance)
@@ -396,17 +417,13 @@ TQRStRep1::TQRStRep1(TDatabase& db, const TSettings& settings) : TQRStRepBase(db
 // ---------------------------------------------------------------------------------------
 // Run procedures
 
-bool StockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses)
+bool BuildStockAnswer(TReportRun& run, const std::function<TOutcome(TStockAtDate&)>& build)
 {
-    if (!run.Ask(SelectWarehouses(run.Owner(), warehouses))) return false;
-    QDate d = date.date();
-    if (!run.Ask(SelectDate(run.Owner(), d))) return false;
-    date = QDateTime(d, QTime(0, 0));
     run.BeginProcessing();
     TStockAtDate stock(run.Db(), CurrentSettings);
     stock.OnStatus = [&run](const QString& t) { run.Status(t); };
     run.OwnAnswerTable(TStockAtDate::AnswerTable);
-    const TOutcome out = stock.Build(d, warehouses);
+    const TOutcome out = build(stock);
     run.EndProcessing();
     if (!out) {
         MessageDlg(out.Message(), mtWarning, mbOK);
@@ -415,15 +432,47 @@ bool StockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehous
     return true;
 }
 
+bool AskReportDate(TReportRun& run, QDateTime& date)
+{
+    QDate d = date.date();
+    if (!run.Ask(SelectDate(run.Owner(), d))) return false;
+    date = QDateTime(d, QTime(0, 0));
+    return true;
+}
+
+namespace {
+bool stockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses, bool lots)
+{
+    if (!run.Ask(SelectWarehouses(run.Owner(), warehouses))) return false;
+    if (!AskReportDate(run, date)) return false;
+    const QDate d = date.date();
+    return BuildStockAnswer(run, [&](TStockAtDate& s) { return lots ? s.BuildWithLots(d, warehouses) : s.Build(d, warehouses); });
+}
+}  // namespace
+
+bool StockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses)
+{
+    return stockAtDateQuery(run, date, warehouses, false);
+}
+
+bool StockAtDateByAgentQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents, bool lots)
+{
+    if (!run.Ask(SelectAgents(run.Owner(), agents))) return false;
+    if (!run.Ask(SelectWarehouses(run.Owner(), warehouses))) return false;
+    if (!AskReportDate(run, date)) return false;
+    const QDate d = date.date();
+    return BuildStockAnswer(run, [&](TStockAtDate& s) { return s.BuildByAgent(d, warehouses, agents, lots); });
+}
+
 namespace {
 template <class Form>
-bool runStockReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, bool landscape)
+bool runStockReport(QWidget* owner, QDateTime& date, bool landscape, const std::function<bool(TReportRun&)>& query)
 {
     TDatabase& db = Session().Database("TSTOCK");
     TReportRun run(owner, db);
     if (landscape) run.DefaultPrintParameters("Arial", 8, true);
     return run.Guarded([&] {
-        if (!StockAtDateQuery(run, date, warehouses)) return false;
+        if (!query(run)) return false;
         if (!run.Ask(ExecutePrintDialog(owner))) return false;
         if (owner) owner->repaint();
         run.Status(QString::fromUtf8(ReportMsg::Printing));
@@ -443,6 +492,21 @@ bool runStockReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses,
         return printed;
     });
 }
+
+template <class Form>
+bool runStockReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, bool landscape, bool lots = false)
+{
+    return runStockReport<Form>(owner, date, landscape,
+                                [&](TReportRun& run) { return stockAtDateQuery(run, date, warehouses, lots); });
+}
+
+template <class Form>
+bool runAgentReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents, bool lots)
+{
+    return runStockReport<Form>(owner, date, false, [&](TReportRun& run) {
+        return StockAtDateByAgentQuery(run, date, warehouses, agents, lots);
+    });
+}
 }  // namespace
 
 bool RunStockValueReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses)
@@ -458,4 +522,24 @@ bool RunStockCurrencyReport(QWidget* owner, QDateTime& date, TCodeSelection& war
 bool RunStockAtDateReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses)
 {
     return runStockReport<TQRStRep1>(owner, date, warehouses, true);
+}
+
+bool RunStockByLotReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses)
+{
+    return runStockReport<TQrStLotRep>(owner, date, warehouses, false, true);
+}
+
+bool RunStockByLotCurrencyReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses)
+{
+    return runStockReport<TQrStValLotRep>(owner, date, warehouses, false, true);
+}
+
+bool RunStockByAgentReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents)
+{
+    return runAgentReport<TQRStAgRep>(owner, date, warehouses, agents, false);
+}
+
+bool RunStockByAgentLotReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents)
+{
+    return runAgentReport<TQrAgLotRep>(owner, date, warehouses, agents, true);
 }

@@ -7,17 +7,22 @@
 #include "frame/code_selection.h"
 #include "frame/defaults.h"
 #include "platform/report/report.h"
+#include "reports/query_rows.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 class TDatabase;
 
-enum class TStockReportKind { Value, Currency, Balance };
+// Value, Currency and Balance read ANSW_ST as TStockAtDate::Build makes it; LotValue and
+// LotCurrency as BuildWithLots makes it (LotCurrency adds the purchase prices of one lot
+// together); Agent and AgentLot as BuildByAgent makes it (without and with lots).
+enum class TStockReportKind { Value, Currency, Balance, LotValue, LotCurrency, Agent, AgentLot };
 
 // The printed rows of a stock report read from ANSW_ST (one forward pass of one query,
 // so memory does not grow with the report), with the computed fields:
@@ -27,40 +32,29 @@ enum class TStockReportKind { Value, Currency, Balance };
 // lei and an empty currency counting as 1); DifVal = VVal - Valoare; ValoareLei = VVal;
 // ValoareUSD = ValoareLei / the latest rate of the reference currency; PretVanzare and
 // MonedaVanzare, the sale price and its currency as printed. A value whose rate is missing
-// is empty.
-class TStockReportRows : public TReportDataSource {
+// is empty. Lot, Agent and Den_agent (the agent's name, else the initials) where the kind
+// has them.
+class TStockReportRows : public TQueryReportRows {
 public:
     TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind);
-    ~TStockReportRows() override;
-
-    void First() override;
-    void Next() override;
-    bool Eof() const override { return m_eof; }
-    int FieldIndex(const QString& name) const override;
-    QVariant Value(int field) const override;
 
     // Reads the rates the rows need; answers the currencies that have none.
     QStringList CheckRates();
-    // How many rows the report prints.
-    int CountRows();
+
+protected:
+    QString select(QVariantList& params) const override;
+    // Reads every rate the rows need before the rows are read.
+    void beforeFirst() override;
+    void compute(QVariantList& row) override;
 
 private:
-    QString select(QVariantList& params) const;
-    // Reads every rate the rows need before the rows are read (nothing else may run on the
-    // connection while a forward-only result is being read).
-    void loadRates();
-    void fetch();
-    QVariant rate(const QString& currency);
+    bool lots() const;
+    bool agents() const;
+    bool grouped() const;
 
-    TDatabase& m_db;
     const TSettings& m_settings;
     TStockReportKind m_kind;
-    QStringList m_fields;
-    int m_dbFields = 0;
-    QSqlQuery m_query;
-    bool m_eof = true;
-    QVariantList m_row;
-    QHash<QString, QVariant> m_rates;
+    TRateBook m_rates;
     bool m_ratesLoaded = false;
 };
 
@@ -75,8 +69,15 @@ public:
 
 protected:
     TQRStRepBase(TDatabase& db, const TSettings& settings, TStockReportKind kind);
-    // Page header (title, warehouse name, "la data" and the date), page footer.
-    void addHeading(const QString& title, double width);
+    // Page header (title, the warehouse's name or the field given, "la data" and the
+    // date), page footer.
+    void addHeading(const QString& title, double width, const QString& nameField = QStringLiteral("Den_gestiune"));
+    // The purchase and sale value layout (TQRStRep), with a "Lot" column and headed by
+    // agent (a page per agent, warehouse headings, agent totals) where asked.
+    void buildValueLayout(const char* saleTitle, bool lot, bool byAgent);
+    // The currency layout (TQRStRepUSD), with a "Lot" column where asked; `decimals`
+    // (0: the design masks) sets the places of the price, the value and its sums.
+    void buildCurrencyLayout(bool lot, int decimals);
     TQRExpr* addSum(TQRBand* band, const QString& name, const QString& field, double left, double width);
     std::unique_ptr<TStockReportRows> m_rows;
     const TSettings& m_settings;
@@ -97,10 +98,43 @@ public:
     TQRStRep1(TDatabase& db, const TSettings& settings);
 };
 
+// Stock per lot: TQRStRep with the lot (ANSW_ST from BuildWithLots).
+class TQrStLotRep : public TQRStRepBase {
+public:
+    TQrStLotRep(TDatabase& db, const TSettings& settings);
+};
+
+// Stock per lot in the article's currency: TQRStRepUSD with the lot, the purchase prices of
+// one lot added together; price and value masks with the currency decimals of the settings.
+class TQrStValLotRep : public TQRStRepBase {
+public:
+    TQrStValLotRep(TDatabase& db, const TSettings& settings);
+};
+
+// Stock per agent: "Situatia stocurilor pe agentul :", a page per agent, totals per group,
+// warehouse and agent (ANSW_ST from BuildByAgent).
+class TQRStAgRep : public TQRStRepBase {
+public:
+    TQRStAgRep(TDatabase& db, const TSettings& settings);
+};
+
+// Stock per agent and lot.
+class TQrAgLotRep : public TQRStRepBase {
+public:
+    TQrAgLotRep(TDatabase& db, const TSettings& settings);
+};
+
 // The warning shown once per run when rates are missing.
 QString MissingRatesMessage(const QStringList& currencies);
 
 class TReportRun;
+class TStockAtDate;
+struct TOutcome;
+// The date dialog on the report date (kept at midnight); False on cancel.
+bool AskReportDate(TReportRun& run, QDateTime& date);
+// Builds ANSW_ST under the processing form with the statuses of the computation; the run
+// drops it when it ends. A refusal is shown as a warning and answers False.
+bool BuildStockAnswer(TReportRun& run, const std::function<TOutcome(TStockAtDate&)>& build);
 // The warehouse and date dialogs, then ANSW_ST built under the processing form; the run
 // drops ANSW_ST when it ends. True when ANSW_ST was built; False when a dialog was
 // cancelled or no receipt was found (after the warning).
@@ -110,3 +144,12 @@ bool StockAtDateQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehous
 bool RunStockValueReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
 bool RunStockCurrencyReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
 bool RunStockAtDateReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
+
+// The agent, warehouse and date dialogs, then ANSW_ST by agent (with lots when `lots`).
+bool StockAtDateByAgentQuery(TReportRun& run, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents,
+                             bool lots);
+
+bool RunStockByLotReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
+bool RunStockByLotCurrencyReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses);
+bool RunStockByAgentReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents);
+bool RunStockByAgentLotReport(QWidget* owner, QDateTime& date, TCodeSelection& warehouses, TCodeSelection& agents);

@@ -98,6 +98,42 @@ TEST(ParadoxReader, MemoBlocksBuiltByHand)
     EXPECT_EQ(rows[4][1].toString(), QString(medium2));
 }
 
+TEST(ParadoxReader, BcdNumbersAreReadAsNumbers)
+{
+    TestDir dir;
+    const std::vector<QVariantList> rows = {{1, 1234.5678}, {2, -0.01}, {3, 0.0}, {4, QVariant()}, {5, -98765432.1}, {6, 7.0}};
+    WriteParadoxTable(dir.file("Bcd.DB"), {{"Nr", 'I'}, {"Suma", '#', 4}}, rows);
+    TParadoxTable t;
+    t.Open(dir.file("Bcd.DB"));
+    const auto got = readAll(t);
+    ASSERT_EQ(got.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(got[r][1].isNull(), rows[r][1].isNull()) << r;
+        EXPECT_EQ(got[r][1].typeId(), QMetaType::Double) << r;
+        if (!rows[r][1].isNull()) {
+            EXPECT_DOUBLE_EQ(got[r][1].toDouble(), rows[r][1].toDouble()) << r;
+        }
+    }
+}
+
+TEST(ParadoxReader, MemoTextsOfAnEncryptedTableAreDecrypted)
+{
+    TestDir dir;
+    const QByteArray medium = QByteArray("text mediu, ") + QByteArray(40, 'm');
+    const QByteArray big = QByteArray(5000, 'x') + "sfarsit";
+    WriteMemoTableByHand(dir.file("Memo.DB"), dir.file("Memo.MB"), {"scurt", medium, QByteArray(), big}, 10, "parola");
+    ASSERT_FALSE(dir.read("Memo.MB").contains("sfarsit"));  // the memo file is encrypted
+    TParadoxTable t;
+    t.Open(dir.file("Memo.DB"));
+    const auto rows = readAll(t);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0].toInt(), 1);
+    EXPECT_EQ(rows[0][1].toString(), "scurt");
+    EXPECT_EQ(rows[1][1].toString(), QString(medium));
+    EXPECT_TRUE(rows[2][1].isNull());
+    EXPECT_EQ(rows[3][1].toString(), QString(big));
+}
+
 TEST(ParadoxReader, MissingMemoFileOrNoTableIsAClearError)
 {
     TestDir dir;

@@ -335,6 +335,28 @@ TEST_P(DataImportTest, UnrelatedParadoxTablesAreLeftAlone)
     EXPECT_FALSE(Db().TableExists("Catalog"));
 }
 
+TEST_P(DataImportTest, AnUnreadableCatalogIsNamedAsSuchNotAsMissing)
+{
+    const QString d = WorkingDir;
+    writeCurrentFolder(d);
+    const QByteArray catalog = snapshot(d).at("Catalog.DB");
+    QFile::remove(d + "Catalog.DB");
+    QFile f(d + "Catalog.DB");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(catalog.left(300));
+    f.close();
+    const auto before = snapshot(d);
+    try {
+        ImportCurrentVersion(d);
+        FAIL() << "the import passed";
+    } catch (const EDataImport& e) {
+        EXPECT_TRUE(e.Message().contains("Tabela Catalog.DB nu poate fi citita")) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains("lipsesc")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(snapshot(d), before);
+    EXPECT_FALSE(Db().TableExists("Catalog"));
+}
+
 TEST_P(DataImportTest, UpgradesAddAMissingFieldOnce)
 {
     CreateStoredSchema(Db());

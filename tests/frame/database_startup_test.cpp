@@ -7,6 +7,8 @@
 #include "frame/main_form.h"
 #include "frame/settings_state.h"
 #include "frame/users.h"
+#include "platform/db/pg_probe.h"
+#include "support/silent_server.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
 #include "platform/core/registry.h"
@@ -322,9 +324,34 @@ TEST_P(StartupTest, AFolderThatCannotBeWrittenIsReportedAsSuch)
     QString dir;
     EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
     SetDirectoryWritableProbe(nullptr);
-    ASSERT_FALSE(answers.messages.empty());
-    EXPECT_EQ(answers.messages.back().text, "Nu pot valida baza de date!\rNu se poate scrie in directorul " + noSlash(WorkingDir) +
-                                                "! Baza de date nu poate fi deschisa.");
+    // One message, the real reason, before anything else was tried on the folder.
+    ASSERT_EQ(answers.messages.size(), 1u) << answers.Texts().join("\n").toStdString();
+    EXPECT_EQ(answers.messages[0].text, "Nu pot valida baza de date!\rNu se poate scrie in directorul " + noSlash(WorkingDir) +
+                                            "! Baza de date nu poate fi deschisa.");
+    EXPECT_FALSE(QFileInfo::exists(DailyBackupTarget(noSlash(WorkingDir), QDate::currentDate())));
+}
+
+TEST_P(StartupTest, AServerThatNeverAnswersIsTriedOnceAndNamedInTheOnlyMessage)
+{
+    if (IsPg())
+        GTEST_SKIP() << "the server here is a silent local port, the same for both runs";
+    SilentServer server;
+    m_dir->write("retea/gestiune.pg", QString("[PostgreSQL]\nHost=127.0.0.1\nPort=%1\nDatabase=firma\nUser=gestiune\nPassword=x\n")
+                                          .arg(server.port).toUtf8());
+    const QString folder = m_dir->path() + "retea";
+    setLastDir(folder);
+    SetPostgresAnswerTimeout(1);
+    QString dir;
+    const bool opened = OpenDatabaseAtStart(nullptr, dir);
+    SetPostgresAnswerTimeout(10);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(answers.messages.size(), 1u) << answers.Texts().join("\n").toStdString();
+    EXPECT_EQ(answers.messages[0].text, QString("Nu pot valida baza de date!\rServerul PostgreSQL 127.0.0.1:%1 nu raspunde "
+                                                "(asteptat 1 secunde)\n<no answer within 1 s>").arg(server.port));
+    // One connection in all: the daily copy, the imports and the validation did not try again.
+    EXPECT_EQ(server.Accepted(), 1);
+    EXPECT_FALSE(QFileInfo::exists(DailyBackupTarget(folder, QDate::currentDate())));
+    EXPECT_FALSE(Session().Database("TSTOCK").Connected());
 }
 
 TEST_P(StartupTest, ADamagedDatabaseIsNotCopiedNorOpened)
@@ -358,6 +385,30 @@ TEST_P(StartupTest, ADamagedDatabaseIsNotCopiedNorOpened)
         << answers.Texts().join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(DailyBackupTarget(noSlash(WorkingDir), QDate::currentDate())));
     EXPECT_TRUE(QFileInfo(DailyBackupTarget(noSlash(WorkingDir), yesterday) + SQLiteFileName).isFile());
+    EXPECT_FALSE(Db().Connected());
+}
+
+TEST_P(StartupTest, ADamagedPageOfTheTableDefinitionsIsCalledDamage)
+{
+    if (IsPg())
+        GTEST_SKIP() << "a damaged database file is a SQLite matter";
+    CreateStoredSchema(Db());
+    Session().CloseAll();
+    // The table definitions start on the first page, right after the file header: garbage
+    // over that page's own header, so that the engine cannot read them at the opening.
+    {
+        QFile f(WorkingDir + SQLiteFileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write(QByteArray(12, '\xEE'));
+    }
+    SetReadOnlyMediaTest([](const QString&) { return false; });
+    setLastDir(noSlash(WorkingDir));
+    QString dir;
+    EXPECT_FALSE(OpenDatabaseAtStart(nullptr, dir));
+    ASSERT_EQ(answers.messages.size(), 1u) << answers.Texts().join("\n").toStdString();
+    EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(kDamagedDatabase).arg(noSlash(WorkingDir), DailyBackupRoot()));
+    EXPECT_FALSE(QFileInfo::exists(DailyBackupTarget(noSlash(WorkingDir), QDate::currentDate())));
     EXPECT_FALSE(Db().Connected());
 }
 

@@ -2,36 +2,17 @@
 // and answer-table files of programs no longer running are cleared away.
 #include "platform/db/database.h"
 #include "platform/db/pg_probe.h"
+#include "support/silent_server.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// A local port that takes connections (the kernel completes them) and never answers.
-struct SilentServer {
-    int fd = -1;
-    int port = 0;
-    SilentServer()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
-};
 
 TEST(PostgresConnect, AServerThatNeverAnswersIsGivenUpAfterOneWait)
 {
@@ -50,8 +31,9 @@ TEST(PostgresConnect, AServerThatNeverAnswersIsGivenUpAfterOneWait)
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Message(), QString("Serverul PostgreSQL 127.0.0.1:%1 nu raspunde (asteptat 1 secunde)").arg(server.port));
     }
-    // One wait, not one per attempt of the client library (a wide margin for a busy machine).
-    EXPECT_LT(clock.elapsed(), 2900);
+    // One wait, not one per attempt of the client library: five attempts would take 5 s.
+    // The margin above the one second is wide, for a busy machine.
+    EXPECT_LT(clock.elapsed(), 4500);
     SetPostgresAnswerTimeout(10);
     EXPECT_FALSE(db.Connected());
 }

@@ -1,6 +1,7 @@
 // Both engines hold the same data: plain SQL that PostgreSQL refuses is refused on SQLite
 // too, and field conversions refuse what an engine would refuse or alter, with a clear message.
 #include "platform/db/db_errors.h"
+#include "platform/db/value_text.h"
 #include "support/db_test.h"
 
 #include <QSqlQuery>
@@ -75,6 +76,39 @@ TEST_P(ValueChecksTest, QbeStyleUpdateCannotPutTextInANumber)
     EXPECT_DOUBLE_EQ(Scalar("SELECT \"Val\" FROM \"T\"").toDouble(), 1.5);
 }
 
+TEST_P(ValueChecksTest, ATooLongTextWrittenByAStatementNamesItsFieldAndWidth)
+{
+    Db().Exec("INSERT INTO \"T\" (\"Cod\", \"Den\") VALUES (?, ?)", {"A", "scurt"});
+    const std::vector<std::pair<QString, QVariantList>> statements = {
+        {"INSERT INTO \"T\" (\"Cod\", \"Den\") VALUES (?, ?)", {"B", QString(31, 'y')}},
+        {"UPDATE \"T\" SET \"Den\" = ? WHERE \"Cod\" = ?", {QString(31, 'y'), "A"}},
+        {"UPDATE T SET Den = ? WHERE Cod = ?", {QString(40, 'y'), "A"}},
+    };
+    for (const auto& [sql, values] : statements) {
+        try {
+            Db().Exec(sql, values);
+            ADD_FAILURE() << "accepted: " << sql.toStdString();
+        } catch (const EDBEngineError& e) {
+            if (IsPg()) {
+                // The server names the width; the column is not in its words.
+                EXPECT_TRUE(e.FullText().contains("(30)")) << e.FullText().toStdString();
+            } else {
+                EXPECT_EQ(e.Message(), "Valoare prea lunga pentru campul Den: cel mult 30 caractere") << sql.toStdString();
+            }
+        }
+    }
+    // A refused number names its field too.
+    if (!IsPg()) {
+        try {
+            Db().Exec("UPDATE \"T\" SET \"Val\" = 'abc'");
+            ADD_FAILURE() << "accepted";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.Message(), "Valoare nepermisa pentru campul Val");
+        }
+    }
+    EXPECT_EQ(Scalar("SELECT \"Den\" FROM \"T\"").toString(), "scurt");
+}
+
 TEST_P(ValueChecksTest, ForbiddenCharactersAndYearsOutOfRangeAreRefusedBeforeTheEngine)
 {
     const QString nul = QString("ab") + QChar(0) + "c";
@@ -92,7 +126,7 @@ TEST_P(ValueChecksTest, ForbiddenCharactersAndYearsOutOfRangeAreRefusedBeforeThe
             Db().Exec("INSERT INTO \"T\" (\"Cod\", \"Zi\") VALUES (?, ?)", {"Y", d});
             ADD_FAILURE() << "accepted";
         } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), QString(DbMsg::DateOutOfRange));
+            EXPECT_EQ(e.Message(), QString(DbRefusal::DateOutOfRange).arg(DateValueText(d)));
         }
     }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"T\"").toInt(), 0);
@@ -113,7 +147,9 @@ TEST_P(ValueChecksTest, FieldConversionsRefuseWhatIsNotWhole)
     const std::vector<Case> cases = {
         {"Zi", QString("2024-02-29xyz"), "'2024-02-29xyz' nu este o data valida pentru campul Zi"},
         {"Zi", QString("10000-01-01"), "'10000-01-01' nu este o data valida pentru campul Zi"},
-        {"Zi", QDate(10000, 1, 1), QString("'%1' nu este o data valida pentru campul Zi").arg(QVariant(QDate(10000, 1, 1)).toString())},
+        {"Zi", QDate(10000, 1, 1), "'01.01.10000' nu este o data valida pentru campul Zi"},
+        {"Zi", QDate(-5, 3, 2), "'02.03.-5' nu este o data valida pentru campul Zi"},
+        {"Moment", QDateTime(QDate(10000, 1, 2), QTime(8, 30)), "'02.01.10000 08:30:00' nu este o data valida pentru campul Moment"},
         {"Moment", QString("2024-02-29T10:00:00xyz"), "'2024-02-29T10:00:00xyz' nu este o data valida pentru campul Moment"},
         {"Activ", QString("banana"), "'banana' nu este o valoare logica valida pentru campul Activ"},
         {"Activ", 2, "'2' nu este o valoare logica valida pentru campul Activ"},

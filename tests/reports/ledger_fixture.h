@@ -24,6 +24,7 @@ protected:
         QString Warehouse, Group, Article;
         double Qty, Price;
         QString GoodsAccount = "371";
+        double Vat = 0;
     };
 
     void SetUp() override
@@ -107,6 +108,7 @@ protected:
             l.CurrencyPrice = b.Price;
             l.GoodsAccount = b.GoodsAccount;
             l.VatAccount = "4426";
+            l.Vat = b.Vat;
             const ReceiptLinePostResult r = svc.PostLine(l);
             EXPECT_TRUE(r.Outcome.Ok()) << r.Outcome.Message().toStdString();
         }

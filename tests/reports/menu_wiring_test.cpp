@@ -17,22 +17,16 @@
 namespace {
 // Items whose windows or reports are not built yet: they do nothing when chosen.
 const QSet<QString> kNotBuiltYet = {
-    // windows
-    "TargetClick",
-    "TargetAClick", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
-    "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click", "ModuleAuxiliare1Click",
-    "Imagini1Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
-    "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
-    "Actualizareonline1Click", "ConsolidareIntrari1Click",
-    "ConsolidareIesiri1Click", "Help1Click", "Despre1Click",
-    "Verificaversiunea1Click",
-    // reports whose run procedure is not registered yet
-    "StockLotLeiClick", "StockLotValClick", "StocAgentiClick", "AgentiLotClick",
-    "Stocuritotale1Click", "Faradefalcarepegestiuni1Click", "Cumparari1Click",
-    "Vnzari1Click", "VinzariLunareClick", "VanzariPerGestClick", "Clienti1Click",
-    "Articoledetaliat1Click", "Articoletotal1Click", "Articoleselectie1Click", "Articole1Click",
-    "Furn1Click", "Vinzarizilnice1Click", "Vanzarizilnice1Click", "Documente1Click", "DocIn1Click",
-    "IntrariInvaluta2Click", "IesiriInUSD1Click", "Agenti1Click", "Agenti2Click", "IntrAgentiClick",
+    "nLei1Click",
+    "Invaluta1Click",
+    "SpeedOfClick",
+    "Ofertacucantitate1Click",
+    "Vanzaripeagent1Click",
+    "ConsolidareIntrari1Click",
+    "ConsolidareIesiri1Click",
+    "Help1Click",
+    "VinzariLunareClick",
+    "VanzariPerGestClick",
     "Listaintrariiesiriinperioada1Click",
 };
 }  // namespace

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 extern "C" {
 #include <paradox.h>
+// pxlib's encryption of memo file pieces, as Paradox encrypts the memo file of a table
+// with a password.
+void px_encrypt_mb_block(unsigned char* src, unsigned char* dest, unsigned long encryption, unsigned long blocksize);
 }
 
 namespace {
@@ -24,6 +28,7 @@ char pxType(char t)
     case 'S': return pxfShort;
     case '+': return pxfAutoInc;
     case 'M': return pxfMemoBLOb;
+    case '#': return pxfBCD;
     }
     throw std::runtime_error("unknown column type");
 }
@@ -37,6 +42,7 @@ int pxLength(const TPxColumn& c)
     case 'S': return 2;
     case 'L': return 1;
     case 'M': return c.Size + 10;
+    case '#': return 17;
     }
     return 0;
 }
@@ -64,6 +70,23 @@ void putDouble(char* p, double d)
         p[0] = char(p[0] | 0x80);
     } else {
         for (int i = 0; i < 8; ++i) p[i] = char(~p[i]);
+    }
+}
+
+// A BCD number: sign and count of decimals in the first byte, then 32 digits of half a
+// byte each (15 minus the digit for a negative value), the last `decimals` after the point.
+void putBcd(char* p, double v, int decimals)
+{
+    const bool negative = v < 0;
+    const QByteArray text = QByteArray::number(std::abs(v), 'f', decimals).replace(".", "");
+    const QByteArray digits = QByteArray(32 - text.size(), '0') + text;
+    p[0] = char((negative ? 0x40 : 0xC0) + decimals);
+    for (int i = 0; i < 32; ++i) {
+        int nibble = digits[i] - '0';
+        if (negative) nibble ^= 0x0f;
+        const int at = i + 2;
+        unsigned char& b = reinterpret_cast<unsigned char&>(p[at / 2]);
+        b = (at % 2) ? (b & 0xf0) | nibble : (b & 0x0f) | (nibble << 4);
     }
 }
 
@@ -128,7 +151,7 @@ void WriteParadoxTable(const QString& path, const std::vector<TPxColumn>& column
         fields[i].px_fname = strdup(names[i].constData());
         fields[i].px_ftype = pxType(columns[i].Type);
         fields[i].px_flen = pxLength(columns[i]);
-        fields[i].px_fdc = 0;
+        fields[i].px_fdc = columns[i].Type == '#' ? columns[i].Size : 0;
         memo = memo || columns[i].Type == 'M';
     }
     // pxlib takes the field list over and frees it with the document.
@@ -168,6 +191,7 @@ void WriteParadoxTable(const QString& path, const std::vector<TPxColumn>& column
             case 'I': case '+': putLong(p, v.toLongLong(), 4); break;
             case 'S': putLong(p, v.toLongLong(), 2); break;
             case 'L': p[0] = char(v.toBool() ? 0x81 : 0x80); break;
+            case '#': putBcd(p, v.toDouble(), c.Size); break;
             case 'M': {
                 QByteArray b = encode(v.toString(), o.CodePage);
                 PX_put_data_blob(doc, p, len, b.data(), b.size());
@@ -254,7 +278,8 @@ std::vector<TPxColumn> SchemaColumns(const QString& table, const QStringList& on
     return out;
 }
 
-void WriteMemoTableByHand(const QString& dbPath, const QString& mbPath, const std::vector<QByteArray>& texts, int lead)
+void WriteMemoTableByHand(const QString& dbPath, const QString& mbPath, const std::vector<QByteArray>& texts, int lead,
+                          const QByteArray& password)
 {
     // Memo file: header block, one suballocated block, then one block per long text.
     QByteArray mb(4096, 0);
@@ -320,6 +345,9 @@ void WriteMemoTableByHand(const QString& dbPath, const QString& mbPath, const st
         throw std::runtime_error("PX_create_file failed");
     PX_set_value(doc, "codepage", 1250);
     PX_set_parameter(doc, "tablename", "Memo");
+    if (!password.isEmpty())
+        PX_set_parameter(doc, "password", password.constData());
+    const unsigned long key = doc->px_head->px_encryption;
     QByteArray rec(4 + lead + 10, 0);
     for (size_t i = 0; i < fieldBytes.size(); ++i) {
         rec.fill(0);
@@ -329,4 +357,13 @@ void WriteMemoTableByHand(const QString& dbPath, const QString& mbPath, const st
     }
     PX_close(doc);
     PX_delete(doc);
+    if (key != 0) {
+        QFile m(mbPath);
+        if (!m.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot encrypt memo file");
+        QByteArray all = m.readAll();
+        auto* bytes = reinterpret_cast<unsigned char*>(all.data());
+        px_encrypt_mb_block(bytes, bytes, key, static_cast<unsigned long>(all.size()));
+        m.seek(0);
+        m.write(all);
+    }
 }

@@ -11,7 +11,8 @@
 struct TPxColumn {
     QString Name;
     char Type;  // 'A' text (Size chars), 'N' number, 'D' date, 'L' logical, 'I' long,
-                // 'S' short, '+' auto-number, 'M' memo (Size bytes kept in the record)
+                // 'S' short, '+' auto-number, 'M' memo (Size bytes kept in the record),
+                // '#' BCD number (Size decimals)
     int Size = 0;
 };
 
@@ -36,4 +37,6 @@ void WriteOlderProductFolder(const QString& dir);
 // Builds a memo table byte by byte: field "Nr" (long) and field "Text" (memo with `lead`
 // bytes in the record); texts longer than the record part go into the ".MB" file, those up
 // to 100 bytes into one suballocated block, longer ones into blocks of their own.
-void WriteMemoTableByHand(const QString& dbPath, const QString& mbPath, const std::vector<QByteArray>& texts, int lead = 10);
+// With a password, the table and its memo file are encrypted as Paradox encrypts them.
+void WriteMemoTableByHand(const QString& dbPath, const QString& mbPath, const std::vector<QByteArray>& texts, int lead = 10,
+                          const QByteArray& password = QByteArray());

@@ -8,7 +8,9 @@
 TestDir::TestDir()
 {
     m_previousRegistry = TRegistry::StoreFile();
+    m_previousMachineRegistry = TRegistry::MachineStoreFile();
     TRegistry::SetStoreFile(file("registry.ini"));
+    TRegistry::SetMachineStoreFile(file("machine-registry.ini"));
     m_previousHome = qgetenv("HOME");
     qputenv("HOME", m_dir.path().toUtf8());
 }
@@ -16,6 +18,7 @@ TestDir::TestDir()
 TestDir::~TestDir()
 {
     TRegistry::SetStoreFile(m_previousRegistry);
+    TRegistry::SetMachineStoreFile(m_previousMachineRegistry);
     qputenv("HOME", m_previousHome);
 }
 

@@ -16,5 +16,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousRegistry;
+    QString m_previousMachineRegistry;
     QByteArray m_previousHome;
 };

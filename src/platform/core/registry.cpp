@@ -2,10 +2,17 @@
 #include "platform/core/ini_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
 QString& storeFileOverride()
+{
+    static QString f;
+    return f;
+}
+
+QString& machineFileOverride()
 {
     static QString f;
     return f;
@@ -43,6 +50,41 @@ void TRegistry::SetStoreFile(const QString& fileName)
     storeFileOverride() = fileName;
 }
 
+QString TRegistry::MachineStoreFile()
+{
+    if (!machineFileOverride().isEmpty())
+        return machineFileOverride();
+    const QString env = qEnvironmentVariable("GP_MACHINE_REGISTRY_FILE");
+    if (!env.isEmpty())
+        return env;
+    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    const QString dir = dirs.size() > 1 ? dirs.last() : QStringLiteral("/etc/xdg");
+    return dir + "/gestiunea-prezentei/registry.ini";
+}
+
+void TRegistry::SetMachineStoreFile(const QString& fileName)
+{
+    machineFileOverride() = fileName;
+}
+
+QString TRegistry::storeFile() const
+{
+    return RootKey == HKEY_LOCAL_MACHINE ? MachineStoreFile() : StoreFile();
+}
+
+bool TRegistry::ReplaceKeyValues(const QString& key, const std::vector<std::pair<QString, QString>>& values)
+{
+    const QString file = storeFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    TIniFile ini(file);
+    m_path = normalizeKey(key);
+    ini.BeginUpdate();
+    ini.EraseSection(section());
+    for (const auto& [name, value] : values)
+        ini.WriteString(section(), name, value);
+    return ini.EndUpdate();
+}
+
 QString TRegistry::section() const
 {
     return QString(RootKey == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + m_path;
@@ -50,7 +92,7 @@ QString TRegistry::section() const
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate)
 {
-    m_ini = std::make_unique<TIniFile>(StoreFile());
+    m_ini = std::make_unique<TIniFile>(storeFile());
     m_path = normalizeKey(key);
     if (!m_ini->SectionExists(section())) {
         // A key exists when it or a sub-key of it holds values.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TIniFile;
 
@@ -34,13 +36,22 @@ public:
     bool WriteInteger(const QString& name, int value);
     bool DeleteValue(const QString& name);
     QStringList GetValueNames() const;
+    // Replaces every value of the key by `values` (name, text), in one write: when the write
+    // fails the key keeps the values it had.
+    bool ReplaceKeyValues(const QString& key, const std::vector<std::pair<QString, QString>>& values);
 
     // Where the values are stored. Tests point it at a file of their own.
     static QString StoreFile();
     static void SetStoreFile(const QString& fileName);
+    // Where the machine-wide values (HKEY_LOCAL_MACHINE) are stored: a system-wide settings
+    // file (GP_MACHINE_REGISTRY_FILE, else registry.ini in the system's configuration
+    // folder). Tests point it at a file of their own.
+    static QString MachineStoreFile();
+    static void SetMachineStoreFile(const QString& fileName);
 
 private:
     QString section() const;
+    QString storeFile() const;
     std::unique_ptr<TIniFile> m_ini;
     QString m_path;
     bool m_open = false;

@@ -7,19 +7,9 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
-namespace {
-// RO_UPPER(x): the text in capitals with the cedilla letters as their comma forms; NULL stays NULL.
-void roUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const QByteArray out = CaseFoldText(QString::fromUtf8(text ? text : "")).toUtf8();
-    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
-}
+#include "platform/db/sqlite_functions.h"
 
+namespace {
 // GP_ROUND_EVEN(x, n): x rounded to n decimals, halves to the even neighbour, as the
 // program rounds (RoundDecimals); NULL stays NULL.
 void roundEven(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -38,9 +28,7 @@ void RegisterSQLiteCollation(QSqlDatabase& db)
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
     sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
     if (!handle) return;
-    sqlite3_create_collation_v2(handle, "RO_CI", SQLITE_UTF8, nullptr, &RomanianCollateUtf8, nullptr);
-    sqlite3_create_function_v2(handle, "RO_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &roUpper,
-                               nullptr, nullptr, nullptr);
+    RegisterRomanianSql(handle);
     sqlite3_create_function_v2(handle, "GP_ROUND_EVEN", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &roundEven,
                                nullptr, nullptr, nullptr);
     // A double-quoted name is always a name: a misspelt field is an error, not a string.

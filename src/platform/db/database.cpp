@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include "platform/db/collation.h"
 #include "platform/db/pg_probe.h"
+#include "platform/db/value_text.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/files.h"
 #include "platform/core/heap.h"
@@ -572,6 +573,30 @@ bool IsLockBusyError(const EDBEngineError& e)
            e.EngineText().contains("database is locked");
 }
 
+// The message for a value SQLite's check of `field` refused in the statement `sql`.
+static QString checkRefusal(const TDatabase& db, const QString& field, const QString& sql)
+{
+    // SQLite names a column's type and width check after the column; the table is the
+    // one the statement writes.
+    static const QRegularExpression target(QStringLiteral(R"(^\s*(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE(?:\s+OR\s+\w+)?)\s+((?:"[^"]+"|\w+)(?:\.(?:"[^"]+"|\w+))?))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto m = target.match(sql);
+    if (m.hasMatch()) {
+        QString table = m.captured(1);
+        table = table.mid(table.lastIndexOf('.') + 1).remove('"');
+        try {
+            for (const TFieldDef& f : db.GetFieldDefs(table))
+                if (f.Name.compare(field, Qt::CaseInsensitive) == 0) {
+                    if (f.DataType == ftString)
+                        return QString(DbRefusal::TextTooLongFor).arg(f.Name).arg(f.Size > 0 ? f.Size : 255);
+                    break;
+                }
+        } catch (const EDatabaseError&) {
+        }
+    }
+    return QString(DbRefusal::ValueRefusedFor).arg(field);
+}
+
 void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
 {
     // A failed statement leaves a PostgreSQL transaction unusable up to its last savepoint:
@@ -590,6 +615,8 @@ void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
               text.contains("PRIMARY KEY must be unique") || text.contains("is not unique");
     }
     if (key) throw EKeyViolation(DbMsg::KeyViolation, text, code);
+    if (Engine() == TEngine::SQLite && text.startsWith(QLatin1String("CHECK constraint failed: ")))
+        throw EDBEngineError(checkRefusal(*this, text.mid(25).trimmed(), sql), text, code);
     if (Engine() == TEngine::PostgreSQL && code == "22001") {
         throw EDBEngineError(QStringLiteral("Valoare prea lunga pentru un camp de tip text"), text, code);
     }
@@ -621,7 +648,7 @@ static QVariant BindableValue(const QVariant& v, bool sqlite)
     if (v.typeId() == QMetaType::QString && HasForbiddenChar(v.toString())) throw EDatabaseError(DbMsg::ForbiddenCharValue);
     if ((v.typeId() == QMetaType::QDate && !v.isNull() && !StorableDate(v.toDate())) ||
         (v.typeId() == QMetaType::QDateTime && !v.isNull() && !StorableDate(v.toDateTime().date())))
-        throw EDatabaseError(DbMsg::DateOutOfRange);
+        throw EDatabaseError(QString(DbRefusal::DateOutOfRange).arg(DateValueText(v)));
     if (sqlite && v.typeId() == QMetaType::QDate)
         return v.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toDate().toString(Qt::ISODate));
     if (sqlite && v.typeId() == QMetaType::Bool)

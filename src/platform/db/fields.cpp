@@ -1,6 +1,7 @@
 #include "platform/db/fields.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_errors.h"
+#include "platform/db/value_text.h"
 #include "platform/core/formats.h"
 
 #include <cmath>
@@ -34,6 +35,24 @@ TFieldType FieldTypeFromLetter(QChar c)
     case '$': return ftCurrency;
     default: return ftUnknown;
     }
+}
+
+QString DateValueText(const QVariant& v)
+{
+    QDate d;
+    QTime t;
+    if (v.typeId() == QMetaType::QDate) {
+        d = v.toDate();
+    } else if (v.typeId() == QMetaType::QDateTime) {
+        d = v.toDateTime().date();
+        t = v.toDateTime().time();
+    }
+    if (!d.isValid())
+        return v.toString();
+    QString s = QStringLiteral("%1.%2.%3").arg(d.day(), 2, 10, QChar('0')).arg(d.month(), 2, 10, QChar('0')).arg(d.year());
+    if (t.isValid() && t != QTime(0, 0))
+        s += ' ' + t.toString(QStringLiteral("HH:mm:ss"));
+    return s;
 }
 
 bool IsTextType(TFieldType t) { return t == ftString || t == ftMemo || t == ftFmtMemo; }
@@ -360,7 +379,7 @@ QVariant TField::Coerce(const QVariant& in) const
             d = parseIsoMoment(s, false).date();
             if (!d.isValid() && !TryStrToDate(s, d)) throw EDatabaseError(QString(DbMsg::NotADate).arg(s, Label()));
         }
-        if (!StorableDate(d)) throw EDatabaseError(QString(DbMsg::NotADate).arg(in.toString(), Label()));
+        if (!StorableDate(d)) throw EDatabaseError(QString(DbMsg::NotADate).arg(DateValueText(in), Label()));
         return d;
     }
     case ftDateTime: {
@@ -374,7 +393,7 @@ QVariant TField::Coerce(const QVariant& in) const
             QDate d;
             if (!dt.isValid() && TryStrToDate(s, d)) dt = QDateTime(d, QTime(0, 0));
         }
-        if (!dt.isValid() || !StorableDate(dt.date())) throw EDatabaseError(QString(DbMsg::NotADate).arg(in.toString(), Label()));
+        if (!dt.isValid() || !StorableDate(dt.date())) throw EDatabaseError(QString(DbMsg::NotADate).arg(DateValueText(in), Label()));
         return dt;
     }
     default: return in;

@@ -1,0 +1,405 @@
+#include "controls/cross_tab.h"
+
+#include "controls/collections.h"
+#include "controls/wait_cursor.h"
+#include "platform/core/formats.h"
+#include "platform/db/collation_core.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTime>
+#include <algorithm>
+
+namespace {
+
+bool isDateKind(TFieldType t) { return t == ftDate || t == ftDateTime; }
+bool isTextKind(TFieldType t) { return t == ftString; }
+
+// Types a cross-tab can group by and write: text, whole numbers the engines read as such,
+// floating numbers, dates. Everything else (memo, Boolean, binary kinds, time, BCD,
+// auto-increment, and types the engines know but this table layer does not) is refused.
+bool appropriate(TFieldType t)
+{
+    switch (t) {
+    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency:
+    case ftDate: case ftDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TDatabase& mainOf(TDatabase& db) { return db.IsPrivate() && db.MainDatabase() ? *db.MainDatabase() : db; }
+
+QString dateTimeLabel(const QDateTime& v)
+{
+    return v.time() == QTime(0, 0) ? DateToStr(v.date()) : FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), v);
+}
+
+double numberKey(const QVariant& v, TFieldType t)
+{
+    const QVariant c = FieldValueFromEngine(v, t);
+    if (t == ftDate) return double(c.toDate().toJulianDay());
+    if (t == ftDateTime) return double(c.toDateTime().toMSecsSinceEpoch());
+    return c.toDouble();
+}
+
+QString numberLabel(double key, TFieldType t)
+{
+    if (t == ftDate) return DateToStr(QDate::fromJulianDay(qint64(key)));
+    if (t == ftDateTime) return dateTimeLabel(QDateTime::fromMSecsSinceEpoch(qint64(key)));
+    return FloatToStr(key);
+}
+
+// The shortest text that reads back as exactly this number, with the program's separator.
+QString exactNumberLabel(double v)
+{
+    QString s = QString::number(v, 'g', 17);
+    const QChar sep = FormatSettings().DecimalSeparator;
+    if (sep != '.') s.replace('.', sep);
+    return s;
+}
+
+struct SourceField {
+    QString name;  // as stored
+    TFieldType type = ftString;
+    int size = 0;
+};
+
+}  // namespace
+
+TCrossTab::TCrossTab()
+{
+    DatabaseName.clear();
+    TableName = QStringLiteral("CROSSTAB");
+}
+
+TCrossTab::~TCrossTab() = default;
+
+void TCrossTab::SetSourceDBName(const QString& name)
+{
+    m_sourceDBName = name;
+    if (DatabaseName.isEmpty()) DatabaseName = name;
+}
+
+QString TCrossTab::GetColLabel(int index) const
+{
+    if (index < 0 || index >= ColCount()) throw ECrossTab(QStringLiteral("Column index out of range: %1").arg(index));
+    return m_cols[size_t(index)].label;
+}
+
+QString TCrossTab::ValueFieldName(int j, int c) const
+{
+    if (j < 0 || j >= int(m_valueNames.size()) || c < 0 || c >= ColCount())
+        throw ECrossTab(QStringLiteral("Crosstab field out of range: %1, %2").arg(j).arg(c));
+    return m_valueNames[size_t(j)] + FieldSeparator + m_cols[size_t(c)].label;
+}
+
+TField& TCrossTab::ColumnField(int j, int c) const
+{
+    return FieldByName(ValueFieldName(j, c));
+}
+
+QString TCrossTab::TableRef() const
+{
+    checkActive();
+    return Database().TableRef(ResolvedTableName());
+}
+
+int TCrossTab::ColIndexOf(const QVariant& value) const
+{
+    const TFieldType t = TFieldType(m_colType);
+    if (value.isNull() || !value.isValid() || (isTextKind(t) && value.toString().isEmpty())) return m_blankIndex;
+    if (isTextKind(t)) {
+        TDatabase& db = mainOf(const_cast<TCrossTab*>(this)->Database());
+        const QString key = db.ScalarRaw("SELECT " + db.CaseFoldExpr("CAST(? AS TEXT)"), {value.toString()}).toString();
+        auto it = m_textIndex.find(key);
+        return it == m_textIndex.end() ? -1 : it->second;
+    }
+    auto it = m_numIndex.find(numberKey(value, t));
+    return it == m_numIndex.end() ? -1 : it->second;
+}
+
+int TCrossTab::columnOf(const QVariant& engineValue) const
+{
+    const TFieldType t = TFieldType(m_colType);
+    if (engineValue.isNull()) return m_blankIndex;
+    if (isTextKind(t)) {
+        if (engineValue.toString().isEmpty()) return m_blankIndex;
+        auto it = m_textIndex.find(engineValue.toString());
+        return it == m_textIndex.end() ? -1 : it->second;
+    }
+    auto it = m_numIndex.find(numberKey(engineValue, t));
+    return it == m_numIndex.end() ? -1 : it->second;
+}
+
+void TCrossTab::prepareTable()
+{
+    TWaitCursor wait;
+    buildCrossTab();
+}
+
+void TCrossTab::buildCrossTab()
+{
+    m_cols.clear();
+    m_textIndex.clear();
+    m_numIndex.clear();
+    m_blankIndex = -1;
+    m_rowLabelCount = 0;
+    m_valueFieldCount = 0;
+    m_valueNames.clear();
+
+    // ---- the source and its fields
+    TDatabase* srcDbp = Session().FindDatabase(m_sourceDBName.isEmpty() ? QStringLiteral("TSTOCK") : m_sourceDBName);
+    if (!srcDbp) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_sourceDBName));
+    TDatabase& srcDb = *srcDbp;
+    if (!srcDb.Connected()) srcDb.Open();
+    TDatabase& db = mainOf(srcDb);
+    const QString srcName = srcDb.ResolveTableName(SourceTable);
+    if (!srcDb.TableExists(srcName)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(SourceTable)));
+    const QString srcRef = srcDb.TableRef(srcName);
+    const TFieldDefs srcDefs = srcDb.GetFieldDefs(srcName);
+
+    auto field = [&](const QString& name) {
+        for (const TFieldDef& d : srcDefs)
+            if (d.Name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                if (!appropriate(d.DataType)) throw ECrossTab(QString(CrossTabMsg::InappropriateField).arg(name));
+                return SourceField{d.Name, d.DataType, d.Size};
+            }
+        throw ECrossTab(QString(CrossTabMsg::AbsentField).arg(name));
+    };
+
+    const SourceField col = field(ColLabelField);
+    m_colType = col.type;
+    std::vector<SourceField> rows, values;
+    for (const QString& n : SplitFieldNames(RowLabelFields)) rows.push_back(field(n));
+    for (const QString& n : SplitFieldNames(ValueFields)) {
+        SourceField v = field(n);
+        if ((isTextKind(v.type) || isDateKind(v.type)) && Operation != ctMax && Operation != ctMin)
+            throw ECrossTab(QString(CrossTabMsg::InvalidOperation).arg(n));
+        values.push_back(v);
+    }
+    const int nr = int(rows.size());
+    const int nv = int(values.size());
+
+    // ---- the column values: required labels and the source's values, merged
+    const bool textCol = isTextKind(col.type);
+    const QString colExpr = textCol ? db.CaseFoldExpr("COALESCE(" + QuoteIdent(col.name) + ", '')") : QuoteIdent(col.name);
+    bool blank = false;
+    std::map<QString, QString> texts;  // folded value -> label (the first spelling in binary order)
+    TFloatSortedCollection numbers(16, 16);
+    auto addNumber = [&](double v) {
+        double* item = new double(v);
+        int at;
+        if (numbers.Search(item, at)) delete item;
+        else numbers.AtInsert(at, item);
+    };
+    auto addText = [&](const QString& key, const QString& spelling) {
+        auto it = texts.find(key);
+        if (it == texts.end()) texts.emplace(key, spelling);
+        else if (spelling < it->second) it->second = spelling;
+    };
+    for (const QString& label : RequiredColLabels) {
+        if (textCol) {
+            if (label.isEmpty()) blank = true;
+            else addText(db.ScalarRaw("SELECT " + db.CaseFoldExpr("CAST(? AS TEXT)"), {label}).toString(), label);
+            continue;
+        }
+        const QString t = label.trimmed();
+        if (t.isEmpty()) {
+            blank = true;
+            continue;
+        }
+        double v = 0;
+        bool ok = false;
+        if (col.type == ftDate) {
+            QDate d;
+            ok = TryStrToDate(t, d);
+            v = double(d.toJulianDay());
+        } else if (col.type == ftDateTime) {
+            const int space = t.indexOf(' ');
+            QDate d;
+            QTime tm(0, 0);
+            ok = TryStrToDate(space < 0 ? t : t.left(space), d);
+            if (ok && space >= 0) {
+                tm = QTime::fromString(t.mid(space + 1).trimmed(), QStringLiteral("H:mm:ss"));
+                if (!tm.isValid()) tm = QTime::fromString(t.mid(space + 1).trimmed(), QStringLiteral("H:mm"));
+                ok = tm.isValid();
+            }
+            v = double(QDateTime(d, tm).toMSecsSinceEpoch());
+        } else {
+            ok = TryStrToFloat(t, v) || TryStrToFloat(t, v, QChar('.'));
+        }
+        if (!ok) throw ECrossTab(QString(CrossTabMsg::InvalidLabel).arg(label));
+        addNumber(v);
+    }
+    {
+        QSqlQuery q = db.ExecRaw(QStringLiteral("SELECT DISTINCT %1, %2 FROM %3")
+                                     .arg(colExpr, textCol ? "COALESCE(" + QuoteIdent(col.name) + ", '')" : QStringLiteral("0"), srcRef));
+        while (q.next()) {
+            const QVariant k = q.value(0);
+            if (textCol) {
+                if (k.toString().isEmpty()) blank = true;
+                else addText(k.toString(), q.value(1).toString());
+            } else if (k.isNull()) {
+                blank = true;
+            } else {
+                addNumber(numberKey(k, col.type));
+            }
+        }
+    }
+
+    // ---- the columns, in ascending order; the blank one first
+    if (blank) {
+        m_blankIndex = 0;
+        Column c;
+        c.blank = true;
+        m_cols.push_back(c);
+    }
+    if (textCol) {
+        std::vector<Column> sorted;
+        for (const auto& [key, label] : texts) {
+            Column c;
+            c.key = key;
+            c.label = label;
+            sorted.push_back(c);
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Column& a, const Column& b) {
+            const int r = RomanianCompare(a.label, b.label);
+            return r != 0 ? r < 0 : a.key < b.key;
+        });
+        for (Column& c : sorted) {
+            m_textIndex[c.key] = int(m_cols.size());
+            m_cols.push_back(std::move(c));
+        }
+    } else {
+        const int first = int(m_cols.size());
+        for (int i = 0; i < numbers.Count(); ++i) {
+            Column c;
+            c.num = numbers.ValueAt(i);
+            c.label = numberLabel(c.num, col.type);
+            m_numIndex[c.num] = int(m_cols.size());
+            m_cols.push_back(c);
+        }
+        // Two numbers that print alike in the general form get names that tell them apart.
+        if (col.type != ftDate && col.type != ftDateTime)
+            for (size_t i = size_t(first) + 1; i < m_cols.size(); ++i)
+                if (m_cols[i].label == m_cols[i - 1].label) {
+                    m_cols[i - 1].label = exactNumberLabel(m_cols[i - 1].num);
+                    m_cols[i].label = exactNumberLabel(m_cols[i].num);
+                }
+    }
+    const int nc = int(m_cols.size());
+    if (nr + nv * nc > MaxColumns) {
+        m_cols.clear();
+        m_textIndex.clear();
+        m_numIndex.clear();
+        m_blankIndex = -1;
+        throw ECrossTab(QString(CrossTabMsg::TooManyColumns).arg(MaxColumns));
+    }
+    m_rowLabelCount = nr;
+    m_valueFieldCount = nv;
+    for (const SourceField& v : values) m_valueNames.push_back(v.name);
+
+    // ---- the destination's layout
+    bool keyed = nr > 0;
+    for (const SourceField& r : rows) keyed = keyed && !isDateKind(r.type);
+    FieldDefs.clear();
+    IndexDefs.clear();
+    QStringList rowNames;
+    for (const SourceField& r : rows) {
+        FieldDefs.emplace_back(r.name, r.type, isTextKind(r.type) ? r.size : 0);
+        rowNames << r.name;
+    }
+    for (const SourceField& v : values) {
+        const bool keepType = Operation == ctMax || Operation == ctMin;
+        for (const Column& c : m_cols)
+            FieldDefs.emplace_back(v.name + FieldSeparator + c.label, keepType ? v.type : ftFloat,
+                                   keepType && isTextKind(v.type) ? v.size : 0);
+    }
+    if (keyed) IndexDefs.emplace_back(QString(), rowNames.join(';'), ixPrimary | ixUnique);
+    else if (nr > 0) IndexDefs.emplace_back(QStringLiteral("ByRow"), rowNames.join(';'), 0);
+
+    // ---- the grouped source: one row per output row and column, rows of one output row adjacent
+    QStringList rowExprs;
+    for (const SourceField& r : rows) {
+        const QString n = QuoteIdent(r.name);
+        if (isTextKind(r.type)) rowExprs << "COALESCE(" + n + ", '')";
+        else if (keyed) rowExprs << "COALESCE(" + n + ", 0)";
+        else rowExprs << n;
+    }
+    QStringList aggs;
+    for (const SourceField& v : values) {
+        const QString n = QuoteIdent(v.name);
+        switch (Operation) {
+        case ctSum: aggs << "SUM(CAST(" + n + " AS DOUBLE PRECISION))"; break;
+        case ctCount: aggs << "COUNT(" + n + ")"; break;
+        case ctCountDistinct: aggs << "COUNT(DISTINCT " + n + ")"; break;
+        case ctAvg: aggs << "AVG(CAST(" + n + " AS DOUBLE PRECISION))"; break;
+        case ctMax: aggs << "MAX(" + n + ")"; break;
+        case ctMin: aggs << "MIN(" + n + ")"; break;
+        }
+    }
+    QStringList selectList = rowExprs;
+    selectList << colExpr << aggs;
+    QStringList groupList = rowExprs;
+    groupList << colExpr;
+    QString sql = "SELECT " + selectList.join(", ") + " FROM " + srcRef + " GROUP BY " + groupList.join(", ");
+    if (nr > 0) sql += " ORDER BY " + rowExprs.join(", ");
+
+    // ---- create and fill
+    CreateTempTable();
+    TDatabase& dest = Database();
+    try {
+        TDatabase& conn = mainOf(dest);
+        QStringList names, marks;
+        for (const TFieldDef& d : FieldDefs) {
+            names << QuoteIdent(d.Name);
+            marks << QStringLiteral("?");
+        }
+        const QString insert = "INSERT INTO " + dest.TableRef(engineTableName()) + " (" + names.join(", ") +
+                               ") VALUES (" + marks.join(", ") + ")";
+        std::vector<TFieldType> valueTypes;
+        for (int j = 0; j < nv; ++j) valueTypes.push_back(FieldDefs[size_t(nr + j * nc)].DataType);
+
+        TTransaction tr(conn);
+        QSqlQuery* ins = conn.CachedStatement(insert);
+        // PostgreSQL's client reads a forward-only result row by row and loses it when another
+        // statement runs meanwhile: there the result is read whole before the first insert.
+        QSqlQuery q = conn.ExecRaw(sql, {}, conn.IsSQLite());
+        QVariantList current;
+        QVariantList record;
+        bool have = false;
+        auto flush = [&] {
+            if (have) conn.ExecPrepared(*ins, insert, record);
+        };
+        while (q.next()) {
+            QVariantList key;
+            key.reserve(nr);
+            for (int i = 0; i < nr; ++i) key << q.value(i);
+            if (!have || key != current) {
+                flush();
+                current = key;
+                record = QVariantList();
+                record.reserve(nr + nv * nc);
+                for (int i = 0; i < nr; ++i) {
+                    QVariant v = FieldValueFromEngine(key[i], rows[size_t(i)].type);
+                    if (!keyed && isTextKind(rows[size_t(i)].type) && v.toString().isEmpty()) v = QVariant();
+                    record << v;
+                }
+                for (int i = 0; i < nv * nc; ++i) record << QVariant();
+                have = true;
+            }
+            const int c = columnOf(q.value(nr));
+            if (c < 0) throw EDatabaseError(QStringLiteral("Crosstab column not found for <%1>").arg(q.value(nr).toString()));
+            for (int j = 0; j < nv; ++j) record[nr + j * nc + c] = FieldValueFromEngine(q.value(nr + 1 + j), valueTypes[size_t(j)]);
+        }
+        flush();
+        q.finish();
+        ins->finish();
+        tr.Commit();
+    } catch (...) {
+        closeSource();  // drops the table this opening made
+        throw;
+    }
+}

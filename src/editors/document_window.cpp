@@ -1,0 +1,466 @@
+#include "editors/document_window.h"
+
+#include "controls/db_grid.h"
+#include "controls/grid_layout.h"
+#include "controls/program_utils.h"
+#include "documents/doc_checks.h"
+#include "documents/entry_values.h"
+#include "frame/defaults.h"
+#include "frame/settings_state.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TDocumentWindow::TDocumentWindow(TDatabase& db, const TSettings& settings, std::unique_ptr<TDocumentEditorModel> model,
+                                 QWidget* parent)
+    : QWidget(parent), m_db(db), m_settings(settings), m_docModel(std::move(model))
+{
+}
+
+TDocumentWindow::~TDocumentWindow()
+{
+    if (m_layout) m_layout->Save();
+}
+
+void TDocumentWindow::guard(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EDatabaseError& e) {
+        ShowDatabaseError(e);
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+}
+
+bool TDocumentWindow::shown(const TOutcome& o, bool statusOnly)
+{
+    if (o.Ok()) return true;
+    if (!o.Message().isEmpty()) {
+        if (statusOnly)
+            PostStatusText(o.Message());
+        else
+            MessageDlg(o.Message(), mtWarning, mbOK);
+    }
+    if (o.Refusal && !o.Refusal->Field.isEmpty()) {
+        if (QLineEdit* e = HeaderEdit(o.Refusal->Field))
+            e->setFocus();
+        else if (QLineEdit* l = LineEditor(o.Refusal->Field))
+            l->setFocus();
+    }
+    return false;
+}
+
+bool TDocumentWindow::shownRights(const TOutcome& o) { return shown(o, o.Message() == DocMsg::NoRights); }
+
+// ---------------------------------------------------------------- building
+
+void TDocumentWindow::addPeriodCommands(QMenu* view)
+{
+    addCommand(view, "&Integral", &TDocumentWindow::ShowAllDocsClick);
+    addCommand(view, "&Perioada", &TDocumentWindow::ShowIntervalClick);
+}
+
+QVBoxLayout* TDocumentWindow::makeRoot()
+{
+    auto* root = new QVBoxLayout(this);
+    m_menuBar = new QMenuBar(this);
+    buildMenu(m_menuBar);
+    root->setMenuBar(m_menuBar);
+    return root;
+}
+
+QLineEdit* TDocumentWindow::makeEdit(const QString& name)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->installEventFilter(this);
+    return e;
+}
+
+void TDocumentWindow::makeHeaderEdits()
+{
+    m_contor = makeEdit("Contor");
+    m_contor->setReadOnly(true);
+    m_regDate = makeEdit("Data_inregistrarii");
+    m_number = makeEdit("Numar");
+    m_tip = new QComboBox(this);
+    m_tip->setObjectName("Tip");
+    m_tip->setEditable(true);
+    m_tip->installEventFilter(this);
+    m_date = makeEdit("Data");
+    m_headerEdits = {m_contor, m_regDate, m_number, m_date};
+}
+
+void TDocumentWindow::placeHeader(QGridLayout* grid, std::initializer_list<THeaderCell> cells)
+{
+    for (const THeaderCell& c : cells) {
+        int col = c.Col;
+        if (!c.Caption.isEmpty()) grid->addWidget(new QLabel(c.Caption, this), c.Row, col++);
+        grid->addWidget(c.Widget, c.Row, col, 1, c.Span);
+    }
+}
+
+void TDocumentWindow::bindHeaderEdits(std::initializer_list<QLineEdit*> edits)
+{
+    for (QLineEdit* e : edits) {
+        if (!m_headerEdits.contains(e)) m_headerEdits << e;
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (e->isModified()) guard([&] { headerEdited(e->objectName()); });
+            e->setModified(false);
+        });
+    }
+    if (m_tip) connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
+}
+
+void TDocumentWindow::addNavigator(QHBoxLayout* nav, bool browse)
+{
+    const struct {
+        const char* text;
+        const char* hint;
+        void (TDocumentWindow::*slot)();
+        bool browses;
+    } buttons[] = {
+        {"|<", "Primul document", &TDocumentWindow::FirstClick, true},
+        {"<", "Precedentul document", &TDocumentWindow::PriorClick, true},
+        {">", "Urmatorul document", &TDocumentWindow::NextClick, true},
+        {">|", "Ultimul document", &TDocumentWindow::LastClick, true},
+        {"+", "Document nou", &TDocumentWindow::Insert1Click, false},
+        {"-", "Sterge document", &TDocumentWindow::DeleteClick, false},
+        {"^", "Editeaza document", nullptr, true},
+        {"v", "Salveaza document", &TDocumentWindow::PostClick, false},
+        {"x", "Anuleaza modificarile", &TDocumentWindow::CancelClick, false},
+        {"o", "Actualizeaza datele", &TDocumentWindow::RefreshClick, false},
+    };
+    for (const auto& b : buttons) {
+        if (b.browses && !browse) continue;
+        auto* t = new QToolButton(this);
+        t->setText(b.text);
+        t->setToolTip(b.hint);
+        if (b.slot) connect(t, &QToolButton::clicked, this, [this, s = b.slot] { guard([&] { (this->*s)(); }); });
+        nav->addWidget(t);
+    }
+}
+
+TDBGridNormal* TDocumentWindow::makeLinesGrid()
+{
+    m_grid = new TDBGridNormal(this);
+    m_grid->ReadOnly = true;
+    m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { LineEdit(-1); }); };
+    return m_grid;
+}
+
+QLineEdit* TDocumentWindow::makeLineEdit(const QString& field)
+{
+    QLineEdit* e = makeEdit(field);
+    m_lineEdits.insert(field, e);
+    connect(e, &QLineEdit::textEdited, this, [this](const QString&) {
+        if (!docModel().LineEditing()) guard([this] {
+                if (!shown(docModel().NewLine())) showLine();
+            });
+    });
+    connect(e, &QLineEdit::editingFinished, this, [this, e] {
+        if (e->isModified()) guard([&] { lineEdited(e->objectName()); });
+        e->setModified(false);
+    });
+    return e;
+}
+
+QHBoxLayout* TDocumentWindow::makeLineButtons()
+{
+    auto* lineButtons = new QHBoxLayout;
+    const struct {
+        const char* text;
+        void (TDocumentWindow::*slot)();
+    } lb[] = {{"Insereaza", &TDocumentWindow::LineInsert},
+              {"Salveaza", &TDocumentWindow::LinePost},
+              {"Anuleaza", &TDocumentWindow::LineCancel},
+              {"Sterge", &TDocumentWindow::LineDelete}};
+    for (const auto& b : lb) {
+        auto* t = new QToolButton(this);
+        t->setText(b.text);
+        connect(t, &QToolButton::clicked, this, [this, s = b.slot] { guard([&] { (this->*s)(); }); });
+        lineButtons->addWidget(t);
+    }
+    lineButtons->addStretch();
+    return lineButtons;
+}
+
+TTable& TDocumentWindow::newLinesTable(const QString& table)
+{
+    m_items = std::make_unique<TTable>();
+    m_items->SetDatabase(&m_db);
+    m_items->TableName = table;
+    return *m_items;
+}
+
+void TDocumentWindow::openLines()
+{
+    m_items->Open();
+    m_items->SetRange({-1.0}, {-1.0});
+    m_itemsSource = std::make_unique<TDataSource>(m_items.get());
+    m_grid->SetDataSource(m_itemsSource.get());
+}
+
+void TDocumentWindow::keepLayout(const QString& file)
+{
+    m_columnsPersistent = std::make_unique<TColumnsPersistent>(m_grid->Columns());
+    const QString dir = m_db.PrivateDatabase() ? m_db.PrivateDatabase()->Directory() : QString();
+    if (!dir.isEmpty())
+        m_layout = std::make_unique<TLayoutFile>(QDir(dir).filePath(file),
+                                                 std::vector<TPersistent*>{m_columnsPersistent.get()});
+}
+
+std::function<std::optional<QString>(const QString&)> TDocumentWindow::codePicker(bool (*select)(QWidget*, QString&))
+{
+    return [this, select](const QString& current) -> std::optional<QString> {
+        QString code = current;
+        if (!select(this, code)) return std::nullopt;
+        return code;
+    };
+}
+
+QLineEdit* TDocumentWindow::HeaderEdit(const QString& field) const
+{
+    for (QLineEdit* e : m_headerEdits)
+        if (e && e->objectName() == field) return e;
+    return nullptr;
+}
+
+QLineEdit* TDocumentWindow::LineEditor(const QString& field) const { return m_lineEdits.value(field); }
+
+// ---------------------------------------------------------------- showing
+
+void TDocumentWindow::showDocument()
+{
+    m_showing = true;
+    showHeader();
+    const double contor = docModel().HasDocument() ? docModel().CurrentContor() : -1.0;
+    m_items->SetRange({contor}, {contor});
+    linesShown();
+    setWindowTitle(docModel().Caption());
+    m_showing = false;
+    showLine();
+}
+
+void TDocumentWindow::go(double contor)
+{
+    if (contor <= 0) return;
+    if (!shown(docModel().PostPending())) return;
+    docModel().Load(contor);
+    showDocument();
+}
+
+// ---------------------------------------------------------------- header
+
+void TDocumentWindow::headerEdited(const QString& field)
+{
+    if (m_showing || !docModel().HasDocument()) return;
+    const TOutcome o = setHeaderField(field);
+    shown(o);
+    showDocument();
+    headerFieldDone(field, o);
+}
+
+void TDocumentWindow::Insert1Click()
+{
+    const bool ok = shown(docModel().NewDocument());
+    showDocument();
+    if (ok && firstHeaderField()) firstHeaderField()->setFocus();
+}
+
+void TDocumentWindow::PostClick()
+{
+    if (!shown(docModel().PostPending())) return;
+    showDocument();
+}
+
+void TDocumentWindow::CancelClick()
+{
+    shown(docModel().CancelHeader());
+    showDocument();
+    if (docModel().IsNewDocument() && firstHeaderField()) firstHeaderField()->setFocus();
+}
+
+void TDocumentWindow::DeleteClick()
+{
+    shownRights(docModel().DeleteDocument());
+    showDocument();
+}
+
+void TDocumentWindow::FirstClick() { go(docModel().NeighbourDocument(0, TDocumentEditorModel::First)); }
+void TDocumentWindow::PriorClick()
+{
+    if (docModel().HasDocument())
+        go(docModel().NeighbourDocument(docModel().CurrentContor(), TDocumentEditorModel::Prior));
+}
+void TDocumentWindow::NextClick()
+{
+    if (docModel().HasDocument())
+        go(docModel().NeighbourDocument(docModel().CurrentContor(), TDocumentEditorModel::Next));
+}
+void TDocumentWindow::LastClick() { go(docModel().NeighbourDocument(0, TDocumentEditorModel::Last)); }
+
+void TDocumentWindow::RefreshClick() { RefreshTimerTick(); }
+
+void TDocumentWindow::ShowIntervalClick()
+{
+    QDate first = docModel().PeriodFirst(), last = docModel().PeriodLast();
+    if (!AskPeriod || !AskPeriod(first, last)) return;
+    if (!shown(docModel().PostPending())) return;
+    docModel().SetPeriod(first, last);
+    setWindowTitle(docModel().Caption());
+    const double newest = docModel().NeighbourDocument(0, TDocumentEditorModel::Last);
+    if (newest > 0)
+        go(newest);
+    else
+        noDocumentInPeriod();
+}
+
+void TDocumentWindow::ShowAllDocsClick()
+{
+    if (!docModel().PeriodActive()) return;
+    docModel().ShowAll();
+    setWindowTitle(docModel().Caption());
+    if (!docModel().HasDocument()) go(docModel().LastDocument());
+}
+
+void TDocumentWindow::Total1Click()
+{
+    shown(docModel().Totals());
+    showDocument();
+}
+
+void TDocumentWindow::PrintBtnClick()
+{
+    shown(docModel().Print());
+    showDocument();
+}
+
+void TDocumentWindow::RefreshTimerTick()
+{
+    guard([this] {
+        // Pending changes are saved; a refused one stays pending and is shown at the next save.
+        if (docModel().LineEditing() || docModel().HeaderModified()) {
+            if (!docModel().PostPending()) return;
+        }
+        reloadDocument();
+    });
+}
+
+// ---------------------------------------------------------------- lines
+
+int TDocumentWindow::currentGridRow() const
+{
+    if (m_items->IsEmpty()) return -1;
+    return docModel().LineRow(m_items->FieldByName("Contor_secundar").AsFloat());
+}
+
+bool TDocumentWindow::numericLineField(const QString& field) const
+{
+    return field.startsWith("Pret") || field == "Cantitate";
+}
+
+void TDocumentWindow::lineEdited(const QString& field)
+{
+    if (!docModel().LineEditing()) return;
+    QLineEdit* e = m_lineEdits.value(field);
+    QVariant v = e->text().trimmed();
+    if (numericLineField(field)) {
+        const auto n = DocEntry::TextNumber(e->text());
+        v = n ? QVariant(*n) : QVariant();
+    }
+    const TOutcome o = docModel().SetLineField(field, v);
+    shown(o);
+    showLine();
+    lineFieldDone(field, o);
+}
+
+void TDocumentWindow::LineInsert()
+{
+    shown(docModel().NewLine());
+    showLine();
+    m_lineEdits[firstLineField()]->setFocus();
+}
+
+void TDocumentWindow::LinePost()
+{
+    if (shown(docModel().PostLine())) {
+        m_items->Refresh();
+        showDocument();
+    }
+}
+
+void TDocumentWindow::LineCancel()
+{
+    docModel().CancelLine();
+    showLine();
+}
+
+void TDocumentWindow::LineDelete()
+{
+    shownRights(docModel().DeleteLine(currentGridRow()));
+    m_items->Refresh();
+    showDocument();
+}
+
+void TDocumentWindow::LineEdit(int row)
+{
+    if (row < 0) row = currentGridRow();
+    shown(docModel().BeginLineEdit(row));
+    showLine();
+}
+
+// ---------------------------------------------------------------- events
+
+bool TDocumentWindow::IsCtrlEnter(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ControlModifier);
+}
+
+void TDocumentWindow::closeEvent(QCloseEvent* event)
+{
+    bool ok = true;
+    guard([&] { ok = shown(docModel().CloseQuery()); });
+    if (!ok) {
+        event->ignore();
+        return;
+    }
+    if (m_layout) m_layout->Save();
+    m_layout.reset();
+    event->accept();
+}
+
+TDocumentWindowContext CurrentDocumentWindowContext()
+{
+    return {Session().Database("TSTOCK"), CurrentSettings,
+            TLoggedUser{CurrentUserCode, CurrentUserName, CurrentUserLevel}, QDate::currentDate()};
+}
+
+void ShowDocumentWindow(TMainForm& form, QPointer<QWidget>& window, const std::function<QWidget*()>& make)
+{
+    form.ShowChild(window, [&make] {
+        QWidget* w = nullptr;
+        try {
+            w = make();
+        } catch (const EDatabaseError& e) {
+            MessageDlg("Eroare de acces la baza de date. Verificati server-ul sau un acces neautorizat la baza de date.\n<" +
+                           e.Message() + ">",
+                       mtError, mbOK);
+        }
+        return w;
+    });
+}

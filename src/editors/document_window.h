@@ -1,0 +1,228 @@
+#pragma once
+// What the document windows share (`TDocumentWindow`): a header panel over the lines grid
+// of the current document, the entry row under the grid for the line being typed, the
+// navigator (first, prior, next, last, new, delete, post, cancel, refresh), the period
+// view and the caption, the status line, the refresh tick and the close rule. The window
+// binds its widgets to a `TDocumentEditorModel` (documents/document_editor_model.h) and
+// shows what the model answers; the issue, return and proforma window (issue_editor.h)
+// and the receipt window (receipt_editor.h) add their own fields, pickers and commands.
+#include "documents/document_editor_model.h"
+#include "documents/entry_values.h"
+#include "frame/main_form.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QMenuBar;
+class QVBoxLayout;
+class QLabel;
+class QLineEdit;
+class TColumnsPersistent;
+class TDBGridNormal;
+class TDataSource;
+class TLayoutFile;
+class TTable;
+
+class TDocumentWindow : public QWidget, public IRefreshTimerTarget {
+    Q_OBJECT
+public:
+    ~TDocumentWindow() override;
+
+    // The period dialog ("&Perioada"); replaced in tests.
+    std::function<bool(QDate& first, QDate& last)> AskPeriod;
+
+    // Commands (menu items, buttons, keys)
+    void Insert1Click();
+    void PostClick();
+    void CancelClick();
+    void DeleteClick();
+    void FirstClick();
+    void PriorClick();
+    void NextClick();
+    void LastClick();
+    void RefreshClick();
+    void ShowIntervalClick();
+    void ShowAllDocsClick();
+    void Total1Click();
+    void PrintBtnClick();
+    void RefreshTimerTick() override;
+
+    // The line entry row
+    void LineInsert();
+    void LinePost();
+    void LineCancel();
+    void LineDelete();
+    // The stored line at `row` of the model comes up in edit (-1: the grid's current line).
+    void LineEdit(int row);
+
+    // Widgets, for the wiring tests
+    QLineEdit* HeaderEdit(const QString& field) const;
+    QLineEdit* LineEditor(const QString& field) const;
+    TDBGridNormal* Grid() const { return m_grid; }
+    TTable* LinesTable() const { return m_items.get(); }
+
+protected:
+    TDocumentWindow(TDatabase& db, const TSettings& settings, std::unique_ptr<TDocumentEditorModel> model,
+                    QWidget* parent);
+
+    // ---- what each window adds
+    // The window's menu.
+    virtual void buildMenu(QMenuBar* bar) = 0;
+    // Fills the header widgets from the model.
+    virtual void showHeader() = 0;
+    // Fills the entry row from the line in edit (the last warehouse when none).
+    virtual void showLine() = 0;
+    // After the lines grid took the current document's range.
+    virtual void linesShown() {}
+    // The model's intent for an edited header field.
+    virtual TOutcome setHeaderField(const QString& field) = 0;
+    // After a header field was handed to the model and the document shown again.
+    virtual void headerFieldDone(const QString& field, const TOutcome& outcome) {}
+    // Entry fields typed as numbers.
+    virtual bool numericLineField(const QString& field) const;
+    // After a line field was handed to the model and the line shown again.
+    virtual void lineFieldDone(const QString& field, const TOutcome& outcome) {}
+    // The entry field a new line starts in.
+    virtual QString firstLineField() const = 0;
+    // The header field a new document starts in (the registration date).
+    virtual QWidget* firstHeaderField() const { return m_regDate; }
+    // The chosen period holds no document.
+    virtual void noDocumentInPeriod() {}
+    // The refresh tick, once the pending changes are saved: the document read again.
+    virtual void reloadDocument() = 0;
+
+    // ---- pieces for building the window
+    // A field of the header grid: its caption in column `Col` and the widget after it, or
+    // the widget alone in `Col` when there is no caption.
+    struct THeaderCell {
+        QString Caption;
+        QWidget* Widget;
+        int Row;
+        int Col;
+        int Span = 1;
+    };
+    void placeHeader(QGridLayout* grid, std::initializer_list<THeaderCell> cells);
+    // The window's layout under its menu bar (`m_menuBar`, filled by `buildMenu`).
+    QVBoxLayout* makeRoot();
+    // An entry field named after its field, whose focus and keys the window watches.
+    QLineEdit* makeEdit(const QString& name);
+    // The header fields every document has: id (read only), registration date, number,
+    // kind (an editable combo, empty) and date. The window adds its own after them (the
+    // order of making is the order of the Tab key), the explanation among them.
+    void makeHeaderEdits();
+    // Edited header fields go to the model when the user leaves them; the kind when chosen.
+    void bindHeaderEdits(std::initializer_list<QLineEdit*> edits);
+    // The navigator's buttons; without `browse` no first, prior, next, last or edit button.
+    void addNavigator(QHBoxLayout* nav, bool browse = true);
+    // The read-only lines grid: a double click edits the line.
+    TDBGridNormal* makeLinesGrid();
+    // An entry-row field: typing starts a new line, leaving it hands the value to the model.
+    QLineEdit* makeLineEdit(const QString& field);
+    // "Insereaza", "Salveaza", "Anuleaza", "Sterge" under the entry row.
+    QHBoxLayout* makeLineButtons();
+    // The lines table of `table`; calculated fields are added before `openLines`.
+    TTable& newLinesTable(const QString& table);
+    // Opens the lines table on no document and binds the grid to it.
+    void openLines();
+    // The grid's columns are kept in `file` in the private directory.
+    void keepLayout(const QString& file);
+    // A menu item running a command of the window under the handler boundary.
+    template <typename W>
+    QAction* addCommand(QMenu* menu, const QString& text, void (W::*slot)(), const QKeySequence& key = {})
+    {
+        QAction* a = menu->addAction(text);
+        if (!key.isEmpty()) a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this, slot] { guard([&] { (static_cast<W*>(this)->*slot)(); }); });
+        return a;
+    }
+    // "&Integral" and "&Perioada" in `view`.
+    void addPeriodCommands(QMenu* view);
+    // A picker hook answering a code from a catalog lookup (`select` false: nothing).
+    std::function<std::optional<QString>(const QString& current)> codePicker(bool (*select)(QWidget*, QString&));
+
+    // ---- running and showing
+    // Runs a handler: a database error or another failure is shown, nothing goes further.
+    void guard(const std::function<void()>& f);
+    // Shows a refusal (in the status line when `statusOnly`) and focuses its field; true
+    // for success.
+    bool shown(const TOutcome& o, bool statusOnly = false);
+    // A refusal for want of rights goes to the status line, after the beep.
+    bool shownRights(const TOutcome& o);
+    void showDocument();
+    // The header fields every document has, from `h` (empty when there is no document).
+    template <typename Header>
+    void showCommonHeader(const Header& h, bool has)
+    {
+        m_contor->setText(has ? FormatFloat("0", h.Contor) : QString());
+        m_regDate->setText(DocEntry::DateText(h.RegDate));
+        m_number->setText(DocEntry::NumberText(h.Number, "0"));
+        m_tip->setEditText(h.Tip);
+        m_date->setText(DocEntry::DateText(h.Date));
+        m_explanation->setText(h.Explicatie);
+    }
+    void go(double contor);
+    void headerEdited(const QString& field);
+    void lineEdited(const QString& field);
+    // The model's row of the grid's current line (-1 when none).
+    int currentGridRow() const;
+    // Ctrl+Enter pressed (the pickers' key).
+    static bool IsCtrlEnter(QEvent* event);
+    void closeEvent(QCloseEvent* event) override;
+
+    TDocumentEditorModel& docModel() { return *m_docModel; }
+    const TDocumentEditorModel& docModel() const { return *m_docModel; }
+
+    TDatabase& m_db;
+    const TSettings& m_settings;
+    std::unique_ptr<TDocumentEditorModel> m_docModel;
+    std::unique_ptr<TTable> m_items;
+    std::unique_ptr<TDataSource> m_itemsSource;
+    TDBGridNormal* m_grid = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    std::unique_ptr<TColumnsPersistent> m_columnsPersistent;
+    std::unique_ptr<TLayoutFile> m_layout;
+
+    QLineEdit* m_contor = nullptr;
+    QLineEdit* m_regDate = nullptr;
+    QLineEdit* m_number = nullptr;
+    QComboBox* m_tip = nullptr;
+    QLineEdit* m_date = nullptr;
+    QLineEdit* m_explanation = nullptr;
+    QLabel* m_lineInfo = nullptr;
+    QList<QLineEdit*> m_headerEdits;
+    QHash<QString, QLineEdit*> m_lineEdits;
+    bool m_showing = false;
+};
+
+// Opens a document window made by `make` into `window` (or brings it forward); a database
+// failure while it opens is shown and no window stays.
+void ShowDocumentWindow(TMainForm& form, QPointer<QWidget>& window, const std::function<QWidget*()>& make);
+
+// The program's database, settings, logged-in user and today's date for a new document window.
+struct TDocumentWindowContext {
+    TDatabase& Db;
+    const TSettings& Settings;
+    TLoggedUser User;
+    QDate Today;
+};
+TDocumentWindowContext CurrentDocumentWindowContext();
+
+// Opens the document window `W` on the program's database as the logged-in user.
+template <typename W>
+void ShowDocumentWindowOf(TMainForm& form, QPointer<QWidget>& window)
+{
+    ShowDocumentWindow(form, window, [] {
+        const TDocumentWindowContext c = CurrentDocumentWindowContext();
+        return new W(c.Db, c.Settings, c.User, c.Today);
+    });
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The VAT journals of a period: the sales journal "Jurnal pentru vanzari" over the issue
+// documents and the purchase journal "Jurnal pentru cumparari" over the receipt documents
+// of the types chosen in the settings (bound, never spliced into the SQL), one row per
+// document with its base, VAT and total split by VAT rate.
+//
+// The lines of the period, summed per document and rate, go into an answer table of the
+// journal (one set-based statement); the cross-tab turns them into one row per document with the columns of the
+// three rates of the settings and of the "other rates" bucket. A line's rate is its
+// article's (matched on group and code); a line whose article is gone takes the rate its
+// own VAT and base give, and is always counted. Lines at a rate other than the three
+// configured ones go to the "other rates" columns, which count in the document total, and
+// the run warns naming those rates. The reduced rate prints in its own column pair, so the
+// printed columns of a row add up to its total.
+#include "frame/defaults.h"
+#include "platform/report/report.h"
+#include "reports/query_rows.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <memory>
+
+class TDatabase;
+class TCrossTab;
+
+enum class TJournalKind { Sales, Purchases };
+
+namespace VatJournalMsg {
+inline const char* Processing = "Prelucrez datele...";
+// "Exista linii cu alte cote de TVA decat cele din setari: 24%, 5%. ..."
+QString OtherRates(const QList<double>& rates);
+}  // namespace VatJournalMsg
+
+class TVatJournal {
+public:
+    TVatJournal(TDatabase& db, const TSettings& settings, TJournalKind kind);
+    ~TVatJournal();
+    TVatJournal(const TVatJournal&) = delete;
+    TVatJournal& operator=(const TVatJournal&) = delete;
+
+    // The answer table of the journal's lines (the cross-tab built from them is dropped
+    // when the journal ends), and the SQL spelling of the built cross-tab.
+    QString LinesTable() const;
+    QString CrossTabRef() const;
+
+    // The column label of a rate ("19"), and of the other rates.
+    static QString RateLabel(double rate);
+    static inline const char* OtherLabel = "alte";
+
+    // Rebuilds the lines and the cross-tab for the documents dated in the period.
+    void Build(const QDate& from, const QDate& to);
+    // The rates of the period's lines that are none of the three of the settings.
+    QList<double> OtherRates() const;
+    // The document types of the journal from the settings ("AE;FCT").
+    QStringList Types() const;
+
+    TJournalKind Kind() const { return m_kind; }
+    TDatabase& Database() const { return m_db; }
+    const TSettings& Settings() const { return m_settings; }
+
+private:
+    TDatabase& m_db;
+    const TSettings& m_settings;
+    TJournalKind m_kind;
+    std::unique_ptr<TCrossTab> m_crossTab;
+};
+
+// The report forms over the cross-tab of a built journal.
+class TJournalForm {
+public:
+    TJournalForm(TVatJournal& journal, const QDate& from, const QDate& to);
+    TQuickRep Rep;
+    TQueryRows& Rows() { return m_rows; }
+
+private:
+    TQueryRows m_rows;
+};
+
+// The run procedures: True when the report reached preview or print.
+bool RunSalesJournalReport(QWidget* owner, QDateTime& fromDate, QDateTime& toDate);
+bool RunPurchaseJournalReport(QWidget* owner, QDateTime& fromDate, QDateTime& toDate);

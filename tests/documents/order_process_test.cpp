@@ -1,0 +1,130 @@
+// Several programs writing orders and receiving against them at once, on both engines:
+// afterwards every order-stock row holds what its order lines ask for less what the
+// receipts took, every order has its own id, and nothing refused left a trace. The workers
+// are this test program run again.
+#include "documents/order_service.h"
+#include "documents/receipt_service.h"
+#include "frame/defaults.h"
+#include "support/schema_db_test.h"
+#include "support/worker_process.h"
+
+#include <QProcess>
+
+namespace {
+const int kWorkers = 5;
+const int kOrders = 6;
+
+TSettings workerSettings()
+{
+    TSettings s;
+    s.OrdersEnabled = true;
+    return s;
+}
+
+OrderLine orderLine(double contor, const QString& art, double qty, const QString& agent)
+{
+    OrderLine l;
+    l.Contor = contor;
+    l.Group = "GR";
+    l.Article = art;
+    l.Qty = qty;
+    l.Agent = agent;
+    return l;
+}
+}  // namespace
+
+// Run only as a worker: orders of two lines, a quantity change, a cancellation, a receipt
+// against the order before its own (maybe another program's) and the deletion of some.
+TEST(OrderProcess, DISABLED_Worker)
+{
+    const QString dir = qEnvironmentVariable("GP_ORDER_WORKER_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    TDatabase db("W");
+    db.SetDirectory(dir);
+    db.Open();
+    const TSettings s = workerSettings();
+    TOrderService orders(db, s);
+    TReceiptService receipts(db, s, {"AB", "Worker", 0}, QDate(2026, 3, 10));
+    const double receipt = receipts.NewDocument(QDate(2026, 3, 10)).Header.Contor;
+    for (int o = 0; o < kOrders; ++o) {
+        const OrderNewResult n = orders.NewDocument(QDate(2026, 3, 10));
+        ASSERT_TRUE(n.Outcome.Ok()) << n.Outcome.Message().toStdString();
+        const double c = n.Header.Contor;
+        db.Exec(R"(UPDATE "Doc_Com" SET "Cod_Furnizor" = 'F1' WHERE "Contor" = ?)", {c});
+        OrderLine a = orders.PostLine(orderLine(c, "A1", 5, "AB")).Line;
+        ASSERT_GT(a.ContorSec, 0);
+        const OrderLine b = orders.PostLine(orderLine(c, "A2", 3, "CD")).Line;
+        ASSERT_GT(b.ContorSec, 0);
+        a.Qty = 6;
+        ASSERT_TRUE(orders.PostLine(a).Outcome.Ok());
+        ASSERT_TRUE(TOrderStock(db, s.StockEpsilon).SetCancelled(b.Key(), 1).Ok());
+        // 2 of the order before this one, when it is still there and has them open
+        ReceiptLine r;
+        r.Contor = receipt;
+        r.Warehouse = "G1";
+        r.Group = "GR";
+        r.Article = "A1";
+        r.LeiPrice = 1;
+        r.Qty = 2;
+        r.Agent = "AB";
+        r.OrderContor = c - 1;
+        const ReceiptLinePostResult p = receipts.PostLine(r);
+        if (!p.Outcome.Ok())
+            ASSERT_TRUE(p.Outcome.Message() == ReceiptMsg::NotOrdered ||
+                        p.Outcome.Message() == ReceiptMsg::MoreThanOrdered)
+                << p.Outcome.Message().toStdString();
+        // every third order goes, unless goods were received against it meanwhile
+        if (o % 3 == 2) {
+            const TOutcome d = orders.DeleteDocument(c);
+            if (!d.Ok()) ASSERT_EQ(d.Message(), OrderStockMsg::Negative);
+        }
+    }
+}
+
+class OrderProcessTest : public SchemaDbTest {};
+
+TEST_P(OrderProcessTest, ProgramsOrderingAndReceivingAtOnce)
+{
+    Db().Exec(R"(INSERT INTO "Furn" ("Cod_furnizor", "Nume_furnizor") VALUES ('F1', 'Furnizor'))");
+    for (const char* art : {"A1", "A2"})
+        Db().Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire") VALUES ('GR', ?, ?))", {QString(art), QString(art)});
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < kWorkers; ++i)
+        workers.push_back(StartTestWorker("OrderProcess.DISABLED_Worker", {{"GP_ORDER_WORKER_DIR", WorkingDir}}));
+    for (auto& p : workers) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << QString::fromUtf8(p->readAll()).toStdString();
+    }
+    // no order id was given twice, and the counter stands at the newest one drawn
+    const int orders = Scalar(R"(SELECT COUNT(*) FROM "Doc_Com")").toInt();
+    EXPECT_GT(orders, 0);
+    EXPECT_GE(Scalar(R"(SELECT "NewCounterCom" FROM "Counter")").toDouble(),
+              Scalar(R"(SELECT MAX("Contor") FROM "Doc_Com")").toDouble());
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_Com" I WHERE NOT EXISTS
+                        (SELECT 1 FROM "Doc_Com" D WHERE D."Contor" = I."Contor"))")
+                  .toInt(),
+              0);
+    // every key: asked for = ordered - received, the row there exactly while something is open
+    const QString mismatches = QStringLiteral(R"(
+        SELECT COUNT(*) FROM (
+          SELECT K."Contor", K."Cod_grupa", K."Cod_articol", K."Cod_agent" FROM (
+            SELECT "Contor", "Cod_grupa", "Cod_articol", "Cod_Agent" AS "Cod_agent" FROM "Item_Com"
+            UNION SELECT "Contor", "Cod_grupa", "Cod_articol", "Cod_agent" FROM "Stoc_Com") K
+          WHERE ABS(
+            COALESCE((SELECT SUM("Cantitate_solicitata") FROM "Item_Com" I WHERE I."Contor" = K."Contor"
+                      AND I."Cod_grupa" = K."Cod_grupa" AND I."Cod_articol" = K."Cod_articol"
+                      AND I."Cod_Agent" = K."Cod_agent"), 0)
+            - COALESCE((SELECT SUM("Cantitate") FROM "Item_in" R WHERE R."Contor_Com" = K."Contor"
+                      AND R."Cod_grupa" = K."Cod_grupa" AND R."Cod_articol" = K."Cod_articol"
+                      AND R."Agent" = K."Cod_agent"), 0)
+            - COALESCE((SELECT "Cant_solicitata" FROM "Stoc_Com" S WHERE S."Contor" = K."Contor"
+                      AND S."Cod_grupa" = K."Cod_grupa" AND S."Cod_articol" = K."Cod_articol"
+                      AND S."Cod_agent" = K."Cod_agent"), 0)) > 0.00001) "m")");
+    EXPECT_EQ(Scalar(mismatches).toInt(), 0);
+    // the cancellations stayed on their rows
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Stoc_Com" WHERE "Cod_articol" = 'A2' AND "Cant_anulata" <> 1)").toInt(), 0);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Stoc_Com" WHERE "Cod_furnizor" IS NULL OR "Cod_furnizor" <> 'F1')").toInt(),
+              0);
+}
+
+INSTANTIATE_DB_TEST(OrderProcessTest);
