@@ -49,6 +49,31 @@ double TDocumentEditorModel::newest(double from, TNavigate how, bool withinPerio
         .toDouble();
 }
 
+// ---------------------------------------------------------------- current document
+
+TOutcome TDocumentEditorModel::Open()
+{
+    if (const double last = LastDocument(); last > 0) return Load(last);
+    return NewDocument();
+}
+
+void TDocumentEditorModel::documentShown(bool isNew)
+{
+    m_isNew = isNew;
+    m_headerModified = false;
+    m_lineEditing = false;
+    m_lineIsNew = false;
+}
+
+TOutcome TDocumentEditorModel::confirmRemoval(const std::function<TOutcome()>& remove)
+{
+    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+    if (auto o = remove(); !o) return o;
+    clearDocument();
+    if (const double last = LastDocument(); last > 0) Load(last);
+    return TOutcome::Success();
+}
+
 // ---------------------------------------------------------------- lines
 
 int TDocumentEditorModel::LineRow(double contorSec) const

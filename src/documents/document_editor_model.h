@@ -48,6 +48,8 @@ public:
     double NeighbourDocument(double from, TNavigate how) const;
 
     // ---- current document
+    // Goes to the newest own document, or starts a new one when there is none.
+    TOutcome Open();
     virtual bool HasDocument() const = 0;
     // The id of the current document (0 when none).
     virtual double CurrentContor() const = 0;
@@ -114,6 +116,14 @@ protected:
     virtual TOutcome deleteStoredLine(double contorSec) = 0;
     // Reads the current document's lines again.
     virtual void reloadLines() = 0;
+    // Drops the current document and its lines from the model (nothing is written).
+    virtual void clearDocument() = 0;
+
+    // The flags of a document just shown: read (`isNew` false) or just begun; no line in edit.
+    void documentShown(bool isNew);
+    // "Sterg documentul curent?", then `remove` (the service's own transaction); the model
+    // then drops the document and shows the newest own one.
+    TOutcome confirmRemoval(const std::function<TOutcome()>& remove);
 
     int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) const
     {

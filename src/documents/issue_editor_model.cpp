@@ -81,10 +81,8 @@ TOutcome TIssueEditorModel::Load(double contor)
     auto h = m_svc.ReadHeader(contor);
     if (!h || !IsOwnDocument(contor)) return TOutcome::Refused({});
     m_header = h;
-    m_isNew = false;
-    m_headerModified = false;
+    documentShown(false);
     m_numberFromKind = false;
-    m_lineEditing = false;
     const auto paid = m_svc.HeaderPayment(contor);
     m_paid = PaidInput{paid.has_value(), paid.value_or(0), false};
     reloadLines();
@@ -94,10 +92,8 @@ TOutcome TIssueEditorModel::Load(double contor)
 void TIssueEditorModel::Clear()
 {
     m_header.reset();
-    m_isNew = false;
-    m_headerModified = false;
+    documentShown(false);
     m_numberFromKind = false;
-    m_lineEditing = false;
     m_lines.clear();
     m_paid = {};
 }
@@ -113,11 +109,9 @@ TOutcome TIssueEditorModel::NewDocument()
     for (const QString& n : r.Notes) notify(n, mtWarning);
     if (!r.Outcome) return r.Outcome;
     m_header = r.Header;
-    m_isNew = true;
-    m_headerModified = false;
+    documentShown(true);
     m_numberFromKind = false;
     m_paid = {};
-    m_lineEditing = false;
     m_lines.clear();
     return TOutcome::Success();
 }
@@ -149,13 +143,7 @@ TOutcome TIssueEditorModel::CancelHeader()
 {
     if (!m_header) return TOutcome::Success();
     CancelLine();
-    if (m_isNew) {
-        if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-        if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
-        Clear();
-        if (double last = LastOwnDocument(); last > 0) Load(last);
-        return TOutcome::Success();
-    }
+    if (m_isNew) return confirmRemoval([this] { return m_svc.CancelNewDocument(m_header->Contor); });
     return Load(m_header->Contor);
 }
 
@@ -170,12 +158,10 @@ TOutcome TIssueEditorModel::DeleteDocument()
 {
     if (!m_header) return TOutcome::Success();
     if (auto o = rightsToChange(); !o) return o;
-    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-    m_lineEditing = false;
-    if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
-    Clear();
-    if (double last = LastOwnDocument(); last > 0) Load(last);
-    return TOutcome::Success();
+    return confirmRemoval([this] {
+        m_lineEditing = false;
+        return m_svc.DeleteDocument(m_header->Contor);
+    });
 }
 
 TOutcome TIssueEditorModel::BeginHeaderEdit()

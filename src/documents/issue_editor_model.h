@@ -161,6 +161,7 @@ protected:
     TOutcome beginHeaderChange() override { return BeginHeaderEdit(); }
     TOutcome deleteStoredLine(double contorSec) override { return m_svc.DeleteLine(m_header->Contor, contorSec); }
     void reloadLines() override;
+    void clearDocument() override { Clear(); }
 
 private:
     // The per-agent rights on the current document; a refusal beeps.

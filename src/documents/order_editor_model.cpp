@@ -16,21 +16,12 @@ TOrderEditorModel::TOrderEditorModel(TDatabase& db, const TSettings& settings, T
 
 // ---------------------------------------------------------------- documents
 
-TOutcome TOrderEditorModel::Open()
-{
-    if (const double last = LastDocument(); last > 0) return Load(last);
-    return NewDocument();
-}
-
 TOutcome TOrderEditorModel::Load(double contor)
 {
     auto h = m_svc.ReadHeader(contor);
     if (!h) return TOutcome::Refused({});
     m_header = h;
-    m_isNew = false;
-    m_headerModified = false;
-    m_lineEditing = false;
-    m_lineIsNew = false;
+    documentShown(false);
     reloadLines();
     m_currentRow = m_lines.empty() ? -1 : 0;
     return TOutcome::Success();
@@ -50,15 +41,12 @@ int TOrderEditorModel::Position() const
 
 int TOrderEditorModel::DocumentCount() const { return m_db.Scalar(R"(SELECT COUNT(*) FROM "Doc_Com")").toInt(); }
 
-void TOrderEditorModel::dropCurrent()
+void TOrderEditorModel::clearDocument()
 {
     m_header.reset();
-    m_isNew = false;
-    m_headerModified = false;
-    m_lineEditing = false;
+    documentShown(false);
     m_lines.clear();
     m_currentRow = -1;
-    if (const double last = LastDocument(); last > 0) Load(last);
 }
 
 // ---------------------------------------------------------------- header
@@ -81,10 +69,7 @@ TOutcome TOrderEditorModel::NewDocument()
     OrderNewResult r = m_svc.NewDocument(m_lastRegDate);
     if (!r.Outcome) return r.Outcome;
     m_header = r.Header;
-    m_isNew = true;
-    m_headerModified = false;
-    m_lineEditing = false;
-    m_lineIsNew = false;
+    documentShown(true);
     m_lines.clear();
     m_currentRow = -1;
     return TOutcome::Success();
@@ -105,20 +90,16 @@ TOutcome TOrderEditorModel::CancelHeader()
     if (!m_header) return TOutcome::Success();
     CancelLine();
     if (!m_isNew) return Load(m_header->Contor);
-    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-    if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
-    dropCurrent();
-    return TOutcome::Success();
+    return confirmRemoval([this] { return m_svc.DeleteDocument(m_header->Contor); });
 }
 
 TOutcome TOrderEditorModel::DeleteDocument()
 {
     if (!m_header) return TOutcome::Success();
-    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-    CancelLine();
-    if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
-    dropCurrent();
-    return TOutcome::Success();
+    return confirmRemoval([this] {
+        CancelLine();
+        return m_svc.DeleteDocument(m_header->Contor);
+    });
 }
 
 TOutcome TOrderEditorModel::CloseQuery()

@@ -27,8 +27,6 @@ public:
     TOrderService& Service() { return m_svc; }
     Hooks& GetHooks() { return m_hooks; }
 
-    // Goes to the newest order, or starts a new one when there is none.
-    TOutcome Open();
     bool HasDocument() const override { return m_header.has_value(); }
     double CurrentContor() const override { return m_header ? m_header->Contor : 0; }
     const OrderHeader& Header() const { return *m_header; }
@@ -89,7 +87,7 @@ protected:
     void reloadLines() override;
 
 private:
-    void dropCurrent();
+    void clearDocument() override;
 
     TOrderService m_svc;
     Hooks m_hooks;

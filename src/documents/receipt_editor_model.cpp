@@ -44,20 +44,12 @@ TReceiptEditorModel::TReceiptEditorModel(TDatabase& db, const TSettings& setting
 
 // ---------------------------------------------------------------- documents
 
-TOutcome TReceiptEditorModel::Open()
-{
-    if (const double last = LastDocument(); last > 0) return Load(last);
-    return NewDocument();
-}
-
 TOutcome TReceiptEditorModel::Load(double contor)
 {
     auto h = m_svc.ReadHeader(contor);
     if (!h || contor < 1) return TOutcome::Refused({});
     m_header = h;
-    m_isNew = false;
-    m_headerModified = false;
-    m_lineEditing = false;
+    documentShown(false);
     forgetLine();
     reloadLines();
     m_currentRow = m_lines.empty() ? -1 : 0;
@@ -78,9 +70,7 @@ TOutcome TReceiptEditorModel::NewDocument()
     ReceiptNewResult r = m_svc.NewDocument(m_lastRegDate);
     if (!r.Outcome) return r.Outcome;
     m_header = r.Header;
-    m_isNew = true;
-    m_headerModified = false;
-    m_lineEditing = false;
+    documentShown(true);
     forgetLine();
     m_lines.clear();
     m_currentRow = -1;
@@ -102,26 +92,23 @@ TOutcome TReceiptEditorModel::CancelHeader()
     if (!m_header) return TOutcome::Success();
     CancelLine();
     if (!m_isNew) return Load(m_header->Contor);
-    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-    if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
-    m_header.reset();
-    m_isNew = false;
-    m_lines.clear();
-    if (double last = LastDocument(); last > 0) Load(last);
-    return TOutcome::Success();
+    return confirmRemoval([this] { return m_svc.CancelNewDocument(m_header->Contor); });
 }
 
 TOutcome TReceiptEditorModel::DeleteDocument()
 {
     if (!m_header) return TOutcome::Success();
-    if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
-    CancelLine();
-    if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
+    return confirmRemoval([this] {
+        CancelLine();
+        return m_svc.DeleteDocument(m_header->Contor);
+    });
+}
+
+void TReceiptEditorModel::clearDocument()
+{
     m_header.reset();
-    m_isNew = false;
+    documentShown(false);
     m_lines.clear();
-    if (double last = LastDocument(); last > 0) Load(last);
-    return TOutcome::Success();
 }
 
 TOutcome TReceiptEditorModel::SetSupplier(const QString& codeText)

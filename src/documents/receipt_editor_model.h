@@ -47,9 +47,6 @@ public:
     Hooks& GetHooks() { return m_hooks; }
 
     // ---- documents (ids 1 and above: the initial-stock header -1 never shows)
-    // Goes to the newest document, or starts a new one when there is none.
-    TOutcome Open();
-
     bool HasDocument() const override { return m_header.has_value(); }
     double CurrentContor() const override { return m_header ? m_header->Contor : 0; }
     const ReceiptHeader& Header() const { return *m_header; }
@@ -113,6 +110,7 @@ protected:
     double editedContorSec() const override { return m_line.ContorSec; }
     const TEditorDialogs& dialogs() const override { return m_hooks; }
     void reloadLines() override;
+    void clearDocument() override;
 
 private:
     TOutcome print(const std::function<void(double, const QDate&)>& form);
