@@ -120,7 +120,10 @@ TEST_F(UsersTest, CheckingAPassword)
         EXPECT_EQ(a.StoreNewPsw, c.stores) << c.index << " " << c.typed << " " << c.newPassword;
         if (a.StoreNewPsw) {
             EXPECT_TRUE(PasswordMatches(c.newPassword, a.NewPsw));
-            EXPECT_FALSE(a.NewPsw.contains(c.newPassword, Qt::CaseInsensitive));
+            // Stored as a hash. (A three-letter password can turn up by chance among the
+            // hash's random letters, so "does not contain it" is checked on a longer one above.)
+            EXPECT_TRUE(IsPasswordHash(a.NewPsw));
+            EXPECT_NE(a.NewPsw, QString(c.newPassword));
         }
         if (a.Outcome == TLoginOutcome::Ok) {
             const TUserRecord& rec = login.Users()[size_t(c.index)];
