@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TDocumentWindow::TDocumentWindow(TDatabase& db, const TSettings& settings, std::unique_ptr<TDocumentEditorModel> model,
                                  QWidget* parent)
@@ -159,6 +161,18 @@ TDBGridNormal* TDocumentWindow::makeLinesGrid()
     m_grid->ReadOnly = true;
     m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { LineEdit(-1); }); };
     return m_grid;
+}
+
+void TDocumentWindow::fillSupplierCombo(QComboBox* box)
+{
+    const QString current = box->currentData().toString();
+    m_showing = true;
+    box->clear();
+    box->addItem(QString(), QString());
+    QSqlQuery q = m_db.Exec(R"(SELECT "Cod_furnizor", "Nume_furnizor" FROM "Furn" ORDER BY "Nume_furnizor")");
+    while (q.next()) box->addItem(q.value(1).toString(), q.value(0).toString());
+    box->setCurrentIndex(std::max(0, box->findData(current)));
+    m_showing = false;
 }
 
 QLineEdit* TDocumentWindow::makeLineEdit(const QString& field)

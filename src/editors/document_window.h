@@ -126,6 +126,9 @@ protected:
     void addNavigator(QHBoxLayout* nav, bool browse = true);
     // The read-only lines grid: a double click edits the line.
     TDBGridNormal* makeLinesGrid();
+    // The supplier box: a blank row, then the suppliers by name (code as item data); the
+    // supplier chosen stays chosen.
+    void fillSupplierCombo(QComboBox* box);
     // An entry-row field: typing starts a new line, leaving it hands the value to the model.
     QLineEdit* makeLineEdit(const QString& field);
     // "Insereaza", "Salveaza", "Anuleaza", "Sterge" under the entry row.

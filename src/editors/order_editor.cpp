@@ -106,7 +106,7 @@ void TComForm::buildWidgets()
                        {"Furnizor:", m_supplier, 1, 2, 3},
                        {"Explicatie:", m_explanation, 2, 0, 5}});
     root->addLayout(head);
-    fillSuppliers();
+    fillSupplierCombo(m_supplier);
     m_headerEdits = {m_contor, m_date, m_number};
     bindHeaderEdits({m_date, m_number, m_explanation});
     connect(m_supplier, &QComboBox::activated, this, [this](int) {
@@ -128,18 +128,6 @@ void TComForm::buildWidgets()
     root->addLayout(line);
     root->addWidget(m_lineInfo);
     root->addLayout(makeLineButtons());
-}
-
-void TComForm::fillSuppliers()
-{
-    const QString current = m_supplier->currentData().toString();
-    m_showing = true;
-    m_supplier->clear();
-    m_supplier->addItem(QString(), QString());
-    QSqlQuery q = m_db.Exec(R"(SELECT "Cod_furnizor", "Nume_furnizor" FROM "Furn" ORDER BY "Nume_furnizor")");
-    while (q.next()) m_supplier->addItem(q.value(1).toString(), q.value(0).toString());
-    m_supplier->setCurrentIndex(std::max(0, m_supplier->findData(current)));
-    m_showing = false;
 }
 
 void TComForm::buildMenu(QMenuBar* bar)
@@ -250,7 +238,7 @@ void TComForm::DataBtnClick()
 void TComForm::reloadDocument()
 {
     TOrderEditorModel& m = Model();
-    fillSuppliers();
+    fillSupplierCombo(m_supplier);
     if (m.HasDocument() && !m.IsNewDocument()) {
         if (!m.Load(m.Header().Contor)) m.Load(m.LastDocument());
     }

@@ -46,7 +46,6 @@ protected:
 private:
     void buildWidgets();
     void buildLines();
-    void fillSuppliers();
 
     QComboBox* m_supplier = nullptr;
     QProgressBar* m_gauge = nullptr;

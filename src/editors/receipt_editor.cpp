@@ -151,7 +151,7 @@ void TDocInForm::buildWidgets()
     connect(suppliers, &QToolButton::clicked, this, [this] {
         guard([this] {
             ShowFurnCatalog(this);
-            fillSuppliers();
+            fillSupplierCombo(m_supplier);
             showDocument();
         });
     });
@@ -165,7 +165,7 @@ void TDocInForm::buildWidgets()
                        {{}, suppliers, 2, 4},
                        {"Explicatie:", m_explanation, 3, 0, 5}});
     root->addLayout(head);
-    fillSuppliers();
+    fillSupplierCombo(m_supplier);
     bindHeaderEdits({m_regDate, m_number, m_date, m_explanation});
     connect(m_supplier, &QComboBox::activated, this, [this](int) {
         guard([this] { headerEdited("Furnizor"); });
@@ -192,18 +192,6 @@ void TDocInForm::buildWidgets()
     root->addLayout(line);
     root->addWidget(m_lineInfo);
     root->addLayout(makeLineButtons());
-}
-
-void TDocInForm::fillSuppliers()
-{
-    const QString current = m_supplier->currentData().toString();
-    m_showing = true;
-    m_supplier->clear();
-    m_supplier->addItem(QString(), QString());
-    QSqlQuery q = m_db.Exec(R"(SELECT "Cod_furnizor", "Nume_furnizor" FROM "Furn" ORDER BY "Nume_furnizor")");
-    while (q.next()) m_supplier->addItem(q.value(1).toString(), q.value(0).toString());
-    m_supplier->setCurrentIndex(std::max(0, m_supplier->findData(current)));
-    m_showing = false;
 }
 
 void TDocInForm::buildMenu(QMenuBar* bar)
@@ -393,7 +381,7 @@ void TDocInForm::SelectArticleByName()
 void TDocInForm::reloadDocument()
 {
     TReceiptEditorModel& m = Model();
-    fillSuppliers();
+    fillSupplierCombo(m_supplier);
     if (m.HasDocument() && !m.IsNewDocument()) {
         if (!m.Load(m.Header().Contor)) m.Load(m.LastDocument());
     }

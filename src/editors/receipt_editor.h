@@ -52,7 +52,6 @@ protected:
 private:
     void buildWidgets();
     void buildLines();
-    void fillSuppliers();
 
     QComboBox* m_supplier = nullptr;
     QToolButton* m_serii = nullptr;
