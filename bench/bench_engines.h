@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -164,5 +165,27 @@ inline void ForEachBenchEngine(const std::function<void(TDatabase&, const char*)
         run(db, "PostgreSQL");
         db.Close();
     }
+    pg->DropDatabase(name);
+}
+
+// The same through the program's session, with a working and a private directory of their
+// own (the reports' answer tables go to the private one): database "TSTOCK" on SQLite, then on
+// the PostgreSQL server of GP_BENCH_PG in a fresh database named after `pgPrefix`.
+inline void ForEachBenchSession(const QString& pgPrefix, const std::function<void(TDatabase&, const char*)>& run)
+{
+    auto inSession = [&](const char* engine, bool embedded, const std::function<void(const QString& work)>& prepare) {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.path() + "/work");
+        QDir().mkpath(dir.path() + "/priv");
+        prepare(dir.path() + "/work");
+        Session().ConnectDirectories(dir.path() + "/work/", dir.path() + "/priv/", embedded);
+        run(Session().Database("TSTOCK"), engine);
+        Session().CloseAll();
+    };
+    inSession("SQLite", true, [](const QString&) {});
+    const auto pg = TBenchPgServer::FromEnvironment();
+    if (!pg) return;
+    const QString name = pg->CreateDatabase(pgPrefix);
+    inSession("PostgreSQL", false, [&](const QString& work) { pg->WriteConnectionFile(work, name); });
     pg->DropDatabase(name);
 }

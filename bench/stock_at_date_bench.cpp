@@ -224,27 +224,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     try {
-        {
-            QTemporaryDir dir;
-            QDir().mkpath(dir.path() + "/work");
-            QDir().mkpath(dir.path() + "/priv");
-            Session().ConnectDirectories(dir.path() + "/work/", dir.path() + "/priv/", true);
-            run(Session().Database("TSTOCK"), lines, "SQLite");
-            Session().CloseAll();
-        }
-        if (const auto pg = TBenchPgServer::FromEnvironment()) {
-            const QString name = pg->CreateDatabase("gp_stock_bench");
-            {
-                QTemporaryDir dir;
-                QDir().mkpath(dir.path() + "/work");
-                QDir().mkpath(dir.path() + "/priv");
-                pg->WriteConnectionFile(dir.path() + "/work", name);
-                Session().ConnectDirectories(dir.path() + "/work/", dir.path() + "/priv/", false);
-                run(Session().Database("TSTOCK"), lines, "PostgreSQL");
-                Session().CloseAll();
-            }
-            pg->DropDatabase(name);
-        }
+        ForEachBenchSession("gp_stock_bench", [&](TDatabase& db, const char* engine) { run(db, lines, engine); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
