@@ -2,7 +2,6 @@
 
 #include "frame/defaults.h"
 #include "platform/db/database.h"
-#include "reports/article_filter.h"
 #include "reports/code_filter.h"
 
 namespace {
@@ -61,8 +60,7 @@ void TBalance::Build(TBalanceKind kind, const TBalanceRequest& r)
     priv.DropTable(AnswerTable);
 
     TCodeFilter wh(m_db, QStringLiteral("I.\"Cod_gestiune\""), r.Warehouses);
-    TArticleFilter art(m_db, QStringLiteral("COALESCE(I.\"Cod_grupa\", '')"), QStringLiteral("COALESCE(I.\"Cod_articol\", '')"),
-                       r.Groups, r.Codes);
+    TCodeFilter art(m_db, QStringLiteral("I.\"Cod_grupa\""), QStringLiteral("I.\"Cod_articol\""), r.Groups, r.Codes);
 
     status(BalanceMsg::Turnover);
     // Receipts: before the period (initial stock included) and in it; issues the same, an

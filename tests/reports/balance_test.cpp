@@ -11,8 +11,8 @@
 #include "platform/core/formats.h"
 #include "platform/report/report.h"
 #include "reports/answer_rows.h"
-#include "reports/article_filter.h"
 #include "reports/balance.h"
+#include "reports/code_filter.h"
 #include "reports/balance_reports.h"
 #include "reports/report_runners.h"
 #include "reports/select_dialogs.h"
@@ -270,10 +270,10 @@ TEST_P(BalanceTest, ArticleFilterTakesThePairsPickedAndWarehousesTheirCodes)
     EXPECT_EQ(rows.begin()->second.QInit, -3);
 
     // A long pick goes through an answer table and selects the same.
-    const int saved = TArticleFilter::MaxBoundPairs;
-    TArticleFilter::MaxBoundPairs = 1;
+    const int saved = TCodeFilter::MaxBoundCodes;
+    TCodeFilter::MaxBoundCodes = 1;
     b.Build(TBalanceKind::Plain, Period({}, TCodeSelection{{"GR", "GS"}}, TCodeSelection{{"A", "C"}}));
-    TArticleFilter::MaxBoundPairs = saved;
+    TCodeFilter::MaxBoundCodes = saved;
     EXPECT_EQ(Rows().size(), 3u);
 }
 
