@@ -121,7 +121,8 @@ void TDocumentWindow::bindHeaderEdits(std::initializer_list<QLineEdit*> edits)
             e->setModified(false);
         });
     }
-    connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
+    if (m_tip)
+        connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
 }
 
 void TDocumentWindow::addNavigator(QHBoxLayout* nav, bool browse)
@@ -197,8 +198,9 @@ QHBoxLayout* TDocumentWindow::makeLineButtons()
     return lineButtons;
 }
 
-TTable& TDocumentWindow::newLinesTable(const QString& table)
+TTable& TDocumentWindow::newLinesTable(const QString& table, const QString& numberField)
 {
+    m_lineNumberField = numberField;
     m_items = std::make_unique<TTable>();
     m_items->SetDatabase(&m_db);
     m_items->TableName = table;
@@ -277,7 +279,7 @@ void TDocumentWindow::Insert1Click()
 {
     const bool ok = shown(docModel().NewDocument());
     showDocument();
-    if (ok) m_regDate->setFocus();
+    if (ok) firstHeaderWidget()->setFocus();
 }
 
 void TDocumentWindow::PostClick()
@@ -290,7 +292,7 @@ void TDocumentWindow::CancelClick()
 {
     shown(docModel().CancelHeader());
     showDocument();
-    if (docModel().IsNewDocument()) m_regDate->setFocus();
+    if (docModel().IsNewDocument()) firstHeaderWidget()->setFocus();
 }
 
 void TDocumentWindow::DeleteClick()
@@ -364,8 +366,10 @@ void TDocumentWindow::RefreshTimerTick()
 int TDocumentWindow::currentGridRow() const
 {
     if (m_items->IsEmpty()) return -1;
-    return docModel().LineRow(m_items->FieldByName("Contor_secundar").AsFloat());
+    return docModel().LineRow(m_items->FieldByName(m_lineNumberField).AsFloat());
 }
+
+QWidget* TDocumentWindow::firstHeaderWidget() const { return m_regDate; }
 
 bool TDocumentWindow::numericLineField(const QString& field) const
 {

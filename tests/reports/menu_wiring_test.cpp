@@ -21,8 +21,6 @@ const QSet<QString> kNotBuiltYet = {
     "Invaluta1Click",
     "ComenziEmise1Click",
     "ComenziClick",
-    "SpeedOfClick",
-    "Ofertacucantitate1Click",
     "Arhivare2Click",
     "NeonorateClick",
     "CentralizatorClick",
