@@ -4,6 +4,7 @@
 // picture scaled to the width or left out with one notice, and a print that does not care
 // what other reports left in the private directory.
 #include "commerce/offer_form.h"
+#include "commerce/sales_targets.h"
 #include "controls/exchange_rates.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
@@ -124,6 +125,8 @@ TEST_P(OfferFormTest, TheOfferWithQuantitiesPrintsValuesAndTheirTotal)
 
 TEST_P(OfferFormTest, AnOfferPrintsWhateverOtherReportsLeftInThePrivateDirectory)
 {
+    // A target report computed before.
+    TTargetAchievement(Db(), TTargetDimension::Warehouses()).Build(QDate(2026, 1, 1), QDate(2026, 3, 31));
     // An answer table of the same name, of another layout, left by another report.
     ASSERT_NE(Db().PrivateDatabase(), nullptr);
     TDatabase& priv = *Db().PrivateDatabase();
