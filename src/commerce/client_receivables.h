@@ -4,7 +4,8 @@
 // answer table ANSW_P of the private place (one set-based statement), and the payments
 // recorded against them in `Clnpay`.
 //
-// Rules kept here (the window only shows what these answer):
+// The computation is the open-items one (commerce/open_items.h, the client ledger). Rules
+// kept here (the window only shows what these answer):
 //  - a line is worth quantity x sale price + VAT, a blank term counting 0;
 //  - the period is on the document date `Data`; with a due-by limit a document is due at
 //    `Data_scadenta`, or at its registration date when it has none; without a limit the due
@@ -16,6 +17,7 @@
 //    within `MoneyEpsilon` of zero; "only unpaid" keeps the others (overpaid ones too);
 //  - a document whose client is blank or missing from the catalog is listed under the bare
 //    code, or under "(fara client)", so that nothing drops out of the totals.
+#include "commerce/open_items.h"
 #include "frame/doc_outcome.h"
 #include "documents/number_series.h"
 #include "frame/users.h"
@@ -64,39 +66,10 @@ TOutcome CheckReceivablesPeriod(const TReceivablesPeriod& period);
 // rounded to the lei decimals, lies within the money epsilon of zero.
 bool IsSettled(double value, double paid, const TSettings& settings);
 
-struct TReceivableClient {
-    QString Code;  // as stored in ANSW_P: blank is the empty text
-    QString Name;  // the catalog name; the bare code, or "(fara client)", when there is none
-};
-
-struct TReceivableDoc {
-    QString Client;
-    double Contor = 0;
-    QDate Data;
-    double Numar = 0;
-    QString Tip;
-    QDate DueDate;
-    double Value = 0;  // TVal
-    double Paid = 0;   // TPVal
-    double Remaining() const { return Value - Paid; }
-};
-
-struct TReceivableTotals {
-    int Documents = 0;
-    double Value = 0;
-    double Paid = 0;
-    double Remaining() const { return Value - Paid; }
-};
-
-// One payment row of `Clnpay`.
-struct TClientPayment {
-    QString Client;
-    double Contor = 0;
-    QDate Date;
-    std::optional<double> Amount;
-    QString Comment;
-    QString Account;
-};
+using TReceivableClient = TOpenItemPartner;
+using TReceivableDoc = TOpenItem;
+using TReceivableTotals = TOpenItemTotals;
+using TClientPayment = TOpenItemPayment;
 
 class TClientReceivables {
 public:
@@ -134,10 +107,12 @@ public:
     TSeriesNumber ReceiptNumber(double contor, const QDate& paymentDate);
 
     TDatabase& Database() const { return m_db; }
+    TOpenItems& Items() { return m_items; }
 
 private:
     void status(const char* text);
     TDatabase& m_db;
+    TOpenItems m_items;
     const TSettings& m_settings;
     TLoggedUser m_user;
 };

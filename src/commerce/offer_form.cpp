@@ -10,7 +10,6 @@
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 #include "platform/report/report_data.h"
-#include "reports/stock_reports.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -8,6 +8,23 @@
 #include <map>
 #include <utility>
 
+bool IsDomesticCurrency(const QString& code)
+{
+    const QString c = code.trimmed().toUpper();
+    return c.isEmpty() || c == QLatin1String("LEI") || c == QLatin1String("RON");
+}
+
+QString DomesticCurrencyCondition(const QString& e, QVariantList& params)
+{
+    params << QStringLiteral("LEI") << QStringLiteral("RON");
+    return QStringLiteral("(COALESCE(UPPER(TRIM(%1)), '') IN ('', ?, ?))").arg(e);
+}
+
+QString ForeignCurrencyCondition(const QString& e, QVariantList& params)
+{
+    return QStringLiteral("(NOT %1)").arg(DomesticCurrencyCondition(e, params));
+}
+
 namespace {
 // Remembered latest rates: (database directory, currency) -> rate.
 std::map<std::pair<QString, QString>, double>& rateCache()

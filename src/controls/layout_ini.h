@@ -15,8 +15,9 @@
 //    bands printed above it on the first page;
 //  - left: the file value, or, for an item anchored by its right edge (AlignRight), the
 //    item's right edge; then LayoutOffsetX is added;
-//  - top: the file value minus the band offset (0 when that is negative), so tops in the
-//    file are measured from the top of the page; then LayoutOffsetY is added;
+//  - top: the file value minus the band offset (0 when that is negative): tops of the
+//    page footer are measured from the top of the page, the others from the top margin
+//    (where the first band starts), as files in use hold them; then LayoutOffsetY is added;
 //  - width: the file value;
 //  - a missing key gets the item's design value, rounded to whole millimetres (halves to
 //    even), written into the file: the first print fills a new file with the design;

@@ -22,12 +22,6 @@ double num(const QVariant& v)
 }
 }  // namespace
 
-bool IsDomesticCurrency(const QString& code)
-{
-    const QString c = code.trimmed().toUpper();
-    return c.isEmpty() || c == "LEI" || c == "RON";
-}
-
 QString MissingRatesMessage(const QStringList& currencies)
 {
     return QStringLiteral("Nu exista curs pentru valuta %1! Valorile in aceasta valuta nu se tiparesc.")

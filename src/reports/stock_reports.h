@@ -3,6 +3,7 @@
 // value in lei (TQRStRep), the same in the article's currency, in lei and in the reference
 // currency (TQRStRepUSD), and "Situatia soldurilor în gestiunea :" with purchase value
 // only under the firm heading (TQRStRep1); their run procedures.
+#include "controls/exchange_rates.h"
 #include "frame/code_selection.h"
 #include "frame/defaults.h"
 #include "platform/report/report.h"
@@ -22,9 +23,6 @@ class TDatabase;
 // LotCurrency as BuildWithLots makes it (LotCurrency adds the purchase prices of one lot
 // together); Agent and AgentLot as BuildByAgent makes it (without and with lots).
 enum class TStockReportKind { Value, Currency, Balance, LotValue, LotCurrency, Agent, AgentLot };
-
-// Currencies counted as lei: an empty code and the domestic codes.
-bool IsDomesticCurrency(const QString& code);
 
 // The printed rows of a stock report read from ANSW_ST (one forward pass of one query,
 // so memory does not grow with the report), with the computed fields:

@@ -8,6 +8,7 @@
 #include "controls/layout_ini.h"
 #include "controls/print_settings.h"
 #include "controls/program_utils.h"
+#include "frame/default_dlg.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 TEST(PrePrintedRules, LineNames)
@@ -314,6 +316,24 @@ TEST_P(PrePrintedFormsTest, TheFooterHeightSavedInTheEditorIsTheOneThatPrints)
     EXPECT_DOUBLE_EQ(sum->rect.top(), 254);  // where the file puts it, from the page top
     EXPECT_EQ(TIniFile(LayoutFile("Factura.INI")).ReadInteger("Baza factura", "Inaltime", -1), 45);
     EXPECT_TRUE(Answers.messages.empty());
+}
+
+TEST_P(PrePrintedFormsTest, TheSettingsDialogButtonsOpenTheEditorOfEachFile)
+{
+    InstallLayoutEditors(Settings);
+    QStringList captions;
+    SetLayoutEditorRunner([&](TQRIniEditForm& f) {
+        captions << f.windowTitle();
+        return false;
+    });
+    {
+        TDefaultDlg dlg(nullptr, Settings, QStringList{"EUR"}, WorkingDir);
+        ASSERT_TRUE(dlg.FacturiBtn->isEnabled());
+        dlg.FacturiBtn->click();
+        dlg.AvizeBtn->click();
+    }
+    SetLayoutEditorLauncher(nullptr);
+    EXPECT_EQ(captions, (QStringList{"Editare Factura.INI", "Editare Aviz.INI"}));
 }
 
 INSTANTIATE_DB_TEST(PrePrintedFormsTest);
