@@ -1,6 +1,7 @@
 #include "commerce/commerce_menu.h"
 
 #include "commerce/client_payments_form.h"
+#include "commerce/offer_editor.h"
 #include "commerce/sales_targets_form.h"
 #include "commerce/sales_targets_report.h"
 #include "frame/window_guard.h"
@@ -9,6 +10,8 @@
 void RegisterCommerceHandlers(TMainForm& form)
 {
     form.SetHandler("Facturineincasate1Click", [&form] { Guarded([&form] { OpenClientPayments(&form); }); });
+    form.SetHandler("SpeedOfClick", [&form] { Guarded([&form] { ShowOfferForm(form); }); });
+    form.SetHandler("Ofertacucantitate1Click", [&form] { Guarded([&form] { ShowOfferCForm(form); }); });
     form.SetHandler("TargetClick", [&form] { Guarded([&form] { OpenTargetLookup(&form); }); });
     form.SetHandler("TargetAClick", [&form] { Guarded([&form] { OpenTargetALookup(&form); }); });
     RegisterTargetReportRunners();

@@ -87,6 +87,19 @@ double LastRate(TDatabase& db, const QString& currency)
     return value;
 }
 
+std::optional<double> FoundLastRate(TDatabase& db, const QString& currency)
+{
+    auto& cache = rateCache();
+    const auto key = std::make_pair(cacheKeyOf(db), currency);
+    if (auto it = cache.find(key); it != cache.end() && it->second != 0)
+        return it->second;
+    const QVariant v = db.Scalar(
+        QStringLiteral(R"(SELECT "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" DESC LIMIT 1)"), {currency});
+    if (!v.isValid() || v.isNull() || v.toDouble() == 0) return std::nullopt;
+    cache[key] = v.toDouble();
+    return v.toDouble();
+}
+
 double LastRate(TTable& table, const QString& currency)
 {
     return LastRate(table.Database(), currency);

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 class TDatabase;
 class TTable;
@@ -40,6 +41,9 @@ bool FindRate(TTable& table, const QString& dateField, const QString& currency, 
 // The latest rate of `currency` (0 when it has none), remembered for the rest of the run.
 double LastRate(TDatabase& db, const QString& currency);
 double LastRate(TTable& table, const QString& currency);
+// The latest rate of `currency` when it has one; a rate found is remembered as LastRate's
+// are, a currency without a rate is not (a rate added later is found).
+std::optional<double> FoundLastRate(TDatabase& db, const QString& currency);
 
 // Forgets every remembered rate (a change of working directory calls it).
 void ClearRateCache();

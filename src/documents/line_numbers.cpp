@@ -4,10 +4,10 @@
 
 #include <QSqlQuery>
 
-TLineNumbers::TLineNumbers(TDatabase& db, QString lineTable)
+TLineNumbers::TLineNumbers(TDatabase& db, QString lineTable, const QString& numberField)
     : m_db(db),
-      m_nextSql(QStringLiteral(R"(SELECT COALESCE(MAX("Contor_secundar"), 0) + 1 FROM %1 WHERE "Contor" = ?)")
-                    .arg(QuoteIdent(lineTable)))
+      m_nextSql(QStringLiteral(R"(SELECT COALESCE(MAX(%2), 0) + 1 FROM %1 WHERE "Contor" = ?)")
+                    .arg(QuoteIdent(lineTable), QuoteIdent(numberField)))
 {
 }
 

@@ -211,8 +211,9 @@ QHBoxLayout* TDocumentWindow::makeLineButtons()
     return lineButtons;
 }
 
-TTable& TDocumentWindow::newLinesTable(const QString& table)
+TTable& TDocumentWindow::newLinesTable(const QString& table, const QString& numberField)
 {
+    m_lineNumberField = numberField;
     m_items = std::make_unique<TTable>();
     m_items->SetDatabase(&m_db);
     m_items->TableName = table;
@@ -378,7 +379,7 @@ void TDocumentWindow::RefreshTimerTick()
 int TDocumentWindow::currentGridRow() const
 {
     if (m_items->IsEmpty()) return -1;
-    return docModel().LineRow(m_items->FieldByName("Contor_secundar").AsFloat());
+    return docModel().LineRow(m_items->FieldByName(m_lineNumberField).AsFloat());
 }
 
 bool TDocumentWindow::numericLineField(const QString& field) const

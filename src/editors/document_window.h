@@ -120,7 +120,8 @@ protected:
     // kind (an editable combo, empty) and date. The window adds its own after them (the
     // order of making is the order of the Tab key), the explanation among them.
     void makeHeaderEdits();
-    // Edited header fields go to the model when the user leaves them; the kind when chosen.
+    // Edited header fields go to the model when the user leaves them; the kind when chosen
+    // (when the window has the kind combo).
     void bindHeaderEdits(std::initializer_list<QLineEdit*> edits);
     // The navigator's buttons; without `browse` no first, prior, next, last or edit button.
     void addNavigator(QHBoxLayout* nav, bool browse = true);
@@ -133,8 +134,9 @@ protected:
     QLineEdit* makeLineEdit(const QString& field);
     // "Insereaza", "Salveaza", "Anuleaza", "Sterge" under the entry row.
     QHBoxLayout* makeLineButtons();
-    // The lines table of `table`; calculated fields are added before `openLines`.
-    TTable& newLinesTable(const QString& table);
+    // The lines table of `table`, whose lines are numbered in `numberField`; calculated
+    // fields are added before `openLines`.
+    TTable& newLinesTable(const QString& table, const QString& numberField = QStringLiteral("Contor_secundar"));
     // Opens the lines table on no document and binds the grid to it.
     void openLines();
     // The grid's columns are kept in `file` in the private directory.
@@ -189,6 +191,7 @@ protected:
     const TSettings& m_settings;
     std::unique_ptr<TDocumentEditorModel> m_docModel;
     std::unique_ptr<TTable> m_items;
+    QString m_lineNumberField;
     std::unique_ptr<TDataSource> m_itemsSource;
     TDBGridNormal* m_grid = nullptr;
     QMenuBar* m_menuBar = nullptr;

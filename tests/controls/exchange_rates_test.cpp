@@ -98,6 +98,19 @@ TEST_P(ExchangeRatesTest, LastRateIsRememberedForTheRun)
     EXPECT_DOUBLE_EQ(LastRate(Db(), "CHF"), 5.20);
 }
 
+TEST_P(ExchangeRatesTest, AFoundRateIsRememberedAMissingOneIsNot)
+{
+    AddRate("EUR", March(1), 4.97);
+    EXPECT_EQ(FoundLastRate(Db(), "EUR"), 4.97);
+    EXPECT_EQ(FoundLastRate(Db(), "CHF"), std::nullopt);
+    EXPECT_DOUBLE_EQ(LastRate(Db(), "CHF"), 0.0);  // LastRate remembers the 0
+    AddRate("EUR", March(9), 5.10);
+    AddRate("CHF", March(9), 5.20);
+    EXPECT_EQ(FoundLastRate(Db(), "EUR"), 4.97);  // remembered
+    EXPECT_EQ(FoundLastRate(Db(), "CHF"), 5.20);  // found now, and remembered from here on
+    EXPECT_DOUBLE_EQ(LastRate(Db(), "CHF"), 5.20);
+}
+
 TEST_P(ExchangeRatesTest, AnotherFirmNeverGetsTheRatesOfTheFirst)
 {
     AddRate("EUR", March(1), 4.95);

@@ -19,8 +19,6 @@ namespace {
 const QSet<QString> kNotBuiltYet = {
     "nLei1Click",
     "Invaluta1Click",
-    "SpeedOfClick",
-    "Ofertacucantitate1Click",
     "Vanzaripeagent1Click",
     "ConsolidareIntrari1Click",
     "ConsolidareIesiri1Click",
