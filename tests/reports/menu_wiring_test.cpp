@@ -29,8 +29,6 @@ const QSet<QString> kNotBuiltYet = {
     "Vanzaripeagent1Click",
     "ArhivareExtClick",
     "RestaurareExtClick",
-    "ConsolidareIntrari1Click",
-    "ConsolidareIesiri1Click",
     "ConversielaRON1Click",
     "Help1Click",
     "VinzariLunareClick",
