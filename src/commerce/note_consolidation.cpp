@@ -29,7 +29,25 @@ QStringList fieldNames(TDatabase& db, const QString& table)
     return out;
 }
 
-QStringList quoted(const QStringList& names, const QString& prefix = {})
+QStringList quoted(const QStringList& names, const QString& prefix = {});
+
+// Inserts rows of `columns` values into `table` (its SQL spelling), many rows per statement:
+// one round trip per chunk instead of one per row.
+void insertRows(TDatabase& db, const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows)
+{
+    constexpr size_t kRowsPerStatement = 200;
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, quoted(columns).join(", "));
+    const QString one = "(" + QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")";
+    for (size_t at = 0; at < rows.size(); at += kRowsPerStatement) {
+        const size_t n = std::min(kRowsPerStatement, rows.size() - at);
+        QVariantList params;
+        params.reserve(qsizetype(n) * columns.size());
+        for (size_t i = at; i < at + n; ++i) params += rows[i];
+        db.Exec(head + QStringList(qsizetype(n), one).join(", "), params);
+    }
+}
+
+QStringList quoted(const QStringList& names, const QString& prefix)
 {
     QStringList out;
     for (const QString& n : names) out << prefix + q(n);
@@ -207,7 +225,7 @@ TConsolidationResult TNoteConsolidation::consolidate(const QString& partner, con
     QList<double> sortedMarks(marked.begin(), marked.end());
     std::sort(sortedMarks.begin(), sortedMarks.end());
     for (double c : sortedMarks) markRows.push_back({c});
-    ExecBatch(m_db, QStringLiteral("INSERT INTO %1 (\"Contor\") VALUES (?)").arg(notes.Ref()), markRows);
+    insertRows(m_db, notes.Ref(), {"Contor"}, markRows);
     m_db.Exec(QStringLiteral("DELETE FROM %1 WHERE \"Contor\" NOT IN (SELECT \"Contor\" FROM %2 WHERE \"Tip\" = ? AND "
                              "\"Data\" >= ? AND \"Data\" <= ? AND %3 = ?)")
                   .arg(notes.Ref(), doc, q(m_side.PartnerField)),
@@ -239,10 +257,7 @@ TConsolidationResult TNoteConsolidation::consolidate(const QString& partner, con
         }
     }
     out.Lines = int(lineRows.size());
-    ExecBatch(m_db,
-              QStringLiteral("INSERT INTO %1 (\"Contor\", \"Contor_secundar\", \"Nou\", \"TVA\") VALUES (?, ?, ?, ?)")
-                  .arg(lines.Ref()),
-              lineRows);
+    insertRows(m_db, lines.Ref(), {"Contor", "Contor_secundar", "Nou", "TVA"}, lineRows);
     const QString mapJoin = QStringLiteral(" JOIN %1 M ON M.\"Contor\" = L.\"Contor\" AND M.\"Contor_secundar\" = "
                                            "L.\"Contor_secundar\"")
                                 .arg(lines.Ref());
