@@ -356,31 +356,29 @@ void TConsolidationModel::clearList()
     m_marks.clear();
 }
 
+// A change of what the list was made for: the list and the marks go. True when there was one.
+template <typename T>
+static bool changeListed(T& field, const T& value, bool listed, const std::function<void()>& clear)
+{
+    if (value == field) return false;
+    field = value;
+    clear();
+    return listed;
+}
+
 bool TConsolidationModel::SetPartner(const QString& code)
 {
-    if (code == m_partner) return false;
-    m_partner = code;
-    const bool had = m_listed;
-    clearList();
-    return had;
+    return changeListed(m_partner, code, m_listed, [this] { clearList(); });
 }
 
 bool TConsolidationModel::SetFrom(const QDate& d)
 {
-    if (d == m_from) return false;
-    m_from = d;
-    const bool had = m_listed;
-    clearList();
-    return had;
+    return changeListed(m_from, d, m_listed, [this] { clearList(); });
 }
 
 bool TConsolidationModel::SetTo(const QDate& d)
 {
-    if (d == m_to) return false;
-    m_to = d;
-    const bool had = m_listed;
-    clearList();
-    return had;
+    return changeListed(m_to, d, m_listed, [this] { clearList(); });
 }
 
 TOutcome TConsolidationModel::Select()
