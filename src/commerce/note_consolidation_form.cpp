@@ -47,6 +47,7 @@ TConsDlg::TConsDlg(QWidget* owner, TDatabase& db, const TConsolidationSide& side
     FromEdit->setObjectName("FromEdit");
     ToEdit = new TDateEdit(top);
     ToEdit->setObjectName("ToEdit");
+    for (TDateEdit* e : {FromEdit, ToEdit}) e->setMinimumWidth(e->fontMetrics().horizontalAdvance("88.88.88888") + 30);
     FromEdit->SetValue(m_model.From());
     ToEdit->SetValue(m_model.To());
     SelectBtn = new QPushButton("Selecteaza", top);
@@ -76,6 +77,7 @@ TConsDlg::TConsDlg(QWidget* owner, TDatabase& db, const TConsolidationSide& side
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->hide();
+    Grid->setWordWrap(false);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->installEventFilter(this);
     lower->addWidget(Grid);
@@ -158,6 +160,12 @@ void TConsDlg::showNotes()
         if (issue) cells << dateText(n.Due) << n.Agent;
         for (int c = 0; c < cells.size(); ++c) Grid->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    // the columns wide enough for a marked (bold) row
+    QFont bold = Grid->font();
+    bold.setBold(true);
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        for (int c = 0; c < Grid->columnCount(); ++c)
+            if (QTableWidgetItem* it = Grid->item(r, c)) it->setFont(bold);
     Grid->resizeColumnsToContents();
     showMarks();
     InfoLabel->clear();
