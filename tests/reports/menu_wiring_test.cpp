@@ -29,7 +29,6 @@ const QSet<QString> kNotBuiltYet = {
     "Vanzaripeagent1Click",
     "ArhivareExtClick",
     "RestaurareExtClick",
-    "ConversielaRON1Click",
     "Help1Click",
     "VinzariLunareClick",
     "VanzariPerGestClick",
