@@ -2,6 +2,7 @@
 
 #include "commerce/client_payments_form.h"
 #include "commerce/offer_editor.h"
+#include "commerce/note_consolidation_form.h"
 #include "commerce/sales_targets_form.h"
 #include "commerce/sales_targets_report.h"
 #include "frame/window_guard.h"
@@ -14,5 +15,7 @@ void RegisterCommerceHandlers(TMainForm& form)
     form.SetHandler("Ofertacucantitate1Click", [&form] { Guarded([&form] { ShowOfferCForm(form); }); });
     form.SetHandler("TargetClick", [&form] { Guarded([&form] { OpenTargetLookup(&form); }); });
     form.SetHandler("TargetAClick", [&form] { Guarded([&form] { OpenTargetALookup(&form); }); });
+    form.SetHandler("ConsolidareIntrari1Click", [&form] { Guarded([&form] { RunConsInDlg(form); }); });
+    form.SetHandler("ConsolidareIesiri1Click", [&form] { Guarded([&form] { RunConsOutDlg(form); }); });
     RegisterTargetReportRunners();
 }

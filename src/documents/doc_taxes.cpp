@@ -10,15 +10,19 @@ LineTaxes ComputeLineTaxes(const DocPolicy& policy, const TSettings& settings, c
 {
     if (salePrice == 0 || qty == 0) return {};
     if (policy.VatDependsOnType && settings.VatOnlyOnInvoices && !DocType::HasDueAndPaid(tip)) return {};
-    auto tax = [&](double coef) {
-        double v = RoundDecimals(salePrice * qty * coef / 100.0, 2);
-        if (settings.RoundToUnits) v = RoundDecimals(v, 0);
-        return v + 0.0;  // no negative zero
-    };
+    auto tax = [&](double coef) { return LineTax(salePrice, qty, coef, settings.RoundToUnits); };
     LineTaxes t;
     t.Vat = tax(coefVat);
     t.Excise = policy.HasExcise ? tax(coefExcise) : 0;
     return t;
+}
+
+double LineTax(double price, double qty, double coef, bool roundToUnits)
+{
+    if (price == 0 || qty == 0) return 0;
+    double v = RoundDecimals(price * qty * coef / 100.0, 2);
+    if (roundToUnits) v = RoundDecimals(v, 0);
+    return v + 0.0;  // no negative zero
 }
 
 double PriceWithPercent(double price, double percent, bool roundToUnits)

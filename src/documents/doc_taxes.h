@@ -19,6 +19,10 @@ struct LineTaxes {
 // is on and the kind is neither "FCT" nor "CF". The same rounding for every kind.
 LineTaxes ComputeLineTaxes(const DocPolicy& policy, const TSettings& settings, const QString& tip,
                            double salePrice, double qty, double coefVat, double coefExcise);
+// One tax of a line without the kind rules: price x quantity x coefficient / 100, rounded
+// half to even to hundredths, then to whole units when `roundToUnits` is on; 0 when the
+// price or the quantity is 0.
+double LineTax(double price, double qty, double coef, bool roundToUnits);
 
 // Sale price with a percent applied: price x (1 + p / 100), rounded to whole units when
 // `roundToUnits` is on. A reduction is a negative percent.

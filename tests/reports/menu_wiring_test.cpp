@@ -20,8 +20,6 @@ const QSet<QString> kNotBuiltYet = {
     "nLei1Click",
     "Invaluta1Click",
     "Vanzaripeagent1Click",
-    "ConsolidareIntrari1Click",
-    "ConsolidareIesiri1Click",
     "Help1Click",
     "VinzariLunareClick",
     "VanzariPerGestClick",
