@@ -203,15 +203,7 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     Clients.SetDatabase(&db);
     Clients.Name = "Clients";
     Clients.SQL = QStringList{m_model.Service().ClientsSql(":NoClient")};
-    Answ.SetDatabase(&priv);
-    Answ.DatabaseName = "BNV_PRIV";
-    Answ.Name = "Answ";
-    Answ.TableName = TClientReceivables::AnswerTable;
-    Answ.ReadOnly = true;
-    Answ.AddCalcField("TDiff", ftFloat);
-    Answ.OnCalcFields = [](TDataSet& d) {
-        d.FieldByName("TDiff").SetAsFloat(d.FieldByName("TVal").AsFloat() - d.FieldByName("TPVal").AsFloat());
-    };
+    SetUpOpenDocuments(Answ, priv, TClientReceivables::AnswerTable);
     ClnPay.SetDatabase(&db);
     ClnPay.Name = "ClnPay";
     ClnPay.TableName = "Clnpay";
@@ -220,45 +212,13 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     DSClnPay.SetDataSet(&ClnPay);
 
     // ---- components
-    auto* root = new QVBoxLayout(this);
-    auto* menu = new QMenuBar(this);
-    QMenu* doc = menu->addMenu("&Document");
-    QAction* list = doc->addAction("&Listeaza");
-    list->setShortcut(QKeySequence("Ctrl+L"));
-    list->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(list);
-    root->setMenuBar(menu);
-
-    auto* body = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    ClGrid = new TDBGridNormal(this);
-    ClGrid->setObjectName("ClGrid");
-    auto* clLabel = new QLabel("&Clienti restanti:", this);
-    clLabel->setBuddy(ClGrid);
-    SearchEdit = new QLineEdit(this);
-    SearchEdit->setObjectName("SearchEdit");
-    left->addWidget(clLabel);
-    left->addWidget(SearchEdit);
-    left->addWidget(ClGrid, 1);
-    body->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    FGrid = new TDBGridNormal(this);
-    FGrid->setObjectName("FGrid");
-    PGrid = new TDBGridNormal(this);
-    PGrid->setObjectName("PGrid");
-    auto* fLabel = new QLabel("&Facturi neachitate:", this);
-    fLabel->setBuddy(FGrid);
-    auto* pLabel = new QLabel("&Achitari:", this);
-    pLabel->setBuddy(PGrid);
-    right->addWidget(fLabel);
-    right->addWidget(FGrid, 2);
-    right->addWidget(pLabel);
-    right->addWidget(PGrid, 1);
-    body->addLayout(right, 2);
-    root->addLayout(body, 1);
-
-    auto* buttons = new QHBoxLayout;
+    const TPayWindowParts parts = BuildPayWindow(this, "ClGrid", "&Clienti restanti:", "&Facturi neachitate:", "&Achitari:");
+    QAction* list = parts.List;
+    ClGrid = parts.Partners;
+    FGrid = parts.Docs;
+    PGrid = parts.Payments;
+    SearchEdit = parts.Search;
+    QHBoxLayout* buttons = parts.Buttons;
     PrnBtn = new QPushButton("&Restante", this);
     BitBtn1 = new QPushButton("&Rest per client", this);
     BitBtn2 = new QPushButton("&Rest per perioada", this);
@@ -269,7 +229,6 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     ChPrnBtn->setObjectName("ChPrnBtn");
     for (QPushButton* b : {PrnBtn, BitBtn1, BitBtn2, ChPrnBtn}) buttons->addWidget(b);
     buttons->addStretch(1);
-    root->addLayout(buttons);
 
     AddPayGridColumns(ClGrid, {{"Nume_client", "Nume client"}});
     AddPayGridColumns(FGrid, {{"Data", ""},
@@ -356,14 +315,7 @@ void TPayForm::currentClientToModel()
     m_model.SetCurrentClient(Clients.Active() && !Clients.IsEmpty() ? Clients.FieldByName("Client").AsString() : QString());
 }
 
-bool TPayForm::PostPending()
-{
-    if (!ClnPay.Active() || (ClnPay.State() != dsEdit && ClnPay.State() != dsInsert)) return true;
-    PGrid->UpdateEditorText();
-    return Guarded([&] {
-        if (!ClnPay.Post()) throw EAbort();
-    });
-}
+bool TPayForm::PostPending() { return PostPendingPayment(ClnPay, PGrid); }
 
 void TPayForm::PrintReceiptClick()
 {
@@ -425,20 +377,9 @@ void TPayForm::RefreshTimerTick()
 
 void TPayForm::closeEvent(QCloseEvent* event)
 {
-    if (m_opened && !PostPending()) {
+    if (!ClosePayWindow(m_opened, ClnPay, PGrid, FGrid, m_docsLayout, m_paymentsLayout, Answ, Clients)) {
         event->ignore();
         return;
-    }
-    if (m_opened) {
-        SaveColumnLayout(FGrid->Columns(), m_docsLayout);
-        SaveColumnLayout(PGrid->Columns(), m_paymentsLayout);
-    }
-    try {
-        ClnPay.Close();
-        Answ.Close();
-        Clients.Close();
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
     }
     QWidget::closeEvent(event);
 }

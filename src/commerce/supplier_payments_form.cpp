@@ -196,15 +196,7 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
     Suppliers.SetDatabase(&db);
     Suppliers.Name = "Suppliers";
     Suppliers.SQL = QStringList{service.Items().PartnersSql(":NoSupplier")};
-    Answ.SetDatabase(&priv);
-    Answ.DatabaseName = "BNV_PRIV";
-    Answ.Name = "Answ";
-    Answ.TableName = service.Items().Table();
-    Answ.ReadOnly = true;
-    Answ.AddCalcField("TDiff", ftFloat);
-    Answ.OnCalcFields = [](TDataSet& d) {
-        d.FieldByName("TDiff").SetAsFloat(d.FieldByName("TVal").AsFloat() - d.FieldByName("TPVal").AsFloat());
-    };
+    SetUpOpenDocuments(Answ, priv, service.Items().Table());
     Pay.SetDatabase(&db);
     Pay.Name = "Pay";
     Pay.TableName = service.Items().Ledger().Payments;
@@ -217,45 +209,14 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
     DSPay.SetDataSet(&Pay);
 
     // ---- components
-    auto* root = new QVBoxLayout(this);
-    auto* menu = new QMenuBar(this);
-    QMenu* doc = menu->addMenu("&Document");
-    QAction* list = doc->addAction("&Listeaza");
-    list->setShortcut(QKeySequence("Ctrl+L"));
-    list->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(list);
-    root->setMenuBar(menu);
-
-    auto* body = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    FurnGrid = new TDBGridNormal(this);
-    FurnGrid->setObjectName("FurnGrid");
-    auto* sLabel = new QLabel(" &Furnizori cu facturi neachitate:", this);
-    sLabel->setBuddy(FurnGrid);
-    SearchEdit = new QLineEdit(this);
-    SearchEdit->setObjectName("SearchEdit");
-    left->addWidget(sLabel);
-    left->addWidget(SearchEdit);
-    left->addWidget(FurnGrid, 1);
-    body->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    FGrid = new TDBGridNormal(this);
-    FGrid->setObjectName("FGrid");
-    PGrid = new TDBGridNormal(this);
-    PGrid->setObjectName("PGrid");
-    auto* fLabel = new QLabel(" &Facturi neachitate:", this);
-    fLabel->setBuddy(FGrid);
-    auto* pLabel = new QLabel(lei ? " &Achitari în lei:" : " &Achitari în valuta:", this);
-    pLabel->setBuddy(PGrid);
-    right->addWidget(fLabel);
-    right->addWidget(FGrid, 2);
-    right->addWidget(pLabel);
-    right->addWidget(PGrid, 1);
-    body->addLayout(right, 2);
-    root->addLayout(body, 1);
-
-    auto* buttons = new QHBoxLayout;
+    const TPayWindowParts parts = BuildPayWindow(this, "FurnGrid", " &Furnizori cu facturi neachitate:",
+                                                 " &Facturi neachitate:", lei ? " &Achitari în lei:" : " &Achitari în valuta:");
+    QAction* list = parts.List;
+    FurnGrid = parts.Partners;
+    FGrid = parts.Docs;
+    PGrid = parts.Payments;
+    SearchEdit = parts.Search;
+    QHBoxLayout* buttons = parts.Buttons;
     PrnBtn = new QPushButton("&Listeaza", this);
     PrnBtn->setObjectName("PrnBtn");
     buttons->addWidget(PrnBtn);
@@ -268,7 +229,6 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
         buttons->addWidget(BitBtn2);
     }
     buttons->addStretch(1);
-    root->addLayout(buttons);
 
     AddPayGridColumns(FurnGrid, {{"Nume_furnizor", "Nume furnizor"}});
     std::vector<TPayGridColumn> docCols{{"Data", ""}, {"Tip", ""}, {"Numar", ""}};
@@ -367,14 +327,7 @@ void TSupplierPayForm::currentSupplierToModel()
                                                                            : QString());
 }
 
-bool TSupplierPayForm::PostPending()
-{
-    if (!Pay.Active() || (Pay.State() != dsEdit && Pay.State() != dsInsert)) return true;
-    PGrid->UpdateEditorText();
-    return Guarded([&] {
-        if (!Pay.Post()) throw EAbort();
-    });
-}
+bool TSupplierPayForm::PostPending() { return PostPendingPayment(Pay, PGrid); }
 
 void TSupplierPayForm::AllSuppliersClick()
 {
@@ -422,20 +375,9 @@ void TSupplierPayForm::RefreshTimerTick()
 
 void TSupplierPayForm::closeEvent(QCloseEvent* event)
 {
-    if (m_opened && !PostPending()) {
+    if (!ClosePayWindow(m_opened, Pay, PGrid, FGrid, m_docsLayout, m_paymentsLayout, Answ, Suppliers)) {
         event->ignore();
         return;
-    }
-    if (m_opened) {
-        SaveColumnLayout(FGrid->Columns(), m_docsLayout);
-        SaveColumnLayout(PGrid->Columns(), m_paymentsLayout);
-    }
-    try {
-        Pay.Close();
-        Answ.Close();
-        Suppliers.Close();
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
     }
     QWidget::closeEvent(event);
 }
