@@ -154,17 +154,24 @@ bool ExecuteSelPayDate(QWidget* owner, TPayDialogState& state)
 
 // ---- TSelPayDateDlg1
 
-TSelPayDateDlg1::TSelPayDateDlg1(QWidget* owner, const QDate& today) : QDialog(owner)
+TSelPayDateDlg1::TSelPayDateDlg1(QWidget* owner, const QDate& today)
+    : TSelPayDateDlg1(owner, today, "SelPayDateDlg1", ReceivablesMsg::PeriodCaption, "Restante din")
 {
-    setObjectName("SelPayDateDlg1");
-    setWindowTitle(ReceivablesMsg::PeriodCaption);
+}
+
+TSelPayDateDlg1::TSelPayDateDlg1(QWidget* owner, const QDate& today, const char* name, const QString& caption,
+                                 const QString& fromLabel)
+    : QDialog(owner)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
     auto* root = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     FromEdit = NewPayDateEdit(this, "FromEdit");
     ToEdit = NewPayDateEdit(this, "ToEdit");
     FromEdit->SetValue(today);
     ToEdit->SetValue(today);
-    row->addWidget(new QLabel("Restante din", this));
+    row->addWidget(new QLabel(fromLabel, this));
     row->addWidget(FromEdit);
     row->addWidget(new QLabel("pana in", this));
     row->addWidget(ToEdit);

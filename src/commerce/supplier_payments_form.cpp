@@ -145,28 +145,9 @@ bool ExecuteSelFPayUSDate(QWidget* owner, TFPayDialogState& state)
 
 // ---- TSelPayDateDlg2
 
-TSelPayDateDlg2::TSelPayDateDlg2(QWidget* owner, const QDate& today) : QDialog(owner)
+TSelPayDateDlg2::TSelPayDateDlg2(QWidget* owner, const QDate& today)
+    : TSelPayDateDlg1(owner, today, "SelPayDateDlg2", PayablesMsg::PeriodCaption, "Neachitari din")
 {
-    setObjectName("SelPayDateDlg2");
-    setWindowTitle(PayablesMsg::PeriodCaption);
-    auto* root = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    FromEdit = NewPayDateEdit(this, "FromEdit");
-    ToEdit = NewPayDateEdit(this, "ToEdit");
-    FromEdit->SetValue(today);
-    ToEdit->SetValue(today);
-    row->addWidget(new QLabel("Neachitari din", this));
-    row->addWidget(FromEdit);
-    row->addWidget(new QLabel("pana in", this));
-    row->addWidget(ToEdit);
-    root->addLayout(row);
-    AddPayDialogButtons(this, OKBtn, CancelBtn, root);
-}
-
-void TSelPayDateDlg2::accept()
-{
-    if (!FromEdit->Commit() || !ToEdit->Commit()) return;
-    QDialog::accept();
 }
 
 // ---- TSupplierPayForm

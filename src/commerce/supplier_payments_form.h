@@ -6,6 +6,7 @@
 // (`TSelPayDateDlg2`). Each window builds its own answer table once when it opens, so both
 // may be open at once; payments typed afterwards are stored at once and the remaining
 // amounts change at the next opening.
+#include "commerce/client_payments_form.h"
 #include "commerce/supplier_payments_model.h"
 #include "controls/db_grid.h"
 #include "frame/main_form.h"
@@ -49,16 +50,12 @@ public:
 bool ExecuteSelFPayDate(QWidget* owner, TFPayDialogState& state);
 bool ExecuteSelFPayUSDate(QWidget* owner, TFPayDialogState& state);
 
-class TSelPayDateDlg2 : public QDialog {
+// "Selectie neachitari ": the period dialog of the receivables window under its own texts
+// ("Neachitari din" / "pana in").
+class TSelPayDateDlg2 : public TSelPayDateDlg1 {
     Q_OBJECT
 public:
     TSelPayDateDlg2(QWidget* owner, const QDate& today);
-    void accept() override;
-
-    TDateEdit* FromEdit = nullptr;  // "Neachitari din"
-    TDateEdit* ToEdit = nullptr;    // "pana in"
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
 };
 
 class TSupplierPayForm : public QWidget, public IRefreshTimerTarget {
