@@ -185,7 +185,7 @@ void reports(TDatabase& db, const TSettings& settings)
                   "\"Agent\") VALUES (?, ?, ?, 'FCT', ?, 'RB', 'ADM')");
         QSqlQuery li(db.Connection());
         li.prepare("INSERT INTO \"Item_in\" (\"Contor\", \"Contor_secundar\", \"Cantitate\", \"Pret_achizitie_lei\", \"TVA\", "
-                   "\"Valuta\", \"Pret_achizitie_valuta\") VALUES (?, 1, 1, 100, 19, ?, 20)");
+                   "\"Valuta\", \"Pret_achizitie_valuta\") VALUES (?, ?, 1, 100, 19, ?, 20)");
         QSqlQuery lo(db.Connection());
         lo.prepare("INSERT INTO \"Item_out\" (\"Contor\", \"Contor_secundar\", \"Cantitate\", \"Pret_vinzare\", \"TVA\") "
                    "VALUES (?, 1, 1, 100, 19)");
@@ -203,9 +203,14 @@ void reports(TDatabase& db, const TSettings& settings)
                 h->bindValue(3, day);
                 exec(*h, db);
             }
-            li.bindValue(0, contor);
-            li.bindValue(1, d % 2 ? QStringLiteral("EUR") : QStringLiteral("USD"));
-            exec(li, db);
+            // A lei line and a currency line on every receipt: both lists hold every document.
+            for (int k = 1; k <= 2; ++k) {
+                li.bindValue(0, contor);
+                li.bindValue(1, double(k));
+                li.bindValue(2, k == 1 ? QVariant(QMetaType(QMetaType::QString))
+                                       : QVariant(d % 2 ? QStringLiteral("EUR") : QStringLiteral("USD")));
+                exec(li, db);
+            }
             lo.bindValue(0, contor);
             exec(lo, db);
             for (int k = 0; k < (d % 4 == 0 ? 2 : d % 2); ++k)
@@ -292,6 +297,7 @@ void run(TDatabase& db, int lines, const char* engine)
 
 int main(int argc, char** argv)
 {
+    setvbuf(stdout, nullptr, _IONBF, 0);
     QGuiApplication app(argc, argv);
     SetupLocale();
     const int lines = argc > 1 ? std::max(10, atoi(argv[1])) : 1000000;
