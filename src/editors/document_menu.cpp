@@ -10,6 +10,7 @@
 #include "editors/receipt_editor.h"
 #include "editors/proforma_editor.h"
 #include "editors/return_editor.h"
+#include "printing/preprinted_forms.h"
 #include "stock/stock_browser_form.h"
 #include "stock/ron_conversion.h"
 #include "stock/stock_recalc.h"
@@ -50,4 +51,5 @@ void RegisterDocumentHandlers(TMainForm& form)
             ConvertToRon(&form, Session().Database("TSTOCK"), CurrentSettings, WorkingDir);
     }));
     form.SetHandler("Stocuricurente1Click", guardedHandler([&form] { OpenStockForm(&form); }));
+    InstallLayoutEditors(CurrentSettings);
 }
