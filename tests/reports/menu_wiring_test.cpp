@@ -19,7 +19,7 @@ namespace {
 const QSet<QString> kNotBuiltYet = {
     // windows
     "TargetClick",
-    "TargetAClick", "nLei1Click", "Invaluta1Click", "ComenziEmise1Click",
+    "TargetAClick", "ComenziEmise1Click",
     "ComenziClick", "SpeedOfClick", "Ofertacucantitate1Click", "ModuleAuxiliare1Click",
     "Imagini1Click", "Arhivare2Click", "NeonorateClick", "CentralizatorClick", "Stoculminim1Click",
     "Target2Click", "Targetindeplinitpeagenti1Click", "Vanzaripeagent1Click",
