@@ -1,5 +1,8 @@
 #include "commerce/client_payments_form.h"
 
+#include "commerce/pay_window_parts.h"
+#include "commerce/payment_reports.h"
+
 #include "controls/date_edit.h"
 #include "controls/grid_layout.h"
 #include "controls/print_settings.h"
@@ -30,30 +33,6 @@
 QPointer<QWidget> PayForm;
 
 namespace {
-TDateEdit* dateEdit(QWidget* owner, const char* name)
-{
-    auto* e = new TDateEdit(owner);
-    e->setObjectName(name);
-    e->setMaxLength(10);
-    return e;
-}
-
-void okCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel, QBoxLayout* into)
-{
-    ok = new QPushButton("OK", d);
-    ok->setObjectName("OKBtn");
-    ok->setDefault(true);
-    cancel = new QPushButton("&Renunta", d);
-    cancel->setObjectName("CancelBtn");
-    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    into->addLayout(row);
-}
-
 // The dialog's choices live for the whole run, as its one allocated object did.
 TPayDialogState& savedDialogState()
 {
@@ -79,6 +58,17 @@ TPayHooks& DefaultPayHooks()
             if (TDocReportFormPtr form = PrintPaymentReceipt(owner, db, settings, date, number, contor))
                 ApplyPrintSettings(form->Rep, owner);
         };
+        // The lists read the window's answer table (one receivables window at a time).
+        auto items = [] { return TOpenItems(Session().Database("TSTOCK"), ClientLedger(), TClientReceivables::AnswerTable); };
+        h.AllClientsReport = [items](QWidget* owner, const QDate& from, const QDate& to) {
+            RunUFReport(owner, items(), from, to);
+        };
+        h.ClientReport = [items](QWidget* owner, const QString& client, const QDate& from, const QDate& to) {
+            RunUF1Report(owner, items(), client, from, to);
+        };
+        h.ClientPeriodReport = [items](QWidget* owner, const QString& client, const QDate& from, const QDate& to) {
+            RunUF2Report(owner, items(), client, from, to);
+        };
         return h;
     }();
     return hooks;
@@ -92,9 +82,9 @@ TSelPayDateDlg::TSelPayDateDlg(QWidget* owner) : QDialog(owner)
     setWindowTitle(ReceivablesMsg::SelectCaption);
     auto* root = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    FromEdit = dateEdit(this, "FromEdit");
-    ToEdit = dateEdit(this, "ToEdit");
-    SDate = dateEdit(this, "SDate");
+    FromEdit = NewPayDateEdit(this, "FromEdit");
+    ToEdit = NewPayDateEdit(this, "ToEdit");
+    SDate = NewPayDateEdit(this, "SDate");
     auto* fromLabel = new QLabel("&Facturi emise din", this);
     fromLabel->setBuddy(FromEdit);
     grid->addWidget(fromLabel, 0, 0);
@@ -110,7 +100,7 @@ TSelPayDateDlg::TSelPayDateDlg(QWidget* owner) : QDialog(owner)
     ViewAllCB->setChecked(true);
     grid->addWidget(ViewAllCB, 2, 0, 1, 4);
     root->addLayout(grid);
-    okCancel(this, OKBtn, CancelBtn, root);
+    AddPayDialogButtons(this, OKBtn, CancelBtn, root);
     // The due-by date is editable only with its box ticked.
     connect(CB, &QCheckBox::toggled, SDate, &QWidget::setEnabled);
     SDate->setEnabled(false);
@@ -164,22 +154,29 @@ bool ExecuteSelPayDate(QWidget* owner, TPayDialogState& state)
 
 // ---- TSelPayDateDlg1
 
-TSelPayDateDlg1::TSelPayDateDlg1(QWidget* owner, const QDate& today) : QDialog(owner)
+TSelPayDateDlg1::TSelPayDateDlg1(QWidget* owner, const QDate& today)
+    : TSelPayDateDlg1(owner, today, "SelPayDateDlg1", ReceivablesMsg::PeriodCaption, "Restante din")
 {
-    setObjectName("SelPayDateDlg1");
-    setWindowTitle(ReceivablesMsg::PeriodCaption);
+}
+
+TSelPayDateDlg1::TSelPayDateDlg1(QWidget* owner, const QDate& today, const char* name, const QString& caption,
+                                 const QString& fromLabel)
+    : QDialog(owner)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
     auto* root = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    FromEdit = dateEdit(this, "FromEdit");
-    ToEdit = dateEdit(this, "ToEdit");
+    FromEdit = NewPayDateEdit(this, "FromEdit");
+    ToEdit = NewPayDateEdit(this, "ToEdit");
     FromEdit->SetValue(today);
     ToEdit->SetValue(today);
-    row->addWidget(new QLabel("Restante din", this));
+    row->addWidget(new QLabel(fromLabel, this));
     row->addWidget(FromEdit);
     row->addWidget(new QLabel("pana in", this));
     row->addWidget(ToEdit);
     root->addLayout(row);
-    okCancel(this, OKBtn, CancelBtn, root);
+    AddPayDialogButtons(this, OKBtn, CancelBtn, root);
 }
 
 void TSelPayDateDlg1::accept()
@@ -213,15 +210,7 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     Clients.SetDatabase(&db);
     Clients.Name = "Clients";
     Clients.SQL = QStringList{m_model.Service().ClientsSql(":NoClient")};
-    Answ.SetDatabase(&priv);
-    Answ.DatabaseName = "BNV_PRIV";
-    Answ.Name = "Answ";
-    Answ.TableName = TClientReceivables::AnswerTable;
-    Answ.ReadOnly = true;
-    Answ.AddCalcField("TDiff", ftFloat);
-    Answ.OnCalcFields = [](TDataSet& d) {
-        d.FieldByName("TDiff").SetAsFloat(d.FieldByName("TVal").AsFloat() - d.FieldByName("TPVal").AsFloat());
-    };
+    SetUpOpenDocuments(Answ, priv, TClientReceivables::AnswerTable);
     ClnPay.SetDatabase(&db);
     ClnPay.Name = "ClnPay";
     ClnPay.TableName = "Clnpay";
@@ -230,45 +219,13 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     DSClnPay.SetDataSet(&ClnPay);
 
     // ---- components
-    auto* root = new QVBoxLayout(this);
-    auto* menu = new QMenuBar(this);
-    QMenu* doc = menu->addMenu("&Document");
-    QAction* list = doc->addAction("&Listeaza");
-    list->setShortcut(QKeySequence("Ctrl+L"));
-    list->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(list);
-    root->setMenuBar(menu);
-
-    auto* body = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    ClGrid = new TDBGridNormal(this);
-    ClGrid->setObjectName("ClGrid");
-    auto* clLabel = new QLabel("&Clienti restanti:", this);
-    clLabel->setBuddy(ClGrid);
-    SearchEdit = new QLineEdit(this);
-    SearchEdit->setObjectName("SearchEdit");
-    left->addWidget(clLabel);
-    left->addWidget(SearchEdit);
-    left->addWidget(ClGrid, 1);
-    body->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    FGrid = new TDBGridNormal(this);
-    FGrid->setObjectName("FGrid");
-    PGrid = new TDBGridNormal(this);
-    PGrid->setObjectName("PGrid");
-    auto* fLabel = new QLabel("&Facturi neachitate:", this);
-    fLabel->setBuddy(FGrid);
-    auto* pLabel = new QLabel("&Achitari:", this);
-    pLabel->setBuddy(PGrid);
-    right->addWidget(fLabel);
-    right->addWidget(FGrid, 2);
-    right->addWidget(pLabel);
-    right->addWidget(PGrid, 1);
-    body->addLayout(right, 2);
-    root->addLayout(body, 1);
-
-    auto* buttons = new QHBoxLayout;
+    const TPayWindowParts parts = BuildPayWindow(this, "ClGrid", "&Clienti restanti:", "&Facturi neachitate:", "&Achitari:");
+    QAction* list = parts.List;
+    ClGrid = parts.Partners;
+    FGrid = parts.Docs;
+    PGrid = parts.Payments;
+    SearchEdit = parts.Search;
+    QHBoxLayout* buttons = parts.Buttons;
     PrnBtn = new QPushButton("&Restante", this);
     BitBtn1 = new QPushButton("&Rest per client", this);
     BitBtn2 = new QPushButton("&Rest per perioada", this);
@@ -279,42 +236,25 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     ChPrnBtn->setObjectName("ChPrnBtn");
     for (QPushButton* b : {PrnBtn, BitBtn1, BitBtn2, ChPrnBtn}) buttons->addWidget(b);
     buttons->addStretch(1);
-    root->addLayout(buttons);
 
-    struct Col {
-        const char* field;
-        const char* title;
-        bool visible;
-    };
-    auto addColumns = [](TDBGridNormal* grid, const std::vector<Col>& cols) {
-        for (const Col& c : cols) {
-            TColumn& col = grid->Columns().Add();
-            col.FieldName = c.field;
-            if (*c.title) col.Title.SetCaption(c.title);
-            col.SetVisible(c.visible);
-        }
-    };
-    addColumns(ClGrid, {{"Nume_client", "Nume client", true}});
-    addColumns(FGrid, {{"Data", "", true},
-                       {"Data_scadenta", "Data scadenta", true},
-                       {"Tip", "", true},
-                       {"Numar", "", true},
-                       {"TVal", "Valoare", true},
-                       {"TPVal", "Achitat", true},
-                       {"TDiff", "Ramas de plata", true}});
-    addColumns(PGrid, {{"Data_platii", "", true},
-                       {"Suma", "", true},
-                       {"Comentariu", "", true},
-                       {"Cont_contabil", "", true},
-                       {"Cod_client", "", false},
-                       {"Contor_document", "", false},
-                       {"Nrcrt", "", false}});
-    ClGrid->SetOptions((ClGrid->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
-    ClGrid->ReadOnly = true;
-    FGrid->SetOptions((FGrid->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
-    FGrid->ReadOnly = true;
-    PGrid->SetOptions((PGrid->Options() | dgEditing) & ~(dgRowSelect | dgAlwaysShowSelection));
-    PGrid->ReadOnly = false;
+    AddPayGridColumns(ClGrid, {{"Nume_client", "Nume client"}});
+    AddPayGridColumns(FGrid, {{"Data", ""},
+                              {"Data_scadenta", "Data scadenta"},
+                              {"Tip", ""},
+                              {"Numar", ""},
+                              {"TVal", "Valoare"},
+                              {"TPVal", "Achitat"},
+                              {"TDiff", "Ramas de plata"}});
+    AddPayGridColumns(PGrid, {{"Data_platii", ""},
+                              {"Suma", ""},
+                              {"Comentariu", ""},
+                              {"Cont_contabil", ""},
+                              {"Cod_client", "", false},
+                              {"Contor_document", "", false},
+                              {"Nrcrt", "", false}});
+    MakeBrowseGrid(ClGrid);
+    MakeBrowseGrid(FGrid);
+    MakeEditGrid(PGrid);
 
     setWindowTitle(ReceivablesMsg::WindowCaption(user, period.From, period.To));
     try {
@@ -382,14 +322,7 @@ void TPayForm::currentClientToModel()
     m_model.SetCurrentClient(Clients.Active() && !Clients.IsEmpty() ? Clients.FieldByName("Client").AsString() : QString());
 }
 
-bool TPayForm::PostPending()
-{
-    if (!ClnPay.Active() || (ClnPay.State() != dsEdit && ClnPay.State() != dsInsert)) return true;
-    PGrid->UpdateEditorText();
-    return Guarded([&] {
-        if (!ClnPay.Post()) throw EAbort();
-    });
-}
+bool TPayForm::PostPending() { return PostPendingPayment(ClnPay, PGrid); }
 
 void TPayForm::PrintReceiptClick()
 {
@@ -451,20 +384,9 @@ void TPayForm::RefreshTimerTick()
 
 void TPayForm::closeEvent(QCloseEvent* event)
 {
-    if (m_opened && !PostPending()) {
+    if (!ClosePayWindow(m_opened, ClnPay, PGrid, FGrid, m_docsLayout, m_paymentsLayout, Answ, Clients)) {
         event->ignore();
         return;
-    }
-    if (m_opened) {
-        SaveColumnLayout(FGrid->Columns(), m_docsLayout);
-        SaveColumnLayout(PGrid->Columns(), m_paymentsLayout);
-    }
-    try {
-        ClnPay.Close();
-        Answ.Close();
-        Clients.Close();
-    } catch (const EDatabaseError& e) {
-        ShowDatabaseError(e);
     }
     QWidget::closeEvent(event);
 }

@@ -49,6 +49,12 @@ public:
     TSelPayDateDlg1(QWidget* owner, const QDate& today);
     void accept() override;
 
+protected:
+    // The same period dialog under another caption and first label (the payables' one).
+    TSelPayDateDlg1(QWidget* owner, const QDate& today, const char* name, const QString& caption, const QString& fromLabel);
+
+public:
+
     TDateEdit* FromEdit = nullptr;  // "Restante din"
     TDateEdit* ToEdit = nullptr;    // "pana in"
     QPushButton* OKBtn = nullptr;

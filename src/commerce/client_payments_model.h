@@ -38,8 +38,8 @@ struct TPayHooks {
     std::function<void(QWidget* owner, const QString& client, const QDate& from, const QDate& to)> ClientPeriodReport;
 };
 // The hooks new windows take: the receipt goes to the print settings dialog and the cash
-// receipt form `PrintPaymentReceipt`; the lists are not wired yet (the buttons do nothing).
-// Tests replace them.
+// receipt form `PrintPaymentReceipt`; the lists are those of commerce/payment_reports.h over
+// the window's answer table. Tests replace them.
 TPayHooks& DefaultPayHooks();
 
 // The payment a receipt is asked for.

@@ -17,8 +17,6 @@
 namespace {
 // Items whose windows or reports are not built yet: they do nothing when chosen.
 const QSet<QString> kNotBuiltYet = {
-    "nLei1Click",
-    "Invaluta1Click",
     "Vanzaripeagent1Click",
     "Help1Click",
     "VinzariLunareClick",
