@@ -9,6 +9,7 @@
 #include "reports/payment_registers.h"
 #include "reports/accounting_journal.h"
 #include "reports/vat_journals.h"
+#include "reports/sales_pivots.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
@@ -141,4 +142,6 @@ void RegisterReportRunners()
     RegisterReportRunner("AccountingJournal", periodRunner(&RunAccountingJournalReport));
     RegisterReportRunner("SalesJournal", periodRunner(&RunSalesJournalReport));
     RegisterReportRunner("PurchaseJournal", periodRunner(&RunPurchaseJournalReport));
+    RegisterReportRunner("SalesPivotByAgent", periodRunner(&RunAgentGroupSalesReport));
+    RegisterReportRunner("SalesPivotByWarehouse", periodRunner(&RunWarehouseGroupSalesReport));
 }
