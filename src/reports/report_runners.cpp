@@ -10,6 +10,7 @@
 #include "reports/accounting_journal.h"
 #include "reports/vat_journals.h"
 #include "reports/sales_pivots.h"
+#include "reports/inout_totals.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
@@ -144,4 +145,8 @@ void RegisterReportRunners()
     RegisterReportRunner("PurchaseJournal", periodRunner(&RunPurchaseJournalReport));
     RegisterReportRunner("SalesPivotByAgent", periodRunner(&RunAgentGroupSalesReport));
     RegisterReportRunner("SalesPivotByWarehouse", periodRunner(&RunWarehouseGroupSalesReport));
+    RegisterReportRunner("InOutTotals", [](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate) return false;
+        return RunInOutListReport(owner, *c.FromDate, *c.ToDate);
+    });
 }
