@@ -96,6 +96,21 @@ bool WriteLayoutInteger(const QString& section, const QString& key, int value)
     return false;
 }
 
+void BeginLayoutUpdate()
+{
+    if (TIniFile* ini = LayoutIni())
+        ini->BeginUpdate();
+}
+
+bool EndLayoutUpdate()
+{
+    TIniFile* ini = LayoutIni();
+    if (!ini || ini->EndUpdate())
+        return true;
+    keepError(LayoutWriteErrorText(ini->FileName(), ini->LastError()));
+    return false;
+}
+
 int ReadLayoutInteger(const QString& section, const QString& key, int def)
 {
     TIniFile* ini = LayoutIni();
@@ -328,10 +343,8 @@ void ApplyLayoutIni(TQuickRep& report)
 {
     if (!LayoutIni())
         return;
-    TIniFile* ini = LayoutIni();
-    ini->BeginUpdate();
+    BeginLayoutUpdate();
     for (TQRIniItem* item : IniItemsOf(report))
         ApplyLayoutIni(*item);
-    if (!ini->EndUpdate())
-        keepError(LayoutWriteErrorText(ini->FileName(), ini->LastError()));
+    EndLayoutUpdate();
 }

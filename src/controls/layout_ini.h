@@ -60,6 +60,11 @@ QString LayoutWriteErrorText(const QString& fileName, const QString& reason);
 
 // Writes a whole number into the open layout file; a failure is kept for LayoutWriteError().
 bool WriteLayoutInteger(const QString& section, const QString& key, int value);
+// Groups the writes that follow into one save of the file; the end reports a failed save
+// through LayoutWriteError() and answers false.
+void BeginLayoutUpdate();
+bool EndLayoutUpdate();
+
 // Reads a whole number from the open layout file (`def` when none is open or the key is missing).
 int ReadLayoutInteger(const QString& section, const QString& key, int def);
 

@@ -10,10 +10,13 @@
 #include "editors/receipt_editor.h"
 #include "editors/proforma_editor.h"
 #include "editors/return_editor.h"
+#include "printing/preprinted_forms.h"
 #include "stock/stock_browser_form.h"
+#include "stock/ron_conversion.h"
 #include "stock/stock_recalc.h"
 #include "frame/defaults.h"
 #include "frame/main_form.h"
+#include "frame/settings_state.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 
@@ -43,5 +46,10 @@ void RegisterDocumentHandlers(TMainForm& form)
     form.SetHandler("Recalculare1Click", guardedHandler([&form] {
         RecalcStocks(&form, Session().Database("TSTOCK"), CurrentSettings);
     }));
+    form.SetHandler("ConversielaRON1Click", guardedHandler([&form] {
+        if (!form.RefuseWhileChildActive())
+            ConvertToRon(&form, Session().Database("TSTOCK"), CurrentSettings, WorkingDir);
+    }));
     form.SetHandler("Stocuricurente1Click", guardedHandler([&form] { OpenStockForm(&form); }));
+    InstallLayoutEditors(CurrentSettings);
 }

@@ -1,9 +1,11 @@
 #include "printing/preprinted_forms.h"
 
 #include "printing/issue_form_data.h"
+#include "controls/layout_editor.h"
 #include "controls/layout_ini.h"
 #include "controls/print_settings.h"
 #include "controls/program_utils.h"
+#include "frame/default_dlg.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
@@ -203,7 +205,7 @@ int roundedMm(double v)
     return int(RoundDecimals(v, 0));
 }
 
-void showLayoutError(const QString& extra = QString())
+void showLayoutError(const QString& extra)
 {
     QString text = LayoutWriteError();
     if (text.isEmpty())
@@ -212,16 +214,41 @@ void showLayoutError(const QString& extra = QString())
         MessageDlg(text, mtWarning, mbOK);
 }
 
+// The layout file of a form open for the length of a print or an edit.
+class TLayoutSession {
+public:
+    explicit TLayoutSession(TPreFormKind kind)
+    {
+        OpenLayoutIni(PreprintedLayoutPath(kind == TPreFormKind::Invoice ? kInvoiceLayoutFile : kDispatchLayoutFile,
+                                           &m_placeError),
+                      0, 0);
+    }
+    ~TLayoutSession() { CloseLayoutIni(); }
+    // Shows the first write that failed, if any.
+    void Report() const { showLayoutError(m_placeError); }
+
+private:
+    QString m_placeError;
+};
+
+// The band heights the file gives: the header's, and the invoice's footer (the dispatch
+// note's footer takes its height from its total's section as the items are placed).
+void bandHeightsFromLayout(TQuickRep& rep, bool invoice)
+{
+    using namespace LayoutSection;
+    TQRBand* header = rep.Band(rbPageHeader);
+    header->Height = ReadLayoutInteger(Header, "Inaltime", roundedMm(header->Height));
+    if (invoice) {
+        TQRBand* footer = rep.Band(rbPageFooter);
+        footer->Height = ReadLayoutInteger(InvoiceFooter, "Inaltime", roundedMm(footer->Height));
+    }
+}
+
 bool printPreprinted(TPreFormKind kind, QWidget* owner, TDatabase& db, const TSettings& settings, double contor,
                      bool withDescription, bool withFooter)
 {
     const bool invoice = kind == TPreFormKind::Invoice;
-    QString placeError;
-    const QString path = PreprintedLayoutPath(invoice ? kInvoiceLayoutFile : kDispatchLayoutFile, &placeError);
-    OpenLayoutIni(path, 0, 0);
-    struct TClose {
-        ~TClose() { CloseLayoutIni(); }
-    } closeAtEnd;
+    TLayoutSession session(kind);
 
     using namespace LayoutSection;
     PrintPaperSize = 5;
@@ -232,21 +259,17 @@ bool printPreprinted(TPreFormKind kind, QWidget* owner, TDatabase& db, const TSe
     PrintPaperSize = ReadLayoutInteger(Page, "Format", 9);
     PrintOrientation = 0;
     if (!ExecutePrintDialog(owner)) {
-        showLayoutError(placeError);
+        session.Report();
         return false;
     }
 
     TDocReportFormPtr form = CreatePreprintedForm(kind, &db, settings, contor, withDescription, withFooter);
     if (!form) {
-        showLayoutError(placeError);
+        session.Report();
         return false;
     }
     TQuickRep& rep = form->Rep;
-    TQRBand* header = rep.Band(rbPageHeader);
-    TQRBand* footer = rep.Band(rbPageFooter);
-    header->Height = ReadLayoutInteger(Header, "Inaltime", roundedMm(header->Height));
-    if (invoice)
-        footer->Height = ReadLayoutInteger(InvoiceFooter, "Inaltime", roundedMm(footer->Height));
+    bandHeightsFromLayout(rep, invoice);
 
     const bool shown = ApplyPrintSettings(rep, owner);
 
@@ -255,11 +278,34 @@ bool printPreprinted(TPreFormKind kind, QWidget* owner, TDatabase& db, const TSe
     WriteLayoutInteger(Margins, "Dreapta", PrintRightMargin);
     WriteLayoutInteger(Margins, "Jos", PrintBottomMargin);
     WriteLayoutInteger(Page, "Format", PrintPaperSize);
-    WriteLayoutInteger(Header, "Inaltime", roundedMm(header->Height));
+    WriteLayoutInteger(Header, "Inaltime", roundedMm(rep.Band(rbPageHeader)->Height));
     if (invoice)
-        WriteLayoutInteger(InvoiceFooter, "Inaltime", roundedMm(footer->Height));
-    showLayoutError(placeError);
+        WriteLayoutInteger(InvoiceFooter, "Inaltime", roundedMm(rep.Band(rbPageFooter)->Height));
+    session.Report();
     return shown;
+}
+
+bool editLayout(TPreFormKind kind, QWidget* owner, const TSettings& settings)
+{
+    using namespace LayoutSection;
+    const bool invoice = kind == TPreFormKind::Invoice;
+    TLayoutSession session(kind);
+    TDocReportFormPtr form = CreatePreprintedForm(kind, nullptr, settings, -1, false, false);
+    TQuickRep& rep = form->Rep;
+    // The page as the print lays it out, so the rows show the tops the print uses.
+    const TPaperSize& paper = PaperSizeByNumber(ReadLayoutInteger(Page, "Format", 9));
+    if (paper.Width > 0 && paper.Height > 0) {
+        rep.Page.PaperSize = QSizeF(paper.Width, paper.Height);
+        rep.Page.PaperSizeNumber = paper.Number;
+    }
+    rep.Page.TopMargin = ReadLayoutInteger(Margins, "Sus", 10);
+    rep.Page.LeftMargin = ReadLayoutInteger(Margins, "Stinga", 8);
+    rep.Page.RightMargin = ReadLayoutInteger(Margins, "Dreapta", 8);
+    rep.Page.BottomMargin = ReadLayoutInteger(Margins, "Jos", 10);
+    bandHeightsFromLayout(rep, invoice);
+    const bool saved = EditLayoutIni(owner, &rep, invoice ? InvoiceFooter : DispatchFooter);
+    session.Report();
+    return saved;
 }
 
 }  // namespace
@@ -308,4 +354,25 @@ bool PrintPreAviz(QWidget* owner, TDatabase& db, const TSettings& settings, doub
                   bool withFooter)
 {
     return printPreprinted(TPreFormKind::DispatchNote, owner, db, settings, contor, withDescription, withFooter);
+}
+
+bool EditFacturaLayout(QWidget* owner, const TSettings& settings)
+{
+    return editLayout(TPreFormKind::Invoice, owner, settings);
+}
+
+bool EditAvizLayout(QWidget* owner, const TSettings& settings)
+{
+    return editLayout(TPreFormKind::DispatchNote, owner, settings);
+}
+
+void InstallLayoutEditors(const TSettings& settings)
+{
+    const TSettings* s = &settings;
+    SetLayoutEditorLauncher([s](QWidget* owner, const QString& layoutFile) {
+        if (layoutFile.compare(kInvoiceLayoutFile, Qt::CaseInsensitive) == 0)
+            EditFacturaLayout(owner, *s);
+        else
+            EditAvizLayout(owner, *s);
+    });
 }

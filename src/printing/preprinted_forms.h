@@ -53,3 +53,11 @@ bool PrintPreFactura(QWidget* owner, TDatabase& db, const TSettings& settings, d
 bool PrintPreAviz(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, bool withDescription,
                   bool withFooter);
 
+
+// The layout editors of the settings dialog ("Factura.INI", "Aviz.INI"): the form without
+// data, placed as the print places it, in the layout editor (controls/layout_editor.h);
+// true when the user saved. A write that failed is reported.
+bool EditFacturaLayout(QWidget* owner, const TSettings& settings);
+bool EditAvizLayout(QWidget* owner, const TSettings& settings);
+// The settings dialog's launcher for both files.
+void InstallLayoutEditors(const TSettings& settings);

@@ -3,6 +3,8 @@
 #include "printing/issue_form_data.h"
 #include "printing/preprinted_forms.h"
 #include "printing/transport_data.h"
+#include "controls/currency_edit.h"
+#include "controls/layout_editor.h"
 #include "controls/layout_ini.h"
 #include "controls/print_settings.h"
 #include "controls/program_utils.h"
@@ -65,6 +67,7 @@ protected:
     void TearDown() override
     {
         CloseLayoutIni();
+        SetLayoutEditorRunner(nullptr);
         SetPrintDialogRunner(nullptr);
         SetPreviewHandler(nullptr);
         ResetPrintSettings();
@@ -272,6 +275,45 @@ TEST_P(PrePrintedFormsTest, AnUnwritableLayoutFolderIsReported)
     ASSERT_EQ(Answers.messages.size(), 1u);
     EXPECT_TRUE(Answers.messages[0].text.startsWith("Fisierul de pozitionare")) << Answers.messages[0].text.toStdString();
     EXPECT_EQ(Answers.messages[0].type, mtWarning);
+}
+
+TEST_P(PrePrintedFormsTest, TheFooterHeightSavedInTheEditorIsTheOneThatPrints)
+{
+    QString caption;
+    SetLayoutEditorRunner([&](TQRIniEditForm& f) {
+        caption = f.windowTitle();
+        f.FooterEdit->SetValue(40);
+        return f.SaveClick();
+    });
+    EXPECT_TRUE(EditAvizLayout(nullptr, Settings));
+    EXPECT_EQ(caption, "Editare Aviz.INI");
+    TIniFile aviz(LayoutFile("Aviz.INI"));
+    EXPECT_EQ(aviz.ReadInteger("Baza Subsol", "Inaltime", -1), 40);
+    EXPECT_EQ(aviz.ReadInteger("Baza aviz", "Inaltime", -1), 40);
+    // The editor filled in the design: the total 5 mm into a 50 mm footer band.
+    EXPECT_EQ(aviz.ReadInteger("Baza aviz", "Sum_sus", -1), 242);
+    auto pages = Print(TPreFormKind::DispatchNote);
+    ASSERT_TRUE(pages);
+    // The band now starts at 297 - 40 - 10: the total, above it, prints at its top.
+    const TQRPageItem* total = Item(*pages, "10.17");
+    ASSERT_TRUE(total);
+    EXPECT_DOUBLE_EQ(total->rect.top(), 247);
+
+    SetLayoutEditorRunner([&](TQRIniEditForm& f) {
+        caption = f.windowTitle();
+        f.FooterEdit->SetValue(45);
+        return f.SaveClick();
+    });
+    EXPECT_TRUE(EditFacturaLayout(nullptr, Settings));
+    EXPECT_EQ(caption, "Editare Factura.INI");
+    EXPECT_EQ(TIniFile(LayoutFile("Factura.INI")).ReadInteger("Baza factura", "Inaltime", -1), 45);
+    pages = Print(TPreFormKind::Invoice);
+    ASSERT_TRUE(pages);
+    const TQRPageItem* sum = Item(*pages, "11.7");
+    ASSERT_TRUE(sum);
+    EXPECT_DOUBLE_EQ(sum->rect.top(), 254);  // where the file puts it, from the page top
+    EXPECT_EQ(TIniFile(LayoutFile("Factura.INI")).ReadInteger("Baza factura", "Inaltime", -1), 45);
+    EXPECT_TRUE(Answers.messages.empty());
 }
 
 INSTANTIATE_DB_TEST(PrePrintedFormsTest);
