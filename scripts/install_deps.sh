@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  libsqlite3-dev libpq-dev pxlib-dev libsodium-dev libarchive-dev
+  libsqlite3-dev libpq-dev pxlib-dev libsodium-dev libarchive-dev libshp-dev
   fonts-liberation
   libgtest-dev libgmock-dev
   postgresql

@@ -193,6 +193,7 @@ void ReadDefaultsFile(const QString& dir, TSettings& s, QStringList* problems)
     r.number(D, K::StockEpsilon, s.StockEpsilon);
     r.number(D, K::MoneyEpsilon, s.MoneyEpsilon);
     r.integer(D, K::FirmNo, s.FirmNo);
+    r.integer(D, K::ExportCodePage, s.ExportCodePage);
     r.boolean(D, K::WarnSaleBelowCost, s.WarnSaleBelowCost);
     r.boolean(D, K::DiscountFromGrid, s.DiscountFromGrid);
 

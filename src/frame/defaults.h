@@ -46,6 +46,7 @@ inline constexpr const char* InvoiceNameProductCode = "CodProdusPeFact";
 inline constexpr const char* SellPrice = "SellPrice";
 inline constexpr const char* PrePrintedForms = "PreprintedInvoice";
 inline constexpr const char* County = "County";
+inline constexpr const char* ExportCodePage = "Cod pagina export";
 inline constexpr const char* CurrencyDecimals = "Nr zecimale valuta";
 inline constexpr const char* LeiDecimals = "Nr zecimale lei";
 inline constexpr const char* StockEpsilon = "Epsilon";
@@ -138,6 +139,7 @@ struct TSettings {
     int LeiDecimals = 2;                // 2..10
     double StockEpsilon = 0.00001;
     double MoneyEpsilon = 0.01;
+    int ExportCodePage = 1250;          // code page of the texts of exported dBASE files
     int FirmNo = 0;                     // `Cod` of the own firm's record in `Firmdata`
     bool WarnSaleBelowCost = false;
     bool DiscountFromGrid = false;

@@ -10,6 +10,8 @@
 #include "reports/payment_registers.h"
 #include "reports/accounting_journal.h"
 #include "reports/vat_journals.h"
+#include "reports/sales_pivots.h"
+#include "reports/inout_totals.h"
 
 namespace {
 using TStockRun = bool (*)(QWidget*, QDateTime&, TCodeSelection&);
@@ -143,4 +145,10 @@ void RegisterReportRunners()
     RegisterReportRunner("SalesJournal", periodRunner(&RunSalesJournalReport));
     RegisterReportRunner("PurchaseJournal", periodRunner(&RunPurchaseJournalReport));
     RegisterOrderReportRunners();
+    RegisterReportRunner("SalesPivotByAgent", periodRunner(&RunAgentGroupSalesReport));
+    RegisterReportRunner("SalesPivotByWarehouse", periodRunner(&RunWarehouseGroupSalesReport));
+    RegisterReportRunner("InOutTotals", [](QWidget* owner, TReportChoices& c) {
+        if (!c.FromDate || !c.ToDate) return false;
+        return RunInOutListReport(owner, *c.FromDate, *c.ToDate);
+    });
 }

@@ -19,9 +19,6 @@ namespace {
 const QSet<QString> kNotBuiltYet = {
     "Vanzaripeagent1Click",
     "Help1Click",
-    "VinzariLunareClick",
-    "VanzariPerGestClick",
-    "Listaintrariiesiriinperioada1Click",
 };
 }  // namespace
 

@@ -51,6 +51,7 @@ struct TQRPageItem {
     qint32 picture = -1;      // index into TQRPages::Pictures
     qint16 font = -1;         // index into TQRPages::Fonts (texts)
     quint16 alignment = 0;    // Qt::Alignment, horizontal part (texts)
+    quint8 penStyle = 1;      // Qt::PenStyle of lines and outlines (solid)
     Kind kind = Text;
 
     QStringList Lines() const;  // the text's lines (one for a single-line text)

@@ -1,0 +1,143 @@
+#include "platform/db/dbf_file.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <cmath>
+#include <shapefil.h>
+
+namespace {
+QString codecName(int codePage)
+{
+    if (codePage == 65001)
+        return QStringLiteral("UTF-8");
+    if (codePage >= 1250 && codePage <= 1258)
+        return QStringLiteral("windows-%1").arg(codePage);
+    return QStringLiteral("IBM%1").arg(codePage);
+}
+
+QString createdName(const QString& fileName)
+{
+    const QFileInfo fi(fileName);
+    const QString name = fi.fileName();
+    const int dot = name.lastIndexOf('.');
+    return fi.dir().filePath((dot > 0 ? name.left(dot) : name) + ".dbf");
+}
+}  // namespace
+
+int DbfLanguageDriver(int codePage)
+{
+    switch (codePage) {
+    case 437: return 0x01;
+    case 850: return 0x02;
+    case 1252: return 0x03;
+    case 852: return 0x64;
+    case 866: return 0x65;
+    case 1250: return 0xC8;
+    case 1251: return 0xC9;
+    case 1254: return 0xCA;
+    case 1253: return 0xCB;
+    case 1257: return 0xCC;
+    default: return 0;
+    }
+}
+
+QByteArray DbfEncode(const QString& text, int codePage, int maxBytes)
+{
+    QStringEncoder enc(codecName(codePage).toLatin1().constData(), QStringConverter::Flag::Default);
+    if (!enc.isValid())
+        throw EDbfError(QStringLiteral("Codul de pagina %1 nu este cunoscut").arg(codePage));
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QByteArray ch = enc.encode(QStringView(text).mid(i, n));
+        if (enc.hasError() || ch.isEmpty()) {
+            enc.resetState();
+            ch = "?";
+        }
+        if (out.size() + ch.size() > maxBytes)
+            break;
+        out += ch;
+        i += n;
+    }
+    return out;
+}
+
+bool DbfFits(double value, int width, int decimals)
+{
+    if (!std::isfinite(value))
+        return false;
+    return QString::number(value, 'f', decimals).size() <= width;
+}
+
+TDbfWriter::TDbfWriter(const QString& fileName, int codePage) : m_fileName(fileName), m_codePage(codePage)
+{
+    const int ldid = DbfLanguageDriver(codePage);
+    const QByteArray cp = ldid ? QByteArray("LDID/") + QByteArray::number(ldid) : codecName(codePage).toLatin1();
+    m_handle = DBFCreateEx(fileName.toLocal8Bit().constData(), cp.constData());
+    if (!m_handle)
+        throw EDbfError(QStringLiteral("Fisierul %1 nu poate fi creat").arg(fileName));
+}
+
+TDbfWriter::~TDbfWriter()
+{
+    if (m_handle)
+        DBFClose(DBFHandle(m_handle));
+}
+
+void TDbfWriter::AddField(const QString& name, char type, int width, int decimals)
+{
+    const int w = type == 'D' ? 8 : width;
+    if (DBFAddNativeFieldType(DBFHandle(m_handle), name.toLatin1().constData(), type, w, decimals) < 0)
+        throw EDbfError(QStringLiteral("Campul %1 nu poate fi adaugat in %2").arg(name, m_fileName));
+    m_fields.push_back({type, w, decimals});
+}
+
+void TDbfWriter::Append(const QVariantList& values)
+{
+    DBFHandle h = DBFHandle(m_handle);
+    const int row = m_records;
+    for (int f = 0; f < int(m_fields.size()); ++f) {
+        const Field& fd = m_fields[size_t(f)];
+        const QVariant v = values.value(f);
+        int ok = 1;
+        if (v.isNull()) {
+            ok = DBFWriteNULLAttribute(h, row, f);
+        } else if (fd.type == 'N') {
+            const double d = v.toDouble();
+            if (!DbfFits(d, fd.width, fd.decimals))
+                throw EDbfError(QStringLiteral("Valoarea %1 nu incape in campul %2 al fisierului %3")
+                                    .arg(QString::number(d, 'f', fd.decimals))
+                                    .arg(f + 1)
+                                    .arg(m_fileName));
+            const QByteArray text = QString::number(d, 'f', fd.decimals).rightJustified(fd.width).toLatin1();
+            ok = DBFWriteAttributeDirectly(h, row, f, const_cast<char*>(text.constData()));
+        } else if (fd.type == 'D') {
+            const QByteArray text = v.toDate().toString("yyyyMMdd").toLatin1().leftJustified(8, ' ', true);
+            ok = DBFWriteAttributeDirectly(h, row, f, const_cast<char*>(text.constData()));
+        } else {
+            const QByteArray text = DbfEncode(v.toString(), m_codePage, fd.width);
+            ok = DBFWriteStringAttribute(h, row, f, text.constData());
+        }
+        if (!ok)
+            throw EDbfError(QStringLiteral("Eroare la scrierea fisierului %1").arg(m_fileName));
+    }
+    ++m_records;
+}
+
+void TDbfWriter::Close()
+{
+    if (!m_handle)
+        return;
+    DBFClose(DBFHandle(m_handle));
+    m_handle = nullptr;
+    // The library names the file "<base>.dbf" whatever extension it was given.
+    const QString made = createdName(m_fileName);
+    if (made != m_fileName) {
+        QFile::remove(m_fileName);
+        if (!QFile::rename(made, m_fileName))
+            throw EDbfError(QStringLiteral("Fisierul %1 nu poate fi creat").arg(m_fileName));
+    }
+}
