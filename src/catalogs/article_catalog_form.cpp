@@ -117,6 +117,9 @@ TCatLookupForm::TCatLookupForm(QWidget* parent, TDatabase& db, const TSettings& 
     if (!layoutDir.isEmpty())
         m_layout = std::make_unique<TLayoutFile>(m_layoutPath,
                                                  std::vector<TPersistent*>{m_groupColumns.get(), m_articleColumns.get()});
+    // A layout saved by an earlier version may carry the pick list in English.
+    if (const int c = GroupGrid->Columns().IndexOfField("Target"); c >= 0)
+        GroupGrid->Columns()[c].PickList() = QStringList{"Da", "Nu"};
 
     // Step 3: open the tables.
     try {
@@ -141,6 +144,9 @@ TCatLookupForm::TCatLookupForm(QWidget* parent, TDatabase& db, const TSettings& 
     }
     Catalog.FieldByName("Coef_accize").DisplayFormat = "#.##%";
     Catalog.FieldByName("Coef_accize").EditFormat = "#.##";
+    // "Activ" shows and takes the program's words for yes and no.
+    Group.FieldByName("Target").DisplayFormat = "Da;Nu";
+    Group.FieldByName("Target").EditFormat = "Da;Nu";
     m_opened = true;
 
     // Step 4: articles by name.
@@ -192,7 +198,7 @@ void TCatLookupForm::buildWindow()
     addColumn(GroupGrid, "Cod_grupa", "Cod Grupa");
     addColumn(GroupGrid, "Denumire");
     addColumn(GroupGrid, "Target", "Activ");
-    GroupGrid->Columns()[2].PickList() = QStringList{"True", "False"};
+    GroupGrid->Columns()[2].PickList() = QStringList{"Da", "Nu"};
     addColumn(ArticleGrid, "Cod", {}, 15 * 8);
     addColumn(ArticleGrid, "Denumire", {}, 50 * 7);
     addColumn(ArticleGrid, "Descriere", {}, 60 * 6);
