@@ -150,6 +150,12 @@ void TCatalogWindow::closeEvent(QCloseEvent* event)
         return;
     }
     saveLayout();
+    if (m_editor) {
+        // The editor is a child window: closing it is the answer. (QDialog's own close
+        // would call reject(), which closes the frame around it again and refuses.)
+        event->accept();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 

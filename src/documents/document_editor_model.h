@@ -91,7 +91,9 @@ public:
     // Saves pending changes (closing, the refresh timer): the line, then the header.
     TOutcome PostPending();
     // Closing the window: the pending changes are saved; a refusal keeps the window open.
-    virtual TOutcome CloseQuery() { return PostPending(); }
+    // A new document without lines is dropped (its number given back) unless it was
+    // changed and "Salvez documentul curent?" is answered OK.
+    TOutcome CloseQuery();
 
     // ---- period view and caption
     // The caption, with the period when one is shown.
@@ -114,6 +116,10 @@ protected:
     virtual TOutcome deleteStoredLine(double contorSec) = 0;
     // Reads the current document's lines again.
     virtual void reloadLines() = 0;
+    // Whether the line in edit holds anything typed.
+    virtual bool lineTouched() const { return m_lineEditing; }
+    // Drops the new current document (no lines), giving its number back.
+    virtual TOutcome dropNewDocument() = 0;
 
     int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) const
     {

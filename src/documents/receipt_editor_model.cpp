@@ -111,6 +111,22 @@ TOutcome TReceiptEditorModel::CancelHeader()
     return TOutcome::Success();
 }
 
+bool TReceiptEditorModel::lineTouched() const
+{
+    const ReceiptLine& l = m_line;
+    return m_lineEditing && (!l.Group.trimmed().isEmpty() || !l.Article.trimmed().isEmpty() || l.Qty || l.LeiPrice ||
+                             l.CurrencyPrice || !l.Barcode.trimmed().isEmpty());
+}
+
+TOutcome TReceiptEditorModel::dropNewDocument()
+{
+    if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
+    m_header.reset();
+    m_isNew = false;
+    m_lines.clear();
+    return TOutcome::Success();
+}
+
 TOutcome TReceiptEditorModel::DeleteDocument()
 {
     if (!m_header) return TOutcome::Success();

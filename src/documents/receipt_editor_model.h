@@ -119,6 +119,8 @@ protected:
     double editedContorSec() const override { return m_line.ContorSec; }
     const TEditorDialogs& dialogs() const override { return m_hooks; }
     void reloadLines() override;
+    bool lineTouched() const override;
+    TOutcome dropNewDocument() override;
 
 private:
     TOutcome print(const std::function<void(double, const QDate&)>& form);
