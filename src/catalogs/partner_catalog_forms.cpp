@@ -145,7 +145,7 @@ TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSe
     else
         SetEditMode(false);
     if (Table.IsEmpty())
-        startEmpty(Grid, kind == TPartnerKind::Supplier ? PartnerMsg::AddArticles : PartnerMsg::AddFirst);
+        startEmpty(Grid, PartnerMsg::AddRows(kind));
     resize(kind == TPartnerKind::Warehouse ? 420 : 860, 460);
 }
 

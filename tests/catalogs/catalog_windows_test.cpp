@@ -344,7 +344,7 @@ TEST_P(CatalogWindowsTest, PartnerWindowsCheckAndRefuse)
 
     settings.DefaultAccountSupplier = "401.02";
     TFurnLookupForm furn(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
-    EXPECT_TRUE(answers.Saw(QString::fromUtf8(PartnerMsg::AddArticles)));
+    EXPECT_TRUE(answers.Saw(QString::fromUtf8(PartnerMsg::AddSuppliers)));
     ASSERT_TRUE(furn.Table.Append());
     EXPECT_EQ(furn.Table.FieldByName("Cont_creditor").AsString(), "401.02");
     furn.Table.FieldByName("Cod_furnizor").SetAsString("F1");
@@ -374,6 +374,26 @@ TEST_P(CatalogWindowsTest, PartnerWindowsCheckAndRefuse)
     ASSERT_TRUE(cln.Table.Locate("Cod_client", {"C2"}));
     EXPECT_TRUE(cln.Table.Delete());
     EXPECT_EQ(count("SELECT COUNT(*) FROM \"Client\""), 1);
+}
+
+// An empty catalog says which rows it lacks: each catalog its own message.
+TEST_P(CatalogWindowsTest, EmptyPartnerCatalogsAskForTheirOwnRows)
+{
+    Db().Exec("DELETE FROM \"Gest\"");
+    const std::vector<std::pair<TPartnerKind, QString>> cases{{TPartnerKind::Warehouse, "Adaugati gestiuni în catalog!"},
+                                                               {TPartnerKind::Supplier, "Adaugati furnizori în catalog!"},
+                                                               {TPartnerKind::Client, "Adaugati clienti în catalog!"}};
+    for (const auto& [kind, message] : cases) {
+        answers.messages.clear();
+        std::unique_ptr<QWidget> w;
+        if (kind == TPartnerKind::Warehouse)
+            w = std::make_unique<TGestlookupForm>(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+        else if (kind == TPartnerKind::Supplier)
+            w = std::make_unique<TFurnLookupForm>(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+        else
+            w = std::make_unique<TClientLookupForm>(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+        EXPECT_EQ(answers.Texts(), QStringList{message});
+    }
 }
 
 TEST_P(CatalogWindowsTest, CodePickersReturnTheChosenCode)
