@@ -107,7 +107,9 @@ TGrouping groupingOf(TIssueFormKind kind, bool inCurrency)
     case TIssueFormKind::Invoice: return {true, true, inCurrency};
     case TIssueFormKind::DispatchNote: return {true, true, false};
     case TIssueFormKind::InvoiceWithReceipt:
-    case TIssueFormKind::ConsumptionVoucher: return {false, true, false};
+    case TIssueFormKind::ConsumptionVoucher:
+    case TIssueFormKind::PrePrintedInvoice:
+    case TIssueFormKind::PrePrintedDispatchNote: return {false, true, false};
     case TIssueFormKind::FiscalReceipt: return {false, false, false};
     case TIssueFormKind::PaymentReceipt: break;
     }
@@ -213,6 +215,14 @@ QString ShortLineName(const TSettings& settings, const QString& code, const QStr
     return settings.InvoiceNameProductCode ? code + " - " + name : name;
 }
 
+QString PrePrintedLineName(const TSettings& settings, const QString& code, const QString& name, bool inCatalog,
+                           const QString& description, bool withDescription)
+{
+    QString text = !inCatalog ? code : settings.InvoiceNameProductCode ? code + " - " + name : name;
+    if (withDescription) text = QStringLiteral("%1 %2").arg(text, description);
+    return text;
+}
+
 QString LeiMask(const QString& designMask, int leiDecimals)
 {
     return designMask + QString(std::max(0, leiDecimals), '#');
@@ -263,7 +273,8 @@ TIssueFormData ReadIssueFormData(TDatabase& db, const TSettings& settings, TIssu
     const bool currency = kind == TIssueFormKind::Invoice && options.InCurrency;
     d.PriceMask = d.ValueMask = d.TotalMask = d.VatMask = QStringLiteral("#,##0.00");
     if (currency) d.ValueMask = d.TotalMask = d.VatMask = QStringLiteral("#,##0.000000");
-    if (kind == TIssueFormKind::ConsumptionVoucher)
+    const bool prePrinted = kind == TIssueFormKind::PrePrintedInvoice || kind == TIssueFormKind::PrePrintedDispatchNote;
+    if (kind == TIssueFormKind::ConsumptionVoucher || prePrinted)
         d.PriceMask = d.ValueMask = d.TotalMask = LeiMask(QStringLiteral("#,##0."), settings.LeiDecimals);
 
     if (kind != TIssueFormKind::PaymentReceipt) {
@@ -281,6 +292,11 @@ TIssueFormData ReadIssueFormData(TDatabase& db, const TSettings& settings, TIssu
             case TIssueFormKind::InvoiceWithReceipt:
                 if (!l.InCatalog) l.Name = l.Article;
                 break;
+            case TIssueFormKind::PrePrintedInvoice:
+            case TIssueFormKind::PrePrintedDispatchNote:
+                l.Name = PrePrintedLineName(settings, l.Article, l.Name, l.InCatalog, r.Parts.Description,
+                                            options.WithDescription);
+                break;
             default:
                 l.Name = ShortLineName(settings, l.Article, l.Name);
                 break;
@@ -293,7 +309,7 @@ TIssueFormData ReadIssueFormData(TDatabase& db, const TSettings& settings, TIssu
                 l.Value = l.Quantity * l.Price;
                 l.LineVAT = round6(l.Value * l.VatRate / 100);
                 l.Total = l.Value + l.LineVAT;
-            } else if (kind == TIssueFormKind::DispatchNote) {
+            } else if (kind == TIssueFormKind::DispatchNote || kind == TIssueFormKind::PrePrintedDispatchNote) {
                 l.Total = l.Value;
             } else if (kind == TIssueFormKind::FiscalReceipt) {
                 // The receipt states the money recorded: every line at its value with VAT.
@@ -311,7 +327,7 @@ TIssueFormData ReadIssueFormData(TDatabase& db, const TSettings& settings, TIssu
     }
 
     if (kind == TIssueFormKind::Invoice || kind == TIssueFormKind::DispatchNote ||
-        kind == TIssueFormKind::InvoiceWithReceipt) {
+        kind == TIssueFormKind::InvoiceWithReceipt || prePrinted) {
         TTransportData t;
         if (ReadTransport(db.Directory(), t)) d.Transport = t;
         if (options.IncludeFooter) {

@@ -52,6 +52,12 @@ QString ComposeLineName(const TSettings& settings, const TLineNameParts& parts);
 // enabled for invoices, else the name.
 QString ShortLineName(const TSettings& settings, const QString& code, const QString& name);
 
+// The line name of the pre-printed forms: code + " - " + name with the article code enabled
+// for invoices, else the name (the code when the article is gone from the catalog); with
+// the description, the name, a blank and the description.
+QString PrePrintedLineName(const TSettings& settings, const QString& code, const QString& name, bool inCatalog,
+                           const QString& description, bool withDescription);
+
 // A design mask followed by one "#" per decimal of lei prices ("#,##0." -> "#,##0.##").
 QString LeiMask(const QString& designMask, int leiDecimals);
 
@@ -62,7 +68,11 @@ QString ReceiptNumberLabel(double number);
 // without a blank, by the words of its absolute value.
 QString SignedAmountInWords(double amount);
 
-enum class TIssueFormKind { Invoice, FiscalReceipt, DispatchNote, InvoiceWithReceipt, ConsumptionVoucher, PaymentReceipt };
+// The pre-printed invoice and dispatch note (preprinted_forms.h) read one line per article
+// and sale price, named by `PrePrintedLineName`, with prices, values and totals under
+// LeiMask("#,##0.", LeiDecimals) and the VAT under "#,##0.00".
+enum class TIssueFormKind { Invoice, FiscalReceipt, DispatchNote, InvoiceWithReceipt, ConsumptionVoucher, PaymentReceipt,
+                            PrePrintedInvoice, PrePrintedDispatchNote };
 
 struct TIssueFormOptions {
     QString NumberText;         // after "Seria" (voucher: printed only with ShowNumber)
@@ -73,6 +83,7 @@ struct TIssueFormOptions {
     double Rate = 1;
     bool ShowNumber = false;
     QDate PaymentDate;          // cash receipt: the payments of this date
+    bool WithDescription = false;  // pre-printed forms: the description after the name
 };
 
 struct TIssueFormHeader {

@@ -2,6 +2,7 @@
 #include "printing/issue_forms.h"
 #include "printing/print_options_form.h"
 #include "printing/print_plan.h"
+#include "printing/preprinted_forms.h"
 
 #include "controls/print_settings.h"
 #include "frame/defaults.h"
@@ -44,6 +45,13 @@ TDocumentPrintHooks DefaultDocumentPrintHooks(QWidget* owner, TDatabase& db, con
     h.Voucher = [owner, d, s](const QString& explanation, bool show, const QString&, double contor) {
         return shown(owner, PrintConsumptionVoucher(owner, *d, *s, explanation, show, contor));
     };
-    // The pre-printed invoice and dispatch note are not built yet: nothing is printed.
+    // Pre-printed stationery: the comment switch prints the footer text; the second switch
+    // is the line descriptions.
+    h.PrePrintedInvoice = [owner, d, s](double contor, bool comment, bool second) {
+        return PrintPreFactura(owner, *d, *s, contor, second, comment);
+    };
+    h.PrePrintedDispatchNote = [owner, d, s](double contor, bool comment, bool second) {
+        return PrintPreAviz(owner, *d, *s, contor, second, comment);
+    };
     return h;
 }
