@@ -11,9 +11,11 @@
 #include "editors/proforma_editor.h"
 #include "editors/return_editor.h"
 #include "stock/stock_browser_form.h"
+#include "stock/ron_conversion.h"
 #include "stock/stock_recalc.h"
 #include "frame/defaults.h"
 #include "frame/main_form.h"
+#include "frame/settings_state.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 
@@ -42,6 +44,10 @@ void RegisterDocumentHandlers(TMainForm& form)
     form.SetHandler("Stocuriinitiale1Click", guardedHandler([&form] { ShowIniStockForm(&form); }));
     form.SetHandler("Recalculare1Click", guardedHandler([&form] {
         RecalcStocks(&form, Session().Database("TSTOCK"), CurrentSettings);
+    }));
+    form.SetHandler("ConversielaRON1Click", guardedHandler([&form] {
+        if (!form.RefuseWhileChildActive())
+            ConvertToRon(&form, Session().Database("TSTOCK"), CurrentSettings, WorkingDir);
     }));
     form.SetHandler("Stocuricurente1Click", guardedHandler([&form] { OpenStockForm(&form); }));
 }

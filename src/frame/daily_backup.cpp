@@ -117,6 +117,54 @@ QString DailyBackupTarget(const QString& dir, const QDate& day)
     return DailyBackupRoot() + day.toString("yyyyMMdd") + "/" + IncludeTrailingPathDelimiter(own);
 }
 
+void CopyWorkingDirectory(const QString& dir, const QString& target)
+{
+    OwnerOnlyFiles ownerOnly;
+    const QDir source(dir);
+    // An empty database file is no database yet: nothing to copy (opening it would write).
+    bool databaseCopied = QFileInfo(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + SQLiteFileName)).size() == 0;
+    for (const QFileInfo& f : source.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (isLiveDatabaseFile(f.fileName())) {
+            if (!databaseCopied) {
+                TDatabase copySource("DAILYBACKUP");
+                copySource.SetDirectory(IncludeTrailingPathDelimiter(dir));
+                QString damage;
+                try {
+                    copySource.Open();
+                } catch (const EDBEngineError& e) {
+                    // The pages of the table definitions are read at the opening.
+                    if (!isDamageError(e))
+                        throw;
+                    damage = e.EngineText();
+                }
+                if (damage.isEmpty()) {
+                    try {
+                        damage = damageOf(copySource);
+                    } catch (const EDatabaseError& e) {
+                        damage = e.Message();  // a header the engine cannot even read
+                    }
+                }
+                if (!damage.isEmpty()) {
+                    copySource.Close();
+                    QDir(target).removeRecursively();
+                    throw EDamagedDatabase(QString::fromUtf8(kDamagedDatabase).arg(dir, DailyBackupRoot()));
+                }
+                BackupDatabase(copySource, target + QString::fromUtf8(SQLiteFileName));
+                copySource.Close();
+                databaseCopied = true;
+            }
+            continue;
+        }
+        LZCopyFile(f.absoluteFilePath(), target + f.fileName());
+    }
+    if (QFileInfo::exists(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + PgConnectionFileName))) {
+        TDatabase copySource("DAILYBACKUP");
+        copySource.SetDirectory(IncludeTrailingPathDelimiter(dir));
+        BackupDatabase(copySource, target + "gestiune.dump");
+        copySource.Close();
+    }
+}
+
 bool DailyBackup(const QString& dir, const QDate& day)
 {
     if (TIniFile* ini = ExeIni())
@@ -133,49 +181,7 @@ bool DailyBackup(const QString& dir, const QDate& day)
         throw EDailyBackup("Nu pot crea " + target);
     restrictToOwner(target);
     try {
-        const QDir source(dir);
-        // An empty database file is no database yet: nothing to copy (opening it would write).
-        bool databaseCopied = QFileInfo(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + SQLiteFileName)).size() == 0;
-        for (const QFileInfo& f : source.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-            if (isLiveDatabaseFile(f.fileName())) {
-                if (!databaseCopied) {
-                    TDatabase copySource("DAILYBACKUP");
-                    copySource.SetDirectory(IncludeTrailingPathDelimiter(dir));
-                    QString damage;
-                    try {
-                        copySource.Open();
-                    } catch (const EDBEngineError& e) {
-                        // The pages of the table definitions are read at the opening.
-                        if (!isDamageError(e))
-                            throw;
-                        damage = e.EngineText();
-                    }
-                    if (damage.isEmpty()) {
-                        try {
-                            damage = damageOf(copySource);
-                        } catch (const EDatabaseError& e) {
-                            damage = e.Message();  // a header the engine cannot even read
-                        }
-                    }
-                    if (!damage.isEmpty()) {
-                        copySource.Close();
-                        QDir(target).removeRecursively();
-                        throw EDamagedDatabase(QString::fromUtf8(kDamagedDatabase).arg(dir, DailyBackupRoot()));
-                    }
-                    BackupDatabase(copySource, target + QString::fromUtf8(SQLiteFileName));
-                    copySource.Close();
-                    databaseCopied = true;
-                }
-                continue;
-            }
-            LZCopyFile(f.absoluteFilePath(), target + f.fileName());
-        }
-        if (QFileInfo::exists(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + PgConnectionFileName))) {
-            TDatabase copySource("DAILYBACKUP");
-            copySource.SetDirectory(IncludeTrailingPathDelimiter(dir));
-            BackupDatabase(copySource, target + "gestiune.dump");
-            copySource.Close();
-        }
+        CopyWorkingDirectory(dir, target);
         restrictToOwner(target);
     } catch (const EDamagedDatabase&) {
         throw;

@@ -30,6 +30,13 @@ void SetDailyBackupRoot(const QString& root);  // tests
 // The day's copy of `dir`: root + yyyymmdd + "/" + the directory's own path + "/".
 QString DailyBackupTarget(const QString& dir, const QDate& day);
 
+// Copies the working directory `dir` into the existing folder `target` (ending with a
+// delimiter): every file as it is, the embedded database through the engine's online
+// backup after its quick check (a damaged one raises EDamagedDatabase), a PostgreSQL
+// database as the dump "gestiune.dump". Files made are readable by the owner only.
+// Raises what the copy met (EInOutError, EDatabaseError); the caller removes a half-made copy.
+void CopyWorkingDirectory(const QString& dir, const QString& target);
+
 // Makes the day's copy when the program INI allows it ([Options] "Backup BD zilnic"),
 // the directory exists, is not on read-only media, and has no copy yet today. Answers
 // whether a copy was made. Raises EDailyBackup with "Nu pot crea <folder>" or

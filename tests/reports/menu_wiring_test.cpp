@@ -31,7 +31,6 @@ const QSet<QString> kNotBuiltYet = {
     "RestaurareExtClick",
     "ConsolidareIntrari1Click",
     "ConsolidareIesiri1Click",
-    "ConversielaRON1Click",
     "Help1Click",
     "VinzariLunareClick",
     "VanzariPerGestClick",

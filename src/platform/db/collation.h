@@ -11,8 +11,11 @@ class TDatabase;
 
 #include "platform/db/collation_core.h"
 
+// Also registers the SQL function GP_ROUND_EVEN(x, n) (x to n decimals, halves to even,
+// as RoundDecimals), which PostgreSQL databases get as gp_round_even.
 void RegisterSQLiteCollation(QSqlDatabase& db);
-// Creates what the layer needs in a PostgreSQL database (collation, auto-number trigger function).
+// Creates what the layer needs in a PostgreSQL database (collation, auto-number trigger
+// function, the rounding function gp_round_even).
 void EnsurePostgresObjects(TDatabase& db);
 #include <QVariant>
 inline int RomanianCompareVariant(const QVariant& a, const QVariant& b) { return RomanianCompare(a.toString(), b.toString()); }
