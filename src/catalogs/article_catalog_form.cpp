@@ -218,6 +218,7 @@ void TCatLookupForm::buildWindow()
 
     ArticleGrid->OnKeyDown = [this](TNormalCustomDBGrid& g, int& key, Qt::KeyboardModifiers mods) { articleKey(g, key, mods); };
     GroupGrid->OnKeyDown = [this](TNormalCustomDBGrid& g, int& key, Qt::KeyboardModifiers mods) { groupKey(g, key, mods); };
+    askBeforeDroppingNewRows({ArticleGrid, GroupGrid});
     ArticleGrid->OnDblClick = [this](TNormalCustomDBGrid&) {
         if (m_use == TCatalogUse::Picker && !(GroupGrid->Options() & dgEditing) && PostPending())
             accept();
@@ -423,6 +424,11 @@ void TCatLookupForm::InvertCurrentGroup()
 
 void TCatLookupForm::articleKey(TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods)
 {
+    if (key == Qt::Key_F6) {  // to the groups
+        GroupGrid->setFocus(Qt::OtherFocusReason);
+        key = 0;
+        return;
+    }
     if (!m_multiSelect || articleGridEditing())
         return;
     if (key == Qt::Key_Space && mods == Qt::NoModifier) {
@@ -450,6 +456,11 @@ void TCatLookupForm::articleKey(TNormalCustomDBGrid&, int& key, Qt::KeyboardModi
 
 void TCatLookupForm::groupKey(TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods)
 {
+    if (key == Qt::Key_F6) {  // to the articles
+        ArticleGrid->setFocus(Qt::OtherFocusReason);
+        key = 0;
+        return;
+    }
     if (key == Qt::Key_Space && mods == Qt::NoModifier && m_multiSelect && !articleGridEditing() &&
         !(GroupGrid->Options() & dgEditing)) {
         InvertCurrentGroup();
@@ -688,6 +699,14 @@ bool TCautareForm::Open(const QString& t)
         MessageDlg("Eroare de acces la baza de date!\r<" + engine + ">!", mtError, mbOK);
         return false;
     }
+    // Column titles in words, not field names.
+    for (const QString& f : QString(fields).split(", "))
+        if (TField* field = SelQ.FindField(f))
+            field->DisplayLabel = f == "Unitate_masura" ? QStringLiteral("U.M.")
+                                  : f == "Pret_vinzare" ? QStringLiteral("Pret")
+                                  : f == "Coef_TVA"     ? QStringLiteral("Cota TVA")
+                                  : f == "Coef_accize"  ? QStringLiteral("Cota accize")
+                                                        : QString(f).replace('_', ' ');
     Grid->SetDataSource(&DSSel);
     if (SelQ.IsEmpty()) {
         OKBtn->setEnabled(false);

@@ -305,6 +305,30 @@ TEST_P(CatalogWindowsTest, SearchWindowSpaceSelectsDownwardInOrder)
     EXPECT_EQ(f.Result(), (std::vector<TArticleKey>{{"G1", "G1C"}, {"G2", "G2C"}, {"OFF", "OFFC"}}));
 }
 
+// After an article is saved the cursor stays on it, whether typed new or changed (by name
+// order the changed name moves the row), so the next keys edit the same article.
+TEST_P(CatalogWindowsTest, ASavedArticleStaysTheCurrentRow)
+{
+    auto f = editor();
+    ASSERT_TRUE(f->Opened());
+    ASSERT_TRUE(f->Group.Locate("Cod_grupa", {"G1"}));
+    f->ArticleGrid->setFocus();
+    ASSERT_TRUE(f->Catalog.Append());
+    f->Catalog.FieldByName("Cod").SetAsString("G1B5");
+    f->Catalog.FieldByName("Denumire").SetAsString("Art nou");
+    ASSERT_TRUE(f->PostPending());
+    EXPECT_EQ(f->Catalog.FieldByName("Cod").AsString(), "G1B5");
+    EXPECT_EQ(f->CurrentArticle(), (TArticleKey{"G1", "G1B5"}));
+
+    f->SetOrder(1);  // by name
+    ASSERT_TRUE(f->Catalog.Locate("Cod", {"G1A"}));
+    ASSERT_TRUE(f->Catalog.Edit());
+    f->Catalog.FieldByName("Denumire").SetAsString("Zz ultimul");
+    ASSERT_TRUE(f->PostPending());
+    EXPECT_EQ(f->CurrentArticle(), (TArticleKey{"G1", "G1A"}));
+    EXPECT_EQ(f->ArticleGrid->DataSet()->FieldByName("Cod").AsString(), "G1A");
+}
+
 TEST_P(CatalogWindowsTest, PickerLeavesTheEditorRegistered)
 {
     ShowArticleCatalog(nullptr);
@@ -394,6 +418,33 @@ TEST_P(CatalogWindowsTest, EmptyPartnerCatalogsAskForTheirOwnRows)
             w = std::make_unique<TClientLookupForm>(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
         EXPECT_EQ(answers.Texts(), QStringList{message});
     }
+}
+
+// Esc on a new row: an untouched one goes at once; one with typed values asks first, "Nu"
+// keeps it with its values, "Da" throws it away.
+TEST_P(CatalogWindowsTest, EscOnATypedNewRowAsksFirst)
+{
+    TClientLookupForm cln(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+    cln.show();
+    cln.Grid->setFocus();
+    answers.messages.clear();
+    ASSERT_TRUE(cln.Table.Append());
+    QTest::keyClick(cln.Grid, Qt::Key_Escape);
+    EXPECT_EQ(cln.Table.State(), dsBrowse);
+    EXPECT_TRUE(answers.messages.empty());
+
+    ASSERT_TRUE(cln.Table.Append());
+    cln.Table.FieldByName("Cod_client").SetAsString("C9");
+    cln.Table.FieldByName("Nume_client").SetAsString("Client nou");
+    answers.Queue(mrNo);
+    QTest::keyClick(cln.Grid, Qt::Key_Escape);
+    EXPECT_EQ(answers.Texts(), QStringList{"Renuntati la inregistrarea noua?"});
+    ASSERT_EQ(cln.Table.State(), dsInsert);
+    EXPECT_EQ(cln.Table.FieldByName("Nume_client").AsString(), "Client nou");
+    answers.Queue(mrYes);
+    QTest::keyClick(cln.Grid, Qt::Key_Escape);
+    EXPECT_EQ(cln.Table.State(), dsBrowse);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM \"Client\" WHERE \"Cod_client\" = 'C9'"), 0);
 }
 
 TEST_P(CatalogWindowsTest, CodePickersReturnTheChosenCode)
