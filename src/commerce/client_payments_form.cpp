@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -302,13 +303,15 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
                        {"TVal", "Valoare", true},
                        {"TPVal", "Achitat", true},
                        {"TDiff", "Ramas de plata", true}});
-    addColumns(PGrid, {{"Data_platii", "", true},
-                       {"Suma", "", true},
-                       {"Comentariu", "", true},
-                       {"Cont_contabil", "", true},
+    addColumns(PGrid, {{"Data_platii", "Data platii", true},
+                       {"Suma", "Suma", true},
+                       {"Comentariu", "Comentariu", true},
+                       {"Cont_contabil", "Cont contabil", true},
                        {"Cod_client", "", false},
                        {"Contor_document", "", false},
                        {"Nrcrt", "", false}});
+    // The client's name takes the whole width of its list.
+    ClGrid->horizontalHeader()->setStretchLastSection(true);
     ClGrid->SetOptions((ClGrid->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
     ClGrid->ReadOnly = true;
     FGrid->SetOptions((FGrid->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
@@ -347,6 +350,14 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
             const std::optional<QDate> day = date.IsNull() ? std::nullopt : std::optional<QDate>(date.AsDate());
             if (TOutcome o = m_model.CheckPayment(day, optFloat(d.FieldByName("Suma"))); !o) RefuseWith(o);
         };
+        // The open document's paid and remaining sums follow its payments as they are saved.
+        auto paymentsChanged = [this](TDataSet&) {
+            if (Answ.IsEmpty()) return;
+            m_model.PaymentsChanged(Answ.FieldByName("Client").AsString(), Answ.FieldByName("Contor").AsFloat());
+            Answ.Refresh();
+        };
+        ClnPay.AfterPost = paymentsChanged;
+        ClnPay.AfterDelete = paymentsChanged;
         ClnPay.Open();
         ClnPay.FieldByName("Data_platii").EditMask = "!99/99/0099;1;_";
         ClnPay.FieldByName("Suma").DisplayFormat = "#,##0.00";
