@@ -188,6 +188,7 @@ void TDocInForm::buildWidgets()
     root->addLayout(line);
     root->addWidget(m_lineInfo);
     root->addLayout(makeLineButtons());
+    chainTabOrder({m_regDate, m_number, m_date, m_tip, m_supplier, m_explanation});
 }
 
 void TDocInForm::fillSuppliers()
@@ -464,7 +465,7 @@ bool TDocInForm::eventFilter(QObject* watched, QEvent* event)
         guard([&] { LineLookupKey(name); });
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
 }
 
 void ShowDocInForm(TMainForm& form)
