@@ -117,6 +117,9 @@ TCatLookupForm::TCatLookupForm(QWidget* parent, TDatabase& db, const TSettings& 
     if (!layoutDir.isEmpty())
         m_layout = std::make_unique<TLayoutFile>(m_layoutPath,
                                                  std::vector<TPersistent*>{m_groupColumns.get(), m_articleColumns.get()});
+    // A layout saved by an earlier version may carry the pick list in English.
+    if (const int c = GroupGrid->Columns().IndexOfField("Target"); c >= 0)
+        GroupGrid->Columns()[c].PickList() = QStringList{"Da", "Nu"};
 
     // Step 3: open the tables.
     try {
@@ -141,6 +144,9 @@ TCatLookupForm::TCatLookupForm(QWidget* parent, TDatabase& db, const TSettings& 
     }
     Catalog.FieldByName("Coef_accize").DisplayFormat = "#.##%";
     Catalog.FieldByName("Coef_accize").EditFormat = "#.##";
+    // "Activ" shows and takes the program's words for yes and no.
+    Group.FieldByName("Target").DisplayFormat = "Da;Nu";
+    Group.FieldByName("Target").EditFormat = "Da;Nu";
     m_opened = true;
 
     // Step 4: articles by name.
@@ -192,7 +198,7 @@ void TCatLookupForm::buildWindow()
     addColumn(GroupGrid, "Cod_grupa", "Cod Grupa");
     addColumn(GroupGrid, "Denumire");
     addColumn(GroupGrid, "Target", "Activ");
-    GroupGrid->Columns()[2].PickList() = QStringList{"True", "False"};
+    GroupGrid->Columns()[2].PickList() = QStringList{"Da", "Nu"};
     addColumn(ArticleGrid, "Cod", {}, 15 * 8);
     addColumn(ArticleGrid, "Denumire", {}, 50 * 7);
     addColumn(ArticleGrid, "Descriere", {}, 60 * 6);
@@ -212,6 +218,7 @@ void TCatLookupForm::buildWindow()
 
     ArticleGrid->OnKeyDown = [this](TNormalCustomDBGrid& g, int& key, Qt::KeyboardModifiers mods) { articleKey(g, key, mods); };
     GroupGrid->OnKeyDown = [this](TNormalCustomDBGrid& g, int& key, Qt::KeyboardModifiers mods) { groupKey(g, key, mods); };
+    askBeforeDroppingNewRows({ArticleGrid, GroupGrid});
     ArticleGrid->OnDblClick = [this](TNormalCustomDBGrid&) {
         if (m_use == TCatalogUse::Picker && !(GroupGrid->Options() & dgEditing) && PostPending())
             accept();
@@ -417,6 +424,11 @@ void TCatLookupForm::InvertCurrentGroup()
 
 void TCatLookupForm::articleKey(TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods)
 {
+    if (key == Qt::Key_F6) {  // to the groups
+        GroupGrid->setFocus(Qt::OtherFocusReason);
+        key = 0;
+        return;
+    }
     if (!m_multiSelect || articleGridEditing())
         return;
     if (key == Qt::Key_Space && mods == Qt::NoModifier) {
@@ -444,6 +456,11 @@ void TCatLookupForm::articleKey(TNormalCustomDBGrid&, int& key, Qt::KeyboardModi
 
 void TCatLookupForm::groupKey(TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods)
 {
+    if (key == Qt::Key_F6) {  // to the articles
+        ArticleGrid->setFocus(Qt::OtherFocusReason);
+        key = 0;
+        return;
+    }
     if (key == Qt::Key_Space && mods == Qt::NoModifier && m_multiSelect && !articleGridEditing() &&
         !(GroupGrid->Options() & dgEditing)) {
         InvertCurrentGroup();
@@ -682,6 +699,14 @@ bool TCautareForm::Open(const QString& t)
         MessageDlg("Eroare de acces la baza de date!\r<" + engine + ">!", mtError, mbOK);
         return false;
     }
+    // Column titles in words, not field names.
+    for (const QString& f : QString(fields).split(", "))
+        if (TField* field = SelQ.FindField(f))
+            field->DisplayLabel = f == "Unitate_masura" ? QStringLiteral("U.M.")
+                                  : f == "Pret_vinzare" ? QStringLiteral("Pret")
+                                  : f == "Coef_TVA"     ? QStringLiteral("Cota TVA")
+                                  : f == "Coef_accize"  ? QStringLiteral("Cota accize")
+                                                        : QString(f).replace('_', ' ');
     Grid->SetDataSource(&DSSel);
     if (SelQ.IsEmpty()) {
         OKBtn->setEnabled(false);

@@ -89,6 +89,25 @@ void TCatalogWindow::startEmpty(TDBGridNormal* grid, const char* message)
     MessageDlg(QString::fromUtf8(message), mtWarning, mbOK);
 }
 
+void TCatalogWindow::askBeforeDroppingNewRows(std::initializer_list<TDBGridNormal*> grids)
+{
+    for (TDBGridNormal* g : grids) {
+        auto own = g->OnKeyDown;
+        g->OnKeyDown = [own](TNormalCustomDBGrid& grid, int& key, Qt::KeyboardModifiers mods) {
+            if (key == Qt::Key_Escape && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+                TDataSet* ds = grid.DataSet();
+                const bool typed = ds && ds->State() == dsInsert &&
+                                   (ds->Modified() || (grid.InplaceEditor() && grid.InplaceEditor()->isModified()));
+                if (typed && MessageDlg(QString::fromUtf8(DropNewRowQuestion), mtConfirmation, mbYesNo) != mrYes) {
+                    key = 0;
+                    return;
+                }
+            }
+            if (own) own(grid, key, mods);
+        };
+    }
+}
+
 void TCatalogWindow::SetGridEditing(TDBGridNormal* grid, bool on, bool showEditor)
 {
     const TDBGridOptions editor = showEditor ? TDBGridOptions(dgEditing | dgAlwaysShowEditor) : TDBGridOptions(dgEditing);
@@ -150,6 +169,12 @@ void TCatalogWindow::closeEvent(QCloseEvent* event)
         return;
     }
     saveLayout();
+    if (m_editor) {
+        // The editor is a child window: closing it is the answer. (QDialog's own close
+        // would call reject(), which closes the frame around it again and refuses.)
+        event->accept();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 

@@ -20,6 +20,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+// Asked when Esc would throw away a new row the user typed into.
+inline const char* DropNewRowQuestion = "Renuntati la inregistrarea noua?";
+
 // Posts the pending edit of `ds` (the grid's editor text first); true when nothing was
 // pending or the post went through, false when it was refused (the refusal was shown).
 bool PostPendingEdit(TDataSet& ds, TDBGridNormal& grid);
@@ -60,6 +63,9 @@ protected:
     void startAsEditor(std::initializer_list<TDBGridNormal*> grids);
     // An empty catalog opens with `grid` in edit mode and says so.
     void startEmpty(TDBGridNormal* grid, const char* message);
+    // Esc on a new row that holds typed values asks first (the grids' own key handlers
+    // run after): "Da" throws it away, "Nu" keeps it in edit.
+    static void askBeforeDroppingNewRows(std::initializer_list<TDBGridNormal*> grids);
     // Edit mode of one grid; `showEditor` keeps the cell editor shown while editing.
     static void SetGridEditing(TDBGridNormal* grid, bool on, bool showEditor = true);
     // The grids read again when nothing is being edited (the refresh tick).

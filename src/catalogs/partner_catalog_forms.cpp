@@ -81,6 +81,7 @@ TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSe
             key = 0;
         }
     };
+    askBeforeDroppingNewRows({Grid});
 
     // Rules
     Table.OnNewRecord = [this](TDataSet& ds) {
@@ -145,7 +146,7 @@ TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSe
     else
         SetEditMode(false);
     if (Table.IsEmpty())
-        startEmpty(Grid, kind == TPartnerKind::Supplier ? PartnerMsg::AddArticles : PartnerMsg::AddFirst);
+        startEmpty(Grid, PartnerMsg::AddRows(kind));
     resize(kind == TPartnerKind::Warehouse ? 420 : 860, 460);
 }
 
@@ -184,7 +185,7 @@ void TPartnerLookupForm::buildColumns()
         addColumn(Grid, "Adresa", {}, 30);
         addColumn(Grid, "Judetul");
         addColumn(Grid, "Banca", {}, 20);
-        addColumn(Grid, "Cont_bancar", "Cont bancar", 20);
+        addColumn(Grid, "Cont_bancar", "Cont bancar", 26);
         addColumn(Grid, "Cod_fiscal", "Cod fiscal");
         addColumn(Grid, "ORC");
         addColumn(Grid, "Tel", "Telefon");

@@ -17,8 +17,15 @@ inline const char* SupplierCodeAndName = "Completati cel putin codul si denumire
 inline const char* ClientCodeAndName = "Completati cel putin codul si denumirea clientului!";
 inline const char* WarehouseCode = "Completati codul gestiunii!";
 inline const char* BadAccount = "Introduceti simbolul contului în format 999(9).99(9).99(9) !";
-inline const char* AddFirst = "Adaugati mai întîi articole în catalog!";   // warehouse, client
-inline const char* AddArticles = "Adaugati articole în catalog!";           // supplier
+// What an empty catalog says when it opens, each catalog of its own rows.
+inline const char* AddWarehouses = "Adaugati gestiuni în catalog!";
+inline const char* AddSuppliers = "Adaugati furnizori în catalog!";
+inline const char* AddClients = "Adaugati clienti în catalog!";
+// The opening message of an empty catalog of `kind`.
+inline const char* AddRows(TPartnerKind kind)
+{
+    return kind == TPartnerKind::Warehouse ? AddWarehouses : kind == TPartnerKind::Supplier ? AddSuppliers : AddClients;
+}
 }  // namespace PartnerMsg
 
 // The table, key field, name field and account field (empty for a warehouse) of a kind.

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -245,13 +246,15 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
                               {"TVal", "Valoare"},
                               {"TPVal", "Achitat"},
                               {"TDiff", "Ramas de plata"}});
-    AddPayGridColumns(PGrid, {{"Data_platii", ""},
-                              {"Suma", ""},
-                              {"Comentariu", ""},
-                              {"Cont_contabil", ""},
+    AddPayGridColumns(PGrid, {{"Data_platii", "Data platii"},
+                              {"Suma", "Suma"},
+                              {"Comentariu", "Comentariu"},
+                              {"Cont_contabil", "Cont contabil"},
                               {"Cod_client", "", false},
                               {"Contor_document", "", false},
                               {"Nrcrt", "", false}});
+    // The client's name takes the whole width of its list.
+    ClGrid->horizontalHeader()->setStretchLastSection(true);
     MakeBrowseGrid(ClGrid);
     MakeBrowseGrid(FGrid);
     MakeEditGrid(PGrid);
@@ -287,6 +290,14 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
             const std::optional<QDate> day = date.IsNull() ? std::nullopt : std::optional<QDate>(date.AsDate());
             if (TOutcome o = m_model.CheckPayment(day, optFloat(d.FieldByName("Suma"))); !o) RefuseWith(o);
         };
+        // The open document's paid and remaining sums follow its payments as they are saved.
+        auto paymentsChanged = [this](TDataSet&) {
+            if (Answ.IsEmpty()) return;
+            m_model.PaymentsChanged(Answ.FieldByName("Client").AsString(), Answ.FieldByName("Contor").AsFloat());
+            Answ.Refresh();
+        };
+        ClnPay.AfterPost = paymentsChanged;
+        ClnPay.AfterDelete = paymentsChanged;
         ClnPay.Open();
         ClnPay.FieldByName("Data_platii").EditMask = "!99/99/0099;1;_";
         ClnPay.FieldByName("Suma").DisplayFormat = "#,##0.00";

@@ -83,6 +83,9 @@ public:
         return TClientReceivables::CheckPayment(date, amount);
     }
 
+    // A payment of the document was stored, changed or removed: its paid and remaining
+    // sums follow.
+    void PaymentsChanged(const QString& client, double contor) { m_service.RefreshPaid(m_period, client, contor); }
     // The receipt of the current payment: nothing at all when there is none; otherwise its
     // number (the stored one of that document and day, else drawn), then the print hook.
     TReceiptOutcome PrintReceipt(QWidget* owner, const std::optional<TPaymentKey>& current);

@@ -123,3 +123,12 @@ TSeriesNumber TClientReceivables::ReceiptNumber(double contor, const QDate& paym
 {
     return NextReceiptNumber(m_db, m_settings, contor, paymentDate);
 }
+
+void TClientReceivables::RefreshPaid(const TReceivablesPeriod& period, const QString& client, double contor)
+{
+    m_db.ExecRaw(QStringLiteral("UPDATE %1 SET \"TPVal\" = COALESCE((SELECT SUM(P.\"Suma\") FROM \"Clnpay\" P"
+                                " WHERE P.\"Cod_client\" = ? AND P.\"Contor_document\" = ? AND P.\"Data_platii\" <= ?), 0)"
+                                " WHERE \"Client\" = ? AND \"Contor\" = ?")
+                     .arg(TableRef()),
+                 {client, contor, period.To, client, contor});
+}

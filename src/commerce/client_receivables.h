@@ -99,6 +99,9 @@ public:
     static TOutcome CheckPayment(const std::optional<QDate>& date, const std::optional<double>& amount);
     // Stores a payment row (checked first); one transaction.
     TOutcome RecordPayment(const TClientPayment& payment);
+    // The paid sum of one document of ANSW_P read again from its payments up to the end of
+    // the period (after a payment of it was stored, changed or removed).
+    void RefreshPaid(const TReceivablesPeriod& period, const QString& client, double contor);
     // The payments of one document, by date and entry order.
     std::vector<TClientPayment> Payments(const QString& client, double contor) const;
 

@@ -89,14 +89,24 @@ TOutcome TOfferEditorModel::PostHeader()
     return TOutcome::Success();
 }
 
+void TOfferEditorModel::clearDocument()
+{
+    m_header.reset();
+    documentShown(false);
+    m_lines.clear();
+}
+
+TOutcome TOfferEditorModel::dropNewDocument()
+{
+    dropNew();
+    return TOutcome::Success();
+}
+
 void TOfferEditorModel::dropNew()
 {
     CancelLine();
     m_svc.DropOffer(m_header->Contor);
-    m_header.reset();
-    m_lines.clear();
-    m_isNew = false;
-    m_headerModified = false;
+    clearDocument();
     if (const double last = LastDocument(); last > 0) Load(last);
 }
 
@@ -126,9 +136,7 @@ TOutcome TOfferEditorModel::DeleteDocument()
     if (next > 0) {
         Load(next);
     } else {
-        m_header.reset();
-        m_lines.clear();
-        m_isNew = m_headerModified = false;
+        clearDocument();
     }
     return TOutcome::Success();
 }

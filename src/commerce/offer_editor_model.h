@@ -92,6 +92,8 @@ protected:
     double editedContorSec() const override { return m_line.ContorSec; }
     const TEditorDialogs& dialogs() const override { return m_hooks; }
     void reloadLines() override;
+    void clearDocument() override;
+    TOutcome dropNewDocument() override;
 
 private:
     void fillFromCatalog(const TArticle& article);

@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -701,10 +702,13 @@ void TNormalCustomDBGrid::syncView(bool reset)
             TColumn* col = visibleColumn(c);
             int w = col->Width;
             if (w <= 0) {
+                // Wide enough for the title in the header's own font and margins, and for
+                // the field's characters (digits and capitals run wider than the average).
                 TField* f = col->Field();
                 const int chars = f ? f->Width() : 10;
-                w = std::max(fontMetrics().horizontalAdvance(col->Title.Caption()),
-                             fontMetrics().averageCharWidth() * std::clamp(chars, 1, 40)) + 8;
+                const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+                w = std::max(h->fontMetrics().horizontalAdvance(col->Title.Caption()) + margin,
+                             fontMetrics().horizontalAdvance(QString(std::clamp(chars, 1, 40), QChar('0'))) + 8);
             }
             h->resizeSection(c, w);
         }

@@ -139,6 +139,18 @@ TOutcome TDocumentEditorModel::changeHeader(const std::function<void()>& change)
     return TOutcome::Success();
 }
 
+TOutcome TDocumentEditorModel::CloseQuery()
+{
+    if (!HasDocument()) return TOutcome::Success();
+    if (m_isNew && LineCount() == 0) {
+        if ((m_headerModified || lineTouched()) && ask(DocMsg::ConfirmSaveCurrent, mtConfirmation, mbOKCancel) == mrOk)
+            return PostPending();
+        CancelLine();
+        return dropNewDocument();
+    }
+    return PostPending();
+}
+
 TOutcome TDocumentEditorModel::PostPending()
 {
     if (!HasDocument()) return TOutcome::Success();

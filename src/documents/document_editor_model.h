@@ -93,7 +93,9 @@ public:
     // Saves pending changes (closing, the refresh timer): the line, then the header.
     TOutcome PostPending();
     // Closing the window: the pending changes are saved; a refusal keeps the window open.
-    virtual TOutcome CloseQuery() { return PostPending(); }
+    // A new document without lines is dropped (its number given back) unless it was
+    // changed and "Salvez documentul curent?" is answered OK.
+    TOutcome CloseQuery();
 
     // ---- period view and caption
     // The caption, with the period when one is shown.
@@ -124,6 +126,10 @@ protected:
     // "Sterg documentul curent?", then `remove` (the service's own transaction); the model
     // then drops the document and shows the newest own one.
     TOutcome confirmRemoval(const std::function<TOutcome()>& remove);
+    // Whether the line in edit holds anything typed.
+    virtual bool lineTouched() const { return m_lineEditing; }
+    // Drops the new current document (no lines), giving its number back.
+    virtual TOutcome dropNewDocument() = 0;
 
     int ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) const
     {

@@ -610,18 +610,11 @@ TOutcome TIssueEditorModel::PickPurchasePrice()
 
 // ---------------------------------------------------------------- commands
 
-TOutcome TIssueEditorModel::CloseQuery()
+TOutcome TIssueEditorModel::dropNewDocument()
 {
-    if (!m_header) return TOutcome::Success();
-    if (m_isNew && m_lines.empty()) {
-        if ((m_headerModified || lineTouched()) && ask(DocMsg::ConfirmSaveCurrent, mtConfirmation, mbOKCancel) == mrOk)
-            return PostPending();
-        CancelLine();
-        if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
-        Clear();
-        return TOutcome::Success();
-    }
-    return PostPending();
+    if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
+    clearDocument();
+    return TOutcome::Success();
 }
 
 TOutcome TIssueEditorModel::Totals()

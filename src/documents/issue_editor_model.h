@@ -118,7 +118,6 @@ public:
     // silently (its id given back); a touched one asks "Salvez documentul curent?" (OK
     // saves it, Cancel drops it); otherwise the pending changes are saved. A refusal keeps
     // the window open.
-    TOutcome CloseQuery() override;
 
     // ---- returns and proformas: lines from the catalog
     // The rate date of catalog prices: the chosen date while "Foloseste cursul valutar de
@@ -174,7 +173,8 @@ private:
     TOutcome unlockClient(const QString& code);
     TOutcome applyCatalogArticle();
     void applyMarkupPrice();
-    bool lineTouched() const;
+    bool lineTouched() const override;
+    TOutcome dropNewDocument() override;
     TOutcome nextPendingArticle();
     const CatalogArticle* article();
     void forgetReads();

@@ -22,7 +22,17 @@ struct TSeriesDef {
     QString RemainingBefore;
     QString RemainingAfter;
     QString SaveFailure;
+    // Why there is no number while the settings give the series no range (empty: no range needed).
+    QString NotSetUp = {};
 };
+
+// A series without a range: the settings dialog's page where it is set up.
+QString notSetUp(const char* document)
+{
+    return QString::fromUtf8("Seria de numere pentru %1 nu este stabilita!\n"
+                             "Stabiliti-o în Setari > Parametri aplicatiei > Serii de acte.")
+        .arg(QString::fromUtf8(document));
+}
 
 QString engineText(const EDatabaseError& e)
 {
@@ -55,6 +65,10 @@ bool nextNumber(TDatabase& db, const TSeriesDef& d, TSeriesNumber& out)
 {
     const QString table = QuoteIdent(d.Table);
     out.Serie = d.Serie;
+    if (!d.NotSetUp.isEmpty() && d.Last < 1) {
+        out.Message = d.NotSetUp;
+        return false;
+    }
     if (!db.Scalar("SELECT 1 FROM " + table + " LIMIT 1").isValid()) {
         out.Number = d.First;
         return true;
@@ -164,7 +178,8 @@ TSeriesDef invoiceSeries(const TSettings& s)
                       "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de factura!\n<",
                       "Actuala serie de numere de factura s-a epuizat!",
                       "Mai puteti emite ", " facturi pina la epuizarea seriei!",
-                      "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de factura!\n<"};
+                      "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de factura!\n<",
+                      notSetUp("facturi")};
 }
 
 TSeriesDef fiscalReceiptSeries(const TSettings& s)
@@ -174,7 +189,8 @@ TSeriesDef fiscalReceiptSeries(const TSettings& s)
                       "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de chitanta fiscala!\n<",
                       "Actuala serie de numere de chitanta fiscala s-a epuizat!",
                       "Mai puteti emite ", " chitante fiscale pîna la epuizarea seriei !",
-                      "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de chitanta fiscala!\n<"};
+                      "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de chitanta fiscala!\n<",
+                      notSetUp("chitante fiscale")};
 }
 
 }  // namespace
@@ -206,7 +222,8 @@ TSeriesNumber NextDispatchNoteNumber(TDatabase& db, const TSettings& s, double c
                        "Eroare de acces la baza de date!\nNu pot determina urmatorul numar de serie de aviz de expeditie!\n<",
                        "Actuala serie de numere de avize de expeditie s-a epuizat!",
                        "Mai puteti emite ", " avize de expeditie pîna la epuizarea seriei!",
-                       "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de aviz de expeditie!\n<"};
+                       "Eroare de acces la baza de date! Nu pot salva urmatorul numar serial de aviz de expeditie!\n<",
+                       notSetUp("avize de expeditie")};
     return seriesNumber(db, d, contor);
 }
 

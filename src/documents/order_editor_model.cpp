@@ -106,12 +106,16 @@ TOutcome TOrderEditorModel::CloseQuery()
 {
     if (m_header && m_isNew && m_lines.empty() && !(m_lineEditing && m_lineIsNew)) {
         // Nothing typed into it: it goes without a question.
-        if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
-        m_header.reset();
-        m_isNew = false;
-        return TOutcome::Success();
+        return dropNewDocument();
     }
     return PostPending();
+}
+
+TOutcome TOrderEditorModel::dropNewDocument()
+{
+    if (auto o = m_svc.DeleteDocument(m_header->Contor); !o) return o;
+    clearDocument();
+    return TOutcome::Success();
 }
 
 TOutcome TOrderEditorModel::Print()

@@ -88,6 +88,7 @@ protected:
 
 private:
     void clearDocument() override;
+    TOutcome dropNewDocument() override;
 
     TOrderService m_svc;
     Hooks m_hooks;

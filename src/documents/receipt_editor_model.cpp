@@ -95,6 +95,20 @@ TOutcome TReceiptEditorModel::CancelHeader()
     return confirmRemoval([this] { return m_svc.CancelNewDocument(m_header->Contor); });
 }
 
+bool TReceiptEditorModel::lineTouched() const
+{
+    const ReceiptLine& l = m_line;
+    return m_lineEditing && (!l.Group.trimmed().isEmpty() || !l.Article.trimmed().isEmpty() || l.Qty || l.LeiPrice ||
+                             l.CurrencyPrice || !l.Barcode.trimmed().isEmpty());
+}
+
+TOutcome TReceiptEditorModel::dropNewDocument()
+{
+    if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
+    clearDocument();
+    return TOutcome::Success();
+}
+
 TOutcome TReceiptEditorModel::DeleteDocument()
 {
     if (!m_header) return TOutcome::Success();

@@ -111,6 +111,8 @@ protected:
     const TEditorDialogs& dialogs() const override { return m_hooks; }
     void reloadLines() override;
     void clearDocument() override;
+    bool lineTouched() const override;
+    TOutcome dropNewDocument() override;
 
 private:
     TOutcome print(const std::function<void(double, const QDate&)>& form);

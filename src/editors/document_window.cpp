@@ -9,6 +9,7 @@
 #include "frame/settings_state.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/db_errors.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -120,7 +121,7 @@ void TDocumentWindow::bindHeaderEdits(std::initializer_list<QLineEdit*> edits)
         if (!m_headerEdits.contains(e)) m_headerEdits << e;
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
             if (e->isModified()) guard([&] { headerEdited(e->objectName()); });
-            e->setModified(false);
+            keepRefusedText(e);
         });
     }
     if (m_tip) connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
@@ -151,6 +152,11 @@ void TDocumentWindow::addNavigator(QHBoxLayout* nav, bool browse)
         t->setText(b.text);
         t->setToolTip(b.hint);
         if (b.slot) connect(t, &QToolButton::clicked, this, [this, s = b.slot] { guard([&] { (this->*s)(); }); });
+        if (b.slot == &TDocumentWindow::PostClick) {
+            // Saving the document from the keyboard, wherever the focus is in the window.
+            t->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+            t->setToolTip(QString(b.hint) + " (Ctrl+S)");
+        }
         nav->addWidget(t);
     }
 }
@@ -179,6 +185,7 @@ QLineEdit* TDocumentWindow::makeLineEdit(const QString& field)
 {
     QLineEdit* e = makeEdit(field);
     m_lineEdits.insert(field, e);
+    m_lineOrder << e;
     connect(e, &QLineEdit::textEdited, this, [this](const QString&) {
         if (!docModel().LineEditing()) guard([this] {
                 if (!shown(docModel().NewLine())) showLine();
@@ -186,7 +193,7 @@ QLineEdit* TDocumentWindow::makeLineEdit(const QString& field)
     });
     connect(e, &QLineEdit::editingFinished, this, [this, e] {
         if (e->isModified()) guard([&] { lineEdited(e->objectName()); });
-        e->setModified(false);
+        keepRefusedText(e);
     });
     return e;
 }
@@ -197,8 +204,8 @@ QHBoxLayout* TDocumentWindow::makeLineButtons()
     const struct {
         const char* text;
         void (TDocumentWindow::*slot)();
-    } lb[] = {{"Insereaza", &TDocumentWindow::LineInsert},
-              {"Salveaza", &TDocumentWindow::LinePost},
+    } lb[] = {{"&Insereaza", &TDocumentWindow::LineInsert},
+              {"Sal&veaza", &TDocumentWindow::LinePost},
               {"Anuleaza", &TDocumentWindow::LineCancel},
               {"Sterge", &TDocumentWindow::LineDelete}};
     for (const auto& b : lb) {
@@ -279,9 +286,47 @@ void TDocumentWindow::go(double contor)
 
 // ---------------------------------------------------------------- header
 
+QString TDocumentWindow::fieldCaption(const QString& field) const
+{
+    if (m_grid)
+        if (const int c = m_grid->Columns().IndexOfField(field); c >= 0) {
+            const QString title = m_grid->Columns()[c].Title.Caption();
+            if (!title.isEmpty()) return title;
+        }
+    return QString(field).replace('_', ' ');
+}
+
+bool TDocumentWindow::readable(const QString& field, QLineEdit* e)
+{
+    const QString text = e->text().trimmed();
+    if (text.isEmpty()) return true;
+    QString message;
+    if (field.startsWith("Data") && !DocEntry::TextDate(text).isValid())
+        message = QString::fromUtf8(DbMsg::NotADate).arg(text, fieldCaption(field));
+    else if ((field == "Numar" || numericLineField(field)) && !DocEntry::TextNumber(text))
+        message = QString::fromUtf8(DbMsg::NotANumber).arg(text, fieldCaption(field));
+    if (message.isEmpty()) return true;
+    if (m_refusing) return false;  // the message box took the focus: one refusal at a time
+    m_refusing = true;
+    MessageDlg(message, mtWarning, mbOK);
+    m_refusing = false;
+    m_refusedEdit = e;
+    e->setFocus();
+    e->selectAll();
+    return false;
+}
+
+void TDocumentWindow::keepRefusedText(QLineEdit* e)
+{
+    // A refused text stays modified, so leaving the edit again checks it again.
+    e->setModified(e == m_refusedEdit);
+    if (e == m_refusedEdit) m_refusedEdit = nullptr;
+}
+
 void TDocumentWindow::headerEdited(const QString& field)
 {
     if (m_showing || !docModel().HasDocument()) return;
+    if (QLineEdit* e = HeaderEdit(field); e && !readable(field, e)) return;
     const TOutcome o = setHeaderField(field);
     shown(o);
     showDocument();
@@ -391,6 +436,7 @@ void TDocumentWindow::lineEdited(const QString& field)
 {
     if (!docModel().LineEditing()) return;
     QLineEdit* e = m_lineEdits.value(field);
+    if (!readable(field, e)) return;
     QVariant v = e->text().trimmed();
     if (numericLineField(field)) {
         const auto n = DocEntry::TextNumber(e->text());
@@ -438,6 +484,47 @@ void TDocumentWindow::LineEdit(int row)
 }
 
 // ---------------------------------------------------------------- events
+
+void TDocumentWindow::chainTabOrder(std::initializer_list<QWidget*> header)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w : header)
+        if (w) chain << w;
+    if (m_grid) chain << m_grid;
+    for (QLineEdit* e : m_lineOrder) chain << e;
+    for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool TDocumentWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the last field of the entry row hands its value on and posts the line; the
+    // next line starts in the first field.
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+                           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+        auto* e = qobject_cast<QLineEdit*>(watched);
+        if (enter && e && e == lastLineEdit()) {
+            guard([&] {
+                if (e->isModified()) lineEdited(e->objectName());
+                const bool refused = e == m_refusedEdit;
+                keepRefusedText(e);
+                if (refused || !docModel().LineEditing()) return;
+                LinePost();
+                if (!docModel().LineEditing()) m_lineEdits[firstLineField()]->setFocus();
+            });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QLineEdit* TDocumentWindow::lastLineEdit() const
+{
+    for (auto it = m_lineOrder.rbegin(); it != m_lineOrder.rend(); ++it)
+        if ((*it)->isVisibleTo(this) && (*it)->isEnabled() && !(*it)->isReadOnly()) return *it;
+    return nullptr;
+}
 
 bool TDocumentWindow::IsCtrlEnter(QEvent* event)
 {

@@ -176,12 +176,27 @@ protected:
         m_explanation->setText(h.Explicatie);
     }
     void go(double contor);
+    // A field's name in messages: its column title in the lines grid, else its name.
+    QString fieldCaption(const QString& field) const;
+    // A typed date or number that cannot be read is refused with the field's message and
+    // stays in its edit to be corrected (it is never handed on as no value).
+    bool readable(const QString& field, QLineEdit* e);
+    // After an edit was handed on: modified again only when its text was refused.
+    void keepRefusedText(QLineEdit* e);
     void headerEdited(const QString& field);
     void lineEdited(const QString& field);
     // The model's row of the grid's current line (-1 when none).
     int currentGridRow() const;
     // Ctrl+Enter pressed (the pickers' key).
     static bool IsCtrlEnter(QEvent* event);
+    // The entry controls' keys every document window shares (Enter in the entry row's
+    // last field posts the line); the windows' own filters end here.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The entry row's last field that takes typing (nullptr when none).
+    QLineEdit* lastLineEdit() const;
+    // The Tab key's order: the header controls as given (the dates first, then the kind
+    // and the partner), the lines grid, the entry row.
+    void chainTabOrder(std::initializer_list<QWidget*> header);
     void closeEvent(QCloseEvent* event) override;
 
     TDocumentEditorModel& docModel() { return *m_docModel; }
@@ -206,6 +221,9 @@ protected:
     QLineEdit* m_explanation = nullptr;
     QLabel* m_lineInfo = nullptr;
     QList<QLineEdit*> m_headerEdits;
+    QList<QLineEdit*> m_lineOrder;  // the entry row's fields in their order
+    bool m_refusing = false;
+    QLineEdit* m_refusedEdit = nullptr;
     QHash<QString, QLineEdit*> m_lineEdits;
     bool m_showing = false;
 };

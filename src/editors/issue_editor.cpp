@@ -297,6 +297,8 @@ void TDocOutForm::buildWidgets()
     line->addWidget(m_lineInfo, 2, 0, 1, 7);
     root->addLayout(line);
     root->addLayout(makeLineButtons());
+    chainTabOrder({m_regDate, m_number, m_date, m_tip, m_client, m_explanation, m_dueDate, m_paid, m_agent,
+                   m_useRateDate, m_rateDate});
 }
 
 void TDocOutForm::buildMenu(QMenuBar* bar)
@@ -566,7 +568,7 @@ bool TDocOutForm::eventFilter(QObject* watched, QEvent* event)
         });
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
 }
 
 void ShowDocOutForm(TMainForm& form)

@@ -192,6 +192,7 @@ void TDocInForm::buildWidgets()
     root->addLayout(line);
     root->addWidget(m_lineInfo);
     root->addLayout(makeLineButtons());
+    chainTabOrder({m_regDate, m_number, m_date, m_tip, m_supplier, m_explanation});
 }
 
 void TDocInForm::buildMenu(QMenuBar* bar)
@@ -456,7 +457,7 @@ bool TDocInForm::eventFilter(QObject* watched, QEvent* event)
         guard([&] { LineLookupKey(name); });
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
 }
 
 void ShowDocInForm(TMainForm& form)

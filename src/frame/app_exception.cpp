@@ -1,4 +1,5 @@
 #include "frame/app_exception.h"
+#include "platform/core/qt_texts.h"
 #include "controls/window_placement.h"
 
 #include <QDialog>
@@ -12,6 +13,7 @@ void AppException(std::exception_ptr error)
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    InstallQtTexts();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

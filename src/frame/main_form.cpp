@@ -34,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusTipEvent>
@@ -519,9 +520,26 @@ QMdiSubWindow* TMainForm::ShowChild(QPointer<QWidget>& holder, const std::functi
     holder = w;
     QMdiSubWindow* sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame's "Inc&hide fereastra" (Ctrl+F4) closes the active window; the window menu's
+    // own close keeps the hint but not the keys (two owners of one key fire neither, and
+    // Ctrl+W stays with the window's editors).
+    if (QMenu* system = sub->systemMenu())
+        for (QAction* a : system->actions())
+            if (!a->shortcut().isEmpty()) {
+                a->setShortcuts({});
+                a->setText(a->text() + "\tCtrl+F4");
+            }
     connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateMenuItems(); }); });
     sub->show();
     m_mdi->setActiveSubWindow(sub);
+    // The keyboard starts inside the new window, on its first control that takes focus.
+    if (!w->focusWidget() || !w->isAncestorOf(w->focusWidget()))
+        for (QWidget* next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain())
+            if (w->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(w) &&
+                next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
     UpdateMenuItems();
     return sub;
 }

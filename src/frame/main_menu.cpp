@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 const std::vector<TMenuItemDef>& MainMenuItems()
 {
@@ -155,6 +156,18 @@ void TMainMenu::Build(QMenuBar* bar, const std::vector<TMenuItemDef>& items)
         SetAddOnGroupIndex(action, d.groupIndex);
         m_defs.insert(name, &d);
         m_items.insert(name, action);
+        if (*d.shortcut && !(d.flags & mfSubmenu)) {
+            // A hidden QAction's keys do not fire; a hidden item keeps its keys through a
+            // stand-in shortcut on the main window, live only while the item is hidden.
+            auto* keys = new QShortcut(action->shortcut(), bar->window());
+            keys->setContext(Qt::WindowShortcut);
+            QObject::connect(keys, &QShortcut::activated, action, [this, name] {
+                QAction* a = m_items.value(name);
+                if (a && Enabled(name))
+                    emit a->triggered(a->isChecked());
+            });
+            m_hiddenKeys.insert(name, keys);
+        }
         SetEnabled(name, !(d.flags & mfDisabled));
         SetVisible(name, !(d.flags & mfHidden));
         m_order << name;
@@ -185,6 +198,8 @@ void TMainMenu::SetVisible(const QString& name, bool visible)
         if (!visible && a->isVisible())
             a->setProperty(kOwnEnabled, a->isEnabled());
         a->setVisible(visible);
+        if (QShortcut* keys = m_hiddenKeys.value(name))
+            keys->setEnabled(!visible);
     }
 }
 

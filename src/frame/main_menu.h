@@ -9,6 +9,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QShortcut;
 
 enum TMenuFlag : unsigned {
     mfNone = 0,
@@ -51,5 +52,6 @@ private:
     QHash<QString, QAction*> m_items;
     QHash<QString, QMenu*> m_menus;
     QHash<QString, const TMenuItemDef*> m_defs;
+    QHash<QString, QShortcut*> m_hiddenKeys;  // the keys of items while they are hidden
     QStringList m_order;
 };

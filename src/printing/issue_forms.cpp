@@ -96,8 +96,10 @@ void buyerBlock(TFormBuilder& b, TQRBand* band, const TIssueFormHeader& h, doubl
     b.Label(band, "ClientCF", "Cod fiscal " + h.FiscalCode, left, top + 14.5, width);
     b.Label(band, "ClientAdresa", "Localitatea " + h.Address, left, top + 19, width);
     b.Label(band, "ClientJudet", "Judetul " + h.County, left, top + 23.5, width);
-    b.Label(band, "ClientIBAN", "Cod IBAN " + h.BankAccount, left, top + 28, width);
-    b.Label(band, "ClientBanca", "Banca " + h.Bank, left, top + 32.5, width);
+    // An IBAN fills the column's width by itself: it gets a line of its own.
+    b.Label(band, "LClientIBAN", "Cod IBAN", left, top + 28, width);
+    b.Label(band, "ClientIBAN", h.BankAccount, left, top + 32.5, width);
+    b.Label(band, "ClientBanca", "Banca " + h.Bank, left, top + 37, width);
 }
 
 // Title, number, date, series and county of the invoice and the dispatch note.
@@ -111,7 +113,7 @@ void documentTitle(TFormBuilder& b, TQRBand* band, const TIssueFormData& d, cons
     b.Label(band, "Data", "data " + DateToStr(d.Header.Date), x, 18.5, w);
     b.Label(band, "LSerie", "Seria", x, 23, 10);
     b.Label(band, "LSeria", d.NumberText, x + 10, 23, w - 10);
-    if (aviz) b.Label(band, "NrAviz", "Nr. aviz de însotire a marfii ________", x, 27.5, w);
+    if (aviz) b.Label(band, "NrAviz", "Nr. aviz de însotire a marfii ________", x, 27.5, w, 4.5, false, 6.5);
     b.Label(band, "QRLabel12", d.CountyInitials, x, 32, w);
     if (vatRate) b.Label(band, "CotaTVA", "Cota TVA " + d.VatRateText + "%", x, 36.5, w);
     b.Label(band, "Regim", "Regim special", x, 41, w);
@@ -436,11 +438,13 @@ TDocReportFormPtr PrintConsumptionVoucher(QWidget*, TDatabase& db, const TSettin
     TReportDataSource* src = rep.DataSet;
     auto* title = rep.AddBand(rbTitle, 50, "Title");
     supplierBlock(b, title, d.Firm, 0, 0, 90, false);
-    b.Label(title, "Titlu", "BON CONSUM MATERIALE", 92, 0, 44, 6, true, 11, Qt::AlignHCenter);
-    b.Label(title, "Numar", "Nr. " + FloatToStrFixed(d.Header.Number, 0), 92, 8, 44);
-    b.Label(title, "Data", "data " + DateToStr(d.Header.Date), 92, 12.5, 44);
-    b.Label(title, "LExplicatie", "Explicatie", 92, 17, 20);
-    b.Label(title, "ExplicatieLbl", d.NumberText, 92, 21.5, 98)->WordWrap = true;
+    // The title in two lines, as the invoice's: on one it is wider than its column.
+    b.Label(title, "Titlu", "BON CONSUM", 92, 0, 44, 6, true, 11, Qt::AlignHCenter);
+    b.Label(title, "Titlu2", "MATERIALE", 92, 6, 44, 6, true, 11, Qt::AlignHCenter);
+    b.Label(title, "Numar", "Nr. " + FloatToStrFixed(d.Header.Number, 0), 92, 13, 44);
+    b.Label(title, "Data", "data " + DateToStr(d.Header.Date), 92, 17.5, 44);
+    b.Label(title, "LExplicatie", "Explicatie", 92, 22, 20);
+    b.Label(title, "ExplicatieLbl", d.NumberText, 92, 26.5, 44, 9)->WordWrap = true;
     buyerBlock(b, title, d.Header, 138, 0, 52);
     b.Label(title, "CodPredator", "COD PREDATOR:____________________", 0, 40, 90);
     b.Label(title, "CodPrimitor", "COD PRIMITOR:_____________________", 100, 40, 90);

@@ -114,6 +114,8 @@ TStockForm::TStockForm(QWidget* owner, TUse use, const QString& startWarehouse, 
     CancelBtn->setVisible(use == TUse::Picker);
     EditBtn->setVisible(use == TUse::Picker);
     OKBtn->setAutoDefault(false);
+    // Enter takes the row wherever the keyboard is in the picker (the grid answers it too).
+    OKBtn->setDefault(use == TUse::Picker);
     CancelBtn->setAutoDefault(false);
     EditBtn->setAutoDefault(false);
     FindPriceBtn->setAutoDefault(false);
@@ -196,6 +198,13 @@ TStockForm::TStockForm(QWidget* owner, TUse use, const QString& startWarehouse, 
         if (m_use == TUse::Picker && !m_editing && CurrentPick()) accept();
     };
     Grid->OnKeyDown = [this](TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods) {
+        if (m_use == TUse::Picker && !m_editing && (key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & Qt::ControlModifier)) {
+            key = 0;
+            if (CurrentPick()) accept();
+        }
+    };
+    // Enter on the warehouses takes the current row too, as everywhere in the picker.
+    GestGrid->OnKeyDown = [this](TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods) {
         if (m_use == TUse::Picker && !m_editing && (key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & Qt::ControlModifier)) {
             key = 0;
             if (CurrentPick()) accept();
@@ -344,6 +353,14 @@ void TStockForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TStockForm::RefreshTimerTick()
+{
+    // Rows being added by hand wait for the user; the stock shown follows the documents
+    // posted meanwhile, here and on other workstations.
+    if (m_editing || !Stock->Active()) return;
+    guarded([&] { Stock->Refresh(); });
 }
 
 void TStockForm::warehouseChanged()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "frame/main_form.h"
 #include "stock/stock_browser.h"
 
 class QCheckBox;
@@ -38,7 +39,7 @@ struct TStockPick {
     double Quantity = 0;
 };
 
-class TStockForm : public QDialog {
+class TStockForm : public QDialog, public IRefreshTimerTarget {
     Q_OBJECT
 public:
     enum class TUse { Browser, Picker };
@@ -75,6 +76,9 @@ public:
     void CatalogLookup();
     // Writes the layout file and "SortBy" (closing does it).
     void SaveState();
+    // The main window's refresh tick: the stock read again, the current row kept (not
+    // while rows are being added).
+    void RefreshTimerTick() override;
 
     TTable* Gest = nullptr;
     TStockDataSet* Stock = nullptr;

@@ -305,6 +305,30 @@ TEST_P(CatalogWindowsTest, SearchWindowSpaceSelectsDownwardInOrder)
     EXPECT_EQ(f.Result(), (std::vector<TArticleKey>{{"G1", "G1C"}, {"G2", "G2C"}, {"OFF", "OFFC"}}));
 }
 
+// After an article is saved the cursor stays on it, whether typed new or changed (by name
+// order the changed name moves the row), so the next keys edit the same article.
+TEST_P(CatalogWindowsTest, ASavedArticleStaysTheCurrentRow)
+{
+    auto f = editor();
+    ASSERT_TRUE(f->Opened());
+    ASSERT_TRUE(f->Group.Locate("Cod_grupa", {"G1"}));
+    f->ArticleGrid->setFocus();
+    ASSERT_TRUE(f->Catalog.Append());
+    f->Catalog.FieldByName("Cod").SetAsString("G1B5");
+    f->Catalog.FieldByName("Denumire").SetAsString("Art nou");
+    ASSERT_TRUE(f->PostPending());
+    EXPECT_EQ(f->Catalog.FieldByName("Cod").AsString(), "G1B5");
+    EXPECT_EQ(f->CurrentArticle(), (TArticleKey{"G1", "G1B5"}));
+
+    f->SetOrder(1);  // by name
+    ASSERT_TRUE(f->Catalog.Locate("Cod", {"G1A"}));
+    ASSERT_TRUE(f->Catalog.Edit());
+    f->Catalog.FieldByName("Denumire").SetAsString("Zz ultimul");
+    ASSERT_TRUE(f->PostPending());
+    EXPECT_EQ(f->CurrentArticle(), (TArticleKey{"G1", "G1A"}));
+    EXPECT_EQ(f->ArticleGrid->DataSet()->FieldByName("Cod").AsString(), "G1A");
+}
+
 TEST_P(CatalogWindowsTest, PickerLeavesTheEditorRegistered)
 {
     ShowArticleCatalog(nullptr);
@@ -344,7 +368,7 @@ TEST_P(CatalogWindowsTest, PartnerWindowsCheckAndRefuse)
 
     settings.DefaultAccountSupplier = "401.02";
     TFurnLookupForm furn(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
-    EXPECT_TRUE(answers.Saw(QString::fromUtf8(PartnerMsg::AddArticles)));
+    EXPECT_TRUE(answers.Saw(QString::fromUtf8(PartnerMsg::AddSuppliers)));
     ASSERT_TRUE(furn.Table.Append());
     EXPECT_EQ(furn.Table.FieldByName("Cont_creditor").AsString(), "401.02");
     furn.Table.FieldByName("Cod_furnizor").SetAsString("F1");
@@ -374,6 +398,53 @@ TEST_P(CatalogWindowsTest, PartnerWindowsCheckAndRefuse)
     ASSERT_TRUE(cln.Table.Locate("Cod_client", {"C2"}));
     EXPECT_TRUE(cln.Table.Delete());
     EXPECT_EQ(count("SELECT COUNT(*) FROM \"Client\""), 1);
+}
+
+// An empty catalog says which rows it lacks: each catalog its own message.
+TEST_P(CatalogWindowsTest, EmptyPartnerCatalogsAskForTheirOwnRows)
+{
+    Db().Exec("DELETE FROM \"Gest\"");
+    const std::vector<std::pair<TPartnerKind, QString>> cases{{TPartnerKind::Warehouse, "Adaugati gestiuni în catalog!"},
+                                                               {TPartnerKind::Supplier, "Adaugati furnizori în catalog!"},
+                                                               {TPartnerKind::Client, "Adaugati clienti în catalog!"}};
+    for (const auto& [kind, message] : cases) {
+        answers.messages.clear();
+        std::unique_ptr<QWidget> w;
+        if (kind == TPartnerKind::Warehouse)
+            w = std::make_unique<TGestlookupForm>(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+        else if (kind == TPartnerKind::Supplier)
+            w = std::make_unique<TFurnLookupForm>(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+        else
+            w = std::make_unique<TClientLookupForm>(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+        EXPECT_EQ(answers.Texts(), QStringList{message});
+    }
+}
+
+// Esc on a new row: an untouched one goes at once; one with typed values asks first, "Nu"
+// keeps it with its values, "Da" throws it away.
+TEST_P(CatalogWindowsTest, EscOnATypedNewRowAsksFirst)
+{
+    TClientLookupForm cln(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+    cln.show();
+    cln.Grid->setFocus();
+    answers.messages.clear();
+    ASSERT_TRUE(cln.Table.Append());
+    QTest::keyClick(cln.Grid, Qt::Key_Escape);
+    EXPECT_EQ(cln.Table.State(), dsBrowse);
+    EXPECT_TRUE(answers.messages.empty());
+
+    ASSERT_TRUE(cln.Table.Append());
+    cln.Table.FieldByName("Cod_client").SetAsString("C9");
+    cln.Table.FieldByName("Nume_client").SetAsString("Client nou");
+    answers.Queue(mrNo);
+    QTest::keyClick(cln.Grid, Qt::Key_Escape);
+    EXPECT_EQ(answers.Texts(), QStringList{"Renuntati la inregistrarea noua?"});
+    ASSERT_EQ(cln.Table.State(), dsInsert);
+    EXPECT_EQ(cln.Table.FieldByName("Nume_client").AsString(), "Client nou");
+    answers.Queue(mrYes);
+    QTest::keyClick(cln.Grid, Qt::Key_Escape);
+    EXPECT_EQ(cln.Table.State(), dsBrowse);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM \"Client\" WHERE \"Cod_client\" = 'C9'"), 0);
 }
 
 TEST_P(CatalogWindowsTest, CodePickersReturnTheChosenCode)

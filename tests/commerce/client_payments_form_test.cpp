@@ -156,6 +156,29 @@ TEST_P(ClientPaymentsTest, WindowListsClientsDocumentsAndStoresPayments)
                           {QDate(2026, 3, 25)})
                   .toDouble(),
               40.0);
+    // The document's paid and remaining sums follow at once, on the same document.
+    EXPECT_EQ(f->Answ.FieldByName("Contor").AsFloat(), 1.0);
+    EXPECT_DOUBLE_EQ(f->Answ.FieldByName("TPVal").AsFloat(), 40.0);
+    EXPECT_DOUBLE_EQ(f->Answ.FieldByName("TDiff").AsFloat(), 60.0);
+    // a payment after the end of the period is not counted, as when the window opened
+    ASSERT_TRUE(f->ClnPay.Append());
+    f->ClnPay.FieldByName("Suma").SetAsFloat(7);
+    f->ClnPay.FieldByName("Data_platii").SetAsDate(QDate(2026, 4, 20));
+    ASSERT_TRUE(f->PostPending());
+    EXPECT_DOUBLE_EQ(f->Answ.FieldByName("TPVal").AsFloat(), 40.0);
+    ASSERT_TRUE(f->ClnPay.Delete());
+    // a changed amount and a removed payment too
+    ASSERT_TRUE(f->ClnPay.Locate("Data_platii", {QDate(2026, 3, 25)}));
+    ASSERT_TRUE(f->ClnPay.Edit());
+    f->ClnPay.FieldByName("Suma").SetAsFloat(30);
+    ASSERT_TRUE(f->PostPending());
+    EXPECT_DOUBLE_EQ(f->Answ.FieldByName("TDiff").AsFloat(), 70.0);
+    ASSERT_TRUE(f->ClnPay.Delete());
+    EXPECT_DOUBLE_EQ(f->Answ.FieldByName("TDiff").AsFloat(), 100.0);
+    f->ClnPay.Append();
+    f->ClnPay.FieldByName("Suma").SetAsFloat(40);
+    f->ClnPay.FieldByName("Data_platii").SetAsDate(QDate(2026, 3, 25));
+    ASSERT_TRUE(f->PostPending());
 
     // "&Chitanta" prints the receipt of that payment.
     f->ChPrnBtn->click();

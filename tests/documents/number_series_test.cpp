@@ -3,6 +3,8 @@
 #include "frame/defaults.h"
 #include "support/schema_db_test.h"
 
+#include <functional>
+
 class NumberSeriesTest : public SchemaDbTest {
 protected:
     TSettings s;
@@ -81,16 +83,36 @@ TEST_P(NumberSeriesTest, WarningsNearTheEndAndRefusalWhenExhausted)
     EXPECT_EQ(Count("Fctser"), 2);  // nothing stored
 }
 
-TEST_P(NumberSeriesTest, DefaultSettingsGiveZeroThenExhausted)
+// A series the settings give no range is not set up: no number (never a "0"), a message that
+// says where to set it up, nothing stored; a number drawn before stays the document's.
+TEST_P(NumberSeriesTest, ASeriesWithoutARangeIsNotSetUp)
 {
+    NextInvoiceNumber(Db(), s, 1);
     const TSettings defaults;
-    TSeriesNumber n = NextInvoiceNumber(Db(), defaults, 1);
-    EXPECT_TRUE(n.Ok);
-    EXPECT_DOUBLE_EQ(n.Number, 0);
-    EXPECT_TRUE(n.Serie.isEmpty());
-    n = NextInvoiceNumber(Db(), defaults, 2);
-    EXPECT_FALSE(n.Ok);
-    EXPECT_EQ(n.Message, "Actuala serie de numere de factura s-a epuizat!");
+    struct Case {
+        const char* table;
+        std::function<TSeriesNumber(double)> draw;
+        QString document;
+    };
+    const std::vector<Case> cases{
+        {"Fctser", [&](double c) { return NextInvoiceNumber(Db(), defaults, c); }, "facturi"},
+        {"Fctser", [&](double c) { return PeekInvoiceNumber(Db(), defaults, c); }, "facturi"},
+        {"Cfser", [&](double c) { return NextFiscalReceiptNumber(Db(), defaults, c); }, "chitante fiscale"},
+        {"Aeser", [&](double c) { return NextDispatchNoteNumber(Db(), defaults, c); }, "avize de expeditie"},
+    };
+    for (const Case& c : cases) {
+        const int before = Count(c.table);
+        const TSeriesNumber n = c.draw(2);
+        EXPECT_FALSE(n.Ok) << c.table;
+        EXPECT_FALSE(n.IsError);
+        EXPECT_EQ(n.Message, "Seria de numere pentru " + c.document +
+                                 " nu este stabilita!\nStabiliti-o în Setari > Parametri aplicatiei > Serii de acte.");
+        EXPECT_EQ(Count(c.table), before);
+    }
+    const TSeriesNumber reprint = NextInvoiceNumber(Db(), defaults, 1);
+    EXPECT_TRUE(reprint.Ok);
+    EXPECT_EQ(reprint.Serie, "FA");
+    EXPECT_DOUBLE_EQ(reprint.Number, 1);
 }
 
 TEST_P(NumberSeriesTest, TheSeriesTextIsAValueNotAName)

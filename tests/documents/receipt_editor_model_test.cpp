@@ -85,6 +85,29 @@ TEST_P(ReceiptEditorModelTest, OpeningAnEmptyTableStartsANewDocumentAndCancelGiv
     EXPECT_EQ(m->LastDocument(), 0);
 }
 
+// Closing on a new document without lines: untouched, it is dropped and its number given
+// back without a word (the window closes); changed, "Salvez documentul curent?" first, and
+// Cancel drops it too.
+TEST_P(ReceiptEditorModelTest, ClosingOnANewEmptyDocumentDropsIt)
+{
+    for (const bool changed : {false, true}) {
+        Asked.clear();
+        Answers = {int(mrCancel)};
+        auto m = Model();
+        ASSERT_TRUE(m->Open().Ok());
+        ASSERT_TRUE(m->IsNewDocument());
+        if (changed) {
+            ASSERT_TRUE(m->NewLine().Ok());
+            ASSERT_TRUE(m->SetLineField("Cod_grupa", "GR").Ok());
+        }
+        EXPECT_TRUE(m->CloseQuery().Ok()) << changed;
+        EXPECT_EQ(Asked, changed ? QStringList{DocMsg::ConfirmSaveCurrent} : QStringList{}) << changed;
+        EXPECT_FALSE(m->HasDocument());
+        EXPECT_EQ(Scalar(R"(SELECT "NewCounterIn" FROM "Counter")").toDouble(), 0);
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_in")").toInt(), 0);
+    }
+}
+
 TEST_P(ReceiptEditorModelTest, HeaderMessagesInOrder)
 {
     auto m = Model();

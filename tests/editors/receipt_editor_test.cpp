@@ -10,6 +10,8 @@
 #include "support/schema_db_test.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +81,84 @@ TEST_P(ReceiptEditorWindowTest, OpensOnANewDocumentAndPostsTypedLines)
         EXPECT_TRUE(form.close());
     }
     EXPECT_TRUE(QFile::exists(QDir(PrivateDir).filePath("benvor.cfg")));
+}
+
+// Text that is no number or no date is refused with the field's message and stays to be
+// corrected; nothing of it reaches the document. A date typed as digits alone is read.
+TEST_P(ReceiptEditorWindowTest, UnreadableTextIsRefusedAndDigitsAreADate)
+{
+    TScriptedAnswerer answers;
+    TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    Type(form.LineEditor("Cod_grupa"), "GR");
+    Type(form.LineEditor("Cod_articol"), "A1");
+    Type(form.LineEditor("Cantitate"), "3");
+    Type(form.LineEditor("Cantitate"), "trei");
+    EXPECT_EQ(answers.Texts(), QStringList{"'trei' nu este un numar valid pentru campul Cantitate"});
+    EXPECT_EQ(form.LineEditor("Cantitate")->text(), "trei");
+    EXPECT_TRUE(form.LineEditor("Cantitate")->isModified());
+    EXPECT_EQ(form.Model().EditedLine().Qty, 3.0);
+
+    answers.messages.clear();
+    Type(form.HeaderEdit("Data"), "1312x026");
+    EXPECT_EQ(answers.Texts(), QStringList{"'1312x026' nu este o data valida pentru campul Data"});
+    EXPECT_EQ(form.Model().Header().Date, Today);
+    answers.messages.clear();
+    Type(form.HeaderEdit("Data"), "13122026");
+    EXPECT_TRUE(answers.Texts().isEmpty());
+    EXPECT_EQ(form.Model().Header().Date, QDate(2026, 12, 13));
+    Type(form.HeaderEdit("Data_inregistrarii"), "130326");
+    EXPECT_EQ(form.Model().Header().RegDate, QDate(2026, 3, 13));
+}
+
+// The keyboard alone: Tab goes through the dates, then the kind and the supplier; Enter in
+// the entry row's last field posts the line; the line buttons have their letters; Ctrl+S
+// saves the document.
+TEST_P(ReceiptEditorWindowTest, TheKeyboardReachesEveryFieldAndPosts)
+{
+    TScriptedAnswerer answers;
+    TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    form.resize(1100, 700);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    const QStringList named{"Data_inregistrarii", "Numar", "Data", "Tip", "Furnizor", "Explicatie"};
+    auto focusName = [&] {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (named.contains(w->objectName())) return w->objectName();
+        return QString();
+    };
+    form.HeaderEdit("Data_inregistrarii")->setFocus();
+    QStringList order{focusName()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << focusName();
+    }
+    EXPECT_EQ(order, named);
+
+    QStringList buttons;
+    for (QToolButton* b : form.findChildren<QToolButton*>()) buttons << b->text();
+    EXPECT_TRUE(buttons.contains("&Insereaza"));
+    EXPECT_TRUE(buttons.contains("Sal&veaza"));
+
+    Type(form.LineEditor("Cod_grupa"), "GR");
+    Type(form.LineEditor("Cod_articol"), "A1");
+    Type(form.LineEditor("Pret_achizitie_lei"), "10");
+    Type(form.LineEditor("Cantitate"), "2");
+    QLineEdit* last = form.LineEditor("Cont_TVA_Intrari");
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Return);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 1);
+    EXPECT_FALSE(form.Model().LineEditing());
+
+    Type(form.HeaderEdit("Explicatie"), "din tastatura");
+    form.HeaderEdit("Explicatie")->setFocus();
+    QTest::keyClick(form.HeaderEdit("Explicatie"), Qt::Key_S, Qt::ControlModifier);
+    // a button's key presses it the way a click does, a moment later
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Model().IsNewDocument(); }, 3000));
+    ASSERT_TRUE(form.Model().Service().ReadHeader(1));
+    EXPECT_EQ(form.Model().Service().ReadHeader(1)->Explicatie, "din tastatura");
+    EXPECT_FALSE(form.Model().IsNewDocument());
 }
 
 TEST_P(ReceiptEditorWindowTest, PrintingPostsTheHeaderPresetsTheSettingsAndAsksTheDialog)

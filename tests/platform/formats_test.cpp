@@ -111,5 +111,14 @@ TEST(Dates, FormatAndParseInTheProgramFormat)
     EXPECT_FALSE(TryStrToDate("30.2.2025", d));
     EXPECT_FALSE(TryStrToDate("a.b.c", d));
     EXPECT_FALSE(TryStrToDate("", d));
+    // digits typed without separators: day, month, then a year of four or two digits
+    for (const char* bad : {"3122026", "1312202", "13", "123", "3213", "31022026"})
+        EXPECT_FALSE(TryStrToDate(bad, d)) << bad;
     EXPECT_EQ(d, kept);
+    EXPECT_TRUE(TryStrToDate("13122026", d));
+    EXPECT_EQ(d, QDate(2026, 12, 13));
+    EXPECT_TRUE(TryStrToDate(" 010226 ", d));
+    EXPECT_EQ(d, QDate(2026, 2, 1));
+    EXPECT_TRUE(TryStrToDate("0503", d));
+    EXPECT_EQ(d, QDate(QDate::currentDate().year(), 3, 5));
 }

@@ -9,8 +9,10 @@
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
+#include "printing/layout_check.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -355,6 +357,44 @@ TEST_P(IssueFormsTest, ConsumptionVoucherMasksFollowTheLeiDecimals)
     form = PrintConsumptionVoucher(nullptr, Db(), Settings, "masa de pranz 10.03.2026", false, 1);
     pages = Render(*form);
     EXPECT_EQ(pages->TextOf(0, "ExplicatieLbl"), "");
+}
+
+// Every form of an issue document, with the long names, addresses and accounts a real
+// firm has: no text over another, none across a frame, everything inside the page.
+TEST_P(IssueFormsTest, EveryFormIsLaidOutWithinItsPageAndFrames)
+{
+    Db().Exec(R"(UPDATE "Firmdata" SET "Denumire" = 'Gradinita cu Program Prelungit Voinicel Cluj-Napoca',
+                 "Adresa" = 'Cluj-Napoca, Str. Mihai Eminescu nr. 12', "Judet" = 'Cluj',
+                 "Cod fiscal" = 'RO12345678', "ORC" = 'J12/1234/2000', "Banca" = 'Banca Transilvania Cluj',
+                 "Cont" = 'RO49BTRL01301202925689XX', "Capital_text" = 'Capital social 200 lei')");
+    Db().Exec(R"(UPDATE "Client" SET "Nume_client" = 'Popescu Ion Alexandru Constantin',
+                 "Adresa" = 'Str. Lunga 1, bl. A3', "Judetul" = 'CJ', "Cod_fiscal" = '1800101123456',
+                 "ORC" = 'J12/9999/2010', "Banca" = 'BCR Cluj', "Cont_bancar" = 'RO49RNCB0106026615320001')");
+    Line(1, 1, "A1", 2, 3, 5, 1.9);
+    Line(1, 2, "A2", 4, 1, 2.5, 0.9);
+    Payment(1, QDate(2026, 3, 10), 12.5);
+    struct Form {
+        const char* what;
+        std::function<TDocReportFormPtr()> make;
+    };
+    const std::vector<Form> forms{
+        {"invoice", [&] { return PrintInvoice(nullptr, Db(), Settings, SeriesNumberText("AB", 1234567), true, false, 1); }},
+        {"fiscal receipt", [&] { return PrintFiscalReceipt(nullptr, Db(), Settings, FiscalReceiptNumberText("CH", 5), 1); }},
+        {"dispatch note", [&] { return PrintDispatchNote(nullptr, Db(), Settings, "AV 3", true, 1); }},
+        {"invoice with receipt",
+         [&] { return PrintInvoiceWithReceipt(nullptr, Db(), Settings, "AB 7", "CH 9", true, 9, 1); }},
+        {"consumption voucher",
+         [&] { return PrintConsumptionVoucher(nullptr, Db(), Settings, "masa de pranz 10.03.2026", true, 1); }},
+        {"cash receipt", [&] { return PrintPaymentReceipt(nullptr, Db(), Settings, QDate(2026, 3, 10), 31, 1); }},
+    };
+    for (const Form& f : forms) {
+        auto form = f.make();
+        ASSERT_TRUE(form) << f.what;
+        auto pages = Render(*form);
+        ASSERT_TRUE(pages) << f.what;
+        for (int p = 0; p < pages->PageCount(); ++p)
+            EXPECT_EQ(LayoutCheck::Faults(*pages, p).join("\n").toStdString(), "") << f.what << ", page " << p + 1;
+    }
 }
 
 INSTANTIATE_DB_TEST(IssueFormsTest);

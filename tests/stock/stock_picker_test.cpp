@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -231,6 +232,42 @@ TEST_P(StockPickerTest, LotColumnsFollowTheSettingWhateverLayoutWasSaved)
     EXPECT_GE(f.Grid->Columns().IndexOfField("Lot"), 0);
     EXPECT_FALSE(shown(f, "Lot"));
     EXPECT_FALSE(shown(f, "Nume_agent"));
+}
+
+// Enter takes the current row wherever the keyboard is in the picker: the rows, the
+// name search, the warehouses.
+TEST_P(StockPickerTest, EnterPicksTheRowFromEveryControl)
+{
+    for (const char* where : {"Grid", "SearchEdit", "GestGrid"}) {
+        QString w = "G1", g = "A", a = "Y1", lot, agent;
+        double price = -1, qty = 0;
+        EXPECT_TRUE(Pick(w, g, a, lot, agent, price, qty, [where](TStockForm& f) {
+            QWidget* target = QString(where) == "Grid" ? static_cast<QWidget*>(f.Grid)
+                              : QString(where) == "SearchEdit" ? static_cast<QWidget*>(f.SearchEdit)
+                                                               : static_cast<QWidget*>(f.GestGrid);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            if (f.isVisible()) {
+                ADD_FAILURE() << where << ": Enter did not pick";
+                f.reject();
+            }
+        })) << where;
+        EXPECT_EQ(a, "Y1") << where;
+        EXPECT_DOUBLE_EQ(qty, 2) << where;
+    }
+}
+
+// The open browser follows the stock posted meanwhile on the refresh tick, on its row.
+TEST_P(StockPickerTest, TheRefreshTickReadsTheStockAgainOnTheSameRow)
+{
+    TStockForm f(nullptr, TStockForm::TUse::Browser, "G1", PrivateDir);
+    f.StartAt("A", "Y1", -1);
+    ASSERT_EQ(f.Stock->FieldByName("Cod_articol").AsString(), "Y1");
+    Db().Exec("UPDATE \"Stoc\" SET \"Cantitate\" = \"Cantitate\" - 1 WHERE \"Cod_gestiune\" = 'G1'");
+    EXPECT_DOUBLE_EQ(f.Stock->FieldByName("Cantitate").AsFloat(), 2);
+    f.RefreshTimerTick();
+    EXPECT_EQ(f.Stock->FieldByName("Cod_articol").AsString(), "Y1");
+    EXPECT_DOUBLE_EQ(f.Stock->FieldByName("Cantitate").AsFloat(), 1);
 }
 
 TEST_P(StockPickerTest, SelectingAWarehouseShowsItsStock)

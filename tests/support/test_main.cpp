@@ -2,6 +2,7 @@
 // the message helpers work without a display.
 #include <gtest/gtest.h>
 #include "controls/browse_folder.h"
+#include "platform/core/qt_texts.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    InstallQtTexts();
     ::testing::InitGoogleTest(&argc, argv);
     // A folder browser nobody scripted is cancelled instead of waiting for a user.
     TBrowseFolder::SetDefaultScript([](TBrowseFolder&) { return false; });

@@ -448,11 +448,6 @@ bool TryStrToDate(const QString& text, QDate& date)
         else return false;
     }
     parts << cur;
-    if (parts.size() < 2 || parts.size() > 3)
-        return false;
-    for (const QString& p : parts)
-        if (p.isEmpty() || p.size() > 4)
-            return false;
     // Order of day, month and year from the short date format.
     QString order;
     for (QChar c : fs.ShortDateFormat.toLower())
@@ -460,6 +455,24 @@ bool TryStrToDate(const QString& text, QDate& date)
             order += c;
     if (order.size() != 3)
         order = "dmy";
+    // Digits typed without separators: two for the day, two for the month, and the year
+    // of two or four digits ("13122026", "131226"), or day and month alone ("1312").
+    if (parts.size() == 1 && (cur.size() == 4 || cur.size() == 6 || cur.size() == 8)) {
+        parts.clear();
+        int at = 0;
+        for (QChar o : order) {
+            const int n = o == 'y' ? cur.size() - 4 : 2;
+            if (n == 0)
+                continue;
+            parts << cur.mid(at, n);
+            at += n;
+        }
+    }
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    for (const QString& p : parts)
+        if (p.isEmpty() || p.size() > 4)
+            return false;
     int day = 0, month = 0, year = QDate::currentDate().year();
     bool yearGiven = parts.size() == 3;
     int yearDigits = 4;
