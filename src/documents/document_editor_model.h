@@ -95,7 +95,7 @@ public:
     // Closing the window: the pending changes are saved; a refusal keeps the window open.
     // A new document without lines is dropped (its number given back) unless it was
     // changed and "Salvez documentul curent?" is answered OK.
-    TOutcome CloseQuery();
+    virtual TOutcome CloseQuery();
 
     // ---- period view and caption
     // The caption, with the period when one is shown.
