@@ -1,6 +1,7 @@
 #include "controls/db_grid_internal.h"
 
 #include "platform/core/messages.h"
+#include "platform/core/files.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -302,7 +303,7 @@ void TDBGridColumns::SaveToFile(const QString& fileName) const
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot create " + fileName.toStdString());
     SaveToStream(file);
-    if (!file.commit())
+    if (!CommitWhole(file))
         throw std::runtime_error("cannot write " + fileName.toStdString());
 }
 

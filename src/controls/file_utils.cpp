@@ -1,4 +1,5 @@
 #include "controls/file_utils.h"
+#include "platform/core/files.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -274,7 +275,7 @@ void LZCopyFile(const QString& source, const QString& dest)
         expandSzdd(in, out, source);
     else
         copyPlain(in, out, source);
-    if (!out.commit())
+    if (!CommitWhole(out))
         copyError(source);
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/db_grid.h"
 #include "platform/core/messages.h"
+#include "platform/core/files.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -99,7 +100,7 @@ bool TLayoutFile::Save()
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return CommitWhole(out);
 }
 
 bool LoadColumnLayout(TDBGridColumns& columns, const QString& fileName)

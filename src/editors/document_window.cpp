@@ -235,6 +235,16 @@ void TDocumentWindow::openLines()
     m_grid->SetDataSource(m_itemsSource.get());
 }
 
+TTable& TDocumentWindow::openHeaderTable(const QString& table)
+{
+    m_headerTable = std::make_unique<TTable>();
+    m_headerTable->SetDatabase(&m_db);
+    m_headerTable->TableName = table;
+    m_headerTable->Open();
+    m_headerTable->SetRange({-1.0}, {-1.0});
+    return *m_headerTable;
+}
+
 void TDocumentWindow::keepLayout(const QString& file)
 {
     m_columnsPersistent = std::make_unique<TColumnsPersistent>(m_grid->Columns());
@@ -270,6 +280,7 @@ void TDocumentWindow::showDocument()
     showHeader();
     const double contor = docModel().HasDocument() ? docModel().CurrentContor() : -1.0;
     m_items->SetRange({contor}, {contor});
+    if (m_headerTable) m_headerTable->SetRange({contor}, {contor});
     linesShown();
     setWindowTitle(docModel().Caption());
     m_showing = false;

@@ -70,6 +70,8 @@ public:
     QLineEdit* LineEditor(const QString& field) const;
     TDBGridNormal* Grid() const { return m_grid; }
     TTable* LinesTable() const { return m_items.get(); }
+    // The header table kept on the shown document (none until `openHeaderTable`).
+    TTable* HeaderTable() const { return m_headerTable.get(); }
 
 protected:
     TDocumentWindow(TDatabase& db, const TSettings& settings, std::unique_ptr<TDocumentEditorModel> model,
@@ -139,6 +141,9 @@ protected:
     TTable& newLinesTable(const QString& table, const QString& numberField = QStringLiteral("Contor_secundar"));
     // Opens the lines table on no document and binds the grid to it.
     void openLines();
+    // The header table, opened on no document; it follows the shown document (what an
+    // add-on's menu of the window reads).
+    TTable& openHeaderTable(const QString& table);
     // The grid's columns are kept in `file` in the private directory.
     void keepLayout(const QString& file);
     // A menu item running a command of the window under the handler boundary.
@@ -206,6 +211,7 @@ protected:
     const TSettings& m_settings;
     std::unique_ptr<TDocumentEditorModel> m_docModel;
     std::unique_ptr<TTable> m_items;
+    std::unique_ptr<TTable> m_headerTable;
     QString m_lineNumberField;
     std::unique_ptr<TDataSource> m_itemsSource;
     TDBGridNormal* m_grid = nullptr;

@@ -187,7 +187,7 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
     buildWidgets();
     if (m_rateDate) m_rateDate->setText(dateText(today));
     buildLines();
-    AddOns().NotifyDocOutForm(*this, m_menuBar, nullptr, m_items.get());
+    AddOns().NotifyDocOutForm(*this, m_menuBar, &openHeaderTable(m_config.Policy.HeaderTable), m_items.get());
     const double last = Model().LastOwnDocument();
     if (last > 0) go(last);
     if (last <= 0 || m_config.StartWithNew) guard([this] { shown(Model().NewDocument()); });

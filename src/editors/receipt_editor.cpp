@@ -11,6 +11,7 @@
 #include "catalogs/partner_catalog_forms.h"
 #include "printing/receipt_note_forms.h"
 #include "catalogs/single_window.h"
+#include "frame/addons.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
@@ -115,6 +116,7 @@ TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser use
     setWindowTitle(Model().Caption());
     buildWidgets();
     buildLines();
+    AddOns().NotifyDocInForm(*this, m_menuBar, &openHeaderTable("Doc_in"), m_items.get());
     guard([this] { shown(Model().Open()); });
     showDocument();
 }

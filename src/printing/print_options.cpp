@@ -44,7 +44,8 @@ QString ReadInvoiceFooter(const QString& workingDir)
 bool WriteInvoiceFooter(const QString& workingDir, const QString& text, QString* reason)
 {
     QSaveFile f(footerFile(workingDir));
-    if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0 && f.commit()) return true;
+    const QByteArray data = text.toUtf8();
+    if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && CommitWhole(f)) return true;
     if (reason) *reason = f.errorString();
     return false;
 }

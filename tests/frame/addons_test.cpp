@@ -7,11 +7,15 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
 #include "platform/core/registry.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QPluginLoader>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -142,8 +146,10 @@ TEST_F(AddOnsTest, TheSampleModulesMenusMergeIntoTheRunningWindows)
     QMenuBar docMenu(&window);
     docMenu.addMenu("&Operatii");
     AddOns().NotifyDocOutForm(window, &docMenu, nullptr, nullptr);
-    AddOns().NotifyDocInForm(window, &docMenu, nullptr, nullptr);  // the module has no such entry
     EXPECT_EQ(captions(&docMenu), (QStringList{"&Operatii", "Modul document"}));
+    AddOns().NotifyDocInForm(window, &docMenu, nullptr, nullptr);
+    EXPECT_EQ(captions(&docMenu).size(), 3);
+    EXPECT_TRUE(captions(&docMenu).contains("Modul receptie"));
     // Unloading calls the module's end.
     AddOns().Clear();
 }
@@ -179,3 +185,55 @@ TEST_F(AddOnsTest, TheEditorRefusesDuplicatesAndWritesTheWholeList)
     EXPECT_EQ(stored[0].Path, UNNAMED_ADDON);
 }
 
+
+namespace {
+// Whether the program holds the module at `path` loaded (a loader of the same file shares
+// the program's one handle of it).
+bool loaded(const QString& path) { return QPluginLoader(path).isLoaded(); }
+}  // namespace
+
+TEST_F(AddOnsTest, AModuleWhoseObjectCannotBeBoundIsReportedAndUnloaded)
+{
+    {
+        TKqnAddOn bound(SAMPLE_ADDON);
+        EXPECT_TRUE(loaded(SAMPLE_ADDON));
+    }
+    EXPECT_FALSE(loaded(SAMPLE_ADDON));
+    try {
+        TKqnAddOn addOn(FOREIGN_ADDON);
+        FAIL() << "a library that is not a module was bound";
+    } catch (const EAddOn& e) {
+        EXPECT_TRUE(e.Message().startsWith(QString("Modulul %1 nu poate fi incarcat").arg(FOREIGN_ADDON)))
+            << qPrintable(e.Message());
+    }
+    EXPECT_FALSE(loaded(FOREIGN_ADDON));
+}
+
+TEST_F(AddOnsTest, AListThatCannotBeWrittenKeepsTheOldOne)
+{
+    ASSERT_TRUE(WriteAddOnList({{"Modul exemplu", SAMPLE_ADDON}}));
+    const QString file = TRegistry::MachineStoreFile();
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+
+    TAddOnEditDlg dlg;
+    dlg.ChooseFile = [](QWidget*) { return QString(UNNAMED_ADDON); };
+    dlg.AddClick();
+    ASSERT_EQ(dlg.List->count(), 2);
+    answers.messages.clear();
+    {
+        TFileSizeLimit full(before.size() + 8);  // no room for the longer list
+        ASSERT_TRUE(full.IsSet());
+        dlg.OKClick();
+    }
+    EXPECT_EQ(answers.Texts(), QStringList{AddOnMsg::CannotWrite});
+    EXPECT_NE(dlg.result(), QDialog::Accepted);  // the editor stays open with its list
+    EXPECT_EQ(dlg.List->count(), 2);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
+    const auto kept = ReadAddOnList();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Path, SAMPLE_ADDON);
+}

@@ -69,3 +69,31 @@ TEST(ImageOptions, AMissingHeaderFileIsReportedAndTheDialogStillOpens)
     EXPECT_EQ(answers.Texts().value(0), "Fisierul </nicaieri/antet.bmp> este inaccesibil!");
     EXPECT_EQ(ini.ReadString(ProgramIni::Options, ProgramIni::ImageBackground, ""), "/nicaieri/fundal.bmp");
 }
+
+TEST(ImageOptions, OKWritesBothChosenPathsToTheFile)
+{
+    TestDir dir;
+    TScriptedAnswerer answers;
+    QImage(40, 30, QImage::Format_RGB32).save(dir.file("vechi.png"));
+    QImage(40, 30, QImage::Format_RGB32).save(dir.file("antet.png"));
+    QImage(20, 20, QImage::Format_RGB32).save(dir.file("fundal.bmp"));
+    TIniFile ini(dir.file("gestiune.INI"));
+    ini.WriteString(ProgramIni::Options, ProgramIni::ImageHeader, dir.file("vechi.png"));
+    ini.WriteString(ProgramIni::Options, ProgramIni::ImageBackground, dir.file("vechi.png"));
+    QTimer::singleShot(0, [&dir] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TImgOptDlg*>(w); d && d->isVisible()) {
+                d->SetIndex(1);
+                d->ChooseFile(dir.file("fundal.bmp"));
+                d->SetIndex(0);
+                d->ChooseFile(dir.file("antet.png"));
+                d->accept();
+            }
+    });
+    EXPECT_TRUE(ShowImageOptions(nullptr, &ini));
+    EXPECT_TRUE(answers.Texts().isEmpty());
+    // Both keys are on disk, read back by another reader of the file.
+    TIniFile again(dir.file("gestiune.INI"));
+    EXPECT_EQ(again.ReadString(ProgramIni::Options, ProgramIni::ImageHeader, ""), dir.file("antet.png"));
+    EXPECT_EQ(again.ReadString(ProgramIni::Options, ProgramIni::ImageBackground, ""), dir.file("fundal.bmp"));
+}

@@ -1,5 +1,6 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/registry.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,24 @@ TEST(IniFile, BatchWritesOnceAndReportsAFailedSave)
     EXPECT_TRUE(dir.read("y.ini").isEmpty());
     EXPECT_TRUE(ok.EndUpdate());
     EXPECT_EQ(QString::fromUtf8(dir.read("y.ini")), "[A]\r\nk1=1\r\nk2=2\r\n");
+}
+
+TEST(IniFile, ASaveThatDoesNotFitLeavesTheFileAsItWas)
+{
+    TestDir dir;
+    TIniFile ini(dir.file("z.ini"));
+    ASSERT_TRUE(ini.WriteString("A", "k", "1"));
+    const QByteArray before = dir.read("z.ini");
+    {
+        TFileSizeLimit full(before.size() + 4);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_FALSE(ini.WriteString("A", "lung", QString(200, 'x')));
+    }
+    EXPECT_FALSE(ini.LastError().isEmpty());
+    EXPECT_EQ(dir.read("z.ini"), before);
+    // Room again: the pending text is written whole.
+    EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_EQ(TIniFile(dir.file("z.ini")).ReadString("A", "lung", ""), QString(200, 'x'));
 }
 
 TEST(Registry, ValuesLiveUnderKeyPaths)

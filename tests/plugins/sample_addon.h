@@ -8,11 +8,14 @@
 #include <QMenuBar>
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
 
 class TSampleAddOnBase : public QObject, public TAddOnModule {
     Q_OBJECT
     Q_INTERFACES(TAddOnModule)
     Q_PROPERTY(QStringList Calls MEMBER m_calls)
+    // The header and lines tables a document window gave, as addresses.
+    Q_PROPERTY(QVariantList DocTables MEMBER m_docTables)
 public:
     void InitAddOnDLL(QScreen*, QApplication*) override { m_calls << "Init"; }
     void ClearAddOnDLL() override { m_calls << "Clear"; }
@@ -34,19 +37,31 @@ public:
     }
     void AddOnChangeDB(const QString& dir) override { m_calls << "ChangeDB " + dir; }
     QString AddOnGetName() override { return m_name; }
-    QMenuBar* AddOnDocOutForm(QWidget*, TDataSet*, TDataSet*) override
+    QMenuBar* AddOnDocOutForm(QWidget*, TDataSet* header, TDataSet* lines) override
     {
         m_calls << "DocOutForm";
+        m_docTables = {quintptr(header), quintptr(lines)};
         if (!m_docBar) {
             m_docBar = new QMenuBar;
             m_docBar->addMenu("Modul document")->addAction("Actiune modul");
         }
         return m_docBar;
     }
+    QMenuBar* AddOnDocInForm(QWidget*, TDataSet* header, TDataSet* lines) override
+    {
+        m_calls << "DocInForm";
+        m_docTables = {quintptr(header), quintptr(lines)};
+        if (!m_inBar) {
+            m_inBar = new QMenuBar;
+            m_inBar->addMenu("Modul receptie")->addAction("Actiune receptie");
+        }
+        return m_inBar;
+    }
     ~TSampleAddOnBase() override
     {
         delete m_bar;
         delete m_docBar;
+        delete m_inBar;
     }
 
 protected:
@@ -54,4 +69,6 @@ protected:
     QString m_name;
     QMenuBar* m_bar = nullptr;
     QMenuBar* m_docBar = nullptr;
+    QMenuBar* m_inBar = nullptr;
+    QVariantList m_docTables;
 };

@@ -6,6 +6,7 @@
 #include "frame/defaults.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
@@ -229,15 +230,15 @@ TEST_F(PrintOptionsFiles, ConfirmedDialogAnswersTheMaskAndSwitches)
 TEST_F(PrintOptionsFiles, AFooterThatCannotBeWrittenIsReported)
 {
     Dir.write("INVFOOT.TXT", "vechi");
-    QFile(Dir.file("INVFOOT.TXT")).setPermissions(QFileDevice::ReadOwner);
-    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(Dir.path()).isWritable()) GTEST_SKIP() << "running with rights that write anywhere";
     L l;
     l.Load(Dir.path());
-    l.Footer = "nou";
+    l.Footer = QString(400, 'n');
     TScriptedAnswerer answers;
-    EXPECT_FALSE(l.Accept(Dir.path()));
-    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        TFileSizeLimit full(64);  // the disk holds no file of the new footer's length
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_FALSE(l.Accept(Dir.path()));
+    }
     ASSERT_FALSE(l.Errors.isEmpty());
     EXPECT_TRUE(l.Errors.join("\n").contains("INVFOOT.TXT"));
     EXPECT_EQ(Dir.read("INVFOOT.TXT"), "vechi");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 QString FindFileNoCase(const QString& path)
@@ -56,4 +57,15 @@ bool IsDirectoryWritable(const QString& dir)
         return writableProbe()(dir);
     QTemporaryFile probe(IncludeTrailingPathDelimiter(dir) + ".writetest.XXXXXX");
     return probe.open();
+}
+
+bool CommitWhole(QSaveFile& file)
+{
+    // The device buffers what is written: its end reaches the disk only at the flush, and a
+    // failure there is not always seen by the commit itself.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

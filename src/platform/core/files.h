@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QSaveFile;
+
 // The path of an existing file or folder that matches `path` without regard to letter
 // case in its last component; `path` itself when nothing matches (or it exists as given).
 QString FindFileNoCase(const QString& path);
@@ -15,3 +17,8 @@ QString ExcludeTrailingPathDelimiter(const QString& dir);
 bool IsDirectoryWritable(const QString& dir);
 // Tests stand in for the probe (a program run as root can write anywhere); empty restores it.
 void SetDirectoryWritableProbe(std::function<bool(const QString&)> probe);
+
+// Puts a file written through `file` in its place only when every byte reached the disk:
+// a short write (a full disk, a quota) or a failed flush discards the new text and leaves
+// the earlier file as it was. False, with the file's error text, when it did not.
+bool CommitWhole(QSaveFile& file);

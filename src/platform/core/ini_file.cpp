@@ -282,8 +282,14 @@ bool TIniFile::UpdateFile()
         m_lastError = f.errorString();
         return false;
     }
-    f.write(Text().toUtf8());
-    if (!f.commit()) {
+    // A short write (a full disk, a quota) leaves the old file as it was.
+    const QByteArray data = Text().toUtf8();
+    if (f.write(data) != data.size()) {
+        m_lastError = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!CommitWhole(f)) {
         m_lastError = f.errorString();
         return false;
     }
