@@ -290,14 +290,9 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
             const std::optional<QDate> day = date.IsNull() ? std::nullopt : std::optional<QDate>(date.AsDate());
             if (TOutcome o = m_model.CheckPayment(day, optFloat(d.FieldByName("Suma"))); !o) RefuseWith(o);
         };
-        // The open document's paid and remaining sums follow its payments as they are saved.
-        auto paymentsChanged = [this](TDataSet&) {
-            if (Answ.IsEmpty()) return;
-            m_model.PaymentsChanged(Answ.FieldByName("Client").AsString(), Answ.FieldByName("Contor").AsFloat());
-            Answ.Refresh();
-        };
-        ClnPay.AfterPost = paymentsChanged;
-        ClnPay.AfterDelete = paymentsChanged;
+        FollowPayments(ClnPay, Answ, [this](TDataSet& doc) {
+            m_model.PaymentsChanged(doc.FieldByName("Client").AsString(), doc.FieldByName("Contor").AsFloat());
+        });
         ClnPay.Open();
         ClnPay.FieldByName("Data_platii").EditMask = "!99/99/0099;1;_";
         ClnPay.FieldByName("Suma").DisplayFormat = "#,##0.00";

@@ -126,9 +126,5 @@ TSeriesNumber TClientReceivables::ReceiptNumber(double contor, const QDate& paym
 
 void TClientReceivables::RefreshPaid(const TReceivablesPeriod& period, const QString& client, double contor)
 {
-    m_db.ExecRaw(QStringLiteral("UPDATE %1 SET \"TPVal\" = COALESCE((SELECT SUM(P.\"Suma\") FROM \"Clnpay\" P"
-                                " WHERE P.\"Cod_client\" = ? AND P.\"Contor_document\" = ? AND P.\"Data_platii\" <= ?), 0)"
-                                " WHERE \"Client\" = ? AND \"Contor\" = ?")
-                     .arg(TableRef()),
-                 {client, contor, period.To, client, contor});
+    m_items.RefreshPaid(period.To, client, contor);
 }

@@ -330,6 +330,25 @@ void TOpenItems::RecordPayment(const TOpenItemPayment& p)
     tr.Commit();
 }
 
+void TOpenItems::RefreshPaid(const QDate& to, const QString& partner, double contor, const QString& currency)
+{
+    const TOpenItemsLedger& L = m_ledger;
+    QString payWhere = QStringLiteral("P.%1 = ? AND P.\"Contor_document\" = ? AND P.\"Data_platii\" <= ?").arg(q(L.PaymentPartner));
+    QVariantList params{keyText(partner), contor, to};
+    QString rowWhere = QStringLiteral("%1 = ? AND \"Contor\" = ?").arg(q(L.Partner));
+    if (L.ByCurrency) {
+        payWhere += " AND " + currencyKey("P.\"Valuta\"") + " = ?";
+        params << keyText(currency);
+        rowWhere += " AND \"Valuta\" = ?";
+    }
+    params << keyText(partner) << contor;
+    if (L.ByCurrency) params << keyText(currency);
+    m_db.ExecRaw(QStringLiteral("UPDATE %1 SET \"TPVal\" = COALESCE((SELECT SUM(P.\"Suma\") FROM %2 P WHERE %3), 0)"
+                                " WHERE %4")
+                     .arg(TableRef(), q(L.Payments), payWhere, rowWhere),
+                 params);
+}
+
 std::vector<TOpenItemPayment> TOpenItems::Payments(const QString& partner, double contor, const QString& currency) const
 {
     const TOpenItemsLedger& L = m_ledger;

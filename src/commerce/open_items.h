@@ -137,6 +137,9 @@ public:
 
     // Stores a payment row (unchecked: the owner checks first); one transaction.
     void RecordPayment(const TOpenItemPayment& payment);
+    // Reads the paid sum of one row of the answer table again (its payments up to `to`, as
+    // the build counts them), after a payment of it was stored, changed or removed.
+    void RefreshPaid(const QDate& to, const QString& partner, double contor, const QString& currency = QString());
     // The payments of one row, by date and entry order.
     std::vector<TOpenItemPayment> Payments(const QString& partner, double contor,
                                            const QString& currency = QString()) const;

@@ -122,6 +122,17 @@ void SetUpOpenDocuments(TTable& answ, TDatabase& priv, const QString& table)
     };
 }
 
+void FollowPayments(TDataSet& payments, TDataSet& answ, std::function<void(TDataSet& answ)> refreshRow)
+{
+    auto changed = [&answ, refreshRow](TDataSet&) {
+        if (answ.IsEmpty()) return;
+        refreshRow(answ);
+        answ.Refresh();
+    };
+    payments.AfterPost = changed;
+    payments.AfterDelete = changed;
+}
+
 bool PostPendingPayment(TDataSet& pay, TDBGridNormal* grid)
 {
     if (!pay.Active() || (pay.State() != dsEdit && pay.State() != dsInsert)) return true;

@@ -3,6 +3,7 @@
 // their dialogs, the OK / "&Renunta" row, the grid columns, the read-only grids and the
 // payments grid.
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -51,6 +52,9 @@ TPayWindowParts BuildPayWindow(QWidget* w, const char* partnersGrid, const QStri
 // The open documents of the answer table `table` of the private place `priv`, read-only,
 // with the remaining amount `TDiff` = `TVal` - `TPVal`.
 void SetUpOpenDocuments(TTable& answ, TDatabase& priv, const QString& table);
+// The open document's paid and remaining sums follow its payments as they are saved or
+// removed: `refreshRow` reads the current row of `answ` again in the answer table.
+void FollowPayments(TDataSet& payments, TDataSet& answ, std::function<void(TDataSet& answ)> refreshRow);
 // Posts a pending payment row (the grid's editor text first); false when it was refused
 // (the row stays in edit).
 bool PostPendingPayment(TDataSet& pay, TDBGridNormal* grid);

@@ -260,6 +260,10 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
                 !o)
                 RefuseWith(o);
         };
+        FollowPayments(Pay, Answ, [this, lei](TDataSet& doc) {
+            m_model.PaymentsChanged(doc.FieldByName("Furnizor").AsString(), doc.FieldByName("Contor").AsFloat(),
+                                    lei ? QString() : doc.FieldByName("Valuta").AsString());
+        });
         Pay.Open();
         Pay.FieldByName("Data_platii").EditMask = "!99/99/0099;1;_";
         Pay.FieldByName("Suma").DisplayFormat = "#,##0.00";

@@ -56,6 +56,11 @@ public:
     const QString& CurrentSupplier() const { return m_supplier; }
 
     QDate NewPaymentDate() const { return m_today; }
+    // A payment of the row was stored, changed or removed: its paid sum is read again.
+    void PaymentsChanged(const QString& supplier, double contor, const QString& currency)
+    {
+        m_service.Items().RefreshPaid(Period().To, supplier, contor, currency);
+    }
     TOutcome CheckPayment(const std::optional<QDate>& date, const std::optional<double>& amount,
                           const QString& account) const
     {

@@ -169,9 +169,25 @@ TEST_P(SupplierPaymentsTest, PaymentEntryChecksAndStoresInTheRowsCurrency)
     EXPECT_EQ(row[2].toString(), "USD");
     EXPECT_EQ(row[3].toDouble(), 30.0);
     EXPECT_EQ(row[4].toString(), "401.01");
+    // The row's paid and remaining sums follow at once; a change and a removal too.
+    EXPECT_EQ(val->Answ.FieldByName("Valuta").AsString(), "USD");
+    EXPECT_DOUBLE_EQ(val->Answ.FieldByName("TPVal").AsFloat(), 30.0);
+    EXPECT_DOUBLE_EQ(val->Answ.FieldByName("TDiff").AsFloat(), 50.0);
+    ASSERT_TRUE(val->Pay.Edit());
+    val->Pay.FieldByName("Suma").SetAsFloat(20);
+    ASSERT_TRUE(val->PostPending());
+    EXPECT_DOUBLE_EQ(val->Answ.FieldByName("TDiff").AsFloat(), 60.0);
+    ASSERT_TRUE(val->Pay.Delete());
+    EXPECT_DOUBLE_EQ(val->Answ.FieldByName("TPVal").AsFloat(), 0.0);
+    ASSERT_TRUE(val->Pay.Append());
+    val->Pay.FieldByName("Suma").SetAsFloat(30);
+    val->Pay.FieldByName("Cont_contabil").SetAsString("401.01");
+    val->Pay.FieldByName("Data_platii").SetAsDate(QDate(2026, 3, 27));
+    ASSERT_TRUE(val->PostPending());
     // The EUR row shows none of it.
     ASSERT_TRUE(val->Answ.Locate("Valuta", {"EUR"}, {}));
     EXPECT_TRUE(val->Pay.IsEmpty());
+    EXPECT_DOUBLE_EQ(val->Answ.FieldByName("TPVal").AsFloat(), 0.0);
     EXPECT_TRUE(val->close());
     EXPECT_TRUE(QFile::exists(Dir() + "acitariVal.cfg"));
     EXPECT_TRUE(QFile::exists(Dir() + "actneacitVal.cfg"));
@@ -185,6 +201,7 @@ TEST_P(SupplierPaymentsTest, PaymentEntryChecksAndStoresInTheRowsCurrency)
     lei->RefreshTimerTick();
     EXPECT_EQ(lei->Pay.State(), dsBrowse);
     EXPECT_EQ(Db().Scalar(R"(SELECT COUNT(*) FROM "Splpay")").toInt(), 1);
+    EXPECT_DOUBLE_EQ(lei->Answ.FieldByName("TPVal").AsFloat(), 12.5);
     EXPECT_TRUE(lei->close());
     EXPECT_TRUE(QFile::exists(Dir() + "pacitari.cfg"));
     EXPECT_TRUE(QFile::exists(Dir() + "pactneacit.cfg"));
