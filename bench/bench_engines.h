@@ -78,6 +78,28 @@ inline TPairedTimes TimeAlternating(int chunks, const std::function<void(int)>& 
     return t;
 }
 
+// The same for whole runs that change what they work on: `reset()`, untimed, puts the data
+// back before every run of either side, so that every run does the same work.
+inline TPairedTimes TimeAlternatingRuns(int runs, const std::function<void()>& reset, const std::function<void()>& program,
+                                        const std::function<void()>& bare)
+{
+    TPairedTimes t;
+    auto one = [&](const std::function<void()>& f, std::vector<double>& into) {
+        reset();
+        into.push_back(BenchMs(f));
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            one(program, t.program);
+            one(bare, t.bare);
+        } else {
+            one(bare, t.bare);
+            one(program, t.program);
+        }
+    }
+    return t;
+}
+
 // One line: min and median of a chunk on each side and the ratio of the medians (and of the mins).
 inline void PrintPaired(const char* what, const TPairedTimes& t)
 {

@@ -5,10 +5,10 @@
 //   GP_BENCH_PG="host=... port=... user=..." consolidation_bench [notes]
 //                                 also on a throwaway PostgreSQL database of that server
 //
-// Prints the median of three runs of the service next to the bare set-based statements
-// doing the same moves in one transaction (counter, header, lines renumbered with their VAT,
-// serial rows, payments, archive, deletions), and their ratio. The firm is built afresh
-// before every run.
+// Times the service and the bare set-based statements doing the same moves in one
+// transaction (counter, header, lines renumbered with their VAT, serial rows, payments,
+// archive, deletions) in three alternating pairs of runs and prints min and median of each
+// and their ratio. The firm is built afresh (untimed) before every run.
 #include "bench_engines.h"
 #include "commerce/note_consolidation.h"
 #include "frame/defaults.h"
@@ -141,20 +141,17 @@ void run(TDatabase& db, int notes, const char* engine)
     QSet<double> marks;
     for (int n = 1; n <= notes; ++n) marks.insert(double(n));
 
-    std::vector<double> program, plain;
-    for (int i = 0; i < 3; ++i) {
-        fill(db, notes);
-        program.push_back(BenchMs([&] {
+    // three alternating pairs of whole runs, the firm built afresh before each
+    const TPairedTimes t = TimeAlternatingRuns(
+        3, [&] { fill(db, notes); },
+        [&] {
             TNoteConsolidation s(db, TConsolidationSide::Receipts(), settings, admin, kToday);
             const TConsolidationResult r = s.Consolidate("S1", kFrom, kToday, marks);
             if (!r.Ok()) throw std::runtime_error(r.Refusal->Message.toStdString());
             if (r.Lines != notes * kLinesPerNote) throw std::runtime_error("lines lost");
-        }));
-        fill(db, notes);
-        plain.push_back(BenchMs([&] { bare(db); }));
-    }
-    const double p = TPairedTimes::Median(program), b = TPairedTimes::Median(plain);
-    std::printf("%-32s %10.1f ms   bare set-based %10.1f ms   ratio %5.2f\n", "consolidation", p, b, b > 0 ? p / b : 0);
+        },
+        [&] { bare(db); });
+    PrintPaired("consolidation (bare set-based)", t);
 }
 }  // namespace
 

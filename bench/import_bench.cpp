@@ -7,7 +7,9 @@
 //   schema, every table by column name, one transaction), and
 // - the bare way: the same files read with pxlib (PX_get_record2 and its PX_get_data_*
 //   accessors) and inserted with one prepared statement per table in one transaction,
-// and prints rows per second of each, their ratio and the peak memory of the process.
+// in three alternating pairs of whole runs (each into a new database), and prints min and
+// median of each, their ratio, rows per second and the peak memory of the process.
+#include "bench_engines.h"
 #include "frame/data_import.h"
 #include "schema/database_validator.h"
 
@@ -233,14 +235,6 @@ qint64 bareCopy(TDatabase& db, const QString& dir)
     return rows;
 }
 
-TDatabase& freshDatabase(const QString& dir, const char* name)
-{
-    TDatabase& db = Session().Database(name);
-    db.CreateIfMissing = true;
-    db.SetDirectory(dir);
-    db.Open();
-    return db;
-}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -256,27 +250,41 @@ int main(int argc, char** argv)
     t.start();
     generate(src, lines, articles);
     const qint64 total = qint64(lines) + articles + std::max(1, lines / 10);
-    std::printf("generated %lld rows in %.1f s (peak memory %ld KB)\n", total, t.nsecsElapsed() / 1e9, peakRssKb());
+    std::printf("generated %lld rows in %.1f s (peak memory %ld KB; load average %s)\n", total, t.nsecsElapsed() / 1e9,
+                peakRssKb(), qPrintable(BenchLoadAverage()));
     std::fflush(stdout);
 
-    QDir().mkpath(tmp.path() + "/a/");
-    TDatabase& a = freshDatabase(tmp.path() + "/a/", "BENCH_IMPORT");
-    t.restart();
-    CopyParadoxTables(a, src, TParadoxImportKind::CurrentVersion);
-    const double importMs = t.nsecsElapsed() / 1e6;
-    const long rssImport = peakRssKb();
+    // Three alternating pairs of whole runs, each into a new empty database (made untimed).
+    TDatabase& a = Session().Database("BENCH_IMPORT");
+    TDatabase& b = Session().Database("BENCH_BARE");
+    auto fresh = [&](TDatabase& db, const QString& dir) {
+        if (db.Connected()) db.Close();
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        db.CreateIfMissing = true;
+        db.SetDirectory(dir);
+        db.Open();
+    };
+    long rssImport = 0;
+    qint64 bareRows = 0;
+    const TPairedTimes times = TimeAlternatingRuns(
+        3,
+        [&] {
+            fresh(a, tmp.path() + "/a/");
+            fresh(b, tmp.path() + "/b/");
+        },
+        [&] {
+            CopyParadoxTables(a, src, TParadoxImportKind::CurrentVersion);
+            if (!rssImport) rssImport = peakRssKb();  // the first run is the import's
+        },
+        [&] { bareRows = bareCopy(b, src); });
     a.Close();
-
-    QDir().mkpath(tmp.path() + "/b/");
-    TDatabase& b = freshDatabase(tmp.path() + "/b/", "BENCH_BARE");
-    t.restart();
-    const qint64 bareRows = bareCopy(b, src);
-    const double bareMs = t.nsecsElapsed() / 1e6;
     b.Close();
 
-    std::printf("import   %10.0f ms  %10.0f rows/s\n", importMs, total / (importMs / 1000));
-    std::printf("bare     %10.0f ms  %10.0f rows/s  (%lld rows)\n", bareMs, bareRows / (bareMs / 1000), bareRows);
-    std::printf("ratio    %.2f\n", importMs / bareMs);
-    std::printf("peak memory after the import %ld KB\n", rssImport);
+    const double importMs = TPairedTimes::Median(times.program), bareMs = TPairedTimes::Median(times.bare);
+    PrintPaired("import against pxlib records + INSERT", times);
+    std::printf("import   median %10.0f rows/s  (%lld rows)\n", total / (importMs / 1000), total);
+    std::printf("bare     median %10.0f rows/s  (%lld rows)\n", bareRows / (bareMs / 1000), bareRows);
+    std::printf("peak memory after the first import %ld KB\n", rssImport);
     return 0;
 }
