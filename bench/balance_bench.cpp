@@ -7,8 +7,8 @@
 //   GP_BENCH_PG="host=... port=... user=..." balance_bench [lines]
 //                           also on a throwaway PostgreSQL database of that server
 //
-// Times are the median of three runs; the bare aggregate is prepared once and every row
-// is read.
+// The balances and the bare aggregate run as whole runs in three alternating pairs (min and
+// median of each side); the bare aggregate is prepared once and every row is read.
 #include "bench_engines.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
@@ -28,14 +28,6 @@
 #include <string>
 
 namespace {
-double median3(const std::function<void()>& f)
-{
-    double t[3];
-    for (double& x : t) x = BenchMs(f);
-    std::sort(t, t + 3);
-    return t[1];
-}
-
 // The resident peak since the last reset (/proc/self/clear_refs), in MB.
 long peakMb()
 {
@@ -161,12 +153,17 @@ QString bare(bool agentAndLot)
         .arg(al);
 }
 
-double bareRun(TDatabase& db, bool agentAndLot, const QDate& from, const QDate& to, int* rows)
-{
-    QSqlQuery q(db.Connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(bare(agentAndLot))) db.raiseError(q.lastError(), q.lastQuery());
-    return median3([&] {
+// The bare aggregate prepared once; each run binds the period and reads every row.
+struct TBareBalance {
+    TDatabase& db;
+    QSqlQuery q;
+    TBareBalance(TDatabase& d, bool agentAndLot) : db(d), q(d.Connection())
+    {
+        q.setForwardOnly(true);
+        if (!q.prepare(bare(agentAndLot))) db.raiseError(q.lastError(), q.lastQuery());
+    }
+    int Run(const QDate& from, const QDate& to)
+    {
         int i = 0;
         for (const QVariant& v : {QVariant(from), QVariant(from), QVariant(from), QVariant(to), QVariant(from),
                                   QVariant(from), QVariant(from), QVariant(to)})
@@ -179,9 +176,9 @@ double bareRun(TDatabase& db, bool agentAndLot, const QDate& from, const QDate& 
             sum += q.value(9).toDouble();
         }
         q.finish();
-        if (rows) *rows = n;
-    });
-}
+        return n;
+    }
+};
 
 int count(TDatabase& db, const char* table)
 {
@@ -190,7 +187,7 @@ int count(TDatabase& db, const char* table)
 
 void run(TDatabase& db, int lines, const char* engine, const QString& pdfDir)
 {
-    std::printf("== %s, %d document lines\n", engine, lines);
+    std::printf("== %s, %d document lines (load average %s)\n", engine, lines, qPrintable(BenchLoadAverage()));
     CreateStoredSchema(db);
     std::printf("%-46s %10.1f ms\n", "building the firm (plain SQL)", BenchMs([&] { fill(db, lines); }));
     if (!db.IsSQLite()) db.ExecRaw("ANALYZE");
@@ -202,21 +199,25 @@ void run(TDatabase& db, int lines, const char* engine, const QString& pdfDir)
         const bool verif = kind == TBalanceKind::Verification;
         QElapsedTimer clock;
         double linesMs = 0;
-        const double service = median3([&] {
-            TBalance balance(db, settings);
-            balance.OnStatus = [&](const QString& s) {
-                if (s == QString::fromUtf8(BalanceMsg::Details)) clock.start();
-                if (s == QString::fromUtf8(BalanceMsg::Listing) && clock.isValid()) linesMs = double(clock.nsecsElapsed()) / 1e6;
-            };
-            balance.Build(kind, whole);
-        });
+        TBareBalance bareQuery(db, verif);
+        int bareRows = 0;
+        // whole runs in alternating pairs (each build empties and fills the answer tables again)
+        const TPairedTimes t = TimeAlternating(
+            3,
+            [&](int) {
+                TBalance balance(db, settings);
+                balance.OnStatus = [&](const QString& s) {
+                    if (s == QString::fromUtf8(BalanceMsg::Details)) clock.start();
+                    if (s == QString::fromUtf8(BalanceMsg::Listing) && clock.isValid())
+                        linesMs = double(clock.nsecsElapsed()) / 1e6;
+                };
+                balance.Build(kind, whole);
+            },
+            [&](int) { bareRows = bareQuery.Run(from, to); });
         const int keys = count(db, TBalance::AnswerTable);
         const int cardRows = verif ? count(db, TBalance::LinesTable) : 0;
-        int bareRows = 0;
-        const double b = bareRun(db, verif, from, to, &bareRows);
-        std::printf("%-46s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (%d keys, bare %d%s; lines %.0f ms)\n",
-                    verif ? "verification balance / card: ANSW_B + ANSW_BF" : "balance: ANSW_B", service, b,
-                    service / b, keys, bareRows,
+        PrintPaired(verif ? "verification balance / card: ANSW_B+BF" : "balance: ANSW_B", t);
+        std::printf("%-40s (%d keys, bare %d%s; lines %.0f ms)\n", "", keys, bareRows,
                     verif ? qPrintable(QStringLiteral(", %1 card rows").arg(cardRows)) : "", linesMs);
         std::fflush(stdout);
     }

@@ -8,10 +8,10 @@
 //                                        also on a throwaway PostgreSQL database
 //   GP_BENCH_ONLY="issue documents,daily sales"   only the named measurements
 //
-// Each listing: the median of three walks of its rows (the statement built from the
-// listing's description, every field read, the computed document text made) against the
-// median of three runs of the plain statement a programmer would write for the same rows
-// (prepared once, every column read), and their ratio. Daily sales: ANSW_ST built for the
+// Each listing: walks of its rows (the statement built from the listing's description,
+// every field read, the computed document text made) against runs of the plain statement a
+// programmer would write for the same rows (every column read), in three alternating pairs
+// of whole runs, with min and median of each side and their ratio. Daily sales: ANSW_ST built for the
 // last day and the report's rows walked, against one plain statement summing the same
 // sales and stock figures from the document lines.
 #include "bench_engines.h"
@@ -272,13 +272,15 @@ void runLists(TDatabase& db, bool pdf)
     for (const TBare& b : kBare) {
         if (!wanted(b.name)) continue;
         int rows = 0, bareRows = 0;
-        const double list = BenchMedian3([&] {
-            TDocListRows r(db, settings, b.kind, ch);
-            rows = walkRows(r);
-        });
-        const double bare = BenchMedian3([&] { bareRows = walkBare(db, QString::fromUtf8(b.sql), from, to); });
-        std::printf("%-28s %10.1f ms   bare %10.1f ms   ratio %5.2f   (%d rows, bare %d)\n", b.name, list, bare,
-                    list / bare, rows, bareRows);
+        const TPairedTimes t = TimeAlternating(
+            3,
+            [&](int) {
+                TDocListRows r(db, settings, b.kind, ch);
+                rows = walkRows(r);
+            },
+            [&](int) { bareRows = walkBare(db, QString::fromUtf8(b.sql), from, to); });
+        PrintPaired(b.name, t);
+        std::printf("%-40s (%d rows, bare %d)\n", "", rows, bareRows);
         std::fflush(stdout);
     }
     // The other listings, the statement alone (their bare forms are of the same shapes).
@@ -384,46 +386,49 @@ void runDaily(TDatabase& db)
     const QDate from(2027, 3, 1), to(2027, 3, 31);
     int rows = 0, bareRows = 0;
     double checksum = 0, bareChecksum = 0;
-    const double report = BenchMedian3([&] {
-        TStockAtDate stock(db, settings);
-        if (!stock.Build(to, {}).Ok()) throw std::runtime_error("no stock");
-        TDailySalesChoices ch;
-        ch.From = from;
-        ch.To = to;
-        ch.Totals = false;
-        TDailySalesRows r(db, ch);
-        const int crt = r.FieldIndex("StocCrt"), tot = r.FieldIndex("StocTotal");
-        rows = 0;
-        checksum = 0;
-        for (r.First(); !r.Eof(); r.Next()) {
-            for (int i = 0; i < 20; ++i) (void)r.Value(i);
-            checksum += r.Value(crt).toDouble() + r.Value(tot).toDouble();
-            ++rows;
-        }
-    });
-    const double bare = BenchMedian3([&] {
-        QSqlQuery q(db.Connection());
-        q.setForwardOnly(true);
-        q.prepare(kBareDaily);
-        for (int i = 0; i < 6; ++i) q.bindValue(i, i < 2 ? (i ? to : from) : to);
-        exec(q, db);
-        bareRows = 0;
-        bareChecksum = 0;
-        while (q.next()) {
-            for (int i = 0; i < 15; ++i) (void)q.value(i);
-            bareChecksum += q.value(12).toDouble() + q.value(14).toDouble();
-            ++bareRows;
-        }
-        q.finish();
-    });
-    std::printf("%-28s %10.1f ms   bare %10.1f ms   ratio %5.2f   (%d rows, bare %d, checksums %.0f / %.0f)\n",
-                "daily sales", report, bare, report / bare, rows, bareRows, checksum, bareChecksum);
+    const TPairedTimes t = TimeAlternating(
+        3,
+        [&](int) {
+            TStockAtDate stock(db, settings);
+            if (!stock.Build(to, {}).Ok()) throw std::runtime_error("no stock");
+            TDailySalesChoices ch;
+            ch.From = from;
+            ch.To = to;
+            ch.Totals = false;
+            TDailySalesRows r(db, ch);
+            const int crt = r.FieldIndex("StocCrt"), tot = r.FieldIndex("StocTotal");
+            rows = 0;
+            checksum = 0;
+            for (r.First(); !r.Eof(); r.Next()) {
+                for (int i = 0; i < 20; ++i) (void)r.Value(i);
+                checksum += r.Value(crt).toDouble() + r.Value(tot).toDouble();
+                ++rows;
+            }
+        },
+        [&](int) {
+            QSqlQuery q(db.Connection());
+            q.setForwardOnly(true);
+            q.prepare(kBareDaily);
+            for (int i = 0; i < 6; ++i) q.bindValue(i, i < 2 ? (i ? to : from) : to);
+            exec(q, db);
+            bareRows = 0;
+            bareChecksum = 0;
+            while (q.next()) {
+                for (int i = 0; i < 15; ++i) (void)q.value(i);
+                bareChecksum += q.value(12).toDouble() + q.value(14).toDouble();
+                ++bareRows;
+            }
+            q.finish();
+        });
+    PrintPaired("daily sales", t);
+    std::printf("%-40s (%d rows, bare %d, checksums %.0f / %.0f)\n", "", rows, bareRows, checksum, bareChecksum);
     std::fflush(stdout);
 }
 
 void run(TDatabase& db, int lines, bool pdf, const char* engine)
 {
-    std::printf("== %s, %d issue lines and %d receipt lines\n", engine, lines, lines);
+    std::printf("== %s, %d issue lines and %d receipt lines (load average %s)\n", engine, lines, lines,
+                qPrintable(BenchLoadAverage()));
     CreateStoredSchema(db);
     std::printf("%-28s %10.1f ms\n", "building the firm", BenchMs([&] { fill(db, lines); }));
     if (!db.IsSQLite()) db.ExecRaw("ANALYZE");

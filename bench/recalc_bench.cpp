@@ -1,5 +1,6 @@
 // Stock recalculation over a million document lines (about 50,000 stock keys) next to the
-// bare INSERT ... SELECT ... GROUP BY that computes the same sums into an empty table.
+// bare INSERT ... SELECT ... GROUP BY that computes the same sums into an empty table, in
+// three alternating pairs of whole runs (min and median of each side).
 //
 //   build/bench/recalc_bench [lines] [keys]
 //   GP_BENCH_PG="host=... port=... user=..." also runs it on PostgreSQL.
@@ -65,29 +66,28 @@ void run(TDatabase& db, const char* engine, int lines, int keys)
         }
         tr.Commit();
     });
-    std::printf("%s: %d lines, about %d keys, filled in %.0f ms\n", engine, lines, keys, fill);
+    std::printf("%s: %d lines, about %d keys, filled in %.0f ms (load average %s)\n", engine, lines, keys, fill,
+                qPrintable(BenchLoadAverage()));
 
     TSettings settings;
-    std::vector<double> ours, bare;
     int rows = 0;
-    for (int run = 0; run < 3; ++run) {
-        ours.push_back(BenchMs([&] {
+    // three alternating pairs of whole runs (each side empties its table first, as it must)
+    const TPairedTimes t = TimeAlternating(
+        3,
+        [&](int) {
             TStockRecalc recalc(db, settings);
             rows = recalc.Run().Rows;
-        }));
-        bare.push_back(BenchMs([&] {
+        },
+        [&](int) {
             TTransaction tr(db);
             QSqlQuery(db.Connection()).exec(R"(DELETE FROM "Bare")");
             QSqlQuery q(db.Connection());
             q.exec(QString::fromUtf8(kBare));
             tr.Commit();
-        }));
-    }
-    std::sort(ours.begin(), ours.end());
-    std::sort(bare.begin(), bare.end());
+        });
     const QVariant bareRows = db.Scalar(R"(SELECT COUNT(*) FROM "Bare")");
-    std::printf("%s: recalculation %.0f ms (%d rows), bare INSERT ... SELECT ... GROUP BY %.0f ms (%d rows), ratio %.2f (median of 3)\n",
-                engine, ours[1], rows, bare[1], bareRows.toInt(), ours[1] / bare[1]);
+    PrintPaired("recalculation / INSERT ... GROUP BY", t);
+    std::printf("%s: recalculation %d rows, bare %d rows\n", engine, rows, bareRows.toInt());
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 //   GP_BENCH_PG="host=... port=... user=..." receivables_bench [lines]
 //                               also on a throwaway PostgreSQL database of that server
 //
-// Prints the median of three runs of the whole period (every document) and of one month,
-// next to the bare aggregate query computing the same values and payments (prepared once,
-// every row read), and their ratio.
+// Times the whole period (every document) and one month against the bare aggregate query
+// computing the same values and payments (every row read) in three alternating pairs of
+// whole runs, and prints min and median of each side and their ratio.
 #include "bench_engines.h"
 #include "commerce/client_receivables.h"
 #include "frame/defaults.h"
@@ -21,13 +21,6 @@
 #include <cstdio>
 
 namespace {
-double median3(const std::function<void()>& f)
-{
-    double t[3];
-    for (double& x : t) x = BenchMs(f);
-    std::sort(t, t + 3);
-    return t[1];
-}
 
 void exec(QSqlQuery& q, TDatabase& db)
 {
@@ -109,7 +102,8 @@ const char* kBare =
 
 void run(TDatabase& db, int lines, const char* engine)
 {
-    std::printf("== %s, %d issue lines, %d documents\n", engine, lines, std::max(1, lines / 5));
+    std::printf("== %s, %d issue lines, %d documents (load average %s)\n", engine, lines, std::max(1, lines / 5),
+                qPrintable(BenchLoadAverage()));
     // The private place of the answer tables, as the program has it (SQLite: a file of its
     // own attached to the connection; PostgreSQL: temporary tables).
     QTemporaryDir privateDir;
@@ -132,34 +126,37 @@ void run(TDatabase& db, int lines, const char* engine)
     for (const Case& c : cases) {
         int docs = 0;
         double build = 0, screen = 0;
-        const double service = median3([&] {
-            TClientReceivables r(db, settings, admin);
-            build = BenchMs([&] {
-                if (!r.Build({c.from, c.to, std::nullopt, true}).Ok()) throw std::runtime_error("no documents");
-            });
-            // The first screen: the clients and the first one's documents.
-            screen = BenchMs([&] {
-                const auto clients = r.Clients();
-                if (!clients.empty()) docs = int(r.Documents(clients.front().Code).size());
-            });
-        });
         double checksum = 0;
-        const double bare = median3([&] {
-            QSqlQuery q(db.Connection());
-            q.setForwardOnly(true);
-            q.prepare(kBare);
-            q.bindValue(0, c.to);
-            q.bindValue(1, c.from);
-            q.bindValue(2, c.to);
-            exec(q, db);
-            checksum = 0;
-            while (q.next()) checksum += q.value(2).toDouble() - q.value(3).toDouble();
-            q.finish();
-        });
+        // three alternating pairs of whole runs
+        const TPairedTimes t = TimeAlternating(
+            3,
+            [&](int) {
+                TClientReceivables r(db, settings, admin);
+                build = BenchMs([&] {
+                    if (!r.Build({c.from, c.to, std::nullopt, true}).Ok()) throw std::runtime_error("no documents");
+                });
+                // The first screen: the clients and the first one's documents.
+                screen = BenchMs([&] {
+                    const auto clients = r.Clients();
+                    if (!clients.empty()) docs = int(r.Documents(clients.front().Code).size());
+                });
+            },
+            [&](int) {
+                QSqlQuery q(db.Connection());
+                q.setForwardOnly(true);
+                q.prepare(kBare);
+                q.bindValue(0, c.to);
+                q.bindValue(1, c.from);
+                q.bindValue(2, c.to);
+                exec(q, db);
+                checksum = 0;
+                while (q.next()) checksum += q.value(2).toDouble() - q.value(3).toDouble();
+                q.finish();
+            });
         TClientReceivables r(db, settings, admin);
-        std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (%d open documents; first client %d;"
-                    " last run: build %.1f ms, first screen %.1f ms)\n",
-                    c.name, service, bare, service / bare, r.Totals().Documents, docs, build, screen);
+        PrintPaired(c.name, t);
+        std::printf("%-40s (%d open documents; first client %d; last run: build %.1f ms, first screen %.1f ms)\n", "",
+                    r.Totals().Documents, docs, build, screen);
     }
 }
 }  // namespace

@@ -6,8 +6,8 @@
 //   GP_BENCH_PG="host=... port=... user=..." targets_bench [lines]
 //                           also on a throwaway PostgreSQL database of that server
 //
-// The report and the bare aggregate run alternately, five times each; it prints the median
-// and the fastest run of each and the ratio of the medians.
+// The report and the bare aggregate run in five alternating pairs (the order within each pair
+// alternating too); it prints the median and the fastest run of each and the ratios.
 #include "bench_engines.h"
 #include "commerce/sales_targets.h"
 #include "schema/database_validator.h"
@@ -72,15 +72,9 @@ const char* kBare =
     "FROM \"Item_out\" I JOIN \"Doc_out\" D ON D.\"Contor\" = I.\"Contor\" "
     "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? GROUP BY I.\"Cod_gestiune\", I.\"Cod_grupa\"";
 
-struct Times {
-    std::vector<double> t;
-    double median() { std::sort(t.begin(), t.end()); return t[t.size() / 2]; }
-    double min() { return *std::min_element(t.begin(), t.end()); }
-};
-
 void run(TDatabase& db, int lines, const char* engine)
 {
-    std::printf("== %s, %d issue lines\n", engine, lines);
+    std::printf("== %s, %d issue lines (load average %s)\n", engine, lines, qPrintable(BenchLoadAverage()));
     CreateStoredSchema(db);
     std::printf("%-36s %10.1f ms\n", "building the firm", BenchMs([&] { fill(db, lines); }));
     db.ExecRaw("CREATE INDEX IF NOT EXISTS \"Doc_out$ByDocDate\" ON \"Doc_out\" (\"Data\")");
@@ -92,11 +86,10 @@ void run(TDatabase& db, int lines, const char* engine)
     const Case cases[] = {{"whole year 2024", {2024, 1, 1}, {2024, 12, 31}},
                           {"one month", {2024, 3, 1}, {2024, 3, 31}}};
     for (const Case& c : cases) {
-        Times report, bare;
         size_t rows = 0;
-        for (int round = 0; round < 5; ++round) {
-            report.t.push_back(BenchMs([&] { rows = TTargetAchievement(db, TTargetDimension::Warehouses()).Build(c.from, c.to).size(); }));
-            bare.t.push_back(BenchMs([&] {
+        const TPairedTimes t = TimeAlternating(
+            5, [&](int) { rows = TTargetAchievement(db, TTargetDimension::Warehouses()).Build(c.from, c.to).size(); },
+            [&](int) {
                 QSqlQuery q(db.Connection());
                 q.setForwardOnly(true);
                 q.prepare(kBare);
@@ -106,10 +99,8 @@ void run(TDatabase& db, int lines, const char* engine)
                 double sum = 0;
                 while (q.next()) sum += q.value(2).toDouble();
                 q.finish();
-            }));
-        }
-        std::printf("%-20s report median %8.1f ms (min %8.1f)   bare %8.1f ms (min %8.1f)   ratio %5.2f   (%zu rows)\n",
-                    c.name, report.median(), report.min(), bare.median(), bare.min(), report.median() / bare.median(), rows);
+            });
+        PrintPaired(qPrintable(QStringLiteral("%1 (%2 rows)").arg(c.name).arg(rows)), t);
     }
 }
 }  // namespace
