@@ -9,7 +9,8 @@
 //    with its payment) next to the bare statements, each prepared once and binding the values
 //    the editor writes: the header insert, 100 line inserts with 100 stock updates and the
 //    payment, all in one transaction, and again with one transaction per line as the editor
-//    commits them; and the editor inside one outer transaction.
+//    commits them; and the editor inside one outer transaction. Each comparison runs in five
+//    alternating pairs of whole invoices, printed with min and median of each side.
 // 2. Opening the editor on the newest document (the newest own document, its header,
 //    payment and lines) on a small database and on one with [lines] lines: the time must
 //    not grow with the size.
@@ -25,17 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
-double timeMs(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 double median3(const std::function<double()>& f)
 {
     double a[3] = {f(), f(), f()};
@@ -64,38 +58,41 @@ void seed(TDatabase& db)
     db.Commit();
 }
 
-double postThroughModel(TDatabase& db, const TSettings& s, bool oneTransaction = false)
+TIssueEditorModel::Hooks quietHooks()
 {
     TIssueEditorModel::Hooks hooks;
     hooks.Ask = [](const QString&, TMsgDlgType, TMsgDlgButtons) { return int(mrOk); };
     hooks.Notify = [](const QString&, TMsgDlgType) {};
-    TIssueEditorModel m(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10), hooks);
-    return timeMs([&] {
-        std::optional<TTransaction> tr;
-        if (oneTransaction) tr.emplace(db);
-        m.NewDocument();
-        if (!m.SetClient("C1")) std::printf("client refused!\n");
-        for (int i = 0; i < kLines; ++i) {
-            m.NewLine();
-            m.SetLineField("Cod_grupa", "GR");
-            m.SetLineField("Cod_articol", art(i));
-            m.SetLineField("Pret_achizitie", 10.0);
-            m.SetLineField("Pret_vinzare", 15.0);
-            m.SetLineField("Cantitate", 2.0);
-            if (!m.PostLine()) std::printf("refused!\n");
-        }
-        m.SetType("FCT");
-        m.SetPaid(100.0);
-        if (!m.PostHeader()) std::printf("header refused!\n");
-        if (tr) tr->Commit();
-    });
+    return hooks;
+}
+
+// One invoice typed and posted through a model made for it (the model is made untimed).
+void postThroughModel(TDatabase& db, TIssueEditorModel& m, bool oneTransaction = false)
+{
+    std::optional<TTransaction> tr;
+    if (oneTransaction) tr.emplace(db);
+    m.NewDocument();
+    if (!m.SetClient("C1")) std::printf("client refused!\n");
+    for (int i = 0; i < kLines; ++i) {
+        m.NewLine();
+        m.SetLineField("Cod_grupa", "GR");
+        m.SetLineField("Cod_articol", art(i));
+        m.SetLineField("Pret_achizitie", 10.0);
+        m.SetLineField("Pret_vinzare", 15.0);
+        m.SetLineField("Cantitate", 2.0);
+        if (!m.PostLine()) std::printf("refused!\n");
+    }
+    m.SetType("FCT");
+    m.SetPaid(100.0);
+    if (!m.PostHeader()) std::printf("header refused!\n");
+    if (tr) tr->Commit();
 }
 
 // The same rows written by plain prepared statements: every value the editor writes is
 // bound (a program posting any line binds its values), nothing is read back.
-double postBare(TDatabase& db, double contor, bool perLine)
+void postBare(TDatabase& db, double contor, bool perLine)
 {
-    return timeMs([&] {
+    {
         QSqlQuery h(db.Connection()), line(db.Connection()), stock(db.Connection()), pay(db.Connection());
         db.StartTransaction();
         h.prepare(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Agent", "Client") VALUES (?, ?, ?, ?, ?, ?, ?))");
@@ -132,7 +129,7 @@ double postBare(TDatabase& db, double contor, bool perLine)
             pay.addBindValue(v);
         pay.exec();
         db.Commit();
-    });
+    }
 }
 
 // Adds documents of ten lines each until the line table holds `lines` lines.
@@ -162,7 +159,7 @@ double openNewest(TDatabase& db, const TSettings& s)
 {
     return median3([&] {
         TIssueEditorModel m(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10));
-        return timeMs([&] {
+        return BenchMs([&] {
             const double last = m.LastOwnDocument();
             m.Load(last);
             if (m.Lines().empty()) std::printf("no lines!\n");
@@ -172,7 +169,7 @@ double openNewest(TDatabase& db, const TSettings& s)
 
 void run(TDatabase& db, int lines, const char* engine)
 {
-    std::printf("== %s\n", engine);
+    std::printf("== %s (load average %s)\n", engine, qPrintable(BenchLoadAverage()));
     seed(db);
     TSettings s;
     s.RoundToUnits = false;
@@ -180,20 +177,31 @@ void run(TDatabase& db, int lines, const char* engine)
     s.FiscalReceiptLastNumber = 1e9;
     s.InvoiceSeries = "FA";
     s.InvoiceLastNumber = 1e9;
-    postThroughModel(db, s);  // warm-up
-    const double model = median3([&] { return postThroughModel(db, s); });
-    const double modelInOne = median3([&] { return postThroughModel(db, s, true); });
+    auto newModel = [&] { return std::make_unique<TIssueEditorModel>(db, s, TLoggedUser{"AB", "Bench", 0}, QDate(2026, 3, 10), quietHooks()); };
+    postThroughModel(db, *newModel());  // warm-up
+    // Each comparison in five alternating pairs of whole invoices; a model is made, untimed,
+    // for every invoice posted through it.
+    const int pairs = 5;
+    auto models = [&] {
+        std::vector<std::unique_ptr<TIssueEditorModel>> v;
+        for (int i = 0; i < pairs; ++i) v.push_back(newModel());
+        return v;
+    };
     double next = 5e8;
-    const double bare = median3([&] { return postBare(db, next++, false); });
-    const double bareLines = median3([&] { return postBare(db, next++, true); });
-    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, both in one transaction",
-                modelInOne, bare, bare > 0 ? modelInOne / bare : 0.0);
-    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, bare in one transaction",
-                model, bare, bare > 0 ? model / bare : 0.0);
-    std::printf("%-44s model %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", "100-line invoice, bare one per line", model,
-                bareLines, bareLines > 0 ? model / bareLines : 0.0);
+    auto both = models();
+    PrintPaired("100 lines: both in one transaction", TimeAlternating(
+                    pairs, [&](int i) { postThroughModel(db, *both[size_t(i)], true); },
+                    [&](int) { postBare(db, next++, false); }));
+    auto perLine = models();
+    PrintPaired("100 lines: model per line, bare one tx", TimeAlternating(
+                    pairs, [&](int i) { postThroughModel(db, *perLine[size_t(i)]); },
+                    [&](int) { postBare(db, next++, false); }));
+    auto perLine2 = models();
+    PrintPaired("100 lines: both a transaction a line", TimeAlternating(
+                    pairs, [&](int i) { postThroughModel(db, *perLine2[size_t(i)]); },
+                    [&](int) { postBare(db, next++, true); }));
     const double small = openNewest(db, s);
-    const double t = timeMs([&] { fillLines(db, lines); });
+    const double t = BenchMs([&] { fillLines(db, lines); });
     const double big = openNewest(db, s);
     std::printf("%-44s %9.2f ms (small database)   %9.2f ms (%d lines, filled in %.0f ms)   ratio %5.2f\n",
                 "open on the newest document", small, big, lines, t, small > 0 ? big / small : 0.0);

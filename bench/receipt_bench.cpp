@@ -12,6 +12,8 @@
 // 2. One line of 10,000 units with serials on: the service's post (the line, its stock row and
 //    10,000 serial rows) next to the bare line insert, stock upsert and one set-based insert
 //    numbering the 10,000 serial rows, in one transaction.
+// Each comparison runs in five alternating pairs of whole runs, printed with min and median
+// of each side and their ratio.
 //
 //   receipt_bench lines        the first part only (for profiling)
 #include "bench_engines.h"
@@ -25,15 +27,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
-double median3(const std::function<double()>& f)
-{
-    double a[3] = {f(), f(), f()};
-    std::sort(a, a + 3);
-    return a[1];
-}
-
 const int kLines = 100;
 const int kUnits = 10000;
 QString art(int i) { return QStringLiteral("A%1").arg(i, 5, 10, QChar('0')); }
@@ -67,18 +65,16 @@ ReceiptLine line(double contor, int i, double qty)
     return l;
 }
 
-double postThroughService(TDatabase& db, const TSettings& s, bool oneTransaction)
+// One receipt posted through a service made for it (the service is made untimed).
+void postThroughService(TDatabase& db, TReceiptService& svc, bool oneTransaction)
 {
-    TReceiptService svc(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10));
-    return BenchMs([&] {
-        std::optional<TTransaction> tr;
-        if (oneTransaction) tr.emplace(db);
-        ReceiptHeader h = svc.NewDocument(QDate(2026, 3, 10)).Header;
-        for (int i = 0; i < kLines; ++i)
-            if (!svc.PostLine(line(h.Contor, i, 2)).Outcome) std::printf("refused!\n");
-        if (!svc.PostHeader(h)) std::printf("header refused!\n");
-        if (tr) tr->Commit();
-    });
+    std::optional<TTransaction> tr;
+    if (oneTransaction) tr.emplace(db);
+    ReceiptHeader h = svc.NewDocument(QDate(2026, 3, 10)).Header;
+    for (int i = 0; i < kLines; ++i)
+        if (!svc.PostLine(line(h.Contor, i, 2)).Outcome) std::printf("refused!\n");
+    if (!svc.PostHeader(h)) std::printf("header refused!\n");
+    if (tr) tr->Commit();
 }
 
 const char* const kStockUpsert =
@@ -89,9 +85,9 @@ const char* const kLineInsert =
     R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cod_gestiune", "Cod_grupa", "Cod_articol", "Cantitate",
        "Pret_achizitie_lei", "TVA", "Cont_marfa", "Agent", "Serii") VALUES (?, ?, 'G1', 'GR', ?, ?, 10, 3.8, '371', 'AB', ?))";
 
-double postBare(TDatabase& db, double contor, bool perLine)
+void postBare(TDatabase& db, double contor, bool perLine)
 {
-    return BenchMs([&] {
+    {
         QSqlQuery h(db.Connection()), l(db.Connection()), st(db.Connection());
         db.StartTransaction();
         h.prepare(R"(INSERT INTO "Doc_in" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data") VALUES (?, '2026-03-10', ?, 'PRE', '2026-03-10'))");
@@ -115,23 +111,25 @@ double postBare(TDatabase& db, double contor, bool perLine)
             if (perLine) db.Commit();
         }
         if (!perLine) db.Commit();
-    });
+    }
 }
 
-double serialsThroughService(TDatabase& db, const TSettings& s)
+// A service with a new document and its line of serial units, made untimed.
+struct TSerialsRun {
+    std::unique_ptr<TReceiptService> svc;
+    ReceiptLine line;
+};
+TSerialsRun serialsRun(TDatabase& db, const TSettings& s)
 {
-    TReceiptService svc(db, s, {"AB", "Bench", 0}, QDate(2026, 3, 10));
-    const double contor = svc.NewDocument(QDate(2026, 3, 10)).Header.Contor;
-    ReceiptLine l = line(contor, 0, kUnits);
-    l.Serials = true;
-    return BenchMs([&] {
-        if (!svc.PostLine(l).Outcome) std::printf("refused!\n");
-    });
+    TSerialsRun r{std::make_unique<TReceiptService>(db, s, TLoggedUser{"AB", "Bench", 0}, QDate(2026, 3, 10)), {}};
+    r.line = line(r.svc->NewDocument(QDate(2026, 3, 10)).Header.Contor, 0, kUnits);
+    r.line.Serials = true;
+    return r;
 }
 
-double serialsBare(TDatabase& db, double contor)
+void serialsBare(TDatabase& db, double contor)
 {
-    return BenchMs([&] {
+    {
         QSqlQuery l(db.Connection()), st(db.Connection()), ser(db.Connection());
         db.StartTransaction();
         l.prepare(kLineInsert);
@@ -154,34 +152,44 @@ double serialsBare(TDatabase& db, double contor)
         ser.addBindValue(art(0));
         if (!ser.exec()) db.raiseError(ser.lastError(), "serials");
         db.Commit();
-    });
-}
-
-void report(const char* what, double service, double bare)
-{
-    std::printf("%-52s service %9.2f ms   bare SQL %9.2f ms   ratio %5.2f\n", what, service, bare,
-                bare > 0 ? service / bare : 0.0);
+    }
 }
 
 void run(TDatabase& db, const char* engine, bool linesOnly)
 {
-    std::printf("== %s\n", engine);
+    std::printf("== %s (load average %s)\n", engine, qPrintable(BenchLoadAverage()));
     seed(db);
     TSettings s;
     s.RoundToUnits = false;
-    postThroughService(db, s, true);  // warm-up
-    const double inOne = median3([&] { return postThroughService(db, s, true); });
-    const double perLine = median3([&] { return postThroughService(db, s, false); });
+    auto newService = [&] { return std::make_unique<TReceiptService>(db, s, TLoggedUser{"AB", "Bench", 0}, QDate(2026, 3, 10)); };
+    postThroughService(db, *newService(), true);  // warm-up
+    // Each comparison in five alternating pairs of whole receipts; the services are made
+    // beforehand, untimed.
+    const int pairs = 5;
+    auto services = [&] {
+        std::vector<std::unique_ptr<TReceiptService>> v;
+        for (int i = 0; i < pairs; ++i) v.push_back(newService());
+        return v;
+    };
     double next = 5e8;
-    const double bare = median3([&] { return postBare(db, next++, false); });
-    const double bareLines = median3([&] { return postBare(db, next++, true); });
-    report("100-line receipt, both in one transaction", inOne, bare);
-    report("100-line receipt, both one transaction per line", perLine, bareLines);
+    auto inOne = services();
+    PrintPaired("100 lines: both in one transaction", TimeAlternating(
+                    pairs, [&](int i) { postThroughService(db, *inOne[size_t(i)], true); },
+                    [&](int) { postBare(db, next++, false); }));
+    auto perLine = services();
+    PrintPaired("100 lines: both a transaction a line", TimeAlternating(
+                    pairs, [&](int i) { postThroughService(db, *perLine[size_t(i)], false); },
+                    [&](int) { postBare(db, next++, true); }));
     if (linesOnly) return;
     s.SerialsEnabled = true;
-    const double serials = median3([&] { return serialsThroughService(db, s); });
-    const double serialsB = median3([&] { return serialsBare(db, next++); });
-    report("one line of 10,000 serial units", serials, serialsB);
+    std::vector<TSerialsRun> serials;
+    for (int i = 0; i < pairs; ++i) serials.push_back(serialsRun(db, s));
+    PrintPaired("one line of 10,000 serial units", TimeAlternating(
+                    pairs,
+                    [&](int i) {
+                        if (!serials[size_t(i)].svc->PostLine(serials[size_t(i)].line).Outcome) std::printf("refused!\n");
+                    },
+                    [&](int) { serialsBare(db, next++); }));
     std::fflush(stdout);
 }
 }  // namespace
