@@ -4,8 +4,9 @@
 //   grid_bench [rows]     SQLite in a temporary directory (default 1,000,000 rows)
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. The plain
-// equivalent of scrolling to the end is one ordered query read to its last row; the
-// ratio compares the two.
+// equivalent of scrolling to the end is one ordered query read to its last row; the two
+// run in alternating chunks of a tenth of the rows, with min and median of each side.
+#include "bench_engines.h"
 #include "controls/db_grid.h"
 #include "platform/db/dataset.h"
 
@@ -20,14 +21,6 @@
 #include <functional>
 
 namespace {
-
-double timeMs(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 void fill(TDatabase& db, int rows)
 {
@@ -63,8 +56,8 @@ int main(int argc, char** argv)
         db.CreateIfMissing = true;
         db.SetDirectory(dir.path());
         db.Open();
-        std::printf("== SQLite, %d rows\n", rows);
-        std::printf("%-44s %10.1f ms\n", "building the table (plain SQL)", timeMs([&] { fill(db, rows); }));
+        std::printf("== SQLite, %d rows (load average %s)\n", rows, qPrintable(BenchLoadAverage()));
+        std::printf("%-44s %10.1f ms\n", "building the table (plain SQL)", BenchMs([&] { fill(db, rows); }));
 
         TTable table;
         table.SetDatabase(&db);
@@ -75,7 +68,7 @@ int main(int argc, char** argv)
         auto* layout = new QVBoxLayout(&window);
         auto* grid = new TDBGridNormal(&window);
         layout->addWidget(grid);
-        const double open = timeMs([&] {
+        const double open = BenchMs([&] {
             table.Open();
             grid->SetDataSource(&source);
             window.show();
@@ -93,33 +86,56 @@ int main(int argc, char** argv)
             if (paint)
                 grid->viewport()->repaint();
         };
-        long pages = 0;
-        const double paging = timeMs([&] {
-            while (!table.Eof()) {
-                press(Qt::Key_PageDown);
-                ++pages;
-            }
-        });
+        // Top to bottom in ten chunks of a tenth of the rows each, alternating with the plain
+        // ordered query reading as many rows on from the last key it read (a statement left
+        // open between chunks would hold SQLite's read open under the grid's own reads).
+        const int chunks = 10;
+        auto upTo = [&](int c) { return c == chunks - 1 ? rows : long(rows) * (c + 1) / chunks; };
+        long pages = 0, plainRead = 0;
+        const long perPage = std::max(1, grid->VisibleRowCount());
+        QString lastKey = QStringLiteral("");
+        QSqlQuery q(db.Connection());
+        q.setForwardOnly(true);
+        q.prepare("SELECT * FROM \"Big\" WHERE \"Cod_articol\" > ? ORDER BY \"Cod_articol\" LIMIT ?");
+        const TPairedTimes paging = TimeAlternating(
+            chunks,
+            [&](int c) {
+                // as many pages as make the chunk's rows (RecNo costs a count of its own)
+                while (!table.Eof() && pages * perPage < upTo(c)) {
+                    press(Qt::Key_PageDown);
+                    ++pages;
+                }
+                if (c == chunks - 1)
+                    while (!table.Eof()) {
+                        press(Qt::Key_PageDown);
+                        ++pages;
+                    }
+            },
+            [&](int c) {
+                q.bindValue(0, lastKey);
+                q.bindValue(1, qlonglong(upTo(c) - plainRead));
+                q.exec();
+                while (q.next()) {
+                    lastKey = q.value(0).toString();
+                    ++plainRead;
+                }
+                q.finish();
+            });
+        if (plainRead != rows)
+            std::printf("plain read %ld rows\n", plainRead);
         const int last = table.RecNo();
-        double plain = timeMs([&] {
-            QSqlQuery q(db.Connection());
-            q.setForwardOnly(true);
-            q.exec("SELECT * FROM \"Big\" ORDER BY \"Cod_articol\"");
-            long n = 0;
-            while (q.next())
-                ++n;
-            if (n != rows)
-                std::printf("plain read %ld rows\n", n);
-        });
-        std::printf("%-44s %10.1f ms   plain SQL %8.1f ms   ratio %5.2f   (%ld pages, %.3f ms a page)\n",
-                    "top to bottom by PgDn (grid and dataset)", paging, plain, plain > 0 ? paging / plain : 0.0,
-                    pages, paging / std::max(1L, pages));
+        double pagingMs = 0;
+        for (double t : paging.program)
+            pagingMs += t;
+        PrintPaired("PgDn top to bottom, a tenth at a time", paging);
+        std::printf("%-44s (%ld pages, %.3f ms a page; bare: the ordered query from the last key)\n", "", pages,
+                    pagingMs / std::max(1L, pages));
         std::printf("%-44s last record %s = record %d; %d records held in memory\n", "",
                     qPrintable(table.FieldByName("Cod_articol").AsString()), last, table.BufferCount());
 
         press(Qt::Key_Home, Qt::ControlModifier);
         const int painted = std::min(long(rows / std::max(1, grid->VisibleRowCount())), 2000L);
-        const double paintedPaging = timeMs([&] {
+        const double paintedPaging = BenchMs([&] {
             for (int i = 0; i < painted; ++i)
                 press(Qt::Key_PageDown, Qt::NoModifier, true);
         });
@@ -128,24 +144,24 @@ int main(int argc, char** argv)
 
         press(Qt::Key_Home, Qt::ControlModifier);
         const int downs = std::min(rows - 1, 100000);
-        const double down = timeMs([&] {
+        const double down = BenchMs([&] {
             for (int i = 0; i < downs; ++i)
                 press(Qt::Key_Down);
         });
         std::printf("%-44s %10.1f ms   (%.4f ms a row)\n", "Down through the first rows (grid and dataset)", down,
                     down / downs);
         const int paintedDowns = std::min(rows - 1, 2000);
-        const double paintedDown = timeMs([&] {
+        const double paintedDown = BenchMs([&] {
             for (int i = 0; i < paintedDowns; ++i)
                 press(Qt::Key_Down, Qt::NoModifier, true);
         });
         std::printf("%-44s %10.1f ms   (%.3f ms a row)\n", "Down painting every row", paintedDown,
                     paintedDown / paintedDowns);
 
-        const double end = timeMs([&] { press(Qt::Key_End, Qt::ControlModifier, true); });
+        const double end = BenchMs([&] { press(Qt::Key_End, Qt::ControlModifier, true); });
         std::printf("%-44s %10.1f ms   (%s)\n", "Ctrl+End to the last record", end,
                     qPrintable(table.FieldByName("Cod_articol").AsString()));
-        const double find = timeMs([&] {
+        const double find = BenchMs([&] {
             table.Locate("Cod_articol", {QStringLiteral("A%1").arg(rows / 2, 7, 10, QChar('0'))});
             grid->viewport()->repaint();
         });

@@ -1,5 +1,6 @@
 // Exchange-rate lookups on a long rate history: FindRate against the same query prepared
-// once by hand, and the query plan of the lookup (it must stay an index seek).
+// once by hand, in ten alternating chunks of the lookups (min and median of each side), and
+// the query plan of the lookup (it must stay an index seek).
 //
 //   build/bench/rates_bench [rates] [lookups] [workdir]
 //   GP_BENCH_PG="host=... port=... user=..." build/bench/rates_bench ...   (on PostgreSQL)
@@ -54,8 +55,9 @@ int main(int argc, char** argv)
                         {c, last.addDays(-d), 4.0 + d * 1e-5});
         tr.Commit();
     }
-    std::printf("engine: %s, rates: %d (%d currencies), fill: %lld ms\n", db.IsSQLite() ? "SQLite" : "PostgreSQL",
-                perCurrency * int(currencies.size()), int(currencies.size()), (long long)t.elapsed());
+    std::printf("engine: %s, rates: %d (%d currencies), fill: %lld ms (load average %s)\n", db.IsSQLite() ? "SQLite" : "PostgreSQL",
+                perCurrency * int(currencies.size()), int(currencies.size()), (long long)t.elapsed(),
+                qPrintable(BenchLoadAverage()));
 
     // The plan of the lookup.
     const QString lookup = R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? AND "Data" <= ? ORDER BY "Data" DESC LIMIT 1)";
@@ -74,44 +76,44 @@ int main(int argc, char** argv)
     for (int i = 0; i < lookups; ++i)
         asks.emplace_back(currencies[int(rng.bounded(currencies.size()))], last.addDays(-int(rng.bounded(perCurrency + 30)) + 10));
 
-    t.restart();
-    double sum1 = 0;
-    for (const auto& [c, d] : asks) {
-        TRate r;
-        if (FindRate(db, c, d, r))
-            sum1 += r.Curs;
-    }
-    const double findMs = t.nsecsElapsed() / 1e6;
-
-    // The same lookups through the same query prepared once by hand.
-    t.restart();
-    double sum2 = 0;
-    {
-        QSqlQuery q(db.Connection());
-        q.setForwardOnly(true);
-        q.prepare(lookup);
-        QSqlQuery first(db.Connection());
-        first.setForwardOnly(true);
-        first.prepare(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)");
-        for (const auto& [c, d] : asks) {
-            q.bindValue(0, c);
-            q.bindValue(1, db.IsSQLite() ? QVariant(d.toString(Qt::ISODate)) : QVariant(d));
-            q.exec();
-            if (q.next()) {
-                sum2 += q.value(1).toDouble();
-            } else {
-                first.bindValue(0, c);
-                first.exec();
-                if (first.next()) sum2 += first.value(1).toDouble();
-                first.finish();
+    // The lookups in ten alternating chunks: FindRate, and the same query prepared once by hand.
+    const int chunks = std::min(10, std::max(1, lookups));
+    auto range = [&](int c) { return std::pair{size_t(lookups) * c / chunks, size_t(lookups) * (c + 1) / chunks}; };
+    double sum1 = 0, sum2 = 0;
+    QSqlQuery q(db.Connection());
+    q.setForwardOnly(true);
+    q.prepare(lookup);
+    QSqlQuery first(db.Connection());
+    first.setForwardOnly(true);
+    first.prepare(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)");
+    const TPairedTimes times = TimeAlternating(
+        chunks,
+        [&](int ch) {
+            for (auto [i, end] = range(ch); i < end; ++i) {
+                TRate r;
+                if (FindRate(db, asks[i].first, asks[i].second, r))
+                    sum1 += r.Curs;
             }
-            q.finish();
-        }
-    }
-    const double plainMs = t.nsecsElapsed() / 1e6;
-    std::printf("FindRate: %d lookups in %.1f ms (%.1f us each); prepared once: %.1f us each; ratio %.2f; same answers: %s\n",
-                lookups, findMs, findMs * 1000 / lookups, plainMs * 1000 / lookups, findMs / plainMs,
-                qFuzzyCompare(sum1, sum2) ? "yes" : "NO");
+        },
+        [&](int ch) {
+            for (auto [i, end] = range(ch); i < end; ++i) {
+                const auto& [c, d] = asks[i];
+                q.bindValue(0, c);
+                q.bindValue(1, db.IsSQLite() ? QVariant(d.toString(Qt::ISODate)) : QVariant(d));
+                q.exec();
+                if (q.next()) {
+                    sum2 += q.value(1).toDouble();
+                } else {
+                    first.bindValue(0, c);
+                    first.exec();
+                    if (first.next()) sum2 += first.value(1).toDouble();
+                    first.finish();
+                }
+                q.finish();
+            }
+        });
+    PrintPaired(qPrintable(QStringLiteral("FindRate, chunks of %1 lookups").arg(lookups / chunks)), times);
+    std::printf("same answers: %s\n", qFuzzyCompare(sum1, sum2) ? "yes" : "NO");
 
     ClearRateCache();
     t.restart();
