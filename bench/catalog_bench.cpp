@@ -7,7 +7,9 @@
 //
 // The plain equivalent is the first page of the group by name and the first groups: two
 // statements prepared once ("SELECT ... WHERE Grupa = ? ORDER BY Grupa, Denumire LIMIT n"
-// through the name index, as many rows as the window read). Median of 5 runs each.
+// through the name index, as many rows as the window read). Five alternating pairs of
+// whole runs; min and median of each side.
+#include "bench_engines.h"
 #include "catalogs/article_catalog_form.h"
 #include "platform/db/database.h"
 #include "schema/database_validator.h"
@@ -23,20 +25,6 @@
 #include <vector>
 
 namespace {
-
-double timeMs(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void fill(TDatabase& db, const QString& group, int articles)
 {
@@ -80,8 +68,9 @@ int main(int argc, char** argv)
         Session().ConnectDirectories(dir.path() + "/", priv.path() + "/", true);
         TDatabase& db = Session().Database("TSTOCK");
         CreateStoredSchema(db);
-        std::printf("== SQLite, %d articles in the group opened\n", articles);
-        std::printf("%-48s %10.1f ms\n", "building the catalog (plain SQL)", timeMs([&] {
+        std::printf("== SQLite, %d articles in the group opened (load average %s)\n", articles,
+                    qPrintable(BenchLoadAverage()));
+        std::printf("%-48s %10.1f ms\n", "building the catalog (plain SQL)", BenchMs([&] {
                         fill(db, "A", 1000);
                         fill(db, "BIG", articles);
                         fill(db, "Z", 10);
@@ -91,7 +80,6 @@ int main(int argc, char** argv)
         db.Exec("UPDATE \"Catalog\" SET \"Grupa\" = '0BIG' WHERE \"Grupa\" = 'BIG'");
 
         TSettings settings;
-        std::vector<double> windowRuns, plainRuns;
         int read = 0;
         QString first;
         // The first page of the group by name through the name index (whose fields carry
@@ -103,32 +91,30 @@ int main(int argc, char** argv)
                      "FROM \"Catalog\" WHERE \"Grupa\" = ? COLLATE RO_CI "
                      "ORDER BY \"Grupa\" COLLATE RO_CI, \"Denumire\" COLLATE RO_CI LIMIT ?");
         groups.prepare("SELECT \"Cod_grupa\", \"Denumire\", \"Target\" FROM \"Grup\" ORDER BY \"Cod_grupa\" LIMIT 50");
-        for (int run = 0; run < 5; ++run) {
-            windowRuns.push_back(timeMs([&] {
+        // The window opens first in the first pair, so the plain page reads as many rows.
+        const TPairedTimes t = TimeAlternating(
+            5,
+            [&](int) {
                 TCatLookupForm form(nullptr, db, settings, QString(), TCatalogUse::Editor);
                 form.resize(900, 600);
                 form.show();
                 QApplication::processEvents();
                 read = form.Catalog.BufferCount();
                 first = form.Catalog.FieldByName("Denumire").AsString();
-            }));
-            const int rows = std::max(read, 1);
-            plainRuns.push_back(timeMs([&] {
+            },
+            [&](int) {
                 page.bindValue(0, "0BIG");
-                page.bindValue(1, rows);
+                page.bindValue(1, std::max(read, 1));
                 page.exec();
                 while (page.next()) {
                 }
                 groups.exec();
                 while (groups.next()) {
                 }
-            }));
-        }
-        const double w = median(windowRuns), p = median(plainRuns);
-        std::printf("%-48s %10.2f ms  (%d records read of %d, first \"%s\")\n", "catalog editor: open, order by name, show",
-                    w, read, articles, qPrintable(first));
-        std::printf("%-48s %10.2f ms\n", "plain SQL: first page of the group by name", p);
-        std::printf("%-48s %10.1fx\n", "ratio", w / p);
+            });
+        PrintPaired("catalog editor: open, order, show", t);
+        std::printf("(%d records read of %d, first \"%s\"; bare: the first page of the group by name)\n", read, articles,
+                    qPrintable(first));
         Session().CloseAll();
     } catch (const EDatabaseError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));

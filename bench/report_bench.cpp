@@ -1,10 +1,13 @@
 // A banded report of many pages (groups, totals, page totals, page X of Y) run end to end:
 // to PDF, HTML and CSV without a preview (page by page), and prepared for the preview
 // (every page kept). Each way runs in its own process so that its peak memory is its own;
-// the baseline draws the same rows straight onto a PDF writer by hand.
+// the baseline draws the same rows straight onto a PDF writer by hand. Every way runs three
+// times, in rounds whose order reverses every other time, and is printed with min and median
+// of its runs against those of the baseline.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/report_bench [pages]     (default 10,000)
 //   build/bench/report_bench --one <direct|pdf|html|csv|preview> [pages]
+#include "bench_engines.h"
 #include "controls/qr_html.h"
 #include "platform/core/heap.h"
 #include "platform/report/report.h"
@@ -18,7 +21,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <sys/resource.h>
 
 namespace {
@@ -175,29 +180,57 @@ int main(int argc, char** argv)
         return runOne(args[2], args.size() > 3 ? args[3].toInt() : 10000);
 
     const int pages = args.size() > 1 ? args[1].toInt() : 10000;
-    std::printf("%d pages of %d rows; memory: peak above what the loaded rows take, each way in its own process\n",
-                pages, RowsPerPage);
-    double directSecs = 0, directMb = 0;
-    for (const QString mode : {"direct", "pdf", "html", "csv", "preview"}) {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {"--one", mode, QString::number(pages)});
-        p.waitForFinished(-1);
-        const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
-        if (p.exitCode() != 0 || f.size() < 6) {
-            std::printf("%-8s failed: %s\n", qPrintable(mode), p.readAllStandardError().constData());
-            continue;
+    std::printf("%d pages of %d rows; memory: peak above what the loaded rows take, each way in its own process "
+                "(load average %s)\n",
+                pages, RowsPerPage, qPrintable(BenchLoadAverage()));
+    // Three rounds of every way, the order reversed in every other round, so that each way
+    // and the baseline meet the same load; each way is set against the baseline of its round.
+    const QStringList modes = {"direct", "pdf", "html", "csv", "preview"};
+    struct TWay {
+        std::vector<double> ms;
+        double grown = 0, base = 0;
+        QString note;
+        bool failed = false;
+    };
+    std::map<QString, TWay> ways;
+    const int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        QStringList order = modes;
+        if (round % 2) std::reverse(order.begin(), order.end());
+        for (const QString& mode : order) {
+            TWay& w = ways[mode];
+            if (w.failed) continue;
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {"--one", mode, QString::number(pages)});
+            p.waitForFinished(-1);
+            const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+            if (p.exitCode() != 0 || f.size() < 6) {
+                std::printf("%-8s failed: %s\n", qPrintable(mode), p.readAllStandardError().constData());
+                w.failed = true;
+                continue;
+            }
+            w.ms.push_back(f[1].toDouble() * 1000);
+            if (round == 0) {
+                w.base = f[2].toDouble();
+                w.grown = std::max(0.1, f[3].toDouble() - w.base);
+                w.note = mode == "preview" ? QStringLiteral("%1 pages kept").arg(f[5].trimmed()) : QStringLiteral("%1 bytes").arg(f[4]);
+            }
         }
-        const double secs = f[1].toDouble(), base = f[2].toDouble(), peak = f[3].toDouble();
-        const double grown = std::max(0.1, peak - base);
-        if (mode == "direct") {
-            directSecs = secs;
-            directMb = grown;
-        }
-        std::printf("%-8s %8.2f s (%5.2fx direct)   memory +%7.1f MB (%5.2fx direct; rows loaded %6.1f MB)   %s\n",
-                    qPrintable(mode), secs, directSecs > 0 ? secs / directSecs : 0, grown,
-                    directMb > 0 ? grown / directMb : 0, base,
-                    mode == "preview" ? qPrintable(QStringLiteral("%1 pages kept").arg(f[5].trimmed()))
-                                      : qPrintable(QStringLiteral("%1 bytes").arg(f[4])));
+    }
+    const TWay& direct = ways["direct"];
+    if (!direct.failed)
+        std::printf("%-40s min %9.2f median %9.2f ms   memory +%7.1f MB (rows loaded %6.1f MB)   %s\n", "direct (the baseline)",
+                    TPairedTimes::Min(direct.ms), TPairedTimes::Median(direct.ms), direct.grown, direct.base,
+                    qPrintable(direct.note));
+    for (const QString& mode : modes) {
+        const TWay& w = ways[mode];
+        if (mode == "direct" || w.failed || direct.failed) continue;
+        TPairedTimes t;
+        t.program = w.ms;
+        t.bare = direct.ms;
+        PrintPaired(qPrintable(QStringLiteral("%1 against direct").arg(mode)), t);
+        std::printf("%-40s memory +%7.1f MB (%5.2fx direct; rows loaded %6.1f MB)   %s\n", "", w.grown,
+                    direct.grown > 0 ? w.grown / direct.grown : 0, w.base, qPrintable(w.note));
         std::fflush(stdout);
     }
     return 0;
