@@ -1,7 +1,8 @@
 // Supplier payables of a large firm, both windows: the answer table and the first screen
 // (the suppliers list and the first supplier's documents) next to the bare aggregate query
-// returning the same rows; then each of the seven lists of open invoices over 10,000
-// documents to PDF, in pages per second, next to a plain report of the same rows.
+// returning the same rows (two of them: exact currency codes, and the program's rule);
+// then each of the seven lists of open invoices over 10,000 documents to PDF, in pages per
+// second, next to a plain report of the same rows.
 //
 //   QT_QPA_PLATFORM=offscreen payables_bench [lines]   SQLite in a temporary directory
 //                      (default 1,000,000 receipt lines on 200,000 documents, 100,000 payments)
@@ -98,7 +99,11 @@ void fill(TDatabase& db, int lines)
 }
 
 // The same rows by the plainest fast means: one aggregate over the documents of the period
-// and their lines, the payments joined already summed, every row read.
+// and their lines, the payments joined already summed, every row read. The first two match
+// currencies exactly ("LEI", "RON" and blank are lei; a currency is its code as typed): they
+// give the program's rows on this firm only, whose codes are all capitals without blanks.
+// The last two apply the program's own rule (any case, blanks around ignored), which gives
+// its rows on any firm.
 const char* kBareLei =
     "SELECT D.\"Furnizor\", D.\"Contor\", SUM(I.\"Cantitate\" * I.\"Pret_achizitie_lei\" + I.\"TVA\") AS v, MAX(P.s) "
     "FROM \"Doc_in\" D JOIN \"Item_in\" I ON I.\"Contor\" = D.\"Contor\" "
@@ -114,6 +119,21 @@ const char* kBareCurrency =
     "ON P.\"Cod_furn\" = D.\"Furnizor\" AND P.\"Contor_document\" = D.\"Contor\" AND P.\"Valuta\" = I.\"Valuta\" "
     "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND I.\"Valuta\" NOT IN ('LEI', 'RON') "
     "GROUP BY D.\"Furnizor\", D.\"Contor\", I.\"Valuta\"";
+const char* kBareLeiRule =
+    "SELECT D.\"Furnizor\", D.\"Contor\", SUM(I.\"Cantitate\" * I.\"Pret_achizitie_lei\" + I.\"TVA\") AS v, MAX(P.s) "
+    "FROM \"Doc_in\" D JOIN \"Item_in\" I ON I.\"Contor\" = D.\"Contor\" "
+    "LEFT JOIN (SELECT \"Cod_furn\", \"Contor_document\", SUM(\"Suma\") AS s FROM \"Splpay\" WHERE \"Data_platii\" <= ? "
+    "GROUP BY \"Cod_furn\", \"Contor_document\") P ON P.\"Cod_furn\" = D.\"Furnizor\" AND P.\"Contor_document\" = D.\"Contor\" "
+    "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND (I.\"Valuta\" IS NULL OR UPPER(TRIM(I.\"Valuta\")) IN ('', 'LEI', 'RON')) "
+    "GROUP BY D.\"Furnizor\", D.\"Contor\"";
+const char* kBareCurrencyRule =
+    "SELECT D.\"Furnizor\", D.\"Contor\", UPPER(TRIM(I.\"Valuta\")), SUM(I.\"Cantitate\" * I.\"Pret_achizitie_valuta\") AS v, "
+    "MAX(P.s) FROM \"Doc_in\" D JOIN \"Item_in\" I ON I.\"Contor\" = D.\"Contor\" "
+    "LEFT JOIN (SELECT \"Cod_furn\", \"Contor_document\", UPPER(TRIM(\"Valuta\")) AS cu, SUM(\"Suma\") AS s FROM \"Splvpay\" "
+    "WHERE \"Data_platii\" <= ? GROUP BY \"Cod_furn\", \"Contor_document\", UPPER(TRIM(\"Valuta\"))) P "
+    "ON P.\"Cod_furn\" = D.\"Furnizor\" AND P.\"Contor_document\" = D.\"Contor\" AND P.cu = UPPER(TRIM(I.\"Valuta\")) "
+    "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND I.\"Valuta\" IS NOT NULL AND UPPER(TRIM(I.\"Valuta\")) NOT IN ('', 'LEI', 'RON') "
+    "GROUP BY D.\"Furnizor\", D.\"Contor\", UPPER(TRIM(I.\"Valuta\"))";
 
 void windows(TDatabase& db, const TSettings& settings)
 {
@@ -137,25 +157,31 @@ void windows(TDatabase& db, const TSettings& settings)
                     if (!suppliers.empty()) docs = int(p.Documents(suppliers.front().Code).size());
                 });
             };
-            auto bare = [&](int) {
-                QSqlQuery q(db.Connection());
-                q.setForwardOnly(true);
-                q.prepare(kind == TPayablesKind::Lei ? kBareLei : kBareCurrency);
-                q.bindValue(0, c.to);
-                q.bindValue(1, c.from);
-                q.bindValue(2, c.to);
-                BenchExec(q, db);
-                double checksum = 0;
-                while (q.next()) checksum += q.value(2).toDouble();
-                q.finish();
+            auto bareWith = [&](const char* sql) {
+                return [&db, &c, sql](int) {
+                    QSqlQuery q(db.Connection());
+                    q.setForwardOnly(true);
+                    q.prepare(sql);
+                    q.bindValue(0, c.to);
+                    q.bindValue(1, c.from);
+                    q.bindValue(2, c.to);
+                    BenchExec(q, db);
+                    double checksum = 0;
+                    while (q.next()) checksum += q.value(2).toDouble();
+                    q.finish();
+                };
             };
-            // one untimed run of each warms the caches; then three alternating pairs
+            const bool lei = kind == TPayablesKind::Lei;
+            const std::function<void(int)> exact = bareWith(lei ? kBareLei : kBareCurrency);
+            const std::function<void(int)> rule = bareWith(lei ? kBareLeiRule : kBareCurrencyRule);
+            // one untimed run of each warms the caches; then three alternating pairs against each
             program(0);
-            bare(0);
-            const TPairedTimes t = TimeAlternating(3, program, bare);
+            exact(0);
+            rule(0);
+            const QString what = QStringLiteral("%1 %2").arg(lei ? "lei" : "currency", c.name);
+            PrintPaired(qPrintable(what + ", bare exact codes"), TimeAlternating(3, program, exact));
+            PrintPaired(qPrintable(what + ", bare same rule"), TimeAlternating(3, program, rule));
             TSupplierPayables p(db, settings, kind);
-            const QString what = QStringLiteral("%1 %2").arg(kind == TPayablesKind::Lei ? "lei" : "currency", c.name);
-            PrintPaired(qPrintable(what), t);
             std::printf("    (%d rows; first supplier %d; last run: build %.1f ms, first screen %.1f ms; load %s)\n",
                         p.Totals().Documents, docs, build, screen, qPrintable(BenchLoadAverage()));
         }
