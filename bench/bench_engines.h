@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -16,6 +17,12 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+// Runs a prepared statement; a failure raises the engine's error as the program would.
+inline void BenchExec(QSqlQuery& q, TDatabase& db)
+{
+    if (!q.exec()) db.raiseError(q.lastError(), q.lastQuery());
+}
 
 inline double BenchMs(const std::function<void()>& f)
 {

@@ -1,12 +1,14 @@
 // Supplier payables of a large firm, both windows: the answer table and the first screen
 // (the suppliers list and the first supplier's documents) next to the bare aggregate query
-// returning the same rows; then each of the seven lists of open invoices over 10,000
-// documents to PDF, in pages per second, next to a plain report of the same rows.
+// returning the same rows (two of them: exact currency codes, and the program's rule);
+// then each of the seven lists of open invoices over 10,000 documents to PDF, in pages per
+// second, next to a plain report of the same rows.
 //
 //   QT_QPA_PLATFORM=offscreen payables_bench [lines]   SQLite in a temporary directory
 //                      (default 1,000,000 receipt lines on 200,000 documents, 100,000 payments)
 //   GP_BENCH_PG="host=... port=... user=..." payables_bench [lines]
 //                      also on a throwaway PostgreSQL database of that server
+//   GP_BENCH_NO_LISTS=1 payables_bench ...   the windows only, without the lists to PDF
 #include "bench_engines.h"
 #include "commerce/client_receivables.h"
 #include "commerce/payment_reports.h"
@@ -23,19 +25,6 @@
 #include <cstdio>
 
 namespace {
-double median3(const std::function<void()>& f)
-{
-    double t[3];
-    for (double& x : t) x = BenchMs(f);
-    std::sort(t, t + 3);
-    return t[1];
-}
-
-void exec(QSqlQuery& q, TDatabase& db)
-{
-    if (!q.exec()) db.raiseError(q.lastError(), q.lastQuery());
-}
-
 constexpr int kSuppliers = 2000;
 const QDate kStart(2024, 1, 1);
 constexpr int kDays = 730;
@@ -52,7 +41,7 @@ void fill(TDatabase& db, int lines)
     for (int c = 0; c < kSuppliers; ++c) {
         q.bindValue(0, QStringLiteral("S%1").arg(c, 5, 10, QChar('0')));
         q.bindValue(1, QStringLiteral("Furnizorul %1").arg((c * 7919) % kSuppliers));
-        exec(q, db);
+        BenchExec(q, db);
     }
     q.prepare("INSERT INTO \"Doc_in\" (\"Contor\", \"Data_inregistrarii\", \"Numar\", \"Tip\", \"Data\", \"Furnizor\") "
               "VALUES (?, ?, ?, 'FCT', ?, ?)");
@@ -63,7 +52,7 @@ void fill(TDatabase& db, int lines)
         q.bindValue(2, double(d));
         q.bindValue(3, day);
         q.bindValue(4, QStringLiteral("S%1").arg(int(rnd.bounded(kSuppliers)), 5, 10, QChar('0')));
-        exec(q, db);
+        BenchExec(q, db);
     }
     q.prepare("INSERT INTO \"Item_in\" (\"Contor\", \"Contor_secundar\", \"Cod_gestiune\", \"Cod_grupa\", \"Cod_articol\", "
               "\"Cantitate\", \"Pret_achizitie_lei\", \"TVA\", \"Valuta\", \"Pret_achizitie_valuta\") "
@@ -80,12 +69,12 @@ void fill(TDatabase& db, int lines)
         q.bindValue(5, qty * price * 0.19);
         q.bindValue(6, cur ? QVariant(QString::fromUtf8(cur)) : QVariant(QMetaType(QMetaType::QString)));
         q.bindValue(7, price / 5);
-        exec(q, db);
+        BenchExec(q, db);
     }
     QSqlQuery c(db.Connection());
     c.prepare("SELECT \"Contor\", \"Furnizor\", \"Data\" FROM \"Doc_in\" WHERE \"Contor\" <= ?");
     c.bindValue(0, double(payments));
-    exec(c, db);
+    BenchExec(c, db);
     std::vector<std::tuple<double, QString, QDate>> rows;
     while (c.next()) rows.emplace_back(c.value(0).toDouble(), c.value(1).toString(), c.value(2).toDate());
     c.finish();
@@ -102,7 +91,7 @@ void fill(TDatabase& db, int lines)
         if (&w == &v) w.bindValue(k++, n % 8 == 0 ? QStringLiteral("EUR") : QStringLiteral("USD"));
         w.bindValue(k++, day.addDays(int(rnd.bounded(60))));
         w.bindValue(k++, double(50 + rnd.bounded(3000)));
-        exec(w, db);
+        BenchExec(w, db);
     }
     q.finish();
     v.finish();
@@ -110,7 +99,11 @@ void fill(TDatabase& db, int lines)
 }
 
 // The same rows by the plainest fast means: one aggregate over the documents of the period
-// and their lines, the payments joined already summed, every row read.
+// and their lines, the payments joined already summed, every row read. The first two match
+// currencies exactly ("LEI", "RON" and blank are lei; a currency is its code as typed): they
+// give the program's rows on this firm only, whose codes are all capitals without blanks.
+// The last two apply the program's own rule (any case, blanks around ignored), which gives
+// its rows on any firm.
 const char* kBareLei =
     "SELECT D.\"Furnizor\", D.\"Contor\", SUM(I.\"Cantitate\" * I.\"Pret_achizitie_lei\" + I.\"TVA\") AS v, MAX(P.s) "
     "FROM \"Doc_in\" D JOIN \"Item_in\" I ON I.\"Contor\" = D.\"Contor\" "
@@ -126,6 +119,21 @@ const char* kBareCurrency =
     "ON P.\"Cod_furn\" = D.\"Furnizor\" AND P.\"Contor_document\" = D.\"Contor\" AND P.\"Valuta\" = I.\"Valuta\" "
     "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND I.\"Valuta\" NOT IN ('LEI', 'RON') "
     "GROUP BY D.\"Furnizor\", D.\"Contor\", I.\"Valuta\"";
+const char* kBareLeiRule =
+    "SELECT D.\"Furnizor\", D.\"Contor\", SUM(I.\"Cantitate\" * I.\"Pret_achizitie_lei\" + I.\"TVA\") AS v, MAX(P.s) "
+    "FROM \"Doc_in\" D JOIN \"Item_in\" I ON I.\"Contor\" = D.\"Contor\" "
+    "LEFT JOIN (SELECT \"Cod_furn\", \"Contor_document\", SUM(\"Suma\") AS s FROM \"Splpay\" WHERE \"Data_platii\" <= ? "
+    "GROUP BY \"Cod_furn\", \"Contor_document\") P ON P.\"Cod_furn\" = D.\"Furnizor\" AND P.\"Contor_document\" = D.\"Contor\" "
+    "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND (I.\"Valuta\" IS NULL OR UPPER(TRIM(I.\"Valuta\")) IN ('', 'LEI', 'RON')) "
+    "GROUP BY D.\"Furnizor\", D.\"Contor\"";
+const char* kBareCurrencyRule =
+    "SELECT D.\"Furnizor\", D.\"Contor\", UPPER(TRIM(I.\"Valuta\")), SUM(I.\"Cantitate\" * I.\"Pret_achizitie_valuta\") AS v, "
+    "MAX(P.s) FROM \"Doc_in\" D JOIN \"Item_in\" I ON I.\"Contor\" = D.\"Contor\" "
+    "LEFT JOIN (SELECT \"Cod_furn\", \"Contor_document\", UPPER(TRIM(\"Valuta\")) AS cu, SUM(\"Suma\") AS s FROM \"Splvpay\" "
+    "WHERE \"Data_platii\" <= ? GROUP BY \"Cod_furn\", \"Contor_document\", UPPER(TRIM(\"Valuta\"))) P "
+    "ON P.\"Cod_furn\" = D.\"Furnizor\" AND P.\"Contor_document\" = D.\"Contor\" AND P.cu = UPPER(TRIM(I.\"Valuta\")) "
+    "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND I.\"Valuta\" IS NOT NULL AND UPPER(TRIM(I.\"Valuta\")) NOT IN ('', 'LEI', 'RON') "
+    "GROUP BY D.\"Furnizor\", D.\"Contor\", UPPER(TRIM(I.\"Valuta\"))";
 
 void windows(TDatabase& db, const TSettings& settings)
 {
@@ -139,7 +147,7 @@ void windows(TDatabase& db, const TSettings& settings)
         for (const Case& c : cases) {
             int docs = 0;
             double build = 0, screen = 0;
-            const double service = median3([&] {
+            auto program = [&](int) {
                 TSupplierPayables p(db, settings, kind);
                 build = BenchMs([&] {
                     if (!p.Build({c.from, c.to, true, false}).Ok()) throw std::runtime_error("no documents");
@@ -148,24 +156,34 @@ void windows(TDatabase& db, const TSettings& settings)
                     const auto suppliers = p.Suppliers();
                     if (!suppliers.empty()) docs = int(p.Documents(suppliers.front().Code).size());
                 });
-            });
-            const double bare = median3([&] {
-                QSqlQuery q(db.Connection());
-                q.setForwardOnly(true);
-                q.prepare(kind == TPayablesKind::Lei ? kBareLei : kBareCurrency);
-                q.bindValue(0, c.to);
-                q.bindValue(1, c.from);
-                q.bindValue(2, c.to);
-                exec(q, db);
-                double checksum = 0;
-                while (q.next()) checksum += q.value(2).toDouble();
-                q.finish();
-            });
+            };
+            auto bareWith = [&](const char* sql) {
+                return [&db, &c, sql](int) {
+                    QSqlQuery q(db.Connection());
+                    q.setForwardOnly(true);
+                    q.prepare(sql);
+                    q.bindValue(0, c.to);
+                    q.bindValue(1, c.from);
+                    q.bindValue(2, c.to);
+                    BenchExec(q, db);
+                    double checksum = 0;
+                    while (q.next()) checksum += q.value(2).toDouble();
+                    q.finish();
+                };
+            };
+            const bool lei = kind == TPayablesKind::Lei;
+            const std::function<void(int)> exact = bareWith(lei ? kBareLei : kBareCurrency);
+            const std::function<void(int)> rule = bareWith(lei ? kBareLeiRule : kBareCurrencyRule);
+            // one untimed run of each warms the caches; then three alternating pairs against each
+            program(0);
+            exact(0);
+            rule(0);
+            const QString what = QStringLiteral("%1 %2").arg(lei ? "lei" : "currency", c.name);
+            PrintPaired(qPrintable(what + ", bare exact codes"), TimeAlternating(3, program, exact));
+            PrintPaired(qPrintable(what + ", bare same rule"), TimeAlternating(3, program, rule));
             TSupplierPayables p(db, settings, kind);
-            std::printf("%-8s %-30s %9.1f ms   bare aggregate %9.1f ms   ratio %5.2f   (%d rows; first supplier %d;"
-                        " last run: build %.1f ms, first screen %.1f ms)\n",
-                        kind == TPayablesKind::Lei ? "lei" : "currency", c.name, service, bare, service / bare,
-                        p.Totals().Documents, docs, build, screen);
+            std::printf("    (%d rows; first supplier %d; last run: build %.1f ms, first screen %.1f ms; load %s)\n",
+                        p.Totals().Documents, docs, build, screen, qPrintable(BenchLoadAverage()));
         }
     }
 }
@@ -201,7 +219,7 @@ void reports(TDatabase& db, const TSettings& settings)
                 h->bindValue(1, day);
                 h->bindValue(2, contor);
                 h->bindValue(3, day);
-                exec(*h, db);
+                BenchExec(*h, db);
             }
             // A lei line and a currency line on every receipt: both lists hold every document.
             for (int k = 1; k <= 2; ++k) {
@@ -209,15 +227,15 @@ void reports(TDatabase& db, const TSettings& settings)
                 li.bindValue(1, double(k));
                 li.bindValue(2, k == 1 ? QVariant(QMetaType(QMetaType::QString))
                                        : QVariant(d % 2 ? QStringLiteral("EUR") : QStringLiteral("USD")));
-                exec(li, db);
+                BenchExec(li, db);
             }
             lo.bindValue(0, contor);
-            exec(lo, db);
+            BenchExec(lo, db);
             for (int k = 0; k < (d % 4 == 0 ? 2 : d % 2); ++k)
                 for (QSqlQuery* h : {&pi, &po}) {
                     h->bindValue(0, contor);
                     h->bindValue(1, day.addDays(k));
-                    exec(*h, db);
+                    BenchExec(*h, db);
                 }
         }
         tr.Commit();
@@ -291,7 +309,7 @@ void run(TDatabase& db, int lines, const char* engine)
     if (!db.IsSQLite()) db.ExecRaw("ANALYZE");
     TSettings settings;
     windows(db, settings);
-    reports(db, settings);
+    if (qEnvironmentVariableIsEmpty("GP_BENCH_NO_LISTS")) reports(db, settings);
 }
 }  // namespace
 

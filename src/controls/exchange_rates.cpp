@@ -14,15 +14,19 @@ bool IsDomesticCurrency(const QString& code)
     return c.isEmpty() || c == QLatin1String("LEI") || c == QLatin1String("RON");
 }
 
+// Written with the blank test apart (not as COALESCE(...) IN ...): PostgreSQL then estimates
+// how many lines pass from the column's statistics instead of guessing a handful, and plans
+// a sum over most of the lines as such (merged in key order, not hashed and spilled).
 QString DomesticCurrencyCondition(const QString& e, QVariantList& params)
 {
     params << QStringLiteral("LEI") << QStringLiteral("RON");
-    return QStringLiteral("(COALESCE(UPPER(TRIM(%1)), '') IN ('', ?, ?))").arg(e);
+    return QStringLiteral("(%1 IS NULL OR UPPER(TRIM(%1)) IN ('', ?, ?))").arg(e);
 }
 
 QString ForeignCurrencyCondition(const QString& e, QVariantList& params)
 {
-    return QStringLiteral("(NOT %1)").arg(DomesticCurrencyCondition(e, params));
+    params << QStringLiteral("LEI") << QStringLiteral("RON");
+    return QStringLiteral("(%1 IS NOT NULL AND UPPER(TRIM(%1)) NOT IN ('', ?, ?))").arg(e);
 }
 
 namespace {

@@ -150,6 +150,10 @@ TEST(DbfText, CutToTheWidthNeverInsideACharacter)
     EXPECT_EQ(DbfEncode(QString(99, 'a') + QString::fromUtf8("ă"), 65001, 100), QByteArray(99, 'a'));
     EXPECT_EQ(DbfEncode(QString::fromUtf8("aăb"), 65001, 3), QByteArray("a\xc4\x83"));
     EXPECT_EQ(DbfEncode(QString::fromUtf8("ăș"), 1250, 10), QByteArray("\xe3?"));  // comma-below s: not in CP1250
+    EXPECT_EQ(DbfEncode(QString::fromUtf8("ăîş"), 1250, 3), QByteArray("\xe3\xee\xba"));  // fits exactly
+    EXPECT_EQ(DbfEncode(QString::fromUtf8("ăîşt"), 1250, 3), QByteArray("\xe3\xee\xba"));
+    EXPECT_EQ(DbfEncode(QString::fromUtf8("așbc"), 1250, 3), QByteArray("a?b"));  // missing and too long
+    EXPECT_THROW(DbfEncode("a", 99999, 3), EDbfError);
     EXPECT_TRUE(DbfFits(99999.9999, 10, 4));
     EXPECT_TRUE(DbfFits(-9999.9999, 10, 4));
     EXPECT_FALSE(DbfFits(-10000, 10, 4));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <cmath>
+#include <memory>
 #include <shapefil.h>
 
 namespace {
@@ -44,17 +45,36 @@ int DbfLanguageDriver(int codePage)
     }
 }
 
-QByteArray DbfEncode(const QString& text, int codePage, int maxBytes)
+namespace {
+// Encoders are made in place and never moved: the converter behind one keeps the address of
+// its state, so a moved encoder stops noting the characters it could not encode.
+std::unique_ptr<QStringEncoder> encoderFor(int codePage)
 {
-    QStringEncoder enc(codecName(codePage).toLatin1().constData(), QStringConverter::Flag::Default);
-    if (!enc.isValid())
+    auto enc = std::make_unique<QStringEncoder>(codecName(codePage).toLatin1().constData(), QStringConverter::Flag::Default);
+    if (!enc->isValid())
         throw EDbfError(QStringLiteral("Codul de pagina %1 nu este cunoscut").arg(codePage));
+    return enc;
+}
+
+// The error mark of an encoder stays once set (resetting its state does not clear it):
+// after a character the code page lacks a fresh encoder goes on, or every later character
+// would come out as '?' too.
+QByteArray encodeCut(std::unique_ptr<QStringEncoder>& enc, int codePage, const QString& text, int maxBytes)
+{
+    // Most texts encode whole and fit: one call. A text with a character the code page
+    // lacks, or too long, goes character by character.
+    if (enc->hasError())
+        enc = encoderFor(codePage);
+    QByteArray whole = enc->encode(text);
+    if (!enc->hasError() && whole.size() <= maxBytes)
+        return whole;
+    enc = encoderFor(codePage);
     QByteArray out;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QByteArray ch = enc.encode(QStringView(text).mid(i, n));
-        if (enc.hasError() || ch.isEmpty()) {
-            enc.resetState();
+        QByteArray ch = enc->encode(QStringView(text).mid(i, n));
+        if (enc->hasError() || ch.isEmpty()) {
+            enc = encoderFor(codePage);
             ch = "?";
         }
         if (out.size() + ch.size() > maxBytes)
@@ -64,6 +84,13 @@ QByteArray DbfEncode(const QString& text, int codePage, int maxBytes)
     }
     return out;
 }
+}  // namespace
+
+QByteArray DbfEncode(const QString& text, int codePage, int maxBytes)
+{
+    std::unique_ptr<QStringEncoder> enc = encoderFor(codePage);
+    return encodeCut(enc, codePage, text, maxBytes);
+}
 
 bool DbfFits(double value, int width, int decimals)
 {
@@ -72,7 +99,8 @@ bool DbfFits(double value, int width, int decimals)
     return QString::number(value, 'f', decimals).size() <= width;
 }
 
-TDbfWriter::TDbfWriter(const QString& fileName, int codePage) : m_fileName(fileName), m_codePage(codePage)
+TDbfWriter::TDbfWriter(const QString& fileName, int codePage)
+    : m_fileName(fileName), m_codePage(codePage), m_encoder(encoderFor(codePage))
 {
     const int ldid = DbfLanguageDriver(codePage);
     const QByteArray cp = ldid ? QByteArray("LDID/") + QByteArray::number(ldid) : codecName(codePage).toLatin1();
@@ -118,7 +146,7 @@ void TDbfWriter::Append(const QVariantList& values)
             const QByteArray text = v.toDate().toString("yyyyMMdd").toLatin1().leftJustified(8, ' ', true);
             ok = DBFWriteAttributeDirectly(h, row, f, const_cast<char*>(text.constData()));
         } else {
-            const QByteArray text = DbfEncode(v.toString(), m_codePage, fd.width);
+            const QByteArray text = encodeCut(m_encoder, m_codePage, v.toString(), fd.width);
             ok = DBFWriteStringAttribute(h, row, f, text.constData());
         }
         if (!ok)

@@ -12,7 +12,9 @@
 // does not instead of writing a wrong figure. Errors are EDbfError.
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 #include <QVariant>
+#include <memory>
 #include <stdexcept>
 
 class EDbfError : public std::runtime_error {
@@ -52,6 +54,7 @@ private:
     void* m_handle = nullptr;
     QString m_fileName;
     int m_codePage;
+    std::unique_ptr<QStringEncoder> m_encoder;  // the texts' code page, made once
     int m_records = 0;
     struct Field { char type; int width; int decimals; };
     std::vector<Field> m_fields;
