@@ -134,7 +134,6 @@ private:
         QString label;
     };
     void buildCrossTab();
-    int columnOf(const QVariant& engineValue) const;
 
     QString m_sourceDBName;
     std::vector<Column> m_cols;
