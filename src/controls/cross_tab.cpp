@@ -141,10 +141,17 @@ void TCrossTab::buildCrossTab()
     TDatabase& srcDb = *srcDbp;
     if (!srcDb.Connected()) srcDb.Open();
     TDatabase& db = mainOf(srcDb);
-    const QString srcName = srcDb.ResolveTableName(SourceTable);
-    if (!srcDb.TableExists(srcName)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(SourceTable)));
-    const QString srcRef = srcDb.TableRef(srcName);
-    const TFieldDefs srcDefs = srcDb.GetFieldDefs(srcName);
+    QString srcRef;
+    TFieldDefs srcDefs;
+    if (!SourceQuery.isEmpty()) {
+        srcRef = "(" + SourceQuery + ") " + QuoteIdent(QStringLiteral("S"));
+        srcDefs = SourceFields;
+    } else {
+        const QString srcName = srcDb.ResolveTableName(SourceTable);
+        if (!srcDb.TableExists(srcName)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(SourceTable)));
+        srcRef = srcDb.TableRef(srcName);
+        srcDefs = srcDb.GetFieldDefs(srcName);
+    }
 
     auto field = [&](const QString& name) {
         for (const TFieldDef& d : srcDefs)
@@ -217,7 +224,8 @@ void TCrossTab::buildCrossTab()
         if (nr > 0) sql += " ORDER BY " + positions.mid(0, nr).join(", ");
         QHash<QString, int> spellingIds;
         std::map<double, int> numberIds;
-        QSqlQuery q = db.ExecRaw(sql, params);
+        // The column expression's values stand before the source query's in the text.
+        QSqlQuery q = db.ExecRaw(sql, params + SourceParams);
         while (q.next()) {
             bool newRow = g.firstCell.empty();
             if (!newRow) {

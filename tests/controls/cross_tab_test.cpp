@@ -268,6 +268,32 @@ TEST_P(CrossTabTest, SpellingsOfOneTextAreOneColumnForEveryOperation)
     }
 }
 
+TEST_P(CrossTabTest, QuerySourceWithBoundValues)
+{
+    // The rows of a query with a bound value; two spellings of one text among them, so that
+    // the second grouping binds its own values before the query's.
+    Source("Src", "Doc A10, Cat A5, Val N", {{"D1", "a", 1.0}, {"D1", "A", 2.0}, {"D1", "b", 10.0}, {"D2", "a", 100.0}});
+    TCrossTab ct;
+    Define(ct, QString(), "Doc", "Cat", "Val");
+    ct.SourceQuery = "SELECT \"Doc\", \"Cat\", \"Val\" FROM " + Priv().TableRef("Src") + " WHERE \"Val\" < ?";
+    ct.SourceParams = {50.0};
+    ct.SourceFields = ParseFieldDefs("Doc A10, Cat A5, Val N");
+    ct.Open();
+    EXPECT_EQ(Names(ct), QStringList({"Doc", "Val.A", "Val.b"}));
+    ASSERT_EQ(ct.RecordCount(), 1);
+    ct.First();
+    EXPECT_EQ(ct.FieldByName("Doc").AsString(), "D1");
+    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.A").AsFloat(), 3.0);
+    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.b").AsFloat(), 10.0);
+
+    TCrossTab bad;
+    Define(bad, QString(), "Doc", "Lipsa", "Val");
+    bad.SourceQuery = ct.SourceQuery;
+    bad.SourceParams = ct.SourceParams;
+    bad.SourceFields = ct.SourceFields;
+    EXPECT_EQ(OpenError(bad), "Absent field in crosstab definition: <Lipsa>");
+}
+
 TEST_P(CrossTabTest, DateColumnsAndTheTableBelongsToTheOpening)
 {
     const TFormatSettings saved = FormatSettings();
