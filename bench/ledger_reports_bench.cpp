@@ -14,8 +14,9 @@
 // - the collections register: every row of the report read through its row source plus its
 //   type totals, against the bare join and the bare totals;
 // - the supplier payments in lei: the rows read, against the bare join;
-// - the sales and purchase journals: the journal's lines and cross-tab built and every row of
-//   the report read, against the bare aggregate of the same sums per document and rate;
+// - the sales and purchase journals: the journal built (its cross-tab over the period's
+//   lines), its other rates read (the run warns of them) and every row of the report read,
+//   against the bare aggregate of the same sums per document and rate;
 // - the accounting summary: TAccountingEntries::Build (ANSW_C and the list of lines without
 //   partner written) against the bare aggregate reading the same sums per warehouse and
 //   accounts.
@@ -158,8 +159,10 @@ void fill(TDatabase& db, int lines, int payments)
         exec(x, db);
     }
     // Payments: client payments of the issues (several a document, equal instalments too)
-    // and supplier payments of the receipts.
-    q.prepare("INSERT INTO \"Clnpay\" (\"Cod_client\", \"Contor_document\", \"Data_platii\", \"Suma\") VALUES (?, ?, ?, ?)");
+    // and supplier payments of the receipts. Their numbers are written here: the engine's
+    // own numbering takes the highest number of the whole table for every row, which on
+    // 200,000 rows is most of the firm's building time.
+    q.prepare("INSERT INTO \"Clnpay\" (\"Cod_client\", \"Contor_document\", \"Data_platii\", \"Suma\", \"Nrcrt\") VALUES (?, ?, ?, ?, ?)");
     for (int p = 0; p < payments; ++p) {
         const int h = 1 + p % outDocs;
         const bool none = h % 6 == 5 || h % 50 == 0;
@@ -167,15 +170,17 @@ void fill(TDatabase& db, int lines, int payments)
         q.bindValue(1, double(h));
         q.bindValue(2, kStart.addDays((h + p / outDocs) % kDays));
         q.bindValue(3, 10.0 + p % 7);
+        q.bindValue(4, p + 1);
         exec(q, db);
     }
-    q.prepare("INSERT INTO \"Splpay\" (\"Cod_furn\", \"Contor_document\", \"Data_platii\", \"Suma\") VALUES (?, ?, ?, ?)");
+    q.prepare("INSERT INTO \"Splpay\" (\"Cod_furn\", \"Contor_document\", \"Data_platii\", \"Suma\", \"Nrcrt\") VALUES (?, ?, ?, ?, ?)");
     for (int p = 0; p < payments; ++p) {
         const int h = 1 + p % inDocs;
         q.bindValue(0, QStringLiteral("S%1").arg(h % (kSuppliers + 2)));
         q.bindValue(1, double(h));
         q.bindValue(2, kStart.addDays((h + p / inDocs) % kDays));
         q.bindValue(3, 20.0 + p % 5);
+        q.bindValue(4, p + 1);
         exec(q, db);
     }
     q.finish();
@@ -273,6 +278,7 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
         BenchPaired(sales ? "sales journal (lines, cross-tab, rows)" : "purchase journal (lines, cross-tab, rows)", [&] {
             TVatJournal journal(db, settings, kind);
             journal.Build(from, to);
+            (void)journal.OtherRates();
             TJournalForm form(journal, from, to);
             mine = walk(form.Rows(), "TotalGen");
         }, [&] {
