@@ -5,11 +5,11 @@
 // document with its base, VAT and total split by VAT rate.
 //
 // The cross-tab sums the lines of the period, read straight from one query, into one row per
-// document with the columns of the three rates of the settings and of the "other rates"
-// bucket. A line's rate is its
-// article's (matched on group and code); a line whose article is gone takes the rate its
+// document with a column per rate found, the three rates of the settings always (should the
+// other rates be too many for its columns, they share one column "alte"). A line's rate is
+// its article's (matched on group and code); a line whose article is gone takes the rate its
 // own VAT and base give, and is always counted. Lines at a rate other than the three
-// configured ones go to the "other rates" columns, which count in the document total, and
+// configured ones print in the "other rates" columns, which count in the document total, and
 // the run warns naming those rates. The reduced rate prints in its own column pair, so the
 // printed columns of a row add up to its total.
 #include "frame/defaults.h"
