@@ -415,8 +415,16 @@ void TCrossTab::buildCrossTab()
             names << QuoteIdent(d.Name);
             marks << QStringLiteral("?");
         }
-        const QString insert = "INSERT INTO " + dest.TableRef(engineTableName()) + " (" + names.join(", ") +
-                               ") VALUES (" + marks.join(", ") + ")";
+        // The rows go in several to a statement (on a server each statement is a round trip),
+        // within the bound values every engine takes in one statement.
+        const int perStatement = std::max(1, 999 / int(FieldDefs.size()));
+        const QString oneRow = "(" + marks.join(", ") + ")";
+        auto insertOf = [&](int count) {
+            QStringList rowsText;
+            for (int i = 0; i < count; ++i) rowsText << oneRow;
+            return "INSERT INTO " + dest.TableRef(engineTableName()) + " (" + names.join(", ") + ") VALUES " + rowsText.join(", ");
+        };
+        const QString insert = insertOf(perStatement);
         std::vector<TFieldType> valueTypes;
         for (int j = 0; j < nv; ++j) valueTypes.push_back(FieldDefs[size_t(nr + j * nc)].DataType);
 
@@ -432,6 +440,21 @@ void TCrossTab::buildCrossTab()
 
         TTransaction tr(conn);
         QSqlQuery* ins = conn.CachedStatement(insert);
+        QVariantList batch;
+        int inBatch = 0;
+        auto flush = [&](bool last) {
+            if (inBatch == 0) return;
+            if (inBatch == perStatement) {
+                conn.ExecPrepared(*ins, insert, batch);
+            } else {
+                const QString rest = insertOf(inBatch);
+                QSqlQuery* q = conn.CachedStatement(rest);
+                conn.ExecPrepared(*q, rest, batch);
+                if (last) q->finish();
+            }
+            batch.clear();
+            inBatch = 0;
+        };
         QVariantList record;
         const size_t outputRows = g.firstCell.size() - 1;
         for (size_t r = 0; r < outputRows; ++r) {
@@ -451,8 +474,10 @@ void TCrossTab::buildCrossTab()
                 for (int j = 0; j < nv; ++j)
                     record[nr + j * nc + c] = FieldValueFromEngine(g.cells[cell * size_t(nv) + size_t(j)], valueTypes[size_t(j)]);
             }
-            conn.ExecPrepared(*ins, insert, record);
+            batch << record;
+            if (++inBatch == perStatement) flush(false);
         }
+        flush(true);
         ins->finish();
         tr.Commit();
     } catch (...) {

@@ -294,6 +294,27 @@ TEST_P(CrossTabTest, QuerySourceWithBoundValues)
     EXPECT_EQ(OpenError(bad), "Absent field in crosstab definition: <Lipsa>");
 }
 
+TEST_P(CrossTabTest, ManyRowsAllWritten)
+{
+    // 700 output rows of three fields: the rows go in several to a statement, the last
+    // statement with the rest.
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 700; ++i) {
+        rows.push_back({QString("R%1").arg(i, 4, 10, QChar('0')), "A", double(i)});
+        rows.push_back({QString("R%1").arg(i, 4, 10, QChar('0')), "B", 1.0});
+    }
+    Source("Src", "R A8, C A4, V N", rows);
+    TCrossTab ct;
+    Define(ct, "Src", "R", "C", "V");
+    ct.Open();
+    EXPECT_EQ(ct.RecordCount(), 700);
+    EXPECT_DOUBLE_EQ(Db().ScalarRaw("SELECT SUM(\"V.A\") FROM " + ct.TableRef()).toDouble(), 699.0 * 700 / 2);
+    EXPECT_DOUBLE_EQ(Db().ScalarRaw("SELECT SUM(\"V.B\") FROM " + ct.TableRef()).toDouble(), 700.0);
+    ct.Last();
+    EXPECT_EQ(ct.FieldByName("R").AsString(), "R0699");
+    EXPECT_DOUBLE_EQ(ct.FieldByName("V.A").AsFloat(), 699.0);
+}
+
 TEST_P(CrossTabTest, DateColumnsAndTheTableBelongsToTheOpening)
 {
     const TFormatSettings saved = FormatSettings();
