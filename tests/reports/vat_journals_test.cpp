@@ -154,6 +154,13 @@ TEST_P(VatJournalsTest, OtherRatesAreThoseOfTheLastBuild)
     EXPECT_EQ(journal.OtherRates(), QList<double>{24});
     journal.Build(QDate(2026, 4, 1), QDate(2026, 4, 30));  // only configured rates
     EXPECT_TRUE(journal.OtherRates().isEmpty());
+    EXPECT_TRUE(journal.OtherColumns().isEmpty());
+    // The three rates of the settings have their columns without a line at 11.
+    for (double rate : {0.0, 11.0, 19.0}) {
+        const int c = journal.RateColumn(rate);
+        ASSERT_GE(c, 0) << rate;
+        EXPECT_EQ(journal.ValueField("Baza", c), "Baza_" + TVatJournal::RateLabel(rate));
+    }
     journal.Build(QDate(2026, 3, 1), QDate(2026, 4, 30));
     EXPECT_EQ(journal.OtherRates(), QList<double>{24});
 }
