@@ -113,7 +113,7 @@ void TVatJournal::Build(const QDate& from, const QDate& to)
         }
         typeCond = QStringLiteral("D.\"Tip\" IN (%1)").arg(marks.join(", "));
     }
-    // The lines of the period with their rate (k) and its column (Cota), one row a line.
+    // The lines of the period with their rate (k), one row a line.
     const QString lines =
         QStringLiteral(
             "SELECT c, n, t, d, pa, x, b, COALESCE(cc, %1) AS k FROM ("
@@ -185,7 +185,7 @@ QList<int> TVatJournal::OtherColumns() const
 
 QString TVatJournal::ValueField(const QString& value, int column) const
 {
-    return value + "_" + m_crossTab->GetColLabel(column);
+    return value + m_crossTab->FieldSeparator + m_crossTab->GetColLabel(column);
 }
 
 QList<double> TVatJournal::OtherRates() const
