@@ -107,6 +107,21 @@ inline TPairedTimes TimeAlternatingRuns(int runs, const std::function<void()>& r
     return t;
 }
 
+// Whether the measurement `name` is to run: GP_BENCH_ONLY unset, or naming it among others
+// separated by ",".
+inline bool BenchWanted(const char* name)
+{
+    const QString only = qEnvironmentVariable("GP_BENCH_ONLY");
+    return only.isEmpty() || only.split(',').contains(QString::fromUtf8(name));
+}
+
+// How many chunks each side of a paired timing runs: GP_BENCH_CHUNKS, else `fallback`.
+inline int BenchChunks(int fallback = 3)
+{
+    const int n = qEnvironmentVariableIntValue("GP_BENCH_CHUNKS");
+    return n > 0 ? n : fallback;
+}
+
 // One line: min and median of a chunk on each side and the ratio of the medians (and of the mins).
 inline void PrintPaired(const char* what, const TPairedTimes& t)
 {
@@ -114,6 +129,15 @@ inline void PrintPaired(const char* what, const TPairedTimes& t)
                 TPairedTimes::Min(t.program), TPairedTimes::Median(t.program), TPairedTimes::Min(t.bare),
                 TPairedTimes::Median(t.bare), t.Ratio(), t.MinRatio());
     std::fflush(stdout);
+}
+
+// The program's way and the baseline timed in BenchChunks() alternating chunks, each chunk
+// one whole run, printed on one line.
+inline TPairedTimes BenchPaired(const char* what, const std::function<void()>& program, const std::function<void()>& bare)
+{
+    const TPairedTimes t = TimeAlternating(BenchChunks(), [&](int) { program(); }, [&](int) { bare(); });
+    PrintPaired(what, t);
+    return t;
 }
 
 // The PostgreSQL server named by GP_BENCH_PG="host=... port=... user=... [password=...]".

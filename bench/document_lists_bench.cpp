@@ -34,12 +34,6 @@
 #include <sys/resource.h>
 
 namespace {
-bool wanted(const char* name)
-{
-    const QString only = qEnvironmentVariable("GP_BENCH_ONLY");
-    return only.isEmpty() || only.split(',').contains(QString::fromUtf8(name));
-}
-
 long peakMb()
 {
     rusage u{};
@@ -270,7 +264,7 @@ void runLists(TDatabase& db, bool pdf)
     ch.From = from;
     ch.To = to;
     for (const TBare& b : kBare) {
-        if (!wanted(b.name)) continue;
+        if (!BenchWanted(b.name)) continue;
         int rows = 0, bareRows = 0;
         const TPairedTimes t = TimeAlternating(
             3,
@@ -286,7 +280,7 @@ void runLists(TDatabase& db, bool pdf)
     // The other listings, the statement alone (their bare forms are of the same shapes).
     for (TDocList k : {TDocList::OutDocsCurrency, TDocList::OutByClient, TDocList::OutArticleSearch, TDocList::InDocsCurrency,
                        TDocList::InByArticle, TDocList::InByAgent}) {
-        if (!wanted(qPrintable(DocListLayout(k, settings).ReportName))) continue;
+        if (!BenchWanted(qPrintable(DocListLayout(k, settings).ReportName))) continue;
         int rows = 0;
         const double list = BenchMedian3([&] {
             TDocListRows r(db, settings, k, ch);
@@ -433,7 +427,7 @@ void run(TDatabase& db, int lines, bool pdf, const char* engine)
     std::printf("%-28s %10.1f ms\n", "building the firm", BenchMs([&] { fill(db, lines); }));
     if (!db.IsSQLite()) db.ExecRaw("ANALYZE");
     runLists(db, pdf);
-    if (wanted("daily sales")) runDaily(db);
+    if (BenchWanted("daily sales")) runDaily(db);
 }
 }  // namespace
 

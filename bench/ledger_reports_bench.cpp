@@ -4,14 +4,19 @@
 //                                             1,000,000 document lines, 200,000 payments)
 //   GP_BENCH_PG="host=... port=... user=..." ledger_reports_bench [lines] [payments]
 //                                             also on a throwaway PostgreSQL database
+//   GP_BENCH_ONLY="sales,purchases"           only the named measurements (collections,
+//                                             supplier, sales, purchases, accounting)
+//   GP_BENCH_CHUNKS=5                         chunks each side (3 by default)
 //
-// Each figure is the median of three runs of the report's own data work next to the bare
-// statements computing the same figures (prepared once, every row read), with the ratio:
+// Each figure is the report's own data work timed next to the bare statements computing the
+// same figures (prepared once, every row read), in alternating chunks (TimeAlternating), with
+// min and median of each side and the ratio of the medians:
 // - the collections register: every row of the report read through its row source plus its
 //   type totals, against the bare join and the bare totals;
 // - the supplier payments in lei: the rows read, against the bare join;
-// - the sales and purchase journals: the journal's lines and cross-tab built and every row of
-//   the report read, against the bare aggregate of the same sums per document and rate;
+// - the sales and purchase journals: the journal built (its cross-tab over the period's
+//   lines), its other rates read (the run warns of them) and every row of the report read,
+//   against the bare aggregate of the same sums per document and rate;
 // - the accounting summary: TAccountingEntries::Build (ANSW_C and the list of lines without
 //   partner written) against the bare aggregate reading the same sums per warehouse and
 //   accounts.
@@ -35,14 +40,6 @@
 #include <functional>
 
 namespace {
-double median3(const std::function<void()>& f)
-{
-    double t[3];
-    for (double& x : t) x = BenchMs(f);
-    std::sort(t, t + 3);
-    return t[1];
-}
-
 constexpr int kWarehouses = 10, kArticles = 5000, kGroups = 20, kClients = 2000, kSuppliers = 200;
 const QDate kStart(2025, 1, 1);
 constexpr int kDays = 365;
@@ -162,8 +159,10 @@ void fill(TDatabase& db, int lines, int payments)
         exec(x, db);
     }
     // Payments: client payments of the issues (several a document, equal instalments too)
-    // and supplier payments of the receipts.
-    q.prepare("INSERT INTO \"Clnpay\" (\"Cod_client\", \"Contor_document\", \"Data_platii\", \"Suma\") VALUES (?, ?, ?, ?)");
+    // and supplier payments of the receipts. Their numbers are written here: the engine's
+    // own numbering takes the highest number of the whole table for every row, which on
+    // 200,000 rows is most of the firm's building time.
+    q.prepare("INSERT INTO \"Clnpay\" (\"Cod_client\", \"Contor_document\", \"Data_platii\", \"Suma\", \"Nrcrt\") VALUES (?, ?, ?, ?, ?)");
     for (int p = 0; p < payments; ++p) {
         const int h = 1 + p % outDocs;
         const bool none = h % 6 == 5 || h % 50 == 0;
@@ -171,15 +170,17 @@ void fill(TDatabase& db, int lines, int payments)
         q.bindValue(1, double(h));
         q.bindValue(2, kStart.addDays((h + p / outDocs) % kDays));
         q.bindValue(3, 10.0 + p % 7);
+        q.bindValue(4, p + 1);
         exec(q, db);
     }
-    q.prepare("INSERT INTO \"Splpay\" (\"Cod_furn\", \"Contor_document\", \"Data_platii\", \"Suma\") VALUES (?, ?, ?, ?)");
+    q.prepare("INSERT INTO \"Splpay\" (\"Cod_furn\", \"Contor_document\", \"Data_platii\", \"Suma\", \"Nrcrt\") VALUES (?, ?, ?, ?, ?)");
     for (int p = 0; p < payments; ++p) {
         const int h = 1 + p % inDocs;
         q.bindValue(0, QStringLiteral("S%1").arg(h % (kSuppliers + 2)));
         q.bindValue(1, double(h));
         q.bindValue(2, kStart.addDays((h + p / inDocs) % kDays));
         q.bindValue(3, 20.0 + p % 5);
+        q.bindValue(4, p + 1);
         exec(q, db);
     }
     q.finish();
@@ -213,9 +214,9 @@ double walk(TQueryRows& rows, const QString& sumField)
     return s;
 }
 
-void report(const char* what, double mine, double bare, const QString& note)
+void note(const QString& text)
 {
-    std::printf("%-40s %9.1f ms   bare %9.1f ms   ratio %5.2f   %s\n", what, mine, bare, mine / bare, qPrintable(note));
+    std::printf("    (%s)\n", qPrintable(text));
     std::fflush(stdout);
 }
 
@@ -230,19 +231,18 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
     const QDate from = kStart, to = kStart.addDays(kDays);
 
     // Collections register.
-    {
+    if (BenchWanted("collections")) {
         double mine = 0, bare = 0;
-        const double tm = median3([&] {
-            TCashRepForm form(db, settings, from, to);
-            mine = walk(form.Rows(), "Suma");
-            mine += form.Totals().Invoices;
-        });
         const QString join = QStringLiteral(
             "FROM \"Clnpay\" P JOIN \"Doc_out\" D ON D.\"Contor\" = P.\"Contor_document\" AND COALESCE(D.\"Client\", '') = "
             "COALESCE(P.\"Cod_client\", '') LEFT JOIN \"Cfser\" C ON C.\"Contor\" = P.\"Contor_document\" "
             "LEFT JOIN \"Client\" CL ON CL.\"Cod_client\" = P.\"Cod_client\" "
             "WHERE P.\"Data_platii\" >= ? AND P.\"Data_platii\" <= ?");
-        const double tb = median3([&] {
+        BenchPaired("collections register (rows + totals)", [&] {
+            TCashRepForm form(db, settings, from, to);
+            mine = walk(form.Rows(), "Suma");
+            mine += form.Totals().Invoices;
+        }, [&] {
             bare = readAll(db,
                            "SELECT P.\"Data_platii\", D.\"Tip\", D.\"Data\", D.\"Numar\", C.\"Serie\", P.\"Cod_client\", "
                            "CL.\"Nume_client\", P.\"Suma\", D.\"Explicatie\" " + join +
@@ -250,16 +250,15 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
                            {from, to}, 7);
             bare += readAll(db, "SELECT SUM(CASE WHEN D.\"Tip\" = 'FCT' THEN P.\"Suma\" END) " + join, {from, to}, 0);
         });
-        report("collections register (rows + totals)", tm, tb, QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
+        note(QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
     }
     // Supplier payments in lei.
-    {
+    if (BenchWanted("supplier")) {
         double mine = 0, bare = 0;
-        const double tm = median3([&] {
+        BenchPaired("supplier payments in lei (rows)", [&] {
             TSupPayRepForm form(db, settings, from, to);
             mine = walk(form.Rows(), "Suma");
-        });
-        const double tb = median3([&] {
+        }, [&] {
             bare = readAll(db,
                            "SELECT P.\"Data_platii\", D.\"Tip\", D.\"Data\", D.\"Numar\", P.\"Suma\", P.\"Comentariu\" "
                            "FROM \"Splpay\" P JOIN \"Doc_in\" D ON D.\"Contor\" = P.\"Contor_document\" AND "
@@ -268,20 +267,21 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
                            "ORDER BY P.\"Data_platii\", D.\"Tip\", D.\"Data\", D.\"Numar\", P.\"Contor_document\", P.\"Nrcrt\"",
                            {from, to}, 4);
         });
-        report("supplier payments in lei (rows)", tm, tb, QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
+        note(QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
     }
     // VAT journals.
     for (TJournalKind kind : {TJournalKind::Sales, TJournalKind::Purchases}) {
         const bool sales = kind == TJournalKind::Sales;
+        if (!BenchWanted(sales ? "sales" : "purchases")) continue;
         double mine = 0, bare = 0;
-        const double tm = median3([&] {
+        const QString price = sales ? "Pret_vinzare" : "Pret_achizitie_lei";
+        BenchPaired(sales ? "sales journal (lines, cross-tab, rows)" : "purchase journal (lines, cross-tab, rows)", [&] {
             TVatJournal journal(db, settings, kind);
             journal.Build(from, to);
+            (void)journal.OtherRates();
             TJournalForm form(journal, from, to);
             mine = walk(form.Rows(), "TotalGen");
-        });
-        const QString price = sales ? "Pret_vinzare" : "Pret_achizitie_lei";
-        const double tb = median3([&] {
+        }, [&] {
             bare = readAll(db,
                            QStringLiteral(
                                "SELECT D.\"Data\", D.\"Contor\", D.\"Tip\", D.\"Numar\", D.\"%1\", P.\"%2\", P.\"Cod_fiscal\", "
@@ -304,21 +304,15 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
                                     sales ? "Cod_client" : "Cod_furnizor"),
                            {from, to, "AE", "FCT"}, 14);
         });
-        report(sales ? "sales journal (lines, cross-tab, rows)" : "purchase journal (lines, cross-tab, rows)", tm, tb,
-               QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
+        note(QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
     }
     // Accounting summary.
-    {
+    if (BenchWanted("accounting")) {
         double mine = 0, bare = 0;
-        const double tm = median3([&] {
+        BenchPaired("accounting summary into ANSW_C", [&] {
             TAccountingEntries e(db, settings);
             e.Build(from, to);
-        });
-        {
-            TAccountingEntries e(db, settings);
-            mine = db.ScalarRaw("SELECT SUM(\"Valoare\") FROM " + e.TableRef(TAccountingEntries::AnswerTable)).toDouble();
-        }
-        const double tb = median3([&] {
+        }, [&] {
             bare = readAll(db,
                            "SELECT COALESCE(I.\"Cod_gestiune\", ''), COALESCE(C.\"Cont\", ''), COALESCE(I.\"Cont_marfa\", ''), "
                            "COALESCE(I.\"Cont_cheltuieli\", ''), COALESCE(I.\"Cont_TVA_Iesiri\", ''), COALESCE(I.\"Cont_accize\", ''), "
@@ -343,7 +337,11 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
                             "GROUP BY 1, 2, 3, 4, 5",
                             {from, to}, 5);
         });
-        report("accounting summary into ANSW_C", tm, tb, QStringLiteral("sums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
+        {
+            TAccountingEntries e(db, settings);
+            mine = db.ScalarRaw("SELECT SUM(\"Valoare\") FROM " + e.TableRef(TAccountingEntries::AnswerTable)).toDouble();
+        }
+        note(QStringLiteral("sums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
     }
 }
 }  // namespace

@@ -6,11 +6,16 @@
 //   GP_BENCH_PG="host=... port=... user=..." stock_totals_bench
 //                                       also on a throwaway PostgreSQL database
 //
+//   GP_BENCH_ONLY="crosstab"            only the named measurements (agent, lot, total,
+//                                       critical, crosstab; the firm is built only for the
+//                                       first four)
+//   GP_BENCH_CHUNKS=5                   chunks each side (3 by default)
+//
 // For each report family the program's way (answer table built, report rows read with
 // their computed values, as the report reads them) is timed next to the bare aggregate query
 // computing the same figures in one statement, every row read; the cross-tab of 100,000 rows
-// into 250 columns next to one grouped query plus the prepared inserts of its rows. Median
-// of three runs each, and the ratio.
+// into 250 columns next to one grouped query plus the prepared inserts of its rows. The two
+// run in alternating chunks (TimeAlternating); min and median of each side, and the ratio.
 #include "bench_engines.h"
 #include "controls/cross_tab.h"
 #include "frame/defaults.h"
@@ -33,14 +38,6 @@
 #include <stdexcept>
 
 namespace {
-double median3(const std::function<void()>& f)
-{
-    double t[3];
-    for (double& x : t) x = BenchMs(f);
-    std::sort(t, t + 3);
-    return t[1];
-}
-
 constexpr int kWarehouses = 10, kGroups = 20, kAgents = 8, kLots = 3;
 
 void exec(QSqlQuery& q, TDatabase& db)
@@ -226,7 +223,7 @@ void crossTabBench(TDatabase& db, TDatabase& priv)
         ExecBatch(db, "INSERT INTO " + priv.TableRef("CTSRC") + " VALUES (?, ?, ?)", rows);
     }
     int cols = 0;
-    const double service = median3([&] {
+    BenchPaired("cross-tab of 100,000 rows", [&] {
         TCrossTab ct;
         ct.SetSourceDBName("BNV_PRIV");
         ct.SourceTable = "CTSRC";
@@ -235,9 +232,9 @@ void crossTabBench(TDatabase& db, TDatabase& priv)
         ct.ValueFields = "V";
         ct.Open();
         cols = ct.ColCount();
-    });
+    },
     // The same by hand: one grouped query, one table of 251 fields, one prepared insert per row.
-    const double plain = median3([&] {
+    [&] {
         QStringList names{"\"R\" VARCHAR(8)"}, marks{"?"};
         for (int c = 0; c < 250; ++c) {
             names << QStringLiteral("\"V.C%1\" DOUBLE PRECISION").arg(c, 3, 10, QChar('0'));
@@ -275,103 +272,106 @@ void crossTabBench(TDatabase& db, TDatabase& priv)
         ins.finish();
         tr.Commit();
     });
-    std::printf("%-44s %10.1f ms   grouped query + inserts %10.1f ms   ratio %5.2f   (%d columns)\n",
-                "cross-tab of 100,000 rows", service, plain, service / plain, cols);
+    std::printf("    (%d columns; bare: one grouped query + the inserts)\n", cols);
 }
 
 void run(TDatabase& db, int lines, int keys, const char* engine)
 {
     std::printf("== %s, %d document lines, %d stock keys\n", engine, lines, keys);
     CreateStoredSchema(db);
+    TDatabase& priv = *db.PrivateDatabase();
+    if (!BenchWanted("agent") && !BenchWanted("lot") && !BenchWanted("total") && !BenchWanted("critical")) {
+        crossTabBench(db, priv);
+        return;
+    }
     std::printf("%-44s %10.1f ms\n", "building the firm (plain SQL)", BenchMs([&] { fill(db, lines, keys); }));
     if (!db.IsSQLite()) db.ExecRaw("ANALYZE");
     TSettings settings;
     settings.StockEpsilon = 0.0001;
     const QDate date(2025, 9, 1);
-    TDatabase& priv = *db.PrivateDatabase();
     const QVariantList dates{date, date};
     const QString eps = QStringLiteral("(SUM(qi - qo) < -0.0001 OR SUM(qi - qo) > 0.0001)");
+    double check = 0, checkBare = 0;
+    auto checks = [&](const char* what) { std::printf("    (%s %.0f / %.0f)\n", what, check, checkBare); };
 
     // ---- per agent and lot: ANSW_ST by agent and lot, the report's rows with their values
-    double check = 0;
-    const double agentService = median3([&] {
-        TStockAtDate s(db, settings);
-        if (!s.BuildByAgent(date, {}, {}, true).Ok()) throw std::runtime_error("no stock");
-        TQrAgLotRep form(db, settings);
-        check = walk(form.Rows(), "VVal");
-    });
-    double checkBare = 0;
-    const QString agentSql =
-        "SELECT S.ag, S.g, S.gr, S.a, S.p, S.l, SUM(qi - qo) AS q, SUM(qi - qo) * S.p AS v, "
-        "SUM(qi - qo) * C.\"Pret_vinzare\" * (CASE WHEN C.\"Moneda\" = 'EUR' THEN 4.97 ELSE 1 END) AS vv, "
-        "C.\"Denumire\", C.\"Unitate_masura\", G.\"Denumire\", R.\"Denumire\", U.\"Name\" "
-        "FROM (" + unionOf(true, true, true) + ") S "
-        "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = S.gr AND C.\"Cod\" = S.a LEFT JOIN \"Gest\" G ON G.\"Cod\" = S.g "
-        "LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = S.gr LEFT JOIN \"User\" U ON U.\"Init\" = S.ag "
-        "GROUP BY S.ag, S.g, S.gr, S.a, S.p, S.l, C.\"Pret_vinzare\", C.\"Moneda\", C.\"Denumire\", C.\"Unitate_masura\", "
-        "G.\"Denumire\", R.\"Denumire\", U.\"Name\" HAVING " + eps +
-        " ORDER BY S.ag, S.g, S.gr, S.a, S.p, S.l";
-    const double agentBare = median3([&] { checkBare = bare(db, agentSql, dates, 8); });
-    std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (sale value %.0f / %.0f)\n",
-                "stock per agent and lot", agentService, agentBare, agentService / agentBare, check, checkBare);
+    if (BenchWanted("agent")) {
+        const QString agentSql =
+            "SELECT S.ag, S.g, S.gr, S.a, S.p, S.l, SUM(qi - qo) AS q, SUM(qi - qo) * S.p AS v, "
+            "SUM(qi - qo) * C.\"Pret_vinzare\" * (CASE WHEN C.\"Moneda\" = 'EUR' THEN 4.97 ELSE 1 END) AS vv, "
+            "C.\"Denumire\", C.\"Unitate_masura\", G.\"Denumire\", R.\"Denumire\", U.\"Name\" "
+            "FROM (" + unionOf(true, true, true) + ") S "
+            "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = S.gr AND C.\"Cod\" = S.a LEFT JOIN \"Gest\" G ON G.\"Cod\" = S.g "
+            "LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = S.gr LEFT JOIN \"User\" U ON U.\"Init\" = S.ag "
+            "GROUP BY S.ag, S.g, S.gr, S.a, S.p, S.l, C.\"Pret_vinzare\", C.\"Moneda\", C.\"Denumire\", C.\"Unitate_masura\", "
+            "G.\"Denumire\", R.\"Denumire\", U.\"Name\" HAVING " + eps +
+            " ORDER BY S.ag, S.g, S.gr, S.a, S.p, S.l";
+        BenchPaired("stock per agent and lot", [&] {
+            TStockAtDate s(db, settings);
+            if (!s.BuildByAgent(date, {}, {}, true).Ok()) throw std::runtime_error("no stock");
+            TQrAgLotRep form(db, settings);
+            check = walk(form.Rows(), "VVal");
+        }, [&] { checkBare = bare(db, agentSql, dates, 8); });
+        checks("sale value");
+    }
 
     // ---- per lot in currency (the prices of one lot added together)
-    const double lotService = median3([&] {
-        TStockAtDate s(db, settings);
-        if (!s.BuildWithLots(date, {}).Ok()) throw std::runtime_error("no stock");
-        TQrStValLotRep form(db, settings);
-        check = walk(form.Rows(), "ValoareLei");
-    });
-    const QString lotSql =
-        "SELECT X.g, X.gr, X.a, X.l, SUM(X.q), SUM(X.q) * X.pv * (CASE WHEN X.m = 'EUR' THEN 4.97 ELSE 1 END), X.den, X.um FROM ("
-        "SELECT S.g, S.gr, S.a, S.p, S.l, SUM(qi - qo) AS q, C.\"Pret_vinzare\" AS pv, C.\"Moneda\" AS m, C.\"Denumire\" AS den, "
-        "C.\"Unitate_masura\" AS um FROM (" + unionOf(false, true, true) + ") S "
-        "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = S.gr AND C.\"Cod\" = S.a "
-        "GROUP BY S.g, S.gr, S.a, S.p, S.l, C.\"Pret_vinzare\", C.\"Moneda\", C.\"Denumire\", C.\"Unitate_masura\" HAVING " + eps +
-        ") X GROUP BY X.g, X.gr, X.a, X.l, X.pv, X.m, X.den, X.um ORDER BY X.g, X.gr, X.a, X.l";
-    const double lotBare = median3([&] { checkBare = bare(db, lotSql, dates, 5); });
-    std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (value in lei %.0f / %.0f)\n",
-                "stock per lot in currency", lotService, lotBare, lotService / lotBare, check, checkBare);
+    if (BenchWanted("lot")) {
+        const QString lotSql =
+            "SELECT X.g, X.gr, X.a, X.l, SUM(X.q), SUM(X.q) * X.pv * (CASE WHEN X.m = 'EUR' THEN 4.97 ELSE 1 END), X.den, X.um FROM ("
+            "SELECT S.g, S.gr, S.a, S.p, S.l, SUM(qi - qo) AS q, C.\"Pret_vinzare\" AS pv, C.\"Moneda\" AS m, C.\"Denumire\" AS den, "
+            "C.\"Unitate_masura\" AS um FROM (" + unionOf(false, true, true) + ") S "
+            "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = S.gr AND C.\"Cod\" = S.a "
+            "GROUP BY S.g, S.gr, S.a, S.p, S.l, C.\"Pret_vinzare\", C.\"Moneda\", C.\"Denumire\", C.\"Unitate_masura\" HAVING " + eps +
+            ") X GROUP BY X.g, X.gr, X.a, X.l, X.pv, X.m, X.den, X.um ORDER BY X.g, X.gr, X.a, X.l";
+        BenchPaired("stock per lot in currency", [&] {
+            TStockAtDate s(db, settings);
+            if (!s.BuildWithLots(date, {}).Ok()) throw std::runtime_error("no stock");
+            TQrStValLotRep form(db, settings);
+            check = walk(form.Rows(), "ValoareLei");
+        }, [&] { checkBare = bare(db, lotSql, dates, 5); });
+        checks("value in lei");
+    }
 
     // ---- total stock with the warehouse columns
-    const double totalService = median3([&] {
-        TStockAtDate s(db, settings);
-        if (!s.BuildTotal(date).Ok()) throw std::runtime_error("no stock");
-        TCrossTab ct;
-        OpenWarehouseColumns(ct);
-        TTotalStockRepUSD form(db, settings, {"Denumire", "Descriere"}, ct);
-        check = walk(form.Rows(), "G1");
-    });
-    QString perWarehouse;
-    for (int w = 0; w < 4; ++w)
-        perWarehouse += QStringLiteral(", SUM(CASE WHEN T.g = 'G%1' THEN T.q ELSE 0 END)").arg(w);
-    const QString totalSql =
-        "SELECT T.gr, T.a, SUM(T.q), SUM(T.q) * C.\"Pret_vinzare\"" + perWarehouse +
-        ", C.\"Denumire\", C.\"Descriere\", C.\"Unitate_masura\", R.\"Denumire\" FROM ("
-        "SELECT S.g, S.gr, S.a, SUM(qi - qo) AS q FROM (" + unionOf(false, false, true) + ") S GROUP BY S.g, S.gr, S.a HAVING " + eps +
-        ") T LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = T.gr AND C.\"Cod\" = T.a LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = T.gr "
-        "GROUP BY T.gr, T.a, C.\"Pret_vinzare\", C.\"Denumire\", C.\"Descriere\", C.\"Unitate_masura\", R.\"Denumire\" "
-        "ORDER BY T.gr, C.\"Denumire\", C.\"Descriere\", T.a";
-    const double totalBare = median3([&] { checkBare = bare(db, totalSql, dates, 4); });
-    std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (first warehouse %.0f / %.0f)\n",
-                "total stock with warehouse columns", totalService, totalBare, totalService / totalBare, check, checkBare);
+    if (BenchWanted("total")) {
+        QString perWarehouse;
+        for (int w = 0; w < 4; ++w)
+            perWarehouse += QStringLiteral(", SUM(CASE WHEN T.g = 'G%1' THEN T.q ELSE 0 END)").arg(w);
+        const QString totalSql =
+            "SELECT T.gr, T.a, SUM(T.q), SUM(T.q) * C.\"Pret_vinzare\"" + perWarehouse +
+            ", C.\"Denumire\", C.\"Descriere\", C.\"Unitate_masura\", R.\"Denumire\" FROM ("
+            "SELECT S.g, S.gr, S.a, SUM(qi - qo) AS q FROM (" + unionOf(false, false, true) + ") S GROUP BY S.g, S.gr, S.a HAVING " + eps +
+            ") T LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = T.gr AND C.\"Cod\" = T.a LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = T.gr "
+            "GROUP BY T.gr, T.a, C.\"Pret_vinzare\", C.\"Denumire\", C.\"Descriere\", C.\"Unitate_masura\", R.\"Denumire\" "
+            "ORDER BY T.gr, C.\"Denumire\", C.\"Descriere\", T.a";
+        BenchPaired("total stock with warehouse columns", [&] {
+            TStockAtDate s(db, settings);
+            if (!s.BuildTotal(date).Ok()) throw std::runtime_error("no stock");
+            TCrossTab ct;
+            OpenWarehouseColumns(ct);
+            TTotalStockRepUSD form(db, settings, {"Denumire", "Descriere"}, ct);
+            check = walk(form.Rows(), "G1");
+        }, [&] { checkBare = bare(db, totalSql, dates, 4); });
+        checks("first warehouse");
+    }
 
     // ---- critical stock
-    const double criticalService = median3([&] {
-        TRepStMinForm form(db);
-        check = walk(form.Rows(), "Ctot");
-    });
-    const QString criticalSql =
-        "SELECT C.\"Grupa\", C.\"Cod\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Stock_minim\", COALESCE(S.t, 0), G.\"Denumire\" "
-        "FROM \"Catalog\" C LEFT JOIN (SELECT \"Cod_grupa\", \"Cod_articol\", SUM(\"Cantitate\") AS t FROM \"Stoc\" "
-        "GROUP BY \"Cod_grupa\", \"Cod_articol\") S ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" "
-        "LEFT JOIN \"Grup\" G ON G.\"Cod_grupa\" = C.\"Grupa\" WHERE COALESCE(S.t, 0) < C.\"Stock_minim\" "
-        "ORDER BY G.\"Denumire\", C.\"Cod\"";
-    const double criticalBare = median3([&] { checkBare = bare(db, criticalSql, {}, 5); });
-    std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (quantity %.0f / %.0f)\n",
-                "critical stock", criticalService, criticalBare, criticalService / criticalBare, check, checkBare);
+    if (BenchWanted("critical")) {
+        const QString criticalSql =
+            "SELECT C.\"Grupa\", C.\"Cod\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Stock_minim\", COALESCE(S.t, 0), G.\"Denumire\" "
+            "FROM \"Catalog\" C LEFT JOIN (SELECT \"Cod_grupa\", \"Cod_articol\", SUM(\"Cantitate\") AS t FROM \"Stoc\" "
+            "GROUP BY \"Cod_grupa\", \"Cod_articol\") S ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" "
+            "LEFT JOIN \"Grup\" G ON G.\"Cod_grupa\" = C.\"Grupa\" WHERE COALESCE(S.t, 0) < C.\"Stock_minim\" "
+            "ORDER BY G.\"Denumire\", C.\"Cod\"";
+        BenchPaired("critical stock", [&] {
+            TRepStMinForm form(db);
+            check = walk(form.Rows(), "Ctot");
+        }, [&] { checkBare = bare(db, criticalSql, {}, 5); });
+        checks("quantity");
+    }
 
-    crossTabBench(db, priv);
+    if (BenchWanted("crosstab")) crossTabBench(db, priv);
     std::fflush(stdout);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/db/collation_core.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 #include <QTime>
 #include <algorithm>
@@ -111,25 +112,10 @@ int TCrossTab::ColIndexOf(const QVariant& value) const
     const TFieldType t = TFieldType(m_colType);
     if (value.isNull() || !value.isValid() || (isTextKind(t) && value.toString().isEmpty())) return m_blankIndex;
     if (isTextKind(t)) {
-        TDatabase& db = mainOf(const_cast<TCrossTab*>(this)->Database());
-        const QString key = db.ScalarRaw("SELECT " + db.CaseFoldExpr("CAST(? AS TEXT)"), {value.toString()}).toString();
-        auto it = m_textIndex.find(key);
+        auto it = m_textIndex.find(CaseFoldText(value.toString()));
         return it == m_textIndex.end() ? -1 : it->second;
     }
     auto it = m_numIndex.find(numberKey(value, t));
-    return it == m_numIndex.end() ? -1 : it->second;
-}
-
-int TCrossTab::columnOf(const QVariant& engineValue) const
-{
-    const TFieldType t = TFieldType(m_colType);
-    if (engineValue.isNull()) return m_blankIndex;
-    if (isTextKind(t)) {
-        if (engineValue.toString().isEmpty()) return m_blankIndex;
-        auto it = m_textIndex.find(engineValue.toString());
-        return it == m_textIndex.end() ? -1 : it->second;
-    }
-    auto it = m_numIndex.find(numberKey(engineValue, t));
     return it == m_numIndex.end() ? -1 : it->second;
 }
 
@@ -155,10 +141,17 @@ void TCrossTab::buildCrossTab()
     TDatabase& srcDb = *srcDbp;
     if (!srcDb.Connected()) srcDb.Open();
     TDatabase& db = mainOf(srcDb);
-    const QString srcName = srcDb.ResolveTableName(SourceTable);
-    if (!srcDb.TableExists(srcName)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(SourceTable)));
-    const QString srcRef = srcDb.TableRef(srcName);
-    const TFieldDefs srcDefs = srcDb.GetFieldDefs(srcName);
+    QString srcRef;
+    TFieldDefs srcDefs;
+    if (!SourceQuery.isEmpty()) {
+        srcRef = "(" + SourceQuery + ") " + QuoteIdent(QStringLiteral("S"));
+        srcDefs = SourceFields;
+    } else {
+        const QString srcName = srcDb.ResolveTableName(SourceTable);
+        if (!srcDb.TableExists(srcName)) throw EDatabaseError(QString(DbMsg::TableMissing).arg(NormalizeTableName(SourceTable)));
+        srcRef = srcDb.TableRef(srcName);
+        srcDefs = srcDb.GetFieldDefs(srcName);
+    }
 
     auto field = [&](const QString& name) {
         for (const TFieldDef& d : srcDefs)
@@ -182,10 +175,100 @@ void TCrossTab::buildCrossTab()
     const int nr = int(rows.size());
     const int nv = int(values.size());
 
-    // ---- the column values: required labels and the source's values, merged
+    // ---- the grouped source, read whole before anything is created: one group per output row
+    // and column value, the groups of one output row adjacent. Blank text row labels are ''
+    // (and blank numbers 0 when the labels make the key), so that NULL and '' meet. Text
+    // column values are grouped as spelled; spellings that fold to one value are merged below.
+    bool keyed = nr > 0;
+    for (const SourceField& r : rows) keyed = keyed && !isDateKind(r.type);
+    QStringList rowExprs;
+    for (const SourceField& r : rows) {
+        const QString n = QuoteIdent(r.name);
+        if (isTextKind(r.type)) rowExprs << "COALESCE(" + n + ", '')";
+        else if (keyed) rowExprs << "COALESCE(" + n + ", 0)";
+        else rowExprs << n;
+    }
+    QStringList aggs;
+    for (const SourceField& v : values) {
+        const QString n = QuoteIdent(v.name);
+        switch (Operation) {
+        case ctSum: aggs << "SUM(CAST(" + n + " AS DOUBLE PRECISION))"; break;
+        case ctCount: aggs << "COUNT(" + n + ")"; break;
+        case ctCountDistinct: aggs << "COUNT(DISTINCT " + n + ")"; break;
+        case ctAvg: aggs << "AVG(CAST(" + n + " AS DOUBLE PRECISION))"; break;
+        case ctMax: aggs << "MAX(" + n + ")"; break;
+        case ctMin: aggs << "MIN(" + n + ")"; break;
+        }
+    }
     const bool textCol = isTextKind(col.type);
-    const QString colExpr = textCol ? db.CaseFoldExpr("COALESCE(" + QuoteIdent(col.name) + ", '')") : QuoteIdent(col.name);
-    bool blank = false;
+    const QString colValue = textCol ? "COALESCE(" + QuoteIdent(col.name) + ", '')" : QuoteIdent(col.name);
+
+    // What the grouped query gave: the labels of each output row once, and its cells (the
+    // column value as an id, and the aggregates).
+    struct Grouped {
+        std::vector<QVariant> labels;     // nr a row
+        std::vector<size_t> firstCell;    // a row's first cell; one more entry closes the last row
+        std::vector<int> valueId;         // a cell's column value: index into spellings or numberIds, -1 blank
+        std::vector<QVariant> cells;      // nv a cell
+        std::vector<QString> spellings;   // text column values as the data spells them
+        std::vector<double> numberIds;    // number column values (dates as their keys)
+    } g;
+    auto readGrouped = [&](const QString& colExpr, const QVariantList& params) {
+        g = Grouped();
+        QStringList select = rowExprs;
+        select << colExpr << aggs;
+        // Positions in GROUP BY and ORDER BY, so that a bound expression stands once.
+        QStringList positions;
+        for (int i = 1; i <= nr + 1; ++i) positions << QString::number(i);
+        QString sql = "SELECT " + select.join(", ") + " FROM " + srcRef + " GROUP BY " + positions.join(", ");
+        if (nr > 0) sql += " ORDER BY " + positions.mid(0, nr).join(", ");
+        QHash<QString, int> spellingIds;
+        std::map<double, int> numberIds;
+        // The column expression's values stand before the source query's in the text.
+        QSqlQuery q = db.ExecRaw(sql, params + SourceParams);
+        while (q.next()) {
+            bool newRow = g.firstCell.empty();
+            if (!newRow) {
+                const QVariant* last = g.labels.data() + g.labels.size() - size_t(nr);
+                for (int i = 0; i < nr && !newRow; ++i) newRow = q.value(i) != last[i];
+            }
+            if (newRow) {
+                g.firstCell.push_back(g.valueId.size());
+                for (int i = 0; i < nr; ++i) g.labels.push_back(q.value(i));
+            }
+            const QVariant k = q.value(nr);
+            int id = -1;
+            if (textCol) {
+                const QString t = k.toString();
+                if (!t.isEmpty()) {
+                    auto it = spellingIds.find(t);
+                    if (it == spellingIds.end()) {
+                        it = spellingIds.insert(t, int(g.spellings.size()));
+                        g.spellings.push_back(t);
+                    }
+                    id = *it;
+                }
+            } else if (!k.isNull()) {
+                const double v = numberKey(k, col.type);
+                auto it = numberIds.find(v);
+                if (it == numberIds.end()) {
+                    it = numberIds.emplace(v, int(g.numberIds.size())).first;
+                    g.numberIds.push_back(v);
+                }
+                id = it->second;
+            }
+            g.valueId.push_back(id);
+            for (int j = 0; j < nv; ++j) g.cells.push_back(q.value(nr + 1 + j));
+        }
+        q.finish();
+        g.firstCell.push_back(g.valueId.size());
+    };
+    readGrouped(colValue, {});
+
+    // ---- the column values: required labels and the source's values, merged. A text is one
+    // value whatever its case (CaseFoldText): that one rule makes the list, the names and the
+    // place of every cell.
+    bool blank = std::find(g.valueId.begin(), g.valueId.end(), -1) != g.valueId.end();
     std::map<QString, QString> texts;  // folded value -> label (the first spelling in binary order)
     TFloatSortedCollection numbers(16, 16);
     auto addNumber = [&](double v) {
@@ -194,15 +277,18 @@ void TCrossTab::buildCrossTab()
         if (numbers.Search(item, at)) delete item;
         else numbers.AtInsert(at, item);
     };
-    auto addText = [&](const QString& key, const QString& spelling) {
+    auto addText = [&](const QString& spelling) {
+        const QString key = CaseFoldText(spelling);
         auto it = texts.find(key);
         if (it == texts.end()) texts.emplace(key, spelling);
         else if (spelling < it->second) it->second = spelling;
     };
+    for (const QString& t : g.spellings) addText(t);
+    for (double v : g.numberIds) addNumber(v);
     for (const QString& label : RequiredColLabels) {
         if (textCol) {
             if (label.isEmpty()) blank = true;
-            else addText(db.ScalarRaw("SELECT " + db.CaseFoldExpr("CAST(? AS TEXT)"), {label}).toString(), label);
+            else addText(label);
             continue;
         }
         const QString t = label.trimmed();
@@ -233,20 +319,21 @@ void TCrossTab::buildCrossTab()
         if (!ok) throw ECrossTab(QString(CrossTabMsg::InvalidLabel).arg(label));
         addNumber(v);
     }
-    {
-        QSqlQuery q = db.ExecRaw(QStringLiteral("SELECT DISTINCT %1, %2 FROM %3")
-                                     .arg(colExpr, textCol ? "COALESCE(" + QuoteIdent(col.name) + ", '')" : QStringLiteral("0"), srcRef));
-        while (q.next()) {
-            const QVariant k = q.value(0);
-            if (textCol) {
-                if (k.toString().isEmpty()) blank = true;
-                else addText(k.toString(), q.value(1).toString());
-            } else if (k.isNull()) {
-                blank = true;
-            } else {
-                addNumber(numberKey(k, col.type));
-            }
+    // Spellings of one text in the data: grouped again with each spelling read as its label,
+    // so that their cells are one (the aggregates stay the engine's, over all their rows).
+    if (textCol) {
+        QHash<QString, int> spellingsOf;  // folded value -> how many spellings the data has
+        for (const QString& spelling : g.spellings) ++spellingsOf[CaseFoldText(spelling)];
+        QVariantList params;
+        QString mapping;
+        for (const QString& spelling : g.spellings) {
+            const QString key = CaseFoldText(spelling);
+            const QString& label = texts[key];
+            if (spellingsOf.value(key) < 2 || label == spelling) continue;
+            mapping += QStringLiteral(" WHEN ? THEN ?");
+            params << spelling << label;
         }
+        if (!mapping.isEmpty()) readGrouped("CASE " + colValue + mapping + " ELSE " + colValue + " END", params);
     }
 
     // ---- the columns, in ascending order; the blank one first
@@ -302,8 +389,6 @@ void TCrossTab::buildCrossTab()
     for (const SourceField& v : values) m_valueNames.push_back(v.name);
 
     // ---- the destination's layout
-    bool keyed = nr > 0;
-    for (const SourceField& r : rows) keyed = keyed && !isDateKind(r.type);
     FieldDefs.clear();
     IndexDefs.clear();
     QStringList rowNames;
@@ -320,33 +405,6 @@ void TCrossTab::buildCrossTab()
     if (keyed) IndexDefs.emplace_back(QString(), rowNames.join(';'), ixPrimary | ixUnique);
     else if (nr > 0) IndexDefs.emplace_back(QStringLiteral("ByRow"), rowNames.join(';'), 0);
 
-    // ---- the grouped source: one row per output row and column, rows of one output row adjacent
-    QStringList rowExprs;
-    for (const SourceField& r : rows) {
-        const QString n = QuoteIdent(r.name);
-        if (isTextKind(r.type)) rowExprs << "COALESCE(" + n + ", '')";
-        else if (keyed) rowExprs << "COALESCE(" + n + ", 0)";
-        else rowExprs << n;
-    }
-    QStringList aggs;
-    for (const SourceField& v : values) {
-        const QString n = QuoteIdent(v.name);
-        switch (Operation) {
-        case ctSum: aggs << "SUM(CAST(" + n + " AS DOUBLE PRECISION))"; break;
-        case ctCount: aggs << "COUNT(" + n + ")"; break;
-        case ctCountDistinct: aggs << "COUNT(DISTINCT " + n + ")"; break;
-        case ctAvg: aggs << "AVG(CAST(" + n + " AS DOUBLE PRECISION))"; break;
-        case ctMax: aggs << "MAX(" + n + ")"; break;
-        case ctMin: aggs << "MIN(" + n + ")"; break;
-        }
-    }
-    QStringList selectList = rowExprs;
-    selectList << colExpr << aggs;
-    QStringList groupList = rowExprs;
-    groupList << colExpr;
-    QString sql = "SELECT " + selectList.join(", ") + " FROM " + srcRef + " GROUP BY " + groupList.join(", ");
-    if (nr > 0) sql += " ORDER BY " + rowExprs.join(", ");
-
     // ---- create and fill
     CreateTempTable();
     TDatabase& dest = Database();
@@ -357,45 +415,69 @@ void TCrossTab::buildCrossTab()
             names << QuoteIdent(d.Name);
             marks << QStringLiteral("?");
         }
-        const QString insert = "INSERT INTO " + dest.TableRef(engineTableName()) + " (" + names.join(", ") +
-                               ") VALUES (" + marks.join(", ") + ")";
+        // The rows go in several to a statement (on a server each statement is a round trip),
+        // within the bound values every engine takes in one statement.
+        const int perStatement = std::max(1, 999 / int(FieldDefs.size()));
+        const QString oneRow = "(" + marks.join(", ") + ")";
+        auto insertOf = [&](int count) {
+            QStringList rowsText;
+            for (int i = 0; i < count; ++i) rowsText << oneRow;
+            return "INSERT INTO " + dest.TableRef(engineTableName()) + " (" + names.join(", ") + ") VALUES " + rowsText.join(", ");
+        };
+        const QString insert = insertOf(perStatement);
         std::vector<TFieldType> valueTypes;
         for (int j = 0; j < nv; ++j) valueTypes.push_back(FieldDefs[size_t(nr + j * nc)].DataType);
 
+        // Where each column value of the groups goes.
+        std::vector<int> place;
+        if (textCol)
+            for (const QString& t : g.spellings) place.push_back(ColIndexOf(t));
+        else
+            for (double v : g.numberIds) {
+                auto it = m_numIndex.find(v);
+                place.push_back(it == m_numIndex.end() ? -1 : it->second);
+            }
+
         TTransaction tr(conn);
         QSqlQuery* ins = conn.CachedStatement(insert);
-        // PostgreSQL's client reads a forward-only result row by row and loses it when another
-        // statement runs meanwhile: there the result is read whole before the first insert.
-        QSqlQuery q = conn.ExecRaw(sql, {}, conn.IsSQLite());
-        QVariantList current;
-        QVariantList record;
-        bool have = false;
-        auto flush = [&] {
-            if (have) conn.ExecPrepared(*ins, insert, record);
-        };
-        while (q.next()) {
-            QVariantList key;
-            key.reserve(nr);
-            for (int i = 0; i < nr; ++i) key << q.value(i);
-            if (!have || key != current) {
-                flush();
-                current = key;
-                record = QVariantList();
-                record.reserve(nr + nv * nc);
-                for (int i = 0; i < nr; ++i) {
-                    QVariant v = FieldValueFromEngine(key[i], rows[size_t(i)].type);
-                    if (!keyed && isTextKind(rows[size_t(i)].type) && v.toString().isEmpty()) v = QVariant();
-                    record << v;
-                }
-                for (int i = 0; i < nv * nc; ++i) record << QVariant();
-                have = true;
+        QVariantList batch;
+        int inBatch = 0;
+        auto flush = [&](bool last) {
+            if (inBatch == 0) return;
+            if (inBatch == perStatement) {
+                conn.ExecPrepared(*ins, insert, batch);
+            } else {
+                const QString rest = insertOf(inBatch);
+                QSqlQuery* q = conn.CachedStatement(rest);
+                conn.ExecPrepared(*q, rest, batch);
+                if (last) q->finish();
             }
-            const int c = columnOf(q.value(nr));
-            if (c < 0) throw EDatabaseError(QStringLiteral("Crosstab column not found for <%1>").arg(q.value(nr).toString()));
-            for (int j = 0; j < nv; ++j) record[nr + j * nc + c] = FieldValueFromEngine(q.value(nr + 1 + j), valueTypes[size_t(j)]);
+            batch.clear();
+            inBatch = 0;
+        };
+        QVariantList record;
+        const size_t outputRows = g.firstCell.size() - 1;
+        for (size_t r = 0; r < outputRows; ++r) {
+            record = QVariantList();
+            record.reserve(nr + nv * nc);
+            for (int i = 0; i < nr; ++i) {
+                QVariant v = FieldValueFromEngine(g.labels[r * size_t(nr) + size_t(i)], rows[size_t(i)].type);
+                if (!keyed && isTextKind(rows[size_t(i)].type) && v.toString().isEmpty()) v = QVariant();
+                record << v;
+            }
+            for (int i = 0; i < nv * nc; ++i) record << QVariant();
+            for (size_t cell = g.firstCell[r]; cell < g.firstCell[r + 1]; ++cell) {
+                const int id = g.valueId[cell];
+                const int c = id < 0 ? m_blankIndex : place[size_t(id)];
+                if (c < 0) throw EDatabaseError(QStringLiteral("Crosstab column not found for <%1>")
+                                                    .arg(textCol ? g.spellings[size_t(id)] : FloatToStr(g.numberIds[size_t(id)])));
+                for (int j = 0; j < nv; ++j)
+                    record[nr + j * nc + c] = FieldValueFromEngine(g.cells[cell * size_t(nv) + size_t(j)], valueTypes[size_t(j)]);
+            }
+            batch << record;
+            if (++inBatch == perStatement) flush(false);
         }
-        flush();
-        q.finish();
+        flush(true);
         ins->finish();
         tr.Commit();
     } catch (...) {

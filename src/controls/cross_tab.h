@@ -9,6 +9,7 @@
 //   TCrossTab ct;
 //   ct.SetSourceDBName("BNV_PRIV");          // where the source lives (TSTOCK or BNV_PRIV)
 //   ct.SourceTable = "ANSW_ST";               // old spellings ("ANSW_ST.DB") are accepted
+//   (or ct.SourceQuery = "SELECT ...", ct.SourceParams, ct.SourceFields: a query's rows)
 //   ct.RowLabelFields = "Cod_grupa;Cod_articol";
 //   ct.ColLabelField = "Cod_gestiune";
 //   ct.ValueFields = "Q";                     // several: "Baza;Total;TVA"
@@ -101,6 +102,12 @@ public:
     QString ColLabelField;
     QStringList RequiredColLabels;   // in the column field's type, written as text
     QString SourceTable;
+    // Instead of SourceTable: the rows of a SELECT on the source's database (its values bound
+    // from SourceParams), whose fields SourceFields describes as a table's would be. A report
+    // pivots its lines this way without writing them to a table first.
+    QString SourceQuery;
+    QVariantList SourceParams;
+    TFieldDefs SourceFields;
     TCrossTabOperations Operation = ctSum;
     QChar FieldSeparator = QChar('.');
 
@@ -134,7 +141,6 @@ private:
         QString label;
     };
     void buildCrossTab();
-    int columnOf(const QVariant& engineValue) const;
 
     QString m_sourceDBName;
     std::vector<Column> m_cols;

@@ -54,11 +54,6 @@ TVatJournal::TVatJournal(TDatabase& db, const TSettings& settings, TJournalKind 
 {
 }
 
-QString TVatJournal::LinesTable() const
-{
-    return m_kind == TJournalKind::Sales ? QStringLiteral("JANSW_V") : QStringLiteral("JANSW_C");
-}
-
 TVatJournal::~TVatJournal() = default;
 
 QString TVatJournal::CrossTabRef() const
@@ -85,88 +80,144 @@ void TVatJournal::Build(const QDate& from, const QDate& to)
     const TKindSql& k = kindSql(m_kind);
     TDatabase& priv = AnswerPlace(m_db);
     m_crossTab.reset();
-    priv.DropTable(LinesTable());
-    priv.CreateTable(LinesTable(),
-                     ParseFieldDefs(QStringLiteral("Contor N, Numar N, Tip A3, Data D, %1 A30, TVA N, "
-                                                   "Baza N, Total N, Coef_TVA N, Cota A20")
-                                        .arg(QString::fromUtf8(k.partner))),
-                     {});
+    m_otherRates.reset();
 
     const double rates[3] = {m_settings.VatRateStandard, m_settings.VatRateReduced, m_settings.VatRateZero};
     // A line without its article: the configured rate its VAT matches (within the rounding
     // of VAT), else the rate its VAT and base give.
     const double tol = (m_settings.RoundToUnits ? 0.5 : 0.005) + 1e-9;
-    QVariantList p;
+    QVariantList derivedParams;
     QString derived = QStringLiteral("CASE");
     for (double r : rates) {
         derived += QStringLiteral(" WHEN ABS(x - b * ? / 100) <= ? THEN ?");
-        p << r << tol << r;
+        derivedParams << r << tol << r;
     }
     derived += QStringLiteral(" WHEN b <> 0 THEN ROUND(CAST(x * 100 / b AS NUMERIC), 2) ELSE 0 END");
-    QVariantList p2;
+    QVariantList labelParams;
     QString label = QStringLiteral("CASE");
     for (double r : {m_settings.VatRateZero, m_settings.VatRateReduced, m_settings.VatRateStandard}) {
         label += QStringLiteral(" WHEN k = ? THEN ?");
-        p2 << r << RateLabel(r);
+        labelParams << r << RateLabel(r);
     }
     label += QStringLiteral(" ELSE ? END");
-    p2 << QString::fromUtf8(OtherLabel);
+    labelParams << QString::fromUtf8(OtherLabel);
 
     const QStringList types = Types();
     QString typeCond = QStringLiteral("1 = 0");
-    QVariantList p3{from, to};
+    QVariantList periodParams{from, to};
     if (!types.isEmpty()) {
         QStringList marks;
         for (const QString& t : types) {
             marks << QStringLiteral("?");
-            p3 << t;
+            periodParams << t;
         }
         typeCond = QStringLiteral("D.\"Tip\" IN (%1)").arg(marks.join(", "));
     }
-    // The lines summed per document and rate (the cross-tab adds the same sums again).
-    const QString sql =
+    // The lines of the period with their rate (k), one row a line.
+    const QString lines =
         QStringLiteral(
-            "INSERT INTO %1 (\"Contor\", \"Numar\", \"Tip\", \"Data\", %2, \"TVA\", \"Baza\", \"Total\", "
-            "\"Coef_TVA\", \"Cota\") "
-            "SELECT c, n, t, d, pa, x, b, b + x, k, %3 FROM ("
-            "SELECT c, n, t, d, pa, k, SUM(x) AS x, SUM(b) AS b FROM ("
-            "SELECT c, n, t, d, pa, x, b, COALESCE(cc, %4) AS k FROM ("
+            "SELECT c, n, t, d, pa, x, b, COALESCE(cc, %1) AS k FROM ("
             "SELECT D.\"Contor\" AS c, D.\"Numar\" AS n, D.\"Tip\" AS t, D.\"Data\" AS d, D.%2 AS pa, "
-            "COALESCE(I.\"TVA\", 0) AS x, "
-            "COALESCE(I.\"Cantitate\", 0) * COALESCE(I.%5, 0) AS b, C.\"Coef_TVA\" AS cc "
-            "FROM %6 D JOIN %7 I ON I.\"Contor\" = D.\"Contor\" "
+            "COALESCE(I.\"TVA\", 0) AS x, COALESCE(I.\"Cantitate\", 0) * COALESCE(I.%3, 0) AS b, C.\"Coef_TVA\" AS cc "
+            "FROM %4 D JOIN %5 I ON I.\"Contor\" = D.\"Contor\" "
             "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = I.\"Cod_grupa\" AND C.\"Cod\" = I.\"Cod_articol\" "
-            "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND %8) S1) S2 GROUP BY c, n, t, d, pa, k) S3")
-            .arg(priv.TableRef(LinesTable()), q(k.partner), label, derived, q(k.price), q(k.header), q(k.lines), typeCond);
-    // Parameters in the order they stand in the text: the label, the derived rate, the period and types.
-    QVariantList params = p2;
-    params << p << p3;
-    TTransaction tr(m_db);
-    m_db.ExecRaw(sql, params);
-    tr.Commit();
+            "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND %6) S1")
+            .arg(derived, q(k.partner), q(k.price), q(k.header), q(k.lines), typeCond);
+    m_linesSql = lines;
+    m_linesParams = derivedParams + periodParams;
 
-    // One row per document, one column per rate of the settings and the other rates.
-    m_crossTab = std::make_unique<TCrossTab>();
-    m_crossTab->SetSourceDBName(priv.DatabaseName());
-    m_crossTab->SourceTable = LinesTable();
-    m_crossTab->RowLabelFields = QStringLiteral("Data;Contor;Tip;Numar;%1").arg(QString::fromUtf8(k.partner));
-    m_crossTab->ColLabelField = QStringLiteral("Cota");
-    m_crossTab->ValueFields = QStringLiteral("Baza;Total;TVA");
-    m_crossTab->Operation = ctSum;
-    m_crossTab->RequiredColLabels = {RateLabel(m_settings.VatRateZero), RateLabel(m_settings.VatRateReduced),
-                                     RateLabel(m_settings.VatRateStandard), QString::fromUtf8(OtherLabel)};
-    m_crossTab->FieldSeparator = QChar('_');
-    m_crossTab->Open();
+    // One row per document: the cross-tab sums the lines straight from the query, with a
+    // column per rate found (the three of the settings always). Should the other rates be too
+    // many for the cross-tab's columns, they share one column "alte" instead.
+    const QString partner = QString::fromUtf8(k.partner);
+    auto open = [&](bool eachRate) {
+        m_crossTab = std::make_unique<TCrossTab>();
+        m_crossTab->SetSourceDBName(priv.DatabaseName());
+        m_crossTab->RowLabelFields = QStringLiteral("Data;Contor;Tip;Numar;%1").arg(partner);
+        m_crossTab->ValueFields = QStringLiteral("Baza;Total;TVA");
+        m_crossTab->Operation = ctSum;
+        m_crossTab->FieldSeparator = QChar('_');
+        m_crossTab->RequiredColLabels = {RateLabel(m_settings.VatRateZero), RateLabel(m_settings.VatRateReduced),
+                                         RateLabel(m_settings.VatRateStandard)};
+        const QString fields =
+            QStringLiteral("Contor N, Numar N, Tip A3, Data D, %1 A30, TVA N, Baza N, Total N, ").arg(partner);
+        const QString select = QStringLiteral("SELECT c AS \"Contor\", n AS \"Numar\", t AS \"Tip\", d AS \"Data\", pa AS %1, "
+                                              "x AS \"TVA\", b AS \"Baza\", b + x AS \"Total\", ")
+                                   .arg(q(k.partner));
+        if (eachRate) {
+            m_crossTab->SourceQuery = select + "k AS \"Coef_TVA\" FROM (" + lines + ") S2";
+            m_crossTab->SourceParams = m_linesParams;
+            m_crossTab->SourceFields = ParseFieldDefs(fields + "Coef_TVA N");
+            m_crossTab->ColLabelField = QStringLiteral("Coef_TVA");
+        } else {
+            m_crossTab->SourceQuery = select + label + " AS \"Cota\" FROM (" + lines + ") S2";
+            m_crossTab->SourceParams = labelParams + m_linesParams;
+            m_crossTab->SourceFields = ParseFieldDefs(fields + "Cota A20");
+            m_crossTab->ColLabelField = QStringLiteral("Cota");
+            m_crossTab->RequiredColLabels << QString::fromUtf8(OtherLabel);
+        }
+        m_crossTab->Open();
+        m_eachRate = eachRate;
+    };
+    try {
+        open(true);
+    } catch (const ECrossTab&) {
+        open(false);
+    }
+}
+
+int TVatJournal::RateColumn(double rate) const
+{
+    if (!m_crossTab) return -1;
+    return m_crossTab->ColIndexOf(m_eachRate ? QVariant(rate) : QVariant(RateLabel(rate)));
+}
+
+QList<int> TVatJournal::OtherColumns() const
+{
+    QList<int> columns;
+    if (!m_crossTab) return columns;
+    const QList<int> own{RateColumn(m_settings.VatRateZero), RateColumn(m_settings.VatRateReduced),
+                         RateColumn(m_settings.VatRateStandard)};
+    for (int c = 0; c < m_crossTab->ColCount(); ++c)
+        if (!own.contains(c)) columns << c;
+    return columns;
+}
+
+QString TVatJournal::ValueField(const QString& value, int column) const
+{
+    return value + m_crossTab->FieldSeparator + m_crossTab->GetColLabel(column);
 }
 
 QList<double> TVatJournal::OtherRates() const
 {
+    if (m_otherRates) return *m_otherRates;
     QList<double> rates;
-    QSqlQuery r = m_db.ExecRaw(QStringLiteral("SELECT DISTINCT \"Coef_TVA\" FROM %1 WHERE \"Cota\" = ? ORDER BY 1")
-                                   .arg(AnswerPlace(m_db).TableRef(LinesTable())),
-                               {QString::fromUtf8(OtherLabel)});
-    while (r.next()) rates << r.value(0).toDouble();
-    r.finish();
+    if (m_eachRate) {
+        // Every rate has its column: the other rates are the columns beside the three.
+        for (int c : OtherColumns()) {
+            double v = 0;
+            if (TryStrToFloat(m_crossTab->GetColLabel(c), v)) rates << v;
+        }
+        m_otherRates = rates;
+        return rates;
+    }
+    // In one column: read again, only when some document has sums there.
+    const QString other = QString::fromUtf8(OtherLabel);
+    const bool any = m_crossTab &&
+                     m_db.ExecRaw(QStringLiteral("SELECT 1 FROM %1 WHERE \"Total_%2\" IS NOT NULL").arg(m_crossTab->TableRef(), other)).next();
+    if (any) {
+        QVariantList params = m_linesParams;
+        QStringList marks;
+        for (double r : {m_settings.VatRateZero, m_settings.VatRateReduced, m_settings.VatRateStandard}) {
+            marks << QStringLiteral("?");
+            params << r;
+        }
+        QSqlQuery r = m_db.ExecRaw(
+            QStringLiteral("SELECT DISTINCT k FROM (%1) S2 WHERE k NOT IN (%2) ORDER BY 1").arg(m_linesSql, marks.join(", ")), params);
+        while (r.next()) rates << r.value(0).toDouble();
+        r.finish();
+    }
+    m_otherRates = rates;
     return rates;
 }
 
@@ -198,22 +249,29 @@ TJournalForm::TJournalForm(TVatJournal& journal, const QDate& from, const QDate&
 
     // One row per document: the sums of each rate (blank when a document has none). Rates of
     // the settings that are equal share the first one's columns; the later ones read 0.
-    auto col = [](const char* value, const QString& label) {
-        if (label.isNull()) return QStringLiteral("0");
-        return QStringLiteral("COALESCE(X.\"%1_%2\", 0)").arg(QString::fromUtf8(value), label);
+    // Every other column is one of the other rates.
+    auto col = [&](const char* value, int c) {
+        if (c < 0) return QStringLiteral("0");
+        return "COALESCE(X." + QuoteIdent(journal.ValueField(QString::fromUtf8(value), c)) + ", 0)";
     };
-    const QString zero = TVatJournal::RateLabel(s.VatRateZero), other = QString::fromUtf8(TVatJournal::OtherLabel);
-    const QString red = s.VatRateReduced == s.VatRateZero ? QString() : TVatJournal::RateLabel(s.VatRateReduced);
-    const QString std = s.VatRateStandard == s.VatRateZero || s.VatRateStandard == s.VatRateReduced
-                            ? QString()
-                            : TVatJournal::RateLabel(s.VatRateStandard);
+    const QList<int> others = journal.OtherColumns();
+    auto other = [&](const char* value) {
+        QStringList terms;
+        for (int c : others) terms << col(value, c);
+        return terms.isEmpty() ? QStringLiteral("0") : "(" + terms.join(" + ") + ")";
+    };
+    const int zero = journal.RateColumn(s.VatRateZero);
+    const int red = s.VatRateReduced == s.VatRateZero ? -1 : journal.RateColumn(s.VatRateReduced);
+    const int std = s.VatRateStandard == s.VatRateZero || s.VatRateStandard == s.VatRateReduced
+                        ? -1
+                        : journal.RateColumn(s.VatRateStandard);
     const QString sql =
         QStringLiteral("SELECT X.\"Data\", X.\"Contor\", X.\"Tip\", X.\"Numar\", X.%1, P.%2, P.\"Cod_fiscal\", "
                        "%3 + %4 + %5 + %6, %7, %8, %9, %10, %11, %12, %13 "
                        "FROM %14 X LEFT JOIN %15 P ON P.%16 = X.%1 ORDER BY X.\"Data\", X.\"Contor\"")
             .arg(q(k.partner), q(k.partnerName), col("Total", zero), col("Total", red), col("Total", std),
-                 col("Total", other), col("Baza", zero), col("Baza", std), col("TVA", std), col("Baza", red))
-            .arg(col("TVA", red), col("Baza", other), col("TVA", other), journal.CrossTabRef(),
+                 other("Total"), col("Baza", zero), col("Baza", std), col("TVA", std), col("Baza", red))
+            .arg(col("TVA", red), other("Baza"), other("TVA"), journal.CrossTabRef(),
                  q(k.partnerTable), q(k.partnerKey));
     m_rows.SetQuery(sql, {},
                     {"Data", "Contor", "Tip", "Numar", "Partener", "Denumire", "Cod_fiscal", "TotalGen", "Baza0", "BazaS",
@@ -352,7 +410,6 @@ bool runJournal(QWidget* owner, QDateTime& fromDate, QDateTime& toDate, TJournal
     if (!run.Ask(ExecutePrintDialog(owner))) return false;
     if (owner) owner->repaint();
     TVatJournal journal(run.Db(), CurrentSettings, kind);
-    run.OwnAnswerTable(journal.LinesTable());
     return run.Guarded([&] {
         QList<double> other;
         {

@@ -4,12 +4,12 @@
 // of the types chosen in the settings (bound, never spliced into the SQL), one row per
 // document with its base, VAT and total split by VAT rate.
 //
-// The lines of the period, summed per document and rate, go into an answer table of the
-// journal (one set-based statement); the cross-tab turns them into one row per document with the columns of the
-// three rates of the settings and of the "other rates" bucket. A line's rate is its
-// article's (matched on group and code); a line whose article is gone takes the rate its
+// The cross-tab sums the lines of the period, read straight from one query, into one row per
+// document with a column per rate found, the three rates of the settings always (should the
+// other rates be too many for its columns, they share one column "alte"). A line's rate is
+// its article's (matched on group and code); a line whose article is gone takes the rate its
 // own VAT and base give, and is always counted. Lines at a rate other than the three
-// configured ones go to the "other rates" columns, which count in the document total, and
+// configured ones print in the "other rates" columns, which count in the document total, and
 // the run warns naming those rates. The reduced rate prints in its own column pair, so the
 // printed columns of a row add up to its total.
 #include "frame/defaults.h"
@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <memory>
+#include <optional>
 
 class TDatabase;
 class TCrossTab;
@@ -38,18 +39,22 @@ public:
     TVatJournal(const TVatJournal&) = delete;
     TVatJournal& operator=(const TVatJournal&) = delete;
 
-    // The answer table of the journal's lines (the cross-tab built from them is dropped
-    // when the journal ends), and the SQL spelling of the built cross-tab.
-    QString LinesTable() const;
+    // The SQL spelling of the built cross-tab (dropped when the journal ends).
     QString CrossTabRef() const;
 
-    // The column label of a rate ("19"), and of the other rates.
+    // The column label of a rate ("19"), and of the other rates when they share one column.
     static QString RateLabel(double rate);
     static inline const char* OtherLabel = "alte";
+    // The built cross-tab's column of a rate (-1: none), the columns of the other rates, and
+    // the field of a value ("Baza", "Total", "TVA") in a column.
+    int RateColumn(double rate) const;
+    QList<int> OtherColumns() const;
+    QString ValueField(const QString& value, int column) const;
 
     // Rebuilds the lines and the cross-tab for the documents dated in the period.
     void Build(const QDate& from, const QDate& to);
-    // The rates of the period's lines that are none of the three of the settings.
+    // The rates of the period's lines that are none of the three of the settings (read
+    // once after a build, and only when the built journal has sums at other rates).
     QList<double> OtherRates() const;
     // The document types of the journal from the settings ("AE;FCT").
     QStringList Types() const;
@@ -63,6 +68,10 @@ private:
     const TSettings& m_settings;
     TJournalKind m_kind;
     std::unique_ptr<TCrossTab> m_crossTab;
+    QString m_linesSql;  // the period's lines with their rate k, and its values
+    QVariantList m_linesParams;
+    bool m_eachRate = true;  // a column per rate; else the other rates share "alte"
+    mutable std::optional<QList<double>> m_otherRates;
 };
 
 // The report forms over the cross-tab of a built journal.

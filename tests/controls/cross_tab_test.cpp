@@ -227,6 +227,94 @@ TEST_P(CrossTabTest, OperationsAndResultTypes)
     EXPECT_DOUBLE_EQ(ct.ColumnField(0, 1).AsFloat(), 0.0);  // a counted blank is 0, the cell has rows
 }
 
+TEST_P(CrossTabTest, SpellingsOfOneTextAreOneColumnForEveryOperation)
+{
+    // "șase" in three spellings (comma, cedilla, capitals), "țara" in two; "x" spelled once in
+    // the data and once, in capitals, as a required label.
+    const QString sase1 = QString::fromUtf8("șase"), sase2 = QString::fromUtf8("ŞASE"), sase3 = QString::fromUtf8("Șase");
+    const QString tara1 = QString::fromUtf8("ţara"), tara2 = QString::fromUtf8("Țara");
+    Source("Src", "Doc A4, Cat A10, Val N",
+           {{"D1", sase1, 1.0}, {"D1", sase2, 3.0}, {"D1", sase3, 3.0}, {"D1", "x", 5.0}, {"D2", tara1, 2.0}, {"D2", tara2, 4.0}});
+    struct Case {
+        TCrossTabOperations op;
+        double sase, tara;
+    };
+    const std::vector<Case> cases = {
+        {ctSum, 7.0, 6.0}, {ctAvg, 7.0 / 3, 3.0}, {ctCount, 3.0, 2.0}, {ctCountDistinct, 2.0, 2.0}, {ctMax, 3.0, 4.0}, {ctMin, 1.0, 2.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.op);
+        TCrossTab ct;
+        Define(ct, "Src", "Doc", "Cat", "Val", k.op);
+        ct.RequiredColLabels = {"X"};
+        ct.Open();
+        ASSERT_EQ(ct.ColCount(), 3);
+        const int sase = ct.ColIndexOf(QString::fromUtf8("ȘASE")), tara = ct.ColIndexOf(QString::fromUtf8("ȚARA"));
+        ASSERT_GE(sase, 0);
+        ASSERT_GE(tara, 0);
+        for (const QString& spelling : {sase1, sase2, sase3}) EXPECT_EQ(ct.ColIndexOf(spelling), sase);
+        EXPECT_EQ(ct.ColIndexOf(tara1), tara);
+        EXPECT_EQ(ct.GetColLabel(sase), sase2);  // the first spelling in binary order
+        EXPECT_EQ(ct.GetColLabel(tara), tara1);
+        EXPECT_EQ(ct.GetColLabel(ct.ColIndexOf("x")), "X");
+        ASSERT_EQ(ct.RecordCount(), 2);
+        ct.First();
+        EXPECT_NEAR(ct.ColumnField(0, sase).AsFloat(), k.sase, 1e-9);
+        EXPECT_DOUBLE_EQ(ct.ColumnField(0, ct.ColIndexOf("x")).AsFloat(), k.op == ctCount || k.op == ctCountDistinct ? 1.0 : 5.0);
+        EXPECT_TRUE(ct.ColumnField(0, tara).IsNull());
+        ct.Next();
+        EXPECT_NEAR(ct.ColumnField(0, tara).AsFloat(), k.tara, 1e-9);
+        EXPECT_TRUE(ct.ColumnField(0, sase).IsNull());
+    }
+}
+
+TEST_P(CrossTabTest, QuerySourceWithBoundValues)
+{
+    // The rows of a query with a bound value; two spellings of one text among them, so that
+    // the second grouping binds its own values before the query's.
+    Source("Src", "Doc A10, Cat A5, Val N", {{"D1", "a", 1.0}, {"D1", "A", 2.0}, {"D1", "b", 10.0}, {"D2", "a", 100.0}});
+    TCrossTab ct;
+    Define(ct, QString(), "Doc", "Cat", "Val");
+    ct.SourceQuery = "SELECT \"Doc\", \"Cat\", \"Val\" FROM " + Priv().TableRef("Src") + " WHERE \"Val\" < ?";
+    ct.SourceParams = {50.0};
+    ct.SourceFields = ParseFieldDefs("Doc A10, Cat A5, Val N");
+    ct.Open();
+    EXPECT_EQ(Names(ct), QStringList({"Doc", "Val.A", "Val.b"}));
+    ASSERT_EQ(ct.RecordCount(), 1);
+    ct.First();
+    EXPECT_EQ(ct.FieldByName("Doc").AsString(), "D1");
+    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.A").AsFloat(), 3.0);
+    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.b").AsFloat(), 10.0);
+
+    TCrossTab bad;
+    Define(bad, QString(), "Doc", "Lipsa", "Val");
+    bad.SourceQuery = ct.SourceQuery;
+    bad.SourceParams = ct.SourceParams;
+    bad.SourceFields = ct.SourceFields;
+    EXPECT_EQ(OpenError(bad), "Absent field in crosstab definition: <Lipsa>");
+}
+
+TEST_P(CrossTabTest, ManyRowsAllWritten)
+{
+    // 700 output rows of three fields: the rows go in several to a statement, the last
+    // statement with the rest.
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 700; ++i) {
+        rows.push_back({QString("R%1").arg(i, 4, 10, QChar('0')), "A", double(i)});
+        rows.push_back({QString("R%1").arg(i, 4, 10, QChar('0')), "B", 1.0});
+    }
+    Source("Src", "R A8, C A4, V N", rows);
+    TCrossTab ct;
+    Define(ct, "Src", "R", "C", "V");
+    ct.Open();
+    EXPECT_EQ(ct.RecordCount(), 700);
+    EXPECT_DOUBLE_EQ(Db().ScalarRaw("SELECT SUM(\"V.A\") FROM " + ct.TableRef()).toDouble(), 699.0 * 700 / 2);
+    EXPECT_DOUBLE_EQ(Db().ScalarRaw("SELECT SUM(\"V.B\") FROM " + ct.TableRef()).toDouble(), 700.0);
+    ct.Last();
+    EXPECT_EQ(ct.FieldByName("R").AsString(), "R0699");
+    EXPECT_DOUBLE_EQ(ct.FieldByName("V.A").AsFloat(), 699.0);
+}
+
 TEST_P(CrossTabTest, DateColumnsAndTheTableBelongsToTheOpening)
 {
     const TFormatSettings saved = FormatSettings();

@@ -145,6 +145,55 @@ TEST_P(VatJournalsTest, EqualRatesInTheSettingsCountOnce)
     EXPECT_NEAR(Printed(rows[0]), rows[0].total, 1e-9);
 }
 
+TEST_P(VatJournalsTest, OtherRatesAreThoseOfTheLastBuild)
+{
+    IssueDoc("FCT", "C1", QDate(2026, 3, 2), {{"G1", "GR", "A24", 1, 5, 100}, {"G1", "GR", "A19", 1, 5, 100}});
+    IssueDoc("FCT", "C1", QDate(2026, 4, 2), {{"G1", "GR", "A19", 1, 5, 100}, {"G1", "GR", "A0", 1, 5, 100}});
+    TVatJournal journal(Db(), Settings, TJournalKind::Sales);
+    journal.Build(kFrom, kTo);
+    EXPECT_EQ(journal.OtherRates(), QList<double>{24});
+    journal.Build(QDate(2026, 4, 1), QDate(2026, 4, 30));  // only configured rates
+    EXPECT_TRUE(journal.OtherRates().isEmpty());
+    EXPECT_TRUE(journal.OtherColumns().isEmpty());
+    // The three rates of the settings have their columns without a line at 11.
+    for (double rate : {0.0, 11.0, 19.0}) {
+        const int c = journal.RateColumn(rate);
+        ASSERT_GE(c, 0) << rate;
+        EXPECT_EQ(journal.ValueField("Baza", c), "Baza_" + TVatJournal::RateLabel(rate));
+    }
+    journal.Build(QDate(2026, 3, 1), QDate(2026, 4, 30));
+    EXPECT_EQ(journal.OtherRates(), QList<double>{24});
+}
+
+TEST_P(VatJournalsTest, OtherRatesTooManyForTheirOwnColumnsShareOne)
+{
+    // 81 other rates (30% ... 110%): a column each would pass the cross-tab's 255 fields.
+    std::vector<Sale> lines;
+    for (int i = 0; i <= 80; ++i) {
+        const QString code = QStringLiteral("R%1").arg(i);
+        VatArticle("GR", code, "Rata", 30 + i);
+        lines.push_back({"G1", "GR", code, 1, 5, 10});
+    }
+    IssueDoc("FCT", "C1", QDate(2026, 3, 2), lines);
+    IssueDoc("FCT", "C2", QDate(2026, 3, 3), {{"G1", "GR", "A19", 1, 5, 100}});
+    TVatJournal journal(Db(), Settings, TJournalKind::Sales);
+    journal.Build(kFrom, kTo);
+    const QList<double> other = journal.OtherRates();
+    ASSERT_EQ(other.size(), 81);
+    EXPECT_EQ(other.front(), 30);
+    EXPECT_EQ(other.back(), 110);
+    EXPECT_EQ(journal.OtherColumns().size(), 1);
+    TJournalForm form(journal, kFrom, kTo);
+    const std::vector<Row> rows = Rows(form);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[0].baseA, 810, 1e-9);
+    EXPECT_NEAR(rows[0].vatA, 567, 1e-9);
+    EXPECT_NEAR(rows[0].total, 1377, 1e-9);
+    EXPECT_NEAR(Printed(rows[0]), rows[0].total, 1e-9);
+    EXPECT_NEAR(rows[1].total, 119, 1e-9);
+    EXPECT_NEAR(rows[1].baseA, 0, 1e-9);
+}
+
 TEST_P(VatJournalsTest, PurchaseJournal)
 {
     Buy b19{"G1", "GR", "A19", 10, 10};
@@ -206,8 +255,6 @@ TEST_P(VatJournalRunTest, RunWarnsOfOtherRatesAndDropsItsTables)
     EXPECT_TRUE(capture.previewed.contains(Money(24.3)));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_TRUE(answers.Texts().join('|').contains("24%"));
-    TVatJournal j(Db(), Settings, TJournalKind::Sales);
-    EXPECT_FALSE(Priv().TableExists(j.LinesTable()));
     for (const QString& t : Priv().TableNames()) EXPECT_FALSE(t.startsWith("CROSSTAB", Qt::CaseInsensitive)) << t.toStdString();
 
     WhenModal([](QDialog* d) { d->reject(); });
