@@ -469,6 +469,15 @@ TNormalCustomDBGrid::TNormalCustomDBGrid(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
+    {
+        // The selection of a grid without the focus is paler than the focused one, so the
+        // keyboard's place shows among several grids of a window.
+        QPalette p = palette();
+        const QColor focus = p.color(QPalette::Active, QPalette::Highlight);
+        p.setColor(QPalette::Inactive, QPalette::Highlight, focus.lighter(175));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+        setPalette(p);
+    }
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setMinimumWidth(14);
@@ -1042,9 +1051,16 @@ void TNormalCustomDBGrid::wheelEvent(QWheelEvent* event)
 void TNormalCustomDBGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    viewport()->update();  // the keyboard's place takes the focus colour
     showEditorIfWanted();
     if (m_editor && (m_options & dgAlwaysShowEditor))
         m_editor->setFocus(event->reason());
+}
+
+void TNormalCustomDBGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TNormalCustomDBGrid::sectionMoved(int logical, int oldVisual, int newVisual)

@@ -53,9 +53,16 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole: {
         bool highlight = false;
         const bool current = index.row() == m_grid->GetRow();
-        if ((m_grid->Options() & dgRowSelect) && current &&
-            (m_grid->hasFocus() || (m_grid->Options() & dgAlwaysShowSelection)))
-            highlight = true;
+        // The keyboard's place: the current row of a row grid, else the current cell while no
+        // editor stands on it; in the focus colour while the grid has the focus, else (when
+        // the selection is always shown) in the paler one.
+        const bool focused = m_grid->hasFocus();
+        const bool place = current && ((m_grid->Options() & dgRowSelect) ||
+                                       (index.column() == m_grid->currentIndex().column() &&
+                                        !(m_grid->EditorMode() && focused)));
+        if (place && (focused || (m_grid->Options() & dgAlwaysShowSelection)))
+            return m_grid->palette().brush(focused ? QPalette::Active : QPalette::Inactive,
+                                           role == Qt::BackgroundRole ? QPalette::Highlight : QPalette::HighlightedText);
         TDataSet* ds = m_grid->DataSet();
         if (!highlight && ds && (m_grid->Options() & dgMultiSelect) && m_grid->XSelectedRows().Count() > 0) {
             const int prev = ds->SetActiveRecord(m_grid->bufferIndexOfRow(index.row()));

@@ -609,3 +609,37 @@ TEST_P(GridLookupTest, LookupColumnStoresTheKeyOfTheName)
 }
 
 INSTANTIATE_DB_TEST(GridLookupTest);
+
+TEST_P(GridTest, TheKeyboardsPlaceShowsAndIsPalerWithoutTheFocus)
+{
+    auto background = [this](int row, int column) {
+        return grid->model()->index(row, column).data(Qt::BackgroundRole).value<QBrush>().color();
+    };
+    // A list grid: the current row in the focus colour, paler while another control has it.
+    open(0, true);
+    const int row = grid->GetRow();
+    const QColor focused = background(row, 0);
+    EXPECT_EQ(focused, grid->palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(background(row, 1), focused);
+    other->setFocus();
+    QApplication::processEvents();
+    const QColor unfocused = background(row, 0);
+    EXPECT_TRUE(unfocused.isValid());
+    EXPECT_NE(unfocused, focused);
+    EXPECT_NE(background(row + 1, 0), unfocused);
+    EXPECT_NE(background(row + 1, 0), focused);
+
+    // An entry grid without its editor shown: the current cell alone.
+    open(0, false);
+    grid->SetOptions(grid->Options() & ~(dgEditing | dgAlwaysShowEditor | dgRowSelect));
+    grid->setFocus();
+    QApplication::processEvents();
+    const int col = grid->currentIndex().column();
+    ASSERT_GE(col, 0);
+    const QColor plain = background(grid->GetRow(), col == 0 ? 1 : 0);
+    EXPECT_EQ(background(grid->GetRow(), col), focused);
+    EXPECT_NE(plain, focused);
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(background(grid->GetRow(), col), plain);  // the selection is not always shown
+}

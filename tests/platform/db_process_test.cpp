@@ -32,6 +32,24 @@ TEST(DbProcess, DISABLED_Worker)
     }
 }
 
+// Run only as a worker: a program that ends with the session's connections still open.
+TEST(DbProcess, DISABLED_EndsWithOpenConnections)
+{
+    const QString dir = qEnvironmentVariable("GP_DB_WORKER_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    Session().ConnectDirectories(dir, dir, true);
+    ASSERT_TRUE(Session().Database("TSTOCK").Connected());
+}
+
+TEST(DbProcess, AProgramEndingWithOpenConnectionsEndsCleanly)
+{
+    TestDir dir;
+    auto worker = StartTestWorker("DbProcess.DISABLED_EndsWithOpenConnections", {{"GP_DB_WORKER_DIR", dir.path()}});
+    ASSERT_TRUE(worker->waitForFinished(60000));
+    EXPECT_EQ(worker->exitStatus(), QProcess::NormalExit) << worker->readAll().toStdString();
+    EXPECT_EQ(worker->exitCode(), 0) << worker->readAll().toStdString();
+}
+
 TEST(DbProcess, ProgramsPostingAtOnceLoseNothing)
 {
     TestDir dir;

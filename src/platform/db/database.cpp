@@ -1293,6 +1293,14 @@ QString TDatabase::rewriteSQL(const QString& sql) const
 TSession& Session()
 {
     static TSession s;
+    // Qt's list of connections goes when the program ends, before this object would: the
+    // session's connections are closed while the application object is taken down, so no
+    // connection is closed against a list that is already gone.
+    static const bool closedWithTheApplication = [] {
+        qAddPostRoutine([] { Session().CloseAll(); });
+        return true;
+    }();
+    (void)closedWithTheApplication;
     return s;
 }
 
