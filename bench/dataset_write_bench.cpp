@@ -13,7 +13,10 @@
 //            WHERE <the six key columns> = ?.
 // Both sides run chunks of 1,000 updates, each chunk in one transaction, alternating (program,
 // baseline, baseline, program, ...); min and median of the chunks are printed, with the load.
-// At the end the quantities taken off are checked against the table.
+// A second line times the program against the same work as two bare statements prepared once
+// (the record read by its key, on PostgreSQL with its lock as the program reads it, then an
+// UPDATE setting the quantity computed from it): the two round trips the program's way needs
+// on PostgreSQL. At the end the quantities taken off are checked against the table.
 #include "bench_engines.h"
 #include "platform/db/dataset.h"
 
@@ -89,22 +92,22 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
     if (!upd.prepare(updSql)) db.raiseError(upd.lastError(), updSql);
     const QString blank = QStringLiteral("");  // blank in a key is the empty text, not NULL
     int missed = 0, missedBare = 0;
-    const TPairedTimes times = TimeAlternating(
-        chunks,
-        [&](int c) {
-            TTransaction tr(db);
-            for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
-                const TPosition& p = positions[size_t(visit[i])];
-                if (!t.FindKey({p.gest, p.group, p.article, p.price, blank, blank})) {
-                    ++missed;
-                    continue;
-                }
-                t.Edit();
-                cantitate.SetAsFloat(cantitate.AsFloat() - qty[i]);
-                t.Post();
+    auto program = [&](int c) {
+        TTransaction tr(db);
+        for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+            const TPosition& p = positions[size_t(visit[i])];
+            if (!t.FindKey({p.gest, p.group, p.article, p.price, blank, blank})) {
+                ++missed;
+                continue;
             }
-            tr.Commit();
-        },
+            t.Edit();
+            cantitate.SetAsFloat(cantitate.AsFloat() - qty[i]);
+            t.Post();
+        }
+        tr.Commit();
+    };
+    const TPairedTimes times = TimeAlternating(
+        chunks, program,
         [&](int c) {
             TTransaction tr(db);
             for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
@@ -121,13 +124,51 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
             }
             tr.Commit();
         });
-    upd.finish();
-    t.Close();
     PrintPaired("find-key + edit + set + post", times);
 
-    // every update took its quantity off, once on each side
+    const QString where = " WHERE \"Cod_gestiune\" = ? AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? AND \"Pret_achizitie\" = ? "
+                          "AND \"Lot\" = ? AND \"Agent\" = ?";
+    QSqlQuery read(db.Connection()), write(db.Connection());
+    read.setForwardOnly(true);
+    const QString readSql = "SELECT * FROM \"Stoc\"" + where + (db.IsSQLite() ? "" : " FOR UPDATE");
+    const QString writeSql = "UPDATE \"Stoc\" SET \"Cantitate\" = ?" + where;
+    if (!read.prepare(readSql)) db.raiseError(read.lastError(), readSql);
+    if (!write.prepare(writeSql)) db.raiseError(write.lastError(), writeSql);
+    auto bindKey = [&](QSqlQuery& q, int first, const TPosition& p) {
+        q.bindValue(first, p.gest);
+        q.bindValue(first + 1, p.group);
+        q.bindValue(first + 2, p.article);
+        q.bindValue(first + 3, p.price);
+        q.bindValue(first + 4, blank);
+        q.bindValue(first + 5, blank);
+    };
+    const TPairedTimes two = TimeAlternating(chunks, program, [&](int c) {
+        TTransaction tr(db);
+        for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+            const TPosition& p = positions[size_t(visit[i])];
+            bindKey(read, 0, p);
+            if (!read.exec()) db.raiseError(read.lastError(), readSql);
+            if (!read.next()) {
+                ++missedBare;
+                continue;
+            }
+            const double left = read.value(6).toDouble();
+            read.finish();
+            write.bindValue(0, left - qty[i]);
+            bindKey(write, 1, p);
+            if (!write.exec()) db.raiseError(write.lastError(), writeSql);
+        }
+        tr.Commit();
+    });
+    upd.finish();
+    read.finish();
+    write.finish();
+    t.Close();
+    PrintPaired("the same against bare read + update", two);
+
+    // every update took its quantity off, once on each side of each line
     double taken = 0;
-    for (double q : qty) taken += 2 * q;
+    for (double q : qty) taken += 4 * q;
     const double left = db.Scalar("SELECT SUM(\"Cantitate\") FROM \"Stoc\"").toDouble();
     const bool ok = missed == 0 && missedBare == 0 && std::fabs(double(rows) * 1e6 - left - taken) < 1e-6;
     std::printf("(check: %s; %d missed, %d by the baseline)\n", ok ? "every quantity taken off once" : "WRONG TOTAL", missed, missedBare);
