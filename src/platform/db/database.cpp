@@ -899,7 +899,7 @@ int TDatabase::sqliteRun(const QString& sql, const QVariantList& params, QVarian
     if (auto it = c.kept.find(sql); it != c.kept.end()) {
         stmt = it->second;
     } else {
-        if (c.kept.size() >= 64) c.forgetKept();
+        if (c.kept.size() >= 256) c.forgetKept();  // the tables' own reads and changes come here too
         const int rc = sqlite3_prepare16_v3(c.handle, sql.utf16(), int(sql.size()) * 2, SQLITE_PREPARE_PERSISTENT, &stmt,
                                             nullptr);
         if (rc != SQLITE_OK || !stmt) {
