@@ -71,13 +71,14 @@ struct TConnectionShared {
     bool open = false;
     QString pgOptions;
     TStatementCache statements;
-    // SQLite: reads of one row kept as the engine's own statements (see FirstRow).
+    // SQLite: reads of one row and the layer's own changes kept as the engine's own
+    // statements (see FirstRow, ExecCountedRaw).
     sqlite3* handle = nullptr;
-    std::unordered_map<QString, sqlite3_stmt*> rowReads;
-    void forgetRowReads()
+    std::unordered_map<QString, sqlite3_stmt*> kept;
+    void forgetKept()
     {
-        for (auto& [sql, stmt] : rowReads) sqlite3_finalize(stmt);
-        rowReads.clear();
+        for (auto& [sql, stmt] : kept) sqlite3_finalize(stmt);
+        kept.clear();
     }
     // Moves on with every change made through this connection and every transaction
     // boundary: a record read at the same value inside a transaction is still as read.
@@ -404,7 +405,7 @@ void TDatabase::Close()
     QString name = m_conn->qtName;
     m_conn->open = false;
     m_conn->statements.clear();
-    m_conn->forgetRowReads();
+    m_conn->forgetKept();
     m_conn.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -676,16 +677,25 @@ static bool isSchemaChange(const QString& sql)
     return head.startsWith("CREATE") || head.startsWith("DROP") || head.startsWith("ALTER");
 }
 
-// What a statement is, from its first word: rows to read, a change without rows to read
-// (kept prepared by the connection), or anything else (run as it comes).
-TStatementKind StatementKind(const QString& sql)
+// The first word of a statement (past blanks and opening parentheses); `end` is where it ends.
+static QStringView firstWord(const QString& sql, int* end = nullptr)
 {
     int i = 0;
     const int n = int(sql.size());
     while (i < n && (sql[i].isSpace() || sql[i] == '(')) ++i;
     int j = i;
     while (j < n && sql[j].isLetter()) ++j;
-    const QStringView head = QStringView(sql).mid(i, j - i);
+    if (end) *end = j;
+    return QStringView(sql).mid(i, j - i);
+}
+
+// What a statement is, from its first word: rows to read, a change without rows to read
+// (kept prepared by the connection), or anything else (run as it comes).
+TStatementKind StatementKind(const QString& sql)
+{
+    int j = 0;
+    const int n = int(sql.size());
+    const QStringView head = firstWord(sql, &j);
     auto is = [&](const char* w) { return head.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
     if (is("select") || is("with") || is("values")) return TStatementKind::Read;
     if (is("insert") || is("update") || is("delete")) {
@@ -708,6 +718,16 @@ TStatementKind StatementKind(const QString& sql)
     return TStatementKind::Other;
 }
 
+// True for a statement that may change rows although it hands rows back: a change with
+// RETURNING, or a WITH (which may hold one). Everything but a plain SELECT or VALUES.
+static bool mayChangeRows(const QString& sql, TStatementKind kind)
+{
+    if (kind != TStatementKind::Read) return true;
+    const QStringView head = firstWord(sql);
+    return head.compare(QLatin1String("select"), Qt::CaseInsensitive) != 0 &&
+           head.compare(QLatin1String("values"), Qt::CaseInsensitive) != 0;
+}
+
 void TDatabase::ExecPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
     execPrepared(q, sql, params, StatementKind(sql));
@@ -715,7 +735,7 @@ void TDatabase::ExecPrepared(QSqlQuery& q, const QString& sql, const QVariantLis
 
 void TDatabase::execPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params, TStatementKind kind)
 {
-    if (kind != TStatementKind::Read) NoteWrite();
+    if (mayChangeRows(sql, kind)) NoteWrite();
     const bool sqlite = IsSQLite();
     bindAll(q, params, sqlite);
     QElapsedTimer t;
@@ -753,7 +773,7 @@ void TDatabase::ForgetStatements()
     if (m_main) return m_main->ForgetStatements();
     if (!m_conn) return;
     m_conn->statements.clear();
-    m_conn->forgetRowReads();
+    m_conn->forgetKept();
 }
 
 QSqlQuery* TDatabase::execCached(const QString& sql, const QVariantList& params, TStatementKind kind)
@@ -783,7 +803,7 @@ QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, boo
         return QSqlQuery(*q);
         QT_WARNING_POP
     }
-    if (kind != TStatementKind::Read) NoteWrite();  // also transaction boundaries and savepoints
+    if (mayChangeRows(sql, kind)) NoteWrite();  // also transaction boundaries and savepoints
     QSqlQuery q(Connection());
     q.setForwardOnly(forwardOnly);
     const bool sqlite = IsSQLite();
@@ -854,13 +874,14 @@ static QString sqliteText(const QVariant& v)
     }
 }
 
-// One row read straight through SQLite's own statement, kept by its text. Qt's result
-// describes every column again at every run (names, declared types, fields), which costs
-// several times the read itself on a short keyed read. Values are bound as bindAll binds
-// them and come back as Qt's SQLite driver gives them.
-QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& params)
+// A statement run straight through SQLite's own statement, kept by its text: its first row
+// goes to `row` (when given); returns the number of rows it changed. Qt's result describes
+// every column again at every run (names, declared types, fields), which costs several
+// times the read itself on a short keyed read. Values are bound as bindAll binds them and
+// come back as Qt's SQLite driver gives them.
+int TDatabase::sqliteRun(const QString& sql, const QVariantList& params, QVariantList* row)
 {
-    if (m_main) return m_main->sqliteFirstRow(sql, params);
+    if (m_main) return m_main->sqliteRun(sql, params, row);
     if (!m_conn || !m_conn->open) throw EDatabaseError(QString(DbMsg::CannotConnect).arg(m_name));
     TConnectionShared& c = *m_conn;
     if (!c.handle) {
@@ -875,17 +896,17 @@ QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& p
                    sql);
     };
     sqlite3_stmt* stmt = nullptr;
-    if (auto it = c.rowReads.find(sql); it != c.rowReads.end()) {
+    if (auto it = c.kept.find(sql); it != c.kept.end()) {
         stmt = it->second;
     } else {
-        if (c.rowReads.size() >= 64) c.forgetRowReads();
+        if (c.kept.size() >= 256) c.forgetKept();  // the tables' own reads and changes come here too
         const int rc = sqlite3_prepare16_v3(c.handle, sql.utf16(), int(sql.size()) * 2, SQLITE_PREPARE_PERSISTENT, &stmt,
                                             nullptr);
         if (rc != SQLITE_OK || !stmt) {
             sqlite3_finalize(stmt);
             fail(rc);
         }
-        c.rowReads.emplace(sql, stmt);
+        c.kept.emplace(sql, stmt);
     }
     struct Reset {
         sqlite3_stmt* s;
@@ -911,8 +932,9 @@ QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& p
             break;
         }
         default: {
-            const QString t = sqliteText(v);
-            rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size()) * 2, SQLITE_TRANSIENT);
+            // in the database's own encoding, which the engine would otherwise convert to
+            const QByteArray t = sqliteText(v).toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
         }
         }
@@ -920,11 +942,10 @@ QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& p
     }
     QElapsedTimer t;
     t.start();
-    QVariantList row;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) break;
-        if (rc == SQLITE_DONE) return row;
+        if (rc == SQLITE_DONE) return sqlite3_changes(c.handle);
         // Outside a transaction a locked database is waited for (inside one we hold the lock).
         if ((rc & 0xff) == SQLITE_BUSY && !InTransaction() && t.elapsed() < 60000) {
             sqlite3_reset(stmt);
@@ -933,31 +954,50 @@ QVariantList TDatabase::sqliteFirstRow(const QString& sql, const QVariantList& p
         }
         fail(rc);
     }
+    if (!row) return 0;
     const int n = sqlite3_column_count(stmt);
-    row.reserve(n);
+    row->reserve(n);
     for (int i = 0; i < n; ++i) {
         switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER: row << QVariant(qlonglong(sqlite3_column_int64(stmt, i))); break;
-        case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt, i)); break;
-        case SQLITE_NULL: row << QVariant(QMetaType(QMetaType::QString)); break;
+        case SQLITE_INTEGER: *row << QVariant(qlonglong(sqlite3_column_int64(stmt, i))); break;
+        case SQLITE_FLOAT: *row << QVariant(sqlite3_column_double(stmt, i)); break;
+        case SQLITE_NULL: *row << QVariant(QMetaType(QMetaType::QString)); break;
         case SQLITE_BLOB:
-            row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+            *row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
             break;
         default:
-            row << QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(stmt, i)),
-                                    sqlite3_column_bytes16(stmt, i) / 2));
+            *row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                               sqlite3_column_bytes(stmt, i)));
             break;
         }
     }
-    return row;
+    return 0;
+}
+
+int TDatabase::ExecCountedRaw(const QString& sql, const QVariantList& params)
+{
+    NoteWrite();
+    if (IsSQLite()) return sqliteRun(sql, params, nullptr);
+    QSqlQuery* q = execCached(sql, params, TStatementKind::Write);
+    const int n = q->numRowsAffected();
+    q->finish();
+    return n;
 }
 
 QVariantList TDatabase::FirstRow(const QString& sql, const QVariantList& params)
 {
-    const QString text = RewriteSQL(sql);
+    return FirstRowRaw(RewriteSQL(sql), params);
+}
+
+QVariantList TDatabase::FirstRowRaw(const QString& text, const QVariantList& params)
+{
     QVariantList row;
     const TStatementKind kind = StatementKind(text);
-    if (kind == TStatementKind::Read && IsSQLite()) return sqliteFirstRow(text, params);
+    if (kind == TStatementKind::Read && IsSQLite()) {
+        if (mayChangeRows(text, kind)) NoteWrite();
+        sqliteRun(text, params, &row);
+        return row;
+    }
     if (kind == TStatementKind::Other) {
         QSqlQuery q = ExecRaw(text, params);
         if (q.next())

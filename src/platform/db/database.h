@@ -105,6 +105,12 @@ public:
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
     // The values of the first row (empty when no row); kept prepared as Scalar is.
     QVariantList FirstRow(const QString& sql, const QVariantList& params = {});
+    // The same for a read the layer built itself (no name rewrite; on SQLite through the
+    // engine's own kept statement).
+    QVariantList FirstRowRaw(const QString& sql, const QVariantList& params = {});
+    // Runs a change the layer built itself (INSERT, UPDATE or DELETE without RETURNING; no
+    // name rewrite), kept prepared as Exec's are, and returns the number of rows it changed.
+    int ExecCountedRaw(const QString& sql, const QVariantList& params = {});
     // Same without the name rewrite (for SQL the layer built itself).
     QSqlQuery ExecRaw(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
     QVariant ScalarRaw(const QString& sql, const QVariantList& params = {});
@@ -195,7 +201,7 @@ private:
     QString rewriteSQL(const QString& sql) const;
     void execControl(const QString& sql);
     QSqlQuery* execCached(const QString& sql, const QVariantList& params, TStatementKind kind);
-    QVariantList sqliteFirstRow(const QString& sql, const QVariantList& params);
+    int sqliteRun(const QString& sql, const QVariantList& params, QVariantList* row);
     void execPrepared(QSqlQuery& q, const QString& sql, const QVariantList& params, TStatementKind kind);
     void openSQLite();
     void openPostgres();

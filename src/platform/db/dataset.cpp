@@ -845,9 +845,9 @@ bool TDataSet::Edit()
         }
     }
     computeCalcFields(r);
-    currentRow() = r;
     m_old = r;
     m_edit = r;
+    currentRow() = std::move(r);
     m_editPos = m_cur;
     m_editedInTx = Database().TransactionNumber();
     m_modified = false;
@@ -1014,8 +1014,8 @@ bool TDataSet::Post()
             if (st == dsInsert) insertRow(written);
             else updateRow(written, m_old);
             computeCalcFields(written);
-            const Row previous = m_buf[size_t(m_editPos)];
-            m_buf[size_t(m_editPos)] = written;
+            Row previous = std::move(m_buf[size_t(m_editPos)]);
+            m_buf[size_t(m_editPos)] = std::move(written);
             m_cur = m_editPos;
             m_state = dsBrowse;
             m_modified = false;
@@ -1023,7 +1023,7 @@ bool TDataSet::Post()
                 if (AfterPost) AfterPost(*this);
                 if (tr) tr->Commit();
             } catch (...) {
-                m_buf[size_t(m_editPos)] = previous;
+                m_buf[size_t(m_editPos)] = std::move(previous);
                 m_cur = m_editPos;
                 m_state = st;
                 m_edit = savedEdit;

@@ -199,7 +199,7 @@ public:
     int FetchBackward(int n);
     int MaxWindow = 10000;  // records kept in memory by a paged table
     int PageSize = 50;
-    int SeekFetch = 4;     // records read with the one a key search lands on
+    int SeekFetch = 4;     // records a search on part of the order reads from the key (a whole key reads one)
 
     // Internal (fields, links)
     QVariant fieldValue(const TField& f) const;
@@ -421,11 +421,64 @@ protected:
     };
     std::map<QString, KeptStatement> m_stmts;  // prepared statements, by text (the least used go)
     quint64 m_stmtTick = 0;
+    // A statement text kept by the shape of the work it does, with its prepared statement.
+    struct KeptText {
+        QString sql;
+        std::unique_ptr<QSqlQuery> q;
+        std::vector<int> keyIndex;  // reads on a key: the key value bound at each mark after the base's
+    };
+    QSqlQuery& keptStatement(KeptText& k);
+    void forgetKeptTexts();
+
+    // The reads' common parts, made once: "SELECT <columns> FROM <table>" (at open) and the
+    // ORDER BY of each direction (when the order is chosen).
+    QString m_selectHead, m_orderText[2];
+    quint64 m_orderSerial = 0;  // moves on whenever the order is chosen again
+    // What the base condition (master values, range, filter) depends on; it is built again
+    // when any of it differs from the state it was built for.
+    struct BaseState {
+        quint64 order = 0;
+        bool master = false, range = false, filtered = false;
+        QVariantList masterValues, rangeStart, rangeEnd;
+        QString filter;
+    };
+    BaseState currentBaseState() const;
+    static bool sameBaseState(const BaseState& a, const BaseState& b);
+    const Cond& cachedBaseWhere();
+    BaseState m_baseState;
+    Cond m_base;
+    bool m_baseKept = false;
+    quint64 m_baseSerial = 0;
+    QString selectText(const Cond& base, const QString& where, bool reverse, int limit, bool lock) const;
+    // A read on the first `count` values of a key in the current order: equal to them
+    // (krEqual) or from them on (after/before, inclusive), its text kept by the shape of the
+    // key (which values are NULL) and of the read.
+    enum KeyReadFlag { krEqual = 1, krAfter = 2, krInclusive = 4, krReverse = 8, krLock = 16 };
+    struct KeyReadShape {
+        quint64 base = 0;
+        quint64 nulls = 0;
+        int count = 0, limit = 0, flags = 0;
+        auto operator<=>(const KeyReadShape&) const = default;
+    };
+    std::map<KeyReadShape, KeptText> m_keyReads;
+    std::vector<Row> keyRead(const QVariantList& key, int count, int flags, int limit);
+    // UPDATE texts by the shape of the change (per column: changed, read as NULL); INSERT
+    // texts by the columns left to the engine; the record's read again and its DELETE.
+    std::map<QByteArray, KeptText> m_updates, m_inserts;
+    KeptText m_reread[2], m_delete;  // m_reread[1]: with the record's lock
+    Row rowFromValues(const QVariantList& values) const;
+    template <class Value>
+    Row rowFrom(Value value) const;
+    QString locateSql() const;
+    QVariantList locateParams(const Row& row) const;
 
     QString m_resolved;
     QString m_indexName, m_indexFieldNames;
     std::vector<OrderCol> m_order;
     std::vector<int> m_pkFields;
+    // Fields of the primary key and of the unique indexes (a write changing one may break a key).
+    std::vector<int> m_uniqueFields;
+    void noteUniqueFields();
     bool m_hasPk = false;
     TIndexDefs m_indexes;
     TDataSource* m_masterSource = nullptr;

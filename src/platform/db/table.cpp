@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 
 
 class TTable::MasterLink : public TDataLink {
@@ -145,13 +146,39 @@ std::vector<TDataSet::ColumnInfo> TTable::openSource()
     }
     m_hasPk = !pk.isEmpty();
     m_stmts.clear();
+    forgetKeptTexts();
+    m_selectHead = "SELECT " + selectList() + " FROM " + db.TableRef(m_resolved);
     return cols;
 }
 
 void TTable::closeSource()
 {
     m_stmts.clear();
+    forgetKeptTexts();
+    m_selectHead.clear();
     m_order.clear();
+    ++m_orderSerial;
+}
+
+void TTable::forgetKeptTexts()
+{
+    m_keyReads.clear();
+    m_updates.clear();
+    m_inserts.clear();
+    for (KeptText& k : m_reread) k = KeptText();
+    m_delete = KeptText();
+    m_baseKept = false;
+}
+
+QSqlQuery& TTable::keptStatement(KeptText& k)
+{
+    if (!k.q) {
+        auto q = std::make_unique<QSqlQuery>(Database().Connection());
+        q->setForwardOnly(true);
+        if (!q->prepare(k.sql)) Database().raiseError(q->lastError(), k.sql);
+        k.q = std::move(q);
+    }
+    return *k.q;
 }
 
 void TTable::fieldsReady()
@@ -159,6 +186,7 @@ void TTable::fieldsReady()
     m_pkFields.clear();
     for (int i = 0; i < FieldCount(); ++i)
         if (Fields(i).IsPrimaryKey && Fields(i).FieldKind == fkData) m_pkFields.push_back(i);
+    noteUniqueFields();
     chooseOrder();
     m_masterValues = currentMasterValues();
     if (m_masterLink) m_masterLink->m_seen = true;
@@ -167,6 +195,7 @@ void TTable::fieldsReady()
 void TTable::chooseOrder()
 {
     m_order.clear();
+    ++m_orderSerial;
     QStringList names;
     int options = 0;
     bool unique = false;
@@ -230,6 +259,8 @@ void TTable::chooseOrder()
             m_order.push_back(c);
         }
     }
+    m_orderText[0] = orderBy(false);
+    m_orderText[1] = orderBy(true);
 }
 
 QString TTable::locatorExpr() const
@@ -424,6 +455,62 @@ TTable::Cond TTable::baseWhere() const
     return c;
 }
 
+TTable::BaseState TTable::currentBaseState() const
+{
+    BaseState s;
+    s.order = m_orderSerial;
+    s.master = m_masterSource && !m_masterFields.isEmpty();
+    if (s.master) s.masterValues = m_masterValues;
+    s.range = m_rangeActive;
+    if (s.range) {
+        s.rangeStart = m_rangeStart;
+        s.rangeEnd = m_rangeEnd;
+    }
+    s.filtered = m_filtered && !m_filter.trimmed().isEmpty();
+    if (s.filtered) s.filter = m_filter;
+    return s;
+}
+
+bool TTable::sameBaseState(const BaseState& a, const BaseState& b)
+{
+    // values compare with their type and NULL-ness: a NULL makes another condition text
+    auto same = [](const QVariantList& x, const QVariantList& y) {
+        if (x.size() != y.size()) return false;
+        for (int i = 0; i < x.size(); ++i)
+            if (x[i].typeId() != y[i].typeId() || x[i].isNull() != y[i].isNull() || x[i] != y[i]) return false;
+        return true;
+    };
+    return a.order == b.order && a.master == b.master && a.range == b.range && a.filtered == b.filtered &&
+           a.filter == b.filter && same(a.masterValues, b.masterValues) && same(a.rangeStart, b.rangeStart) &&
+           same(a.rangeEnd, b.rangeEnd);
+}
+
+// The base condition, kept while what it is built from stays the same. A filter's text is
+// built again at every read (it goes through the catalog's names), and so is never kept.
+const TTable::Cond& TTable::cachedBaseWhere()
+{
+    BaseState now = currentBaseState();
+    if (m_baseKept && !now.filtered && sameBaseState(now, m_baseState)) return m_base;
+    m_base = baseWhere();
+    m_baseState = std::move(now);
+    m_baseKept = true;
+    ++m_baseSerial;
+    m_keyReads.clear();  // their texts hold the old condition
+    return m_base;
+}
+
+QString TTable::selectText(const Cond& base, const QString& where, bool reverse, int limit, bool lock) const
+{
+    QString sql = m_selectHead.isEmpty() ? "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved) : m_selectHead;
+    if (!base.sql.isEmpty() && !where.isEmpty()) sql += " WHERE " + base.sql + " AND " + where;
+    else if (!base.sql.isEmpty()) sql += " WHERE " + base.sql;
+    else if (!where.isEmpty()) sql += " WHERE " + where;
+    sql += " ORDER BY " + m_orderText[reverse ? 1 : 0];
+    if (limit > 0) sql += " LIMIT " + QString::number(limit);
+    if (lock) sql += " FOR UPDATE";
+    return sql;
+}
+
 QSqlQuery& TTable::statement(const QString& sql)
 {
     auto it = m_stmts.find(sql);
@@ -462,37 +549,36 @@ void TTable::bindExec(QSqlQuery& q, const QString& sql, const QVariantList& para
     }
 }
 
-TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
+// A record from the values of the select list (`value(k)` gives column k).
+template <class Value>
+TDataSet::Row TTable::rowFrom(Value value) const
 {
     Row r = makeRow();
     const int n = int(m_colNames.size());
     for (int k = 0; k < n; ++k) {
         const int fi = m_colField[size_t(k)];
-        r.v[size_t(fi)] = FieldValueFromEngine(q.value(k), Fields(fi).DataType);
+        r.v[size_t(fi)] = FieldValueFromEngine(value(k), Fields(fi).DataType);
     }
-    if (Database().Engine() == TEngine::SQLite || !m_hasPk) r.loc = {q.value(n)};
+    if (Database().Engine() == TEngine::SQLite || !m_hasPk) r.loc = {value(n)};
     r.readAt = Database().StateSerial();
     return r;
 }
 
+TDataSet::Row TTable::rowFromValues(const QVariantList& values) const
+{
+    return rowFrom([&](int k) { return values.value(k); });
+}
+
+TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
+{
+    return rowFrom([&](int k) { return q.value(k); });
+}
+
 std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock)
 {
-    QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved);
-    Cond base = baseWhere();
-    QStringList conds;
-    QVariantList params;
-    if (!base.sql.isEmpty()) {
-        conds << base.sql;
-        params << base.params;
-    }
-    if (!where.sql.isEmpty()) {
-        conds << where.sql;
-        params << where.params;
-    }
-    if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
-    sql += " ORDER BY " + orderBy(reverse);
-    if (limit > 0) sql += " LIMIT " + QString::number(limit);
-    if (lock) sql += " FOR UPDATE";
+    const Cond& base = cachedBaseWhere();
+    const QString sql = selectText(base, where.sql, reverse, limit, lock);
+    const QVariantList params = base.params + where.params;
     std::vector<Row> rows;
     if (params.isEmpty() && Database().Engine() == TEngine::PostgreSQL) {
         // a statement without values runs at once, without a prepare round trip
@@ -508,6 +594,52 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
     if (lock)
         for (Row& r : rows) r.locked = true;
     if (reverse) std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, int flags, int limit)
+{
+    const Cond& base = cachedBaseWhere();
+    count = std::min(count, int(m_order.size()));
+    KeyReadShape shape;
+    shape.base = m_baseSerial;
+    shape.count = count;
+    shape.limit = limit;
+    shape.flags = flags;
+    for (int i = 0; i < count && i < 64; ++i)
+        if (key.value(i).isNull()) shape.nulls |= quint64(1) << i;
+    auto it = m_keyReads.find(shape);
+    if (it == m_keyReads.end() || count > 64) {
+        // The text depends on the key only by which values are NULL: built once from a key
+        // whose values are their own places, its marks then name the value each one takes.
+        QVariantList places;
+        for (int i = 0; i < count; ++i) places << (key.value(i).isNull() ? QVariant() : QVariant(i));
+        const Cond c = (flags & krEqual) ? eqCond(places, count) : seekCond(places, count, flags & krAfter, flags & krInclusive);
+        KeptText k;
+        k.sql = selectText(base, c.sql, flags & krReverse, limit, flags & krLock);
+        for (const QVariant& p : c.params) k.keyIndex.push_back(p.toInt());
+        if (m_keyReads.size() >= 32) m_keyReads.clear();
+        it = m_keyReads.insert_or_assign(shape, std::move(k)).first;
+    }
+    KeptText& k = it->second;
+    QVariantList params = base.params;
+    for (int i : k.keyIndex) params << key.value(i);
+    std::vector<Row> rows;
+    TDatabase& db = Database();
+    if (limit == 1 && db.IsSQLite()) {
+        // one record: through the engine's own kept statement (Qt would describe every
+        // column again at each run)
+        const QVariantList v = db.FirstRowRaw(k.sql, params);
+        if (!v.isEmpty()) rows.push_back(rowFromValues(v));
+    } else {
+        QSqlQuery& q = keptStatement(k);
+        bindExec(q, k.sql, params);
+        while (q.next()) rows.push_back(rowFromQuery(q));
+        q.finish();
+    }
+    if (flags & krLock)
+        for (Row& r : rows) r.locked = true;
+    if (flags & krReverse) std::reverse(rows.begin(), rows.end());
     return rows;
 }
 
@@ -545,18 +677,18 @@ void TTable::loadFirst(bool fromEnd)
 
 std::vector<TDataSet::Row> TTable::fetchAfter(const Row& anchor, int n)
 {
-    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), true, false), false, n);
+    return keyRead(keyOf(anchor), int(m_order.size()), krAfter, n);
 }
 
 std::vector<TDataSet::Row> TTable::fetchBefore(const Row& anchor, int n)
 {
-    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), false, false), true, n);
+    return keyRead(keyOf(anchor), int(m_order.size()), krReverse, n);
 }
 
 void TTable::resyncAt(const Row& row, bool exact)
 {
     const int n = std::max(SeekFetch, 2);
-    std::vector<Row> rows = prepareRows(runSelect(seekCond(keyOf(row), int(m_order.size()), true, true), false, n));
+    std::vector<Row> rows = prepareRows(keyRead(keyOf(row), int(m_order.size()), krAfter | krInclusive, n));
     if (rows.empty()) {
         loadFirst(true);
         return;
@@ -575,7 +707,7 @@ void TTable::reopenWindow()
 int TTable::countRecords()
 {
     QString sql = "SELECT COUNT(*) FROM " + Database().TableRef(m_resolved);
-    Cond base = baseWhere();
+    const Cond& base = cachedBaseWhere();
     if (!base.sql.isEmpty()) sql += " WHERE " + base.sql;
     QSqlQuery& q = statement(sql);
     bindExec(q, sql, base.params);
@@ -588,7 +720,7 @@ int TTable::recNoOf(const Row& row)
 {
     Cond before = seekCond(keyOf(row), int(m_order.size()), false, false);
     QString sql = "SELECT COUNT(*) FROM " + Database().TableRef(m_resolved);
-    Cond base = baseWhere();
+    const Cond& base = cachedBaseWhere();
     QStringList conds;
     QVariantList params;
     if (!base.sql.isEmpty()) {
@@ -635,12 +767,17 @@ bool TTable::FindKey(const QVariantList& values)
     CheckBrowseMode();
     QVariantList key = coerceKey(values);
     const int n = int(key.size());
-    // one read: the key's first record and the records after it (with the lock: that
-    // record alone)
+    // One read. A key on every field of the order (or a search with the lock) reads the
+    // record it names alone; a shorter key reads its first record and the records after it.
+    // A record a filter handler turns away needs the ones after it too.
     const bool lock = lockingSeek();
-    const int pageN = lock ? 1 : SeekFetch;
+    int named = 0;
+    for (const OrderCol& c : m_order)
+        if (!c.locator) ++named;
+    const bool exact = lock || (n >= named && !(m_filtered && OnFilterRecord));
+    const int pageN = exact ? 1 : SeekFetch;
     std::vector<Row> rows =
-        prepareRows(lock ? runSelect(eqCond(key, n), false, 1, true) : runSelect(seekCond(key, n, true, true), false, pageN));
+        prepareRows(exact ? keyRead(key, n, krEqual | (lock ? krLock : 0), 1) : keyRead(key, n, krAfter | krInclusive, pageN));
     if (rows.empty()) return false;
     // the first record must match the key exactly
     {
@@ -674,7 +811,7 @@ void TTable::FindNearest(const QVariantList& values)
     if (BeforeScroll) BeforeScroll(*this);
     const int before = m_cur;
     const int pageN = SeekFetch;
-    std::vector<Row> rows = prepareRows(runSelect(seekCond(key, int(key.size()), true, true), false, pageN));
+    std::vector<Row> rows = prepareRows(keyRead(key, int(key.size()), krAfter | krInclusive, pageN));
     if (rows.empty()) loadFirst(true);
     else {
         const bool full = int(rows.size()) >= pageN;
@@ -826,24 +963,29 @@ void TTable::beforeNewRecord(Row& row)
 
 // ---- writes
 
+// Where a record is: SQLite's rowid; on PostgreSQL the primary key, or the ctid of a table
+// without one.
+QString TTable::locateSql() const
+{
+    if (Database().Engine() == TEngine::SQLite) return QStringLiteral("rowid = ?");
+    if (!m_hasPk) return QStringLiteral("ctid = ?::tid");
+    QStringList parts;
+    for (int i : m_pkFields) parts << QuoteIdent(Fields(i).FieldName) + " = ?";
+    return parts.join(" AND ");
+}
+
+QVariantList TTable::locateParams(const Row& row) const
+{
+    QVariantList params;
+    if (Database().Engine() == TEngine::SQLite || !m_hasPk) params << row.loc.value(0);
+    else
+        for (int i : m_pkFields) params << Fields(i).Coerce(row.v[size_t(i)]);
+    return params;
+}
+
 TTable::Cond TTable::locateCond(const Row& row) const
 {
-    Cond c;
-    if (Database().Engine() == TEngine::SQLite) {
-        c.sql = "rowid = ?";
-        c.params << row.loc.value(0);
-    } else if (m_hasPk) {
-        QStringList parts;
-        for (int i : m_pkFields) {
-            parts << QuoteIdent(Fields(i).FieldName) + " = ?";
-            c.params << Fields(i).Coerce(row.v[size_t(i)]);
-        }
-        c.sql = parts.join(" AND ");
-    } else {
-        c.sql = "ctid = ?::tid";
-        c.params << row.loc.value(0);
-    }
-    return c;
+    return Cond{locateSql(), locateParams(row)};
 }
 
 bool TTable::writeMayBreakKey(const Row& row, const Row& old) const
@@ -853,17 +995,22 @@ bool TTable::writeMayBreakKey(const Row& row, const Row& old) const
         const QVariant& b = old.v[size_t(fi)];
         return a.isNull() != b.isNull() || (!a.isNull() && a != b);
     };
-    for (int i : m_pkFields)
-        if (changed(i)) return true;
-    if (!m_hasPk) return true;
+    if (!m_hasPk || m_uniqueFields.empty()) return true;
+    for (int i : m_uniqueFields)
+        if (i < 0 || changed(i)) return true;
+    return false;
+}
+
+void TTable::noteUniqueFields()
+{
+    m_uniqueFields = m_pkFields;
     for (const TIndexDef& ix : m_indexes) {
         if (!(ix.Options & (ixUnique | ixPrimary))) continue;
         for (const QString& name : ix.Fields.split(';', Qt::SkipEmptyParts)) {
             const TField* f = FindField(name.trimmed());
-            if (!f || changed(f->Index())) return true;
+            m_uniqueFields.push_back(f ? f->Index() : -1);  // -1: a column without a field, taken as changed
         }
     }
-    return false;
 }
 
 bool TTable::rereadRow(Row& row)
@@ -876,21 +1023,28 @@ bool TTable::rereadRow(Row& row)
     // the database holds it on PostgreSQL too (a rolled-back savepoint, which gives up
     // locks, moves the state number on).
     if (row.locked && db.InTransaction() && row.readAt != 0 && row.readAt == db.StateSerial()) return true;
-    Cond c = locateCond(row);
-    QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved) + " WHERE " + c.sql;
     // Inside a transaction the record is locked as it is read (SQLite's write transaction
     // already holds the whole database), so a concurrent writer waits instead of failing.
-    if (Database().Engine() == TEngine::PostgreSQL && Database().InTransaction()) sql += " FOR UPDATE";
-    QSqlQuery& q = statement(sql);
-    bindExec(q, sql, c.params);
-    bool ok = q.next();
-    if (ok) {
-        Row fresh = rowFromQuery(q);
-        for (size_t k = 0; k < m_colField.size(); ++k) row.v[size_t(m_colField[k])] = fresh.v[size_t(m_colField[k])];
-        row.loc = fresh.loc;
+    const bool lock = !db.IsSQLite() && db.InTransaction();
+    KeptText& k = m_reread[lock ? 1 : 0];
+    if (k.sql.isEmpty()) k.sql = m_selectHead + " WHERE " + locateSql() + (lock ? " FOR UPDATE" : "");
+    const QVariantList params = locateParams(row);
+    std::optional<Row> fresh;
+    if (db.IsSQLite()) {
+        const QVariantList v = db.FirstRowRaw(k.sql, params);
+        if (!v.isEmpty()) fresh = rowFromValues(v);
+    } else {
+        QSqlQuery& q = keptStatement(k);
+        bindExec(q, k.sql, params);
+        if (q.next()) fresh = rowFromQuery(q);
+        q.finish();
     }
-    q.finish();
-    return ok;
+    if (!fresh) return false;
+    for (size_t c = 0; c < m_colField.size(); ++c) row.v[size_t(m_colField[c])] = fresh->v[size_t(m_colField[c])];
+    row.loc = fresh->loc;
+    row.readAt = fresh->readAt;
+    row.locked = lock;
+    return true;
 }
 
 void TTable::insertRow(Row& row)
@@ -898,24 +1052,39 @@ void TTable::insertRow(Row& row)
     TDatabase& db = Database();
     db.NoteWrite();
     const bool pg = db.Engine() == TEngine::PostgreSQL;
-    QStringList cols, marks;
+    const size_t n = size_t(m_colNames.size());
+    QByteArray shape(qsizetype(n), '\0');  // per column: 1 when left to the engine (a blank autoincrement)
     QVariantList params;
     bool hasAuto = false;
-    for (size_t k = 0; k < size_t(m_colNames.size()); ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const TField& f = Fields(m_colField[k]);
-        QVariant v = row.v[size_t(f.Index())];
+        const QVariant& v = row.v[size_t(f.Index())];
         if (f.DataType == ftAutoInc) {
             hasAuto = true;
-            if (v.isNull()) continue;
+            if (v.isNull()) {
+                shape[qsizetype(k)] = 1;
+                continue;
+            }
         }
-        cols << QuoteIdent(f.FieldName);
-        marks << "?";
         params << v;
     }
-    QString sql = "INSERT INTO " + db.TableRef(m_resolved) +
-                  (cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES") : " (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")");
-    if (pg) sql += " RETURNING " + selectList();
-    QSqlQuery& q = statement(sql);
+    auto it = m_inserts.find(shape);
+    if (it == m_inserts.end()) {
+        QStringList cols, marks;
+        for (size_t k = 0; k < n; ++k) {
+            if (shape[qsizetype(k)]) continue;
+            cols << QuoteIdent(Fields(m_colField[k]).FieldName);
+            marks << "?";
+        }
+        KeptText t;
+        t.sql = "INSERT INTO " + db.TableRef(m_resolved) +
+                (cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES") : " (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")");
+        if (pg) t.sql += " RETURNING " + selectList();
+        if (m_inserts.size() >= 64) m_inserts.clear();
+        it = m_inserts.emplace(shape, std::move(t)).first;
+    }
+    const QString& sql = it->second.sql;
+    QSqlQuery& q = keptStatement(it->second);
     bindExec(q, sql, params);
     if (pg) {
         if (q.next()) {
@@ -939,37 +1108,61 @@ void TTable::insertRow(Row& row)
 void TTable::updateRow(Row& row, const Row& old)
 {
     TDatabase& db = Database();
+    // The record must still hold what this program read: otherwise another program changed
+    // it meanwhile and writing would lose that change. Every column but memos and blobs is
+    // checked against the value read, unless the record cannot have changed since: read
+    // inside the transaction in progress with nothing changed through the connection since,
+    // and held since by SQLite's write transaction or by the record's PostgreSQL lock.
+    const bool asRead = db.InTransaction() && old.readAt != 0 && old.readAt == db.StateSerial() && (db.IsSQLite() || old.locked);
     db.NoteWrite();
     const bool pg = db.Engine() == TEngine::PostgreSQL;
-    QStringList sets, checks;
-    QVariantList setParams, checkParams;
-    for (size_t k = 0; k < size_t(m_colNames.size()); ++k) {
+    auto checked = [asRead](const TField& f) {
+        return !asRead && f.DataType != ftMemo && f.DataType != ftBlob && f.DataType != ftGraphic;
+    };
+    const size_t n = size_t(m_colNames.size());
+    QByteArray shape(qsizetype(n) + 1, '\0');  // per column: 1 changed, 2 read as NULL; last: unchecked
+    shape[qsizetype(n)] = asRead ? 1 : 0;
+    QVariantList params, checkParams;
+    for (size_t k = 0; k < n; ++k) {
         const TField& f = Fields(m_colField[k]);
         const QVariant& nv = row.v[size_t(f.Index())];
         const QVariant& ov = old.v[size_t(f.Index())];
-        const bool changed = nv.isNull() != ov.isNull() || (!nv.isNull() && nv != ov);
-        if (changed) {
-            sets << QuoteIdent(f.FieldName) + " = ?";
-            setParams << nv;
+        if (nv.isNull() != ov.isNull() || (!nv.isNull() && nv != ov)) {
+            shape[qsizetype(k)] = 1;
+            params << nv;
         }
-        // The record must still hold what this program read: otherwise another program
-        // changed it meanwhile and writing would lose that change.
-        if (f.DataType == ftMemo || f.DataType == ftBlob || f.DataType == ftGraphic) continue;
-        if (ov.isNull()) checks << QuoteIdent(f.FieldName) + " IS NULL";
-        else {
-            checks << QuoteIdent(f.FieldName) + " = ?";
-            checkParams << ov;
-        }
+        if (!checked(f)) continue;
+        if (ov.isNull()) shape[qsizetype(k)] = char(shape[qsizetype(k)] | 2);
+        else checkParams << ov;
     }
-    if (sets.isEmpty()) return;
-    Cond loc = locateCond(old);
-    QString sql = "UPDATE " + db.TableRef(m_resolved) + " SET " + sets.join(", ") + " WHERE " + loc.sql;
-    if (!checks.isEmpty()) sql += " AND " + checks.join(" AND ");
-    if (pg && !m_hasPk) sql += " RETURNING ctid::text";
-    QSqlQuery& q = statement(sql);
-    bindExec(q, sql, setParams + loc.params + checkParams);
+    if (params.isEmpty()) return;
+    auto it = m_updates.find(shape);
+    if (it == m_updates.end()) {
+        QStringList sets, checks;
+        for (size_t k = 0; k < n; ++k) {
+            const TField& f = Fields(m_colField[k]);
+            const QString col = QuoteIdent(f.FieldName);
+            if (shape[qsizetype(k)] & 1) sets << col + " = ?";
+            if (checked(f)) checks << col + ((shape[qsizetype(k)] & 2) ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?"));
+        }
+        KeptText t;
+        t.sql = "UPDATE " + db.TableRef(m_resolved) + " SET " + sets.join(", ") + " WHERE " + locateSql();
+        if (!checks.isEmpty()) t.sql += " AND " + checks.join(" AND ");
+        if (pg && !m_hasPk) t.sql += " RETURNING ctid::text";
+        if (m_updates.size() >= 64) m_updates.clear();
+        it = m_updates.emplace(shape, std::move(t)).first;
+    }
+    params << locateParams(old) << checkParams;
+    const QString& sql = it->second.sql;
     int affected;
-    if (pg && !m_hasPk) {
+    if (!pg) {
+        affected = db.ExecCountedRaw(sql, params);
+        if (affected == 0) throw EDatabaseError(DbMsg::RecordChanged);
+        return;
+    }
+    QSqlQuery& q = keptStatement(it->second);
+    bindExec(q, sql, params);
+    if (!m_hasPk) {
         affected = 0;
         while (q.next()) {
             ++affected;
@@ -985,10 +1178,9 @@ void TTable::updateRow(Row& row, const Row& old)
 void TTable::deleteRow(const Row& row)
 {
     Database().NoteWrite();
-    Cond loc = locateCond(row);
-    QString sql = "DELETE FROM " + Database().TableRef(m_resolved) + " WHERE " + loc.sql;
-    QSqlQuery& q = statement(sql);
-    bindExec(q, sql, loc.params);
+    if (m_delete.sql.isEmpty()) m_delete.sql = "DELETE FROM " + Database().TableRef(m_resolved) + " WHERE " + locateSql();
+    QSqlQuery& q = keptStatement(m_delete);
+    bindExec(q, m_delete.sql, locateParams(row));
     q.finish();
 }
 
@@ -1094,13 +1286,19 @@ void TTable::EmptyTable()
 void TTable::AddIndex(const QString& name, const QString& fields, int options)
 {
     Database().AddIndex(TableName, TIndexDef(name, fields, options));
-    if (Active()) m_indexes = Database().GetIndexDefs(m_resolved);
+    if (Active()) {
+        m_indexes = Database().GetIndexDefs(m_resolved);
+        noteUniqueFields();
+    }
 }
 
 void TTable::DeleteIndex(const QString& name)
 {
     Database().DropIndex(TableName, name);
-    if (Active()) m_indexes = Database().GetIndexDefs(m_resolved);
+    if (Active()) {
+        m_indexes = Database().GetIndexDefs(m_resolved);
+        noteUniqueFields();
+    }
 }
 
 int TTable::PrepareRefresh()

@@ -1,0 +1,193 @@
+// The dataset write path in the shape of posting into stock, against one prepared UPDATE.
+//
+//   dataset_write_bench [updates] [rows]     default 20,000 updates on 10,000 rows
+//   GP_BENCH_PG="host=... port=... user=..." dataset_write_bench    also on PostgreSQL
+//
+// A stock table of `rows` positions with the stock table's composite key (warehouse, group,
+// article, purchase price, lot, agent). Each update takes a position drawn at random (a fixed
+// seed, so positions are visited again and again, as lines of many documents post into the
+// same stock) and takes a quantity off it:
+//   program: a `TTable` opened once; `FindKey` on the key, `Edit`, the quantity field set
+//            from its own value, `Post`;
+//   baseline: one `QSqlQuery` prepared once, UPDATE ... SET "Cantitate" = "Cantitate" - ?
+//            WHERE <the six key columns> = ?.
+// Both sides run chunks of 1,000 updates, each chunk in one transaction, alternating (program,
+// baseline, baseline, program, ...); min and median of the chunks are printed, with the load.
+// A second line times the program against the same work as two bare statements prepared once
+// (the record read by its key, on PostgreSQL with its lock as the program reads it, then an
+// UPDATE setting the quantity computed from it): the two round trips the program's way needs
+// on PostgreSQL. At the end the quantities taken off are checked against the table.
+#include "bench_engines.h"
+#include "platform/db/dataset.h"
+
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+struct TPosition {
+    QString gest, group, article;
+    double price = 0;
+};
+
+TPosition position(int i)
+{
+    TPosition p;
+    p.gest = QStringLiteral("G%1").arg(i % 4);
+    p.group = QStringLiteral("GR%1").arg(i % 50, 2, 10, QChar('0'));
+    p.article = QStringLiteral("ART%1").arg(i, 6, 10, QChar('0'));
+    p.price = double(i % 997) / 10 + 1;
+    return p;
+}
+
+void run(TDatabase& db, const char* engine, int updates, int rows)
+{
+    const int chunk = 1000;
+    const int chunks = std::max(1, updates / chunk);
+    std::printf("== %s, %d positions, %d updates in %d alternating chunks of %d\n", engine, rows, chunks * chunk, chunks, chunk);
+    db.CreateTable("Stoc", ParseFieldDefs("Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, Lot A30, Agent A3, "
+                                          "Cantitate N, Cod_bare A60"),
+                   {TIndexDef("", "Cod_gestiune;Cod_grupa;Cod_articol;Pret_achizitie;Lot;Agent", ixPrimary | ixUnique)});
+    std::vector<TPosition> positions;
+    positions.reserve(size_t(rows));
+    {
+        TTransaction tr(db);
+        QSqlQuery ins(db.Connection());
+        ins.prepare("INSERT INTO \"Stoc\" VALUES (?, ?, ?, ?, '', '', ?, ?)");
+        for (int i = 0; i < rows; ++i) {
+            positions.push_back(position(i));
+            const TPosition& p = positions.back();
+            ins.bindValue(0, p.gest);
+            ins.bindValue(1, p.group);
+            ins.bindValue(2, p.article);
+            ins.bindValue(3, p.price);
+            ins.bindValue(4, 1e6);
+            ins.bindValue(5, QStringLiteral("594%1").arg(i, 10, 10, QChar('0')));
+            if (!ins.exec()) db.raiseError(ins.lastError(), "fill");
+        }
+        ins.finish();
+        tr.Commit();
+    }
+    // the positions each update visits, and the quantity taken off (both sides the same)
+    QRandomGenerator rng(49);
+    std::vector<int> visit(size_t(chunks * chunk));
+    std::vector<double> qty(visit.size());
+    for (size_t i = 0; i < visit.size(); ++i) {
+        visit[i] = int(rng.bounded(rows));
+        qty[i] = double(1 + rng.bounded(20));
+    }
+
+    TTable t;
+    t.SetDatabase(&db);
+    t.TableName = "Stoc";
+    t.Open();
+    TField& cantitate = t.FieldByName("Cantitate");
+    QSqlQuery upd(db.Connection());
+    const QString updSql = "UPDATE \"Stoc\" SET \"Cantitate\" = \"Cantitate\" - ? WHERE \"Cod_gestiune\" = ? AND \"Cod_grupa\" = ? "
+                           "AND \"Cod_articol\" = ? AND \"Pret_achizitie\" = ? AND \"Lot\" = ? AND \"Agent\" = ?";
+    if (!upd.prepare(updSql)) db.raiseError(upd.lastError(), updSql);
+    const QString blank = QStringLiteral("");  // blank in a key is the empty text, not NULL
+    int missed = 0, missedBare = 0;
+    auto program = [&](int c) {
+        TTransaction tr(db);
+        for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+            const TPosition& p = positions[size_t(visit[i])];
+            if (!t.FindKey({p.gest, p.group, p.article, p.price, blank, blank})) {
+                ++missed;
+                continue;
+            }
+            t.Edit();
+            cantitate.SetAsFloat(cantitate.AsFloat() - qty[i]);
+            t.Post();
+        }
+        tr.Commit();
+    };
+    const TPairedTimes times = TimeAlternating(
+        chunks, program,
+        [&](int c) {
+            TTransaction tr(db);
+            for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+                const TPosition& p = positions[size_t(visit[i])];
+                upd.bindValue(0, qty[i]);
+                upd.bindValue(1, p.gest);
+                upd.bindValue(2, p.group);
+                upd.bindValue(3, p.article);
+                upd.bindValue(4, p.price);
+                upd.bindValue(5, blank);
+                upd.bindValue(6, blank);
+                if (!upd.exec()) db.raiseError(upd.lastError(), updSql);
+                if (upd.numRowsAffected() != 1) ++missedBare;
+            }
+            tr.Commit();
+        });
+    PrintPaired("find-key + edit + set + post", times);
+
+    const QString where = " WHERE \"Cod_gestiune\" = ? AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? AND \"Pret_achizitie\" = ? "
+                          "AND \"Lot\" = ? AND \"Agent\" = ?";
+    QSqlQuery read(db.Connection()), write(db.Connection());
+    read.setForwardOnly(true);
+    const QString readSql = "SELECT * FROM \"Stoc\"" + where + (db.IsSQLite() ? "" : " FOR UPDATE");
+    const QString writeSql = "UPDATE \"Stoc\" SET \"Cantitate\" = ?" + where;
+    if (!read.prepare(readSql)) db.raiseError(read.lastError(), readSql);
+    if (!write.prepare(writeSql)) db.raiseError(write.lastError(), writeSql);
+    auto bindKey = [&](QSqlQuery& q, int first, const TPosition& p) {
+        q.bindValue(first, p.gest);
+        q.bindValue(first + 1, p.group);
+        q.bindValue(first + 2, p.article);
+        q.bindValue(first + 3, p.price);
+        q.bindValue(first + 4, blank);
+        q.bindValue(first + 5, blank);
+    };
+    const TPairedTimes two = TimeAlternating(chunks, program, [&](int c) {
+        TTransaction tr(db);
+        for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+            const TPosition& p = positions[size_t(visit[i])];
+            bindKey(read, 0, p);
+            if (!read.exec()) db.raiseError(read.lastError(), readSql);
+            if (!read.next()) {
+                ++missedBare;
+                continue;
+            }
+            const double left = read.value(6).toDouble();
+            read.finish();
+            write.bindValue(0, left - qty[i]);
+            bindKey(write, 1, p);
+            if (!write.exec()) db.raiseError(write.lastError(), writeSql);
+        }
+        tr.Commit();
+    });
+    upd.finish();
+    read.finish();
+    write.finish();
+    t.Close();
+    PrintPaired("the same against bare read + update", two);
+
+    // every update took its quantity off, once on each side of each line
+    double taken = 0;
+    for (double q : qty) taken += 4 * q;
+    const double left = db.Scalar("SELECT SUM(\"Cantitate\") FROM \"Stoc\"").toDouble();
+    const bool ok = missed == 0 && missedBare == 0 && std::fabs(double(rows) * 1e6 - left - taken) < 1e-6;
+    std::printf("(check: %s; %d missed, %d by the baseline)\n", ok ? "every quantity taken off once" : "WRONG TOTAL", missed, missedBare);
+    std::fflush(stdout);
+    if (!ok) throw std::runtime_error("the quantities left do not match the updates");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int updates = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int rows = argc > 2 ? std::atoi(argv[2]) : 10000;
+    try {
+        ForEachBenchEngine([&](TDatabase& db, const char* engine) { run(db, engine, updates, rows); });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
