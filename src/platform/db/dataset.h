@@ -400,7 +400,8 @@ protected:
     Cond seekCond(const QVariantList& key, int count, bool after, bool inclusive) const;
     Cond eqCond(const QVariantList& values, int count) const;
     QVariantList keyOf(const Row& row) const;
-    std::vector<Row> runSelect(const Cond& where, bool reverse, int limit, bool lock = false);
+    // `ownPlan`: on PostgreSQL the statement is planned for these values (see fetchAfter).
+    std::vector<Row> runSelect(const Cond& where, bool reverse, int limit, bool lock = false, bool ownPlan = false);
     bool lockingSeek() const;
     Row rowFromQuery(QSqlQuery& q) const;
     QString locatorExpr() const;
@@ -423,6 +424,8 @@ protected:
     quint64 m_stmtTick = 0;
 
     QString m_resolved;
+    bool m_statisticsSeen = false;  // (PostgreSQL) the table's row count looked at, this open
+    void ensureStatistics();
     QString m_indexName, m_indexFieldNames;
     std::vector<OrderCol> m_order;
     std::vector<int> m_pkFields;

@@ -120,6 +120,7 @@ std::vector<TDataSet::ColumnInfo> TTable::openSource()
     if (!db.Connected()) db.Open();
     prepareTable();
     m_resolved = db.ResolveTableName(engineTableName());
+    m_statisticsSeen = false;
     if (!db.IsKnownTable(m_resolved)) {
         // another program may have created it since the names were read
         db.InvalidateCatalog();
@@ -475,7 +476,7 @@ TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
     return r;
 }
 
-std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock)
+std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock, bool ownPlan)
 {
     QString sql = "SELECT " + selectList() + " FROM " + Database().TableRef(m_resolved);
     Cond base = baseWhere();
@@ -494,9 +495,10 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
     if (limit > 0) sql += " LIMIT " + QString::number(limit);
     if (lock) sql += " FOR UPDATE";
     std::vector<Row> rows;
-    if (params.isEmpty() && Database().Engine() == TEngine::PostgreSQL) {
-        // a statement without values runs at once, without a prepare round trip
-        QSqlQuery q = Database().ExecRaw(sql);
+    if ((params.isEmpty() || ownPlan) && Database().Engine() == TEngine::PostgreSQL) {
+        // a statement without values runs at once, without a prepare round trip; one
+        // with its own plan is prepared for this run
+        QSqlQuery q = Database().ExecRaw(sql, params);
         while (q.next()) rows.push_back(rowFromQuery(q));
         q.finish();
     } else {
@@ -543,14 +545,41 @@ void TTable::loadFirst(bool fromEnd)
     }
 }
 
+// The next pages of a read go on from the last row held, each an index seek "after this
+// key, in key order, n rows". On PostgreSQL two things can turn that seek into the whole
+// table read and sorted, for every page of a long read (a scan of 100,000 rows took 7-10
+// times the plain read): a statement kept prepared gets, after a few runs, one plan for
+// any key (so it is planned for each page's key), and a table the server has never
+// counted (filled moments ago, or a temporary answer table, which autovacuum never visits)
+// is guessed from its file size with wide rows (so it is analysed before the first long
+// page).
 std::vector<TDataSet::Row> TTable::fetchAfter(const Row& anchor, int n)
 {
-    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), true, false), false, n);
+    if (n > PageSize) ensureStatistics();
+    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), true, false), false, n, false, true);
 }
 
 std::vector<TDataSet::Row> TTable::fetchBefore(const Row& anchor, int n)
 {
-    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), false, false), true, n);
+    if (n > PageSize) ensureStatistics();
+    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), false, false), true, n, false, true);
+}
+
+void TTable::ensureStatistics()
+{
+    if (m_statisticsSeen) return;
+    m_statisticsSeen = true;
+    TDatabase& db = Database();
+    if (db.Engine() != TEngine::PostgreSQL) return;
+    const QString ref = db.TableRef(m_resolved);
+    // (a negative count: never vacuumed nor analysed)
+    const QVariant rows = db.ScalarRaw("SELECT c.\"reltuples\" FROM pg_class c WHERE c.oid = to_regclass(?)", {ref});
+    if (rows.isValid() && !rows.isNull() && rows.toDouble() < 0) {
+        // changes no data (so the rows held stay current): straight to the connection; a
+        // refusal (not the table's owner) only leaves the guess
+        QSqlQuery q(db.Connection());
+        q.exec("ANALYZE " + ref);
+    }
 }
 
 void TTable::resyncAt(const Row& row, bool exact)
