@@ -248,7 +248,10 @@ void TStockDataSet::buildQuery()
             m_base.params << m_warehouse;
         } else {
             m_from = "\"Stoc\" S";
-            m_base.sql = "S.\"Cod_gestiune\" = ? AND EXISTS (SELECT 1" + ofArticle + ")";
+            // (the article's presence is asked per row, as a value: as EXISTS, PostgreSQL
+            // may hash the whole catalog for a warehouse it thinks small, which on a table
+            // not vacuumed since a big load it did for every sort)
+            m_base.sql = "S.\"Cod_gestiune\" = ? AND (SELECT 1" + ofArticle + " LIMIT 1) IS NOT NULL";
             m_base.params << m_warehouse;
         }
         const QString price = all ? "COALESCE(S.\"Pret_achizitie\", -1e300)" : "S.\"Pret_achizitie\"";
