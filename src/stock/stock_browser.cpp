@@ -211,9 +211,12 @@ void TStockDataSet::buildQuery()
         // the warehouse holds whatever the others hold. (The rows and their order are the
         // same either way: the name, then the catalog's codes, equal to the stock's.)
         const bool nameFromStock = !all && m_sort == ssName && warehouseIsSmall();
+        // SQLite joins the catalog to each of those rows (a CROSS JOIN keeps the written
+        // order), which costs one catalog read a row instead of one per column.
+        const bool joinToStock = nameFromStock && db.IsSQLite();
         // Ordered by the stock's own columns, the catalog is read per row shown: a join
         // would let PostgreSQL hash the whole catalog for a small warehouse.
-        const bool stockLeads = !all && (m_sort != ssName || nameFromStock);
+        const bool stockLeads = !all && (m_sort != ssName || nameFromStock) && !joinToStock;
         const QString ofArticle = " FROM \"Catalog\" C WHERE C.\"Grupa\" = S.\"Cod_grupa\" AND C.\"Cod\" = S.\"Cod_articol\"";
         auto catalog = [&](const char* field) {
             const QString f = "C.\"" + QString::fromLatin1(field) + "\"";
@@ -245,6 +248,10 @@ void TStockDataSet::buildQuery()
             // (SQLite only: PostgreSQL does not carry it over and estimates the plain join better)
             const QString side = db.IsSQLite() ? QStringLiteral(" || ''") : QString();
             m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\"" + side + " AND S.\"Cod_articol\" = C.\"Cod\"" + side + " AND S.\"Cod_gestiune\" = ?";
+            m_base.params << m_warehouse;
+        } else if (joinToStock) {
+            m_from = "\"Stoc\" S CROSS JOIN \"Catalog\" C";
+            m_base.sql = "S.\"Cod_gestiune\" = ? AND C.\"Grupa\" = S.\"Cod_grupa\" AND C.\"Cod\" = S.\"Cod_articol\"";
             m_base.params << m_warehouse;
         } else {
             m_from = "\"Stoc\" S";
