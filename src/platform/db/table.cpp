@@ -552,17 +552,20 @@ void TTable::loadFirst(bool fromEnd)
 // any key (so it is planned for each page's key), and a table the server has never
 // counted (filled moments ago, or a temporary answer table, which autovacuum never visits)
 // is guessed from its file size with wide rows (so it is analysed before the first long
-// page).
+// page). A page of a grid's size stays on the kept statement: for so few rows the plan
+// for any key is the index too.
 std::vector<TDataSet::Row> TTable::fetchAfter(const Row& anchor, int n)
 {
-    if (n > PageSize) ensureStatistics();
-    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), true, false), false, n, false, true);
+    const bool longRead = n > PageSize;
+    if (longRead) ensureStatistics();
+    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), true, false), false, n, false, longRead);
 }
 
 std::vector<TDataSet::Row> TTable::fetchBefore(const Row& anchor, int n)
 {
-    if (n > PageSize) ensureStatistics();
-    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), false, false), true, n, false, true);
+    const bool longRead = n > PageSize;
+    if (longRead) ensureStatistics();
+    return runSelect(seekCond(keyOf(anchor), int(m_order.size()), false, false), true, n, false, longRead);
 }
 
 void TTable::ensureStatistics()
