@@ -7,9 +7,10 @@
 // For each task it prints the dataset time, the plain SQL time and their ratio:
 // 100,000 inserts (both in one transaction), opening a browse and reading its first 50
 // rows (also on a small table: the time must not grow with the table), 10,000 find-key
-// seeks, a full forward scan, Exec and Scalar of a repeated statement, a prepared statement,
-// and find-key + edit + post (with and without a before-post handler) against the plain
-// prepared UPDATE.
+// seeks, a full forward scan (five of each way, alternating; min and median), Exec and
+// Scalar of a repeated statement, a prepared statement, and find-key + edit + post (with
+// and without a before-post handler) against the plain prepared UPDATE.
+// GP_BENCH_ONLY=scan builds the big table and runs the scan alone.
 #include "bench_engines.h"
 #include "platform/db/dataset.h"
 #include "platform/db/statement.h"
@@ -59,11 +60,53 @@ void fill(TDatabase& db, const QString& table, int rows)
     db.Commit();
 }
 
+// A full forward scan of "Big", the table's pages read one after the other, against one plain
+// statement reading every row; five scans of each, alternating. Returns a checksum.
+double scan(TDatabase& db)
+{
+    double total = 0;
+    int n1 = 0, n2 = 0;
+    const TPairedTimes scan = TimeAlternating(
+        5,
+        [&](int) {
+            n1 = 0;
+            TTable t;
+            t.SetDatabase(&db);
+            t.TableName = "Big";
+            t.Open();
+            TField& q = t.FieldByName("Cantitate");
+            TField& c = t.FieldByName("Cod_articol");
+            for (t.First(); !t.Eof(); t.Next()) {
+                total += q.AsFloat() + c.AsString().size();
+                ++n1;
+            }
+        },
+        [&](int) {
+            n2 = 0;
+            QSqlQuery q(db.Connection());
+            q.setForwardOnly(true);
+            q.exec("SELECT * FROM \"Big\" ORDER BY \"Cod_gestiune\", \"Cod_articol\"");
+            while (q.next()) {
+                // a record is read whole, as the dataset does
+                QVariant v[5];
+                for (int f = 0; f < 5; ++f) v[f] = q.value(f);
+                total += v[4].toDouble() + v[1].toString().size();
+                ++n2;
+            }
+        });
+    PrintPaired(QStringLiteral("full forward scan (%1 / %2 rows)").arg(n1).arg(n2).toUtf8().constData(), scan);
+    return total;
+}
+
 void run(TDatabase& db, int rows, const char* engine)
 {
     std::printf("== %s, %d rows\n", engine, rows);
     double t = timeMs([&] { fill(db, "Big", rows); });
     std::printf("%-40s %10.1f ms\n", "building the table (plain SQL)", t);
+    if (qEnvironmentVariable("GP_BENCH_ONLY") == "scan") {
+        std::printf("(checksum %.1f)\n", scan(db));
+        return;
+    }
     fill(db, "Small", 1000);
     const int inserts = std::min(100000, rows / 10 + 1);
     db.CreateTable("InsDs", ParseFieldDefs("Cod_gestiune A4, Cod_articol A30, Denumire A60, Pret N, Cantitate N"),
@@ -168,33 +211,7 @@ void run(TDatabase& db, int rows, const char* engine)
     report("10000 find-key seeks", ds, plain);
 
     // 4. full forward scan
-    double total = 0;
-    int n1 = 0, n2 = 0;
-    ds = timeMs([&] {
-        TTable t;
-        t.SetDatabase(&db);
-        t.TableName = "Big";
-        t.Open();
-        TField& q = t.FieldByName("Cantitate");
-        TField& c = t.FieldByName("Cod_articol");
-        for (t.First(); !t.Eof(); t.Next()) {
-            total += q.AsFloat() + c.AsString().size();
-            ++n1;
-        }
-    });
-    plain = timeMs([&] {
-        QSqlQuery q(db.Connection());
-        q.setForwardOnly(true);
-        q.exec("SELECT * FROM \"Big\" ORDER BY \"Cod_gestiune\", \"Cod_articol\"");
-        while (q.next()) {
-            // a record is read whole, as the dataset does
-            QVariant v[5];
-            for (int f = 0; f < 5; ++f) v[f] = q.value(f);
-            total += v[4].toDouble() + v[1].toString().size();
-            ++n2;
-        }
-    });
-    report(QStringLiteral("full forward scan (%1 / %2 rows)").arg(n1).arg(n2).toUtf8().constData(), ds, plain);
+    double total = scan(db);
     std::printf("(checksum %.1f %.1f)\n", found, total);
 
     // 5. statements run again and again through the connection: Exec of a change and

@@ -5,9 +5,9 @@
 //   GP_BENCH_PG="host=... port=... user=..." stock_at_date_bench [lines]
 //                                 also on a throwaway PostgreSQL database of that server
 //
-// Prints the median of three runs of TStockAtDate::Build (ANSW_ST written) next to the
-// bare aggregate query computing the same sums (prepared once, every row read), their
-// ratio, then the report's pages per second to PDF and the peak memory before and after.
+// Prints TStockAtDate::Build (ANSW_ST written) next to the bare aggregate query computing
+// the same sums (prepared once, every row read), five runs of each in alternation, with min
+// and median and their ratio (GP_BENCH_ONLY=stock stops there), then the report's pages per second to PDF and the peak memory before and after.
 #include "bench_engines.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
@@ -36,14 +36,6 @@ double timeMs(const std::function<void()>& f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median3(const std::function<void()>& f)
-{
-    double t[3];
-    for (double& x : t) x = timeMs(f);
-    std::sort(t, t + 3);
-    return t[1];
 }
 
 long peakKb()
@@ -164,29 +156,33 @@ void run(TDatabase& db, int lines, const char* engine)
     TSettings settings;
     const QDate date(2025, 9, 1);
     int keys = 0;
-    const double service = median3([&] {
-        TStockAtDate s(db, settings);
-        if (!s.Build(date, {}).Ok()) throw std::runtime_error("no stock");
-    });
+    double checksum = 0;
+    QSqlQuery bareQ(db.Connection());
+    bareQ.setForwardOnly(true);
+    bareQ.prepare(kBare);
+    // the service and the bare aggregate in alternating runs, five of each
+    const TPairedTimes t = TimeAlternating(
+        5,
+        [&](int) {
+            TStockAtDate s(db, settings);
+            if (!s.Build(date, {}).Ok()) throw std::runtime_error("no stock");
+        },
+        [&](int) {
+            bareQ.bindValue(0, date);
+            bareQ.bindValue(1, date);
+            exec(bareQ, db);
+            checksum = 0;
+            while (bareQ.next()) checksum += bareQ.value(5).toDouble() - bareQ.value(4).toDouble();
+            bareQ.finish();
+        });
     {
         QSqlQuery c = db.ExecRaw("SELECT COUNT(*) FROM " + db.PrivateDatabase()->TableRef("ANSW_ST"));
         if (c.next()) keys = c.value(0).toInt();
         c.finish();
     }
-    double checksum = 0;
-    const double bare = median3([&] {
-        QSqlQuery q(db.Connection());
-        q.setForwardOnly(true);
-        q.prepare(kBare);
-        q.bindValue(0, date);
-        q.bindValue(1, date);
-        exec(q, db);
-        checksum = 0;
-        while (q.next()) checksum += q.value(5).toDouble() - q.value(4).toDouble();
-        q.finish();
-    });
-    std::printf("%-44s %10.1f ms   bare aggregate %10.1f ms   ratio %5.2f   (%d keys, checksum %.0f)\n",
-                "stock at a date into ANSW_ST", service, bare, service / bare, keys, checksum);
+    PrintPaired("stock at a date into ANSW_ST", t);
+    std::printf("(%d keys, checksum %.0f, load %s)\n", keys, checksum, qPrintable(BenchLoadAverage()));
+    if (qEnvironmentVariable("GP_BENCH_ONLY") == "stock") return;
 
     // The report to PDF page by page (no page kept), as printing without a preview runs.
     const long before = peakKb();

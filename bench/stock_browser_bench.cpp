@@ -7,9 +7,10 @@
 //
 // For each task it prints the program's time, the time of the same statement prepared
 // once by plain SQL, their ratio (medians of 5 runs) and the engine's plan: the first
-// screen of the browser in each sort order (and on the small warehouse: the time must
-// not grow with the table), a type-ahead jump, a price search, and the next document by
+// screen of the browser in each sort order (timed alternately with the statement, 9 runs
+// each, min and median; on the small warehouse the time must not grow with the table), a type-ahead jump, a price search, and the next document by
 // number, article, explanation and price.
+#include "bench_engines.h"
 #include "documents/document_search.h"
 #include "stock/stock_browser.h"
 #include "frame/defaults.h"
@@ -32,12 +33,7 @@ namespace {
 double medianMs(const std::function<void()>& f, int runs = 5)
 {
     std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer e;
-        e.start();
-        f();
-        t.push_back(double(e.nsecsElapsed()) / 1e6);
-    }
+    for (int i = 0; i < runs; ++i) t.push_back(BenchMs(f));
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
@@ -48,22 +44,31 @@ void report(const QString& what, double ours, double plain)
     std::fflush(stdout);
 }
 
-// Runs a statement prepared once, reading every row.
-double plainMs(TDatabase& db, const QString& sql, const QVariantList& params)
+// A statement prepared once; each call runs it, reading every row.
+std::function<void()> plainRun(TDatabase& db, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q(db.Connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) db.raiseError(q.lastError(), sql);
-    return medianMs([&] {
+    auto q = std::make_shared<QSqlQuery>(db.Connection());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) db.raiseError(q->lastError(), sql);
+    return [&db, q, sql, params] {
         for (int i = 0; i < params.size(); ++i) {
             const QVariant& v = params[i];
-            q.bindValue(i, db.IsSQLite() && v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString(Qt::ISODate)) : v);
+            q->bindValue(i, db.IsSQLite() && v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString(Qt::ISODate)) : v);
         }
-        if (!q.exec()) db.raiseError(q.lastError(), sql);
-        while (q.next()) {
+        if (!q->exec()) db.raiseError(q->lastError(), sql);
+        while (q->next()) {
         }
-        q.finish();
-    });
+        q->finish();
+    };
+}
+
+double plainMs(TDatabase& db, const QString& sql, const QVariantList& params) { return medianMs(plainRun(db, sql, params)); }
+
+// The program's way and the plain statement in alternating runs (min and median of each).
+void reportPaired(const QString& what, const std::function<void()>& ours, TDatabase& db, const QString& sql, const QVariantList& params)
+{
+    const std::function<void()> plain = plainRun(db, sql, params);
+    PrintPaired(qPrintable(what), TimeAlternating(9, [&](int) { ours(); }, [&](int) { plain(); }));
 }
 
 QString literal(const QVariant& v)
@@ -198,15 +203,16 @@ int main(int argc, char** argv)
             d.SetSettings(settings);
             d.SetSort(sort);
             d.SetWarehouse(w);
-            const double ours = medianMs([&] {
-                d.Open();
-                d.Close();
-            });
             d.Open();
             const QString sql = d.FirstPageSql();
             const QVariantList params = d.FirstPageParams();
             d.Close();
-            report(QStringLiteral("first screen, sort %1, warehouse %2").arg(StockSortCaption(sort), w), ours, plainMs(db, sql, params));
+            reportPaired(QStringLiteral("first screen, sort %1, warehouse %2").arg(StockSortCaption(sort), w),
+                         [&] {
+                             d.Open();
+                             d.Close();
+                         },
+                         db, sql, params);
             if (QString(w) == "G1") plan(db, "first screen, sort " + StockSortCaption(sort), sql, params);
         }
     }

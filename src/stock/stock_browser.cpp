@@ -163,6 +163,19 @@ void TStockDataSet::reopenIfActive()
     if (AfterScroll) AfterScroll(*this);
 }
 
+bool TStockDataSet::warehouseIsSmall()
+{
+    if (SmallWarehouseRows <= 0) return false;
+    // Counted never further than the limit, once for the warehouse shown (reading it
+    // again for another order or a refresh keeps the answer: it only picks the faster way).
+    if (!m_smallCount || m_smallCount->warehouse != m_warehouse || m_smallCount->limit != SmallWarehouseRows) {
+        const QVariant n = Database().Scalar("SELECT COUNT(*) FROM (SELECT 1 AS x FROM \"Stoc\" S WHERE S.\"Cod_gestiune\" = ? LIMIT ?) q",
+                                             {m_warehouse, SmallWarehouseRows + 1});
+        m_smallCount = SmallCount{m_warehouse, SmallWarehouseRows, n.toInt() <= SmallWarehouseRows};
+    }
+    return m_smallCount->small;
+}
+
 void TStockDataSet::buildQuery()
 {
     TDatabase& db = Database();
@@ -190,9 +203,20 @@ void TStockDataSet::buildQuery()
         // order); with it the catalog does.
         const QString g = all ? "C.\"Grupa\"" : "S.\"Cod_grupa\"";
         const QString a = all ? "C.\"Cod\"" : "S.\"Cod_articol\"";
+        // By name, the catalog's name index gives the order and each article takes its
+        // stock rows of the warehouse by their key: a first screen reads a page while the
+        // warehouse holds most articles, but for a small warehouse beside big ones it
+        // walks the catalog past every article the warehouse lacks. A warehouse of few
+        // rows is read whole through its own index and sorted instead, which costs what
+        // the warehouse holds whatever the others hold. (The rows and their order are the
+        // same either way: the name, then the catalog's codes, equal to the stock's.)
+        const bool nameFromStock = !all && m_sort == ssName && warehouseIsSmall();
+        // SQLite joins the catalog to each of those rows (a CROSS JOIN keeps the written
+        // order), which costs one catalog read a row instead of one per column.
+        const bool joinToStock = nameFromStock && db.IsSQLite();
         // Ordered by the stock's own columns, the catalog is read per row shown: a join
         // would let PostgreSQL hash the whole catalog for a small warehouse.
-        const bool stockLeads = !all && m_sort != ssName;
+        const bool stockLeads = !all && (m_sort != ssName || nameFromStock) && !joinToStock;
         const QString ofArticle = " FROM \"Catalog\" C WHERE C.\"Grupa\" = S.\"Cod_grupa\" AND C.\"Cod\" = S.\"Cod_articol\"";
         auto catalog = [&](const char* field) {
             const QString f = "C.\"" + QString::fromLatin1(field) + "\"";
@@ -214,7 +238,7 @@ void TStockDataSet::buildQuery()
         m_priceColumn = pcPrice;
         if (all) {
             m_from = "\"Catalog\" C LEFT JOIN \"Stoc\" S ON C.\"Grupa\" = S.\"Cod_grupa\" AND C.\"Cod\" = S.\"Cod_articol\"";
-        } else if (m_sort == ssName) {
+        } else if (m_sort == ssName && !nameFromStock) {
             // By name the catalog leads through its name index and each article takes its
             // stock rows by their key, so a screen reads a page, not the warehouse (SQLite
             // keeps the written order of a CROSS JOIN; PostgreSQL plans it by itself).
@@ -225,9 +249,16 @@ void TStockDataSet::buildQuery()
             const QString side = db.IsSQLite() ? QStringLiteral(" || ''") : QString();
             m_base.sql = "S.\"Cod_grupa\" = C.\"Grupa\"" + side + " AND S.\"Cod_articol\" = C.\"Cod\"" + side + " AND S.\"Cod_gestiune\" = ?";
             m_base.params << m_warehouse;
+        } else if (joinToStock) {
+            m_from = "\"Stoc\" S CROSS JOIN \"Catalog\" C";
+            m_base.sql = "S.\"Cod_gestiune\" = ? AND C.\"Grupa\" = S.\"Cod_grupa\" AND C.\"Cod\" = S.\"Cod_articol\"";
+            m_base.params << m_warehouse;
         } else {
             m_from = "\"Stoc\" S";
-            m_base.sql = "S.\"Cod_gestiune\" = ? AND EXISTS (SELECT 1" + ofArticle + ")";
+            // (the article's presence is asked per row, as a value: as EXISTS, PostgreSQL
+            // may hash the whole catalog for a warehouse it thinks small, which on a table
+            // not vacuumed since a big load it did for every sort)
+            m_base.sql = "S.\"Cod_gestiune\" = ? AND (SELECT 1" + ofArticle + " LIMIT 1) IS NOT NULL";
             m_base.params << m_warehouse;
         }
         const QString price = all ? "COALESCE(S.\"Pret_achizitie\", -1e300)" : "S.\"Pret_achizitie\"";
@@ -258,14 +289,17 @@ void TStockDataSet::buildQuery()
         case ssArticle:
             byCodes(a, pcArticle, g, pcGroup, true);
             break;
-        case ssName:
-            order("C.\"Denumire\"" + ci, pcName, {}, true);
-            order("C.\"Grupa\"" + ci, pcGroup);
-            order("C.\"Cod\"" + ci, pcArticle);
-            order("C.\"Grupa\"", pcGroup);
-            order("C.\"Cod\"", pcArticle);
+        case ssName: {
+            const QString cg = nameFromStock ? g : QStringLiteral("C.\"Grupa\"");
+            const QString ca = nameFromStock ? a : QStringLiteral("C.\"Cod\"");
+            order(catalog("Denumire") + ci, pcName, {}, true);
+            order(cg + ci, pcGroup);
+            order(ca + ci, pcArticle);
+            order(cg, pcGroup);
+            order(ca, pcArticle);
             stockTail(true);
             break;
+        }
         default:
             order(price, pcPrice, priceNull);
             byCodes(g, pcGroup, a, pcArticle, false);

@@ -66,6 +66,10 @@ public:
     // once, with empty stock fields (per-price view only).
     void SetAllArticles(bool on);
     bool AllArticles() const { return m_allArticles; }
+    // By name, a warehouse of at most this many stock rows is read through its own index
+    // and sorted; a bigger one is walked in the catalog's name order (0: always so). The
+    // rows and their order are the same either way; only the cost differs.
+    int SmallWarehouseRows = 2000;
 
     // Type-ahead: makes current the first row whose sort column is not less than `typed`
     // (the group, code or name under the collation; for the price sort the number the text
@@ -119,6 +123,7 @@ private:
         QVariantList params;
     };
     void buildQuery();
+    bool warehouseIsSmall();
     QString selectSql(const Cond& where, bool reverse, int limit) const;
     std::vector<Row> runSelect(const Cond& where, bool reverse, int limit);
     QVariantList keyOf(const Row& row) const;
@@ -147,6 +152,13 @@ private:
     QString m_groupBy;       // per-article view
     std::vector<OrderCol> m_order;
     int m_priceColumn = -1;  // Pret_achizitie in the select list
+    // the warehouse last counted for the name order
+    struct SmallCount {
+        QString warehouse;
+        int limit = 0;
+        bool small = false;
+    };
+    std::optional<SmallCount> m_smallCount;
 };
 
 // A stock position added by hand in the picker.

@@ -313,6 +313,9 @@ TEST_P(DataSetTest, NavigationPagesThroughTheTable)
     EXPECT_EQ(n, 250);
     EXPECT_TRUE(ordered);
     EXPECT_LE(t.BufferCount(), 60);
+    // the long read had the server count the table it had never counted, so its pages
+    // are index seeks rather than the table sorted again for each
+    if (!Db().IsSQLite()) EXPECT_GE(Scalar("SELECT reltuples FROM pg_class WHERE oid = to_regclass('\"Big\"')").toDouble(), 0);
     n = 0;
     for (t.Last(); !t.Bof(); t.Prior()) ++n;
     EXPECT_EQ(n, 250);

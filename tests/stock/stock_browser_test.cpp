@@ -117,6 +117,50 @@ TEST_P(StockBrowserTest, EachSortOrdersTheWarehouseRowsAndPagesThroughThemAll)
     EXPECT_TRUE(d.IsEmpty());
 }
 
+// By name a small warehouse is read whole and sorted, a big one walked in the catalog's
+// name order: both give the same rows in the same order, pages, searches and counts.
+TEST_P(StockBrowserTest, NameOrderIsTheSameReadThroughTheWarehouseOrTheCatalog)
+{
+    Firm();
+    Stock("G2", "a", "W1", 3, 1);
+    Stock("G2", "B", "x2", 3, 2, "L9");
+    Stock("G2", "c", "Z9", 0.5, 1);
+    EnsureStockBrowseIndexes(Db());
+    // what one way shows of a warehouse: every row both ways, type-ahead, price search, counts
+    auto seen = [&](const QString& warehouse, int smallRows) {
+        TStockDataSet d;
+        d.SetDatabase(&Db());
+        d.PageSize = 2;
+        d.SeekFetch = 2;
+        d.SmallWarehouseRows = smallRows;
+        d.SetWarehouse(warehouse);
+        d.SetSort(ssName);
+        d.Open();
+        std::vector<QString> out = Rows(d);
+        for (d.Last(); !d.Bof(); d.Prior()) out.push_back("back " + Full(d));
+        for (const QString& typed : {"", "ca", "CE", "t", "ă", "zz"}) {
+            d.SearchText(typed);
+            out.push_back("typed " + typed + " " + Full(d));
+        }
+        d.First();
+        for (bool found = d.FindPrice(1.5, std::nullopt); found; found = d.FindPrice(1.5, d.CurrentKey())) out.push_back("price " + Full(d));
+        d.Last();
+        out.push_back(QString("count %1 at %2").arg(d.RecordCount()).arg(d.RecNo()));
+        return out;
+    };
+    // G1 holds 8 rows (one without a catalog article), G2 4: a limit of 5 reads G1 through
+    // the catalog and G2 through the warehouse; 0 reads both through the catalog, 100 both
+    // through the warehouse
+    for (const QString w : {"G1", "G2"}) {
+        const std::vector<QString> byCatalog = seen(w, 0);
+        EXPECT_EQ(seen(w, 5), byCatalog) << w.toStdString();
+        EXPECT_EQ(seen(w, 100), byCatalog) << w.toStdString();
+    }
+    EXPECT_EQ(seen("G2", 100).front(), "c.Z9@0.5");  // the article without a name first
+    EXPECT_EQ(seen("G2", 100).size(), seen("G2", 0).size());
+    EXPECT_EQ(seen("G9", 100), seen("G9", 0));
+}
+
 TEST_P(StockBrowserTest, TypeAheadLandsOnTheFirstRowNotBelowTheTextInEachSort)
 {
     Firm();

@@ -400,7 +400,8 @@ protected:
     Cond seekCond(const QVariantList& key, int count, bool after, bool inclusive) const;
     Cond eqCond(const QVariantList& values, int count) const;
     QVariantList keyOf(const Row& row) const;
-    std::vector<Row> runSelect(const Cond& where, bool reverse, int limit, bool lock = false);
+    // `ownPlan`: on PostgreSQL the statement is planned for these values (see fetchAfter).
+    std::vector<Row> runSelect(const Cond& where, bool reverse, int limit, bool lock = false, bool ownPlan = false);
     bool lockingSeek() const;
     Row rowFromQuery(QSqlQuery& q) const;
     QString locatorExpr() const;
@@ -453,7 +454,9 @@ protected:
     // A read on the first `count` values of a key in the current order: equal to them
     // (krEqual) or from them on (after/before, inclusive), its text kept by the shape of the
     // key (which values are NULL) and of the read.
-    enum KeyReadFlag { krEqual = 1, krAfter = 2, krInclusive = 4, krReverse = 8, krLock = 16 };
+    // krOwnPlan: on PostgreSQL the read is planned for its own key (see fetchAfter), not run
+    // through the kept statement.
+    enum KeyReadFlag { krEqual = 1, krAfter = 2, krInclusive = 4, krReverse = 8, krLock = 16, krOwnPlan = 32 };
     struct KeyReadShape {
         quint64 base = 0;
         quint64 nulls = 0;
@@ -473,6 +476,8 @@ protected:
     QVariantList locateParams(const Row& row) const;
 
     QString m_resolved;
+    bool m_statisticsSeen = false;  // (PostgreSQL) the table's row count looked at, this open
+    void ensureStatistics();
     QString m_indexName, m_indexFieldNames;
     std::vector<OrderCol> m_order;
     std::vector<int> m_pkFields;

@@ -121,6 +121,7 @@ std::vector<TDataSet::ColumnInfo> TTable::openSource()
     if (!db.Connected()) db.Open();
     prepareTable();
     m_resolved = db.ResolveTableName(engineTableName());
+    m_statisticsSeen = false;
     if (!db.IsKnownTable(m_resolved)) {
         // another program may have created it since the names were read
         db.InvalidateCatalog();
@@ -574,15 +575,16 @@ TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
     return rowFrom([&](int k) { return q.value(k); });
 }
 
-std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock)
+std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock, bool ownPlan)
 {
     const Cond& base = cachedBaseWhere();
     const QString sql = selectText(base, where.sql, reverse, limit, lock);
     const QVariantList params = base.params + where.params;
     std::vector<Row> rows;
-    if (params.isEmpty() && Database().Engine() == TEngine::PostgreSQL) {
-        // a statement without values runs at once, without a prepare round trip
-        QSqlQuery q = Database().ExecRaw(sql);
+    if ((params.isEmpty() || ownPlan) && Database().Engine() == TEngine::PostgreSQL) {
+        // a statement without values runs at once, without a prepare round trip; one
+        // with its own plan is prepared for this run
+        QSqlQuery q = Database().ExecRaw(sql, params);
         while (q.next()) rows.push_back(rowFromQuery(q));
         q.finish();
     } else {
@@ -631,6 +633,11 @@ std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, i
         // column again at each run)
         const QVariantList v = db.FirstRowRaw(k.sql, params);
         if (!v.isEmpty()) rows.push_back(rowFromValues(v));
+    } else if ((flags & krOwnPlan) && db.Engine() == TEngine::PostgreSQL) {
+        // a long read: planned for this key, not by the kept statement's plan for any key
+        QSqlQuery q = db.ExecRaw(k.sql, params);
+        while (q.next()) rows.push_back(rowFromQuery(q));
+        q.finish();
     } else {
         QSqlQuery& q = keptStatement(k);
         bindExec(q, k.sql, params);
@@ -675,14 +682,44 @@ void TTable::loadFirst(bool fromEnd)
     }
 }
 
+// The next pages of a read go on from the last row held, each an index seek "after this
+// key, in key order, n rows". On PostgreSQL two things can turn that seek into the whole
+// table read and sorted, for every page of a long read (a scan of 100,000 rows took 7-10
+// times the plain read): a statement kept prepared gets, after a few runs, one plan for
+// any key (so it is planned for each page's key), and a table the server has never
+// counted (filled moments ago, or a temporary answer table, which autovacuum never visits)
+// is guessed from its file size with wide rows (so it is analysed before the first long
+// page). A page of a grid's size stays on the kept statement: for so few rows the plan
+// for any key is the index too.
 std::vector<TDataSet::Row> TTable::fetchAfter(const Row& anchor, int n)
 {
-    return keyRead(keyOf(anchor), int(m_order.size()), krAfter, n);
+    const bool longRead = n > PageSize;
+    if (longRead) ensureStatistics();
+    return keyRead(keyOf(anchor), int(m_order.size()), krAfter | (longRead ? krOwnPlan : 0), n);
 }
 
 std::vector<TDataSet::Row> TTable::fetchBefore(const Row& anchor, int n)
 {
-    return keyRead(keyOf(anchor), int(m_order.size()), krReverse, n);
+    const bool longRead = n > PageSize;
+    if (longRead) ensureStatistics();
+    return keyRead(keyOf(anchor), int(m_order.size()), krReverse | (longRead ? krOwnPlan : 0), n);
+}
+
+void TTable::ensureStatistics()
+{
+    if (m_statisticsSeen) return;
+    m_statisticsSeen = true;
+    TDatabase& db = Database();
+    if (db.Engine() != TEngine::PostgreSQL) return;
+    const QString ref = db.TableRef(m_resolved);
+    // (a negative count: never vacuumed nor analysed)
+    const QVariant rows = db.ScalarRaw("SELECT c.\"reltuples\" FROM pg_class c WHERE c.oid = to_regclass(?)", {ref});
+    if (rows.isValid() && !rows.isNull() && rows.toDouble() < 0) {
+        // changes no data (so the rows held stay current): straight to the connection; a
+        // refusal (not the table's owner) only leaves the guess
+        QSqlQuery q(db.Connection());
+        q.exec("ANALYZE " + ref);
+    }
 }
 
 void TTable::resyncAt(const Row& row, bool exact)
