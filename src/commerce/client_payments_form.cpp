@@ -375,16 +375,9 @@ void TPayForm::SearchClient(const QString& text)
 void TPayForm::RefreshTimerTick()
 {
     if (!m_opened) return;
-    Guarded([&] {
-        // A complete row is saved; one still missing its date or amount waits for the user.
-        if (ClnPay.State() == dsEdit || ClnPay.State() == dsInsert) {
-            PGrid->UpdateEditorText();
-            const TField& date = ClnPay.FieldByName("Data_platii");
-            if (date.IsNull() || ClnPay.FieldByName("Suma").IsNull()) return;
-            if (!ClnPay.Post()) return;
-        }
-        ClnPay.PrepareRefresh();
-        RefreshDataSet(ClnPay);
+    // A complete row is saved; one still missing its date or amount waits for the user.
+    RefreshPaymentsTick(ClnPay, PGrid, [this] {
+        return !ClnPay.FieldByName("Data_platii").IsNull() && !ClnPay.FieldByName("Suma").IsNull();
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "controls/grid_layout.h"
 #include "controls/handler_guard.h"
+#include "controls/program_utils.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_errors.h"
 
@@ -139,6 +140,18 @@ bool PostPendingPayment(TDataSet& pay, TDBGridNormal* grid)
     grid->UpdateEditorText();
     return Guarded([&] {
         if (!pay.Post()) throw EAbort();
+    });
+}
+
+void RefreshPaymentsTick(TTable& pay, TDBGridNormal* grid, const std::function<bool()>& ready)
+{
+    Guarded([&] {
+        if (pay.State() == dsEdit || pay.State() == dsInsert) {
+            grid->UpdateEditorText();
+            if (!ready() || !pay.Post()) return;
+        }
+        pay.PrepareRefresh();
+        RefreshDataSet(pay);
     });
 }
 

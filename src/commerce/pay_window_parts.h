@@ -58,6 +58,9 @@ void FollowPayments(TDataSet& payments, TDataSet& answ, std::function<void(TData
 // Posts a pending payment row (the grid's editor text first); false when it was refused
 // (the row stays in edit).
 bool PostPendingPayment(TDataSet& pay, TDBGridNormal* grid);
+// The refresh tick: a pending payment row that `ready` finds complete is saved (any other
+// waits for the user), then the payments are read again.
+void RefreshPaymentsTick(TTable& pay, TDBGridNormal* grid, const std::function<bool()>& ready);
 // Closing: a refused pending row keeps the window open; otherwise the two column layouts are
 // saved and the three data sets closed.
 bool ClosePayWindow(bool opened, TDataSet& pay, TDBGridNormal* grid, TDBGridNormal* docs, const QString& docsLayout,

@@ -344,17 +344,10 @@ void TSupplierPayForm::SearchSupplier(const QString& text)
 void TSupplierPayForm::RefreshTimerTick()
 {
     if (!m_opened) return;
-    Guarded([&] {
-        // A row that passes the checks is saved; any other waits for the user.
-        if (Pay.State() == dsEdit || Pay.State() == dsInsert) {
-            PGrid->UpdateEditorText();
-            if (!m_model.CheckPayment(optDate(Pay.FieldByName("Data_platii")), amountOf(),
-                                      Pay.FieldByName("Cont_contabil").AsString()))
-                return;
-            if (!Pay.Post()) return;
-        }
-        Pay.PrepareRefresh();
-        RefreshDataSet(Pay);
+    // A row that passes the checks is saved; any other waits for the user.
+    RefreshPaymentsTick(Pay, PGrid, [this] {
+        return bool(m_model.CheckPayment(optDate(Pay.FieldByName("Data_platii")), amountOf(),
+                                         Pay.FieldByName("Cont_contabil").AsString()));
     });
 }
 
