@@ -142,6 +142,7 @@ void TCrossTab::buildCrossTab()
     TDatabase& srcDb = *srcDbp;
     if (!srcDb.Connected()) srcDb.Open();
     TDatabase& db = mainOf(srcDb);
+    const bool pg = db.Engine() == TEngine::PostgreSQL;
     QString srcRef;
     TFieldDefs srcDefs;
     if (!SourceQuery.isEmpty()) {
@@ -222,7 +223,13 @@ void TCrossTab::buildCrossTab()
         QStringList positions;
         for (int i = 1; i <= nr + 1; ++i) positions << QString::number(i);
         QString sql = "SELECT " + select.join(", ") + " FROM " + srcRef + " GROUP BY " + positions.join(", ");
-        if (nr > 0) sql += " ORDER BY " + positions.mid(0, nr).join(", ");
+        // The groups of one output row need only stand together: on PostgreSQL texts are
+        // ordered by their bytes, many times faster than by the database's language rules
+        // (equal labels are equal bytes either way).
+        QStringList order;
+        for (int i = 0; i < nr; ++i)
+            order << (pg && isTextKind(rows[size_t(i)].type) ? rowExprs[i] + " COLLATE \"C\"" : positions[i]);
+        if (nr > 0) sql += " ORDER BY " + order.join(", ");
         QHash<QString, int> spellingIds;
         std::map<double, int> numberIds;
         // The column expression's values stand before the source query's in the text.
