@@ -561,6 +561,42 @@ TEST_P(TablesWithoutKeyTest, EditAndDeleteRowsOfATableWithoutIndex)
     EXPECT_TRUE(c.Locate("Nota", {"NOTA 2"}, loCaseInsensitive | loPartialKey));
 }
 
+// A table without a key is read in the order of its rows' places: a walk gives every row
+// once (on PostgreSQL the pages once sorted the places as text and sought them as places,
+// so rows went missing and came twice), and a record reached through long pages is found
+// again for its change.
+TEST_P(TablesWithoutKeyTest, RecordsOfLongPagesAreChangedInTheirPlace)
+{
+    MakeTable("Jurnal", "Nr I, Text A20", "");
+    {
+        TTransaction tr(Db());
+        for (int i = 1; i <= 150; ++i) Db().Exec("INSERT INTO \"Jurnal\" VALUES (?, ?)", {i % 3, QString("r%1").arg(i)});
+        tr.Commit();
+    }
+    TTable t;
+    t.TableName = "Jurnal";
+    t.PageSize = 10;
+    t.Open();
+    QStringList seen;
+    for (t.First(); !t.Eof(); t.Next()) seen << t.FieldByName("Text").AsString();
+    QStringList written;
+    for (int i = 1; i <= 150; ++i) written << QString("r%1").arg(i);
+    EXPECT_EQ(seen.join(' '), written.join(' '));
+    int n = 0;
+    for (t.First(); !t.Eof() && t.FieldByName("Text").AsString() != "r120"; t.Next()) ++n;
+    ASSERT_FALSE(t.Eof());
+    EXPECT_EQ(n, 119);
+    {
+        TTransaction tr(Db());
+        ASSERT_TRUE(t.Edit());
+        t.FieldByName("Nr").SetAsInteger(77);
+        ASSERT_TRUE(t.Post());
+        tr.Commit();
+    }
+    EXPECT_EQ(Scalar("SELECT \"Text\" FROM \"Jurnal\" WHERE \"Nr\" = 77").toString(), "r120");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Jurnal\"").toInt(), 150);
+}
+
 INSTANTIATE_DB_TEST(TablesWithoutKeyTest);
 
 class DataSetLeaveTest : public DbTest {};

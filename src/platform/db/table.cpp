@@ -282,9 +282,11 @@ QString TTable::selectList() const
     QStringList l;
     for (const QString& n : m_colNames) l << QuoteIdent(n);
     // the engine's row locator: SQLite's rowid always; PostgreSQL's ctid only for a table
-    // without a primary key (the key finds the row otherwise)
+    // without a primary key (the key finds the row otherwise), under a name of its own: a
+    // column of the result named "ctid" would be what ORDER BY ctid sorts, as text
+    // ("(0,10)" before "(0,2)"), while the pages seek on the row places themselves
     if (Database().Engine() == TEngine::SQLite) l << QStringLiteral("rowid");
-    else if (!m_hasPk) l << QStringLiteral("ctid::text");
+    else if (!m_hasPk) l << QStringLiteral("ctid::text AS gp_row_place");
     return l.join(", ");
 }
 
