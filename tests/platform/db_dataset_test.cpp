@@ -339,6 +339,75 @@ TEST_P(DataSetTest, NavigationPagesThroughTheTable)
     EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 200);
 }
 
+// Long reads (pages past the first, read on PostgreSQL straight through the client library)
+// give every value as it was written: every type, NULLs, texts with quotes, marks and
+// letters outside ASCII, numbers at the ends of their range, dates from year 1 on; forward
+// and backward, through a filter whose text holds a mark of its own.
+TEST_P(DataSetTest, LongReadsGiveEveryValueAsWritten)
+{
+    MakeTable("Tipuri", "Nr I, Den A40, Pret N, Bucati S, Valoare $, Data D, Activ L, Nota M40", "Nr");
+    const int rows = 300;
+    auto expected = [](int i) {
+        QVariantList v;
+        v << i;
+        v << (i % 7 == 0 ? QVariant() : QVariant(QString("Ștefan ăâîșț \"%1\" O'Brien ?").arg(i)));
+        v << (i % 11 == 0 ? QVariant() : QVariant(i % 3 == 0 ? 0.1 * i : i % 3 == 1 ? -1.5e300 / i : 1e-300 * i));
+        v << (i % 13 == 0 ? QVariant() : QVariant(i % 2 ? -i : i));
+        v << QVariant(i * 1.005);
+        v << (i % 5 == 0 ? QVariant() : QVariant(i % 4 == 0 ? QDate(1, 1, 1).addDays(i) : QDate(2024, 2, 29).addDays(i)));
+        v << (i % 6 == 0 ? QVariant() : QVariant(i % 2 == 0));
+        v << (i % 9 == 0 ? QVariant() : QVariant(QString("nota ţ %1\nrând doi ").arg(i).repeated(3)));
+        return v;
+    };
+    {
+        TTransaction tr(Db());
+        for (int i = 1; i <= rows; ++i) Db().Exec("INSERT INTO \"Tipuri\" VALUES (?, ?, ?, ?, ?, ?, ?, ?)", expected(i));
+        tr.Commit();
+    }
+    TTable t;
+    t.TableName = "Tipuri";
+    t.PageSize = 20;
+    t.MaxWindow = 100;
+    t.SetFilter("\"Den\" IS NULL OR \"Den\" <> 'x?y'");
+    t.SetFiltered(true);
+    t.Open();
+    auto check = [&](int i) {
+        const QVariantList v = expected(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.FieldByName("Nr").AsInteger(), i);
+        EXPECT_EQ(t.FieldByName("Den").IsNull(), v[1].isNull());
+        EXPECT_EQ(t.FieldByName("Den").AsString(), v[1].toString());
+        EXPECT_EQ(t.FieldByName("Pret").IsNull(), v[2].isNull());
+        EXPECT_EQ(t.FieldByName("Pret").AsFloat(), v[2].toDouble());
+        EXPECT_EQ(t.FieldByName("Bucati").IsNull(), v[3].isNull());
+        EXPECT_EQ(t.FieldByName("Bucati").AsInteger(), v[3].toInt());
+        EXPECT_EQ(t.FieldByName("Valoare").AsFloat(), v[4].toDouble());
+        EXPECT_EQ(t.FieldByName("Data").IsNull(), v[5].isNull());
+        EXPECT_EQ(t.FieldByName("Data").AsDate(), v[5].toDate());
+        EXPECT_EQ(t.FieldByName("Activ").IsNull(), v[6].isNull());
+        EXPECT_EQ(t.FieldByName("Activ").AsBoolean(), v[6].toBool());
+        EXPECT_EQ(t.FieldByName("Nota").IsNull(), v[7].isNull());
+        EXPECT_EQ(t.FieldByName("Nota").AsString(), v[7].toString());
+    };
+    int n = 0;
+    for (t.First(); !t.Eof(); t.Next()) check(++n);
+    EXPECT_EQ(n, rows);
+    for (t.Last(); !t.Bof(); t.Prior()) check(n--);
+    EXPECT_EQ(n, 0);
+    // a record reached through a long page is edited as any other
+    t.First();
+    EXPECT_EQ(t.MoveBy(249), 249);
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 250);
+    {
+        TTransaction tr(Db());
+        ASSERT_TRUE(t.Edit());
+        t.FieldByName("Den").SetAsString("nou");
+        ASSERT_TRUE(t.Post());
+        tr.Commit();
+    }
+    EXPECT_EQ(Scalar("SELECT \"Den\" FROM \"Tipuri\" WHERE \"Nr\" = 250").toString(), "nou");
+}
+
 TEST_P(DataSetTest, FindKeyOnCompositeKeysAndSetKey)
 {
     makeStock();
