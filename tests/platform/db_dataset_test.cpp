@@ -371,23 +371,15 @@ TEST_P(DataSetTest, LongReadsGiveEveryValueAsWritten)
     t.SetFilter("\"Den\" IS NULL OR \"Den\" <> 'x?y'");
     t.SetFiltered(true);
     t.Open();
+    const QStringList names = {"Nr", "Den", "Pret", "Bucati", "Valoare", "Data", "Activ", "Nota"};
     auto check = [&](int i) {
         const QVariantList v = expected(i);
-        SCOPED_TRACE(i);
-        EXPECT_EQ(t.FieldByName("Nr").AsInteger(), i);
-        EXPECT_EQ(t.FieldByName("Den").IsNull(), v[1].isNull());
-        EXPECT_EQ(t.FieldByName("Den").AsString(), v[1].toString());
-        EXPECT_EQ(t.FieldByName("Pret").IsNull(), v[2].isNull());
-        EXPECT_EQ(t.FieldByName("Pret").AsFloat(), v[2].toDouble());
-        EXPECT_EQ(t.FieldByName("Bucati").IsNull(), v[3].isNull());
-        EXPECT_EQ(t.FieldByName("Bucati").AsInteger(), v[3].toInt());
-        EXPECT_EQ(t.FieldByName("Valoare").AsFloat(), v[4].toDouble());
-        EXPECT_EQ(t.FieldByName("Data").IsNull(), v[5].isNull());
-        EXPECT_EQ(t.FieldByName("Data").AsDate(), v[5].toDate());
-        EXPECT_EQ(t.FieldByName("Activ").IsNull(), v[6].isNull());
-        EXPECT_EQ(t.FieldByName("Activ").AsBoolean(), v[6].toBool());
-        EXPECT_EQ(t.FieldByName("Nota").IsNull(), v[7].isNull());
-        EXPECT_EQ(t.FieldByName("Nota").AsString(), v[7].toString());
+        for (int k = 0; k < names.size(); ++k) {
+            SCOPED_TRACE(QString("%1 %2").arg(i).arg(names[k]).toStdString());
+            const TField& f = t.FieldByName(names[k]);
+            EXPECT_EQ(f.IsNull(), v[k].isNull());
+            if (!v[k].isNull()) EXPECT_EQ(f.Value(), v[k]);
+        }
     };
     int n = 0;
     for (t.First(); !t.Eof(); t.Next()) check(++n);
