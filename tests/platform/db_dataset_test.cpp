@@ -339,6 +339,67 @@ TEST_P(DataSetTest, NavigationPagesThroughTheTable)
     EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 200);
 }
 
+// Long reads (pages past the first, read on PostgreSQL straight through the client library)
+// give every value as it was written: every type, NULLs, texts with quotes, marks and
+// letters outside ASCII, numbers at the ends of their range, dates from year 1 on; forward
+// and backward, through a filter whose text holds a mark of its own.
+TEST_P(DataSetTest, LongReadsGiveEveryValueAsWritten)
+{
+    MakeTable("Tipuri", "Nr I, Den A40, Pret N, Bucati S, Valoare $, Data D, Activ L, Nota M40", "Nr");
+    const int rows = 300;
+    auto expected = [](int i) {
+        QVariantList v;
+        v << i;
+        v << (i % 7 == 0 ? QVariant() : QVariant(QString("Ștefan ăâîșț \"%1\" O'Brien ?").arg(i)));
+        v << (i % 11 == 0 ? QVariant() : QVariant(i % 3 == 0 ? 0.1 * i : i % 3 == 1 ? -1.5e300 / i : 1e-300 * i));
+        v << (i % 13 == 0 ? QVariant() : QVariant(i % 2 ? -i : i));
+        v << QVariant(i * 1.005);
+        v << (i % 5 == 0 ? QVariant() : QVariant(i % 4 == 0 ? QDate(1, 1, 1).addDays(i) : QDate(2024, 2, 29).addDays(i)));
+        v << (i % 6 == 0 ? QVariant() : QVariant(i % 2 == 0));
+        v << (i % 9 == 0 ? QVariant() : QVariant(QString("nota ţ %1\nrând doi ").arg(i).repeated(3)));
+        return v;
+    };
+    {
+        TTransaction tr(Db());
+        for (int i = 1; i <= rows; ++i) Db().Exec("INSERT INTO \"Tipuri\" VALUES (?, ?, ?, ?, ?, ?, ?, ?)", expected(i));
+        tr.Commit();
+    }
+    TTable t;
+    t.TableName = "Tipuri";
+    t.PageSize = 20;
+    t.MaxWindow = 100;
+    t.SetFilter("\"Den\" IS NULL OR \"Den\" <> 'x?y'");
+    t.SetFiltered(true);
+    t.Open();
+    const QStringList names = {"Nr", "Den", "Pret", "Bucati", "Valoare", "Data", "Activ", "Nota"};
+    auto check = [&](int i) {
+        const QVariantList v = expected(i);
+        for (int k = 0; k < names.size(); ++k) {
+            SCOPED_TRACE(QString("%1 %2").arg(i).arg(names[k]).toStdString());
+            const TField& f = t.FieldByName(names[k]);
+            EXPECT_EQ(f.IsNull(), v[k].isNull());
+            if (!v[k].isNull()) EXPECT_EQ(f.Value(), v[k]);
+        }
+    };
+    int n = 0;
+    for (t.First(); !t.Eof(); t.Next()) check(++n);
+    EXPECT_EQ(n, rows);
+    for (t.Last(); !t.Bof(); t.Prior()) check(n--);
+    EXPECT_EQ(n, 0);
+    // a record reached through a long page is edited as any other
+    t.First();
+    EXPECT_EQ(t.MoveBy(249), 249);
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 250);
+    {
+        TTransaction tr(Db());
+        ASSERT_TRUE(t.Edit());
+        t.FieldByName("Den").SetAsString("nou");
+        ASSERT_TRUE(t.Post());
+        tr.Commit();
+    }
+    EXPECT_EQ(Scalar("SELECT \"Den\" FROM \"Tipuri\" WHERE \"Nr\" = 250").toString(), "nou");
+}
+
 TEST_P(DataSetTest, FindKeyOnCompositeKeysAndSetKey)
 {
     makeStock();
@@ -559,6 +620,42 @@ TEST_P(TablesWithoutKeyTest, EditAndDeleteRowsOfATableWithoutIndex)
     EXPECT_EQ(c.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(c.FieldByName("NewCounterIn").AsFloat(), 1);
     EXPECT_TRUE(c.Locate("Nota", {"NOTA 2"}, loCaseInsensitive | loPartialKey));
+}
+
+// A table without a key is read in the order of its rows' places: a walk gives every row
+// once (on PostgreSQL the pages once sorted the places as text and sought them as places,
+// so rows went missing and came twice), and a record reached through long pages is found
+// again for its change.
+TEST_P(TablesWithoutKeyTest, RecordsOfLongPagesAreChangedInTheirPlace)
+{
+    MakeTable("Jurnal", "Nr I, Text A20", "");
+    {
+        TTransaction tr(Db());
+        for (int i = 1; i <= 150; ++i) Db().Exec("INSERT INTO \"Jurnal\" VALUES (?, ?)", {i % 3, QString("r%1").arg(i)});
+        tr.Commit();
+    }
+    TTable t;
+    t.TableName = "Jurnal";
+    t.PageSize = 10;
+    t.Open();
+    QStringList seen;
+    for (t.First(); !t.Eof(); t.Next()) seen << t.FieldByName("Text").AsString();
+    QStringList written;
+    for (int i = 1; i <= 150; ++i) written << QString("r%1").arg(i);
+    EXPECT_EQ(seen.join(' '), written.join(' '));
+    int n = 0;
+    for (t.First(); !t.Eof() && t.FieldByName("Text").AsString() != "r120"; t.Next()) ++n;
+    ASSERT_FALSE(t.Eof());
+    EXPECT_EQ(n, 119);
+    {
+        TTransaction tr(Db());
+        ASSERT_TRUE(t.Edit());
+        t.FieldByName("Nr").SetAsInteger(77);
+        ASSERT_TRUE(t.Post());
+        tr.Commit();
+    }
+    EXPECT_EQ(Scalar("SELECT \"Text\" FROM \"Jurnal\" WHERE \"Nr\" = 77").toString(), "r120");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"Jurnal\"").toInt(), 150);
 }
 
 INSTANTIATE_DB_TEST(TablesWithoutKeyTest);

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <sqlite3.h>
+#include <libpq-fe.h>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -976,6 +977,174 @@ int TDatabase::sqliteRun(const QString& sql, const QVariantList& params, QVarian
         }
     }
     return 0;
+}
+
+// ---- PostgreSQL reads straight through the client library
+
+int TPgRow::Columns() const { return PQnfields(m_res); }
+unsigned TPgRow::ColumnType(int c) const { return PQftype(m_res, c); }
+bool TPgRow::IsNull(int c) const { return PQgetisnull(m_res, m_row, c); }
+const char* TPgRow::Text(int c) const { return PQgetvalue(m_res, m_row, c); }
+int TPgRow::Length(int c) const { return PQgetlength(m_res, m_row, c); }
+
+QVariant TPgRow::Value(int c) const
+{
+    // the server's type numbers (oid), and what Qt's PostgreSQL driver makes of each
+    enum : unsigned {
+        Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, Regproc = 24, Int4 = 23, Xid = 28, Cid = 29, Float4 = 700,
+        Float8 = 701, Abstime = 702, Reltime = 703, Date = 1082, Time = 1083, Timestamp = 1114, TimestampTz = 1184,
+        TimeTz = 1266, Numeric = 1700, Void = 2278
+    };
+    const unsigned type = ColumnType(c);
+    QMetaType::Type meta = QMetaType::QString;
+    switch (type) {
+    case Bool: meta = QMetaType::Bool; break;
+    case Int8: meta = QMetaType::LongLong; break;
+    case Int2: case Int4: case Void: case Regproc: case Xid: case Cid: meta = QMetaType::Int; break;
+    case Numeric: case Float4: case Float8: meta = QMetaType::Double; break;
+    case Abstime: case Reltime: case Date: meta = QMetaType::QDate; break;
+    case Time: case TimeTz: meta = QMetaType::QTime; break;
+    case Timestamp: case TimestampTz: meta = QMetaType::QDateTime; break;
+    case Bytea: meta = QMetaType::QByteArray; break;
+    default: break;
+    }
+    if (IsNull(c)) return QVariant(QMetaType(meta));
+    const char* val = Text(c);
+    const int len = Length(c);
+    switch (meta) {
+    case QMetaType::Bool: return QVariant(val[0] == 't');
+    case QMetaType::LongLong: return QByteArray::fromRawData(val, len).toLongLong();
+    case QMetaType::Int: return QByteArray::fromRawData(val, len).toInt();
+    case QMetaType::Double: {
+        bool ok = false;
+        const double d = QByteArray::fromRawData(val, len).toDouble(&ok);
+        if (ok) return d;
+        if (qstricmp(val, "NaN") == 0) return qQNaN();
+        if (qstricmp(val, "Infinity") == 0) return qInf();
+        if (qstricmp(val, "-Infinity") == 0) return -qInf();
+        return QVariant();
+    }
+    case QMetaType::QDate: return QDate::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+    case QMetaType::QTime: return QTime::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+    case QMetaType::QDateTime: {
+        // a time without its zone is UTC (the driver sets the session's zone to UTC)
+        const QString t = QString::fromLatin1(val, len);
+        const QStringView time = QStringView(t).mid(11);
+        if (time.contains(u'-') || time.contains(u'+') || time.endsWith(u'Z')) return QDateTime::fromString(t, Qt::ISODate);
+        return QDateTime::fromString(t + u'Z', Qt::ISODate);
+    }
+    case QMetaType::QByteArray: {
+        size_t n = 0;
+        unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(val), &n);
+        QByteArray b(reinterpret_cast<const char*>(data), qsizetype(n));
+        PQfreemem(data);
+        return b;
+    }
+    default: return QString::fromUtf8(val, len);
+    }
+}
+
+// The statement's "?" marks as the server's "$1", "$2", ... (quoted text and names kept as they are).
+static QByteArray pgNumberedMarks(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+bool TDatabase::PgReadRaw(const QString& sql, const QVariantList& params, const std::function<void(const TPgRow&)>& row)
+{
+    if (m_main) return m_main->PgReadRaw(sql, params, row);
+    if (!m_conn || !m_conn->open || m_conn->engine != TEngine::PostgreSQL) return false;
+    // the values as the server's text (nullptr: NULL); refused as every bound value is
+    std::vector<QByteArray> text(size_t(params.size()));
+    std::vector<const char*> values(size_t(params.size()), nullptr);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant v = BindableValue(params[i], false);
+        if (!v.isValid() || v.isNull()) continue;
+        QByteArray& t = text[size_t(i)];
+        switch (v.typeId()) {
+        case QMetaType::QString: t = v.toString().toUtf8(); break;
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            if (std::isnan(d)) t = "NaN";
+            else if (std::isinf(d)) t = d > 0 ? "Infinity" : "-Infinity";
+            else t = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort: t = QByteArray::number(v.toLongLong()); break;
+        case QMetaType::ULongLong: t = QByteArray::number(v.toULongLong()); break;
+        case QMetaType::Bool: t = v.toBool() ? "true" : "false"; break;
+        case QMetaType::QDate: t = v.toDate().toString(Qt::ISODate).toLatin1(); break;
+        default: return false;
+        }
+        values[size_t(i)] = t.constData();
+    }
+    const QVariant h = Connection().driver()->handle();
+    // (Qt names the type by its declaration or by the structure behind it)
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return false;
+    PGconn* conn = *static_cast<PGconn* const*>(h.data());
+    if (!conn) return false;
+    if (mayChangeRows(sql, StatementKind(sql))) NoteWrite();
+    // what another read left unread goes first (as Qt's driver does before each statement)
+    while (PGresult* left = PQgetResult(conn)) PQclear(left);
+    if (!PQsendQueryParams(conn, pgNumberedMarks(sql).constData(), int(params.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0))
+        raiseError(QSqlError(QStringLiteral("QPSQL: Unable to send query"), QString::fromUtf8(PQerrorMessage(conn)),
+                             QSqlError::StatementError),
+                   sql);
+    PQsetSingleRowMode(conn);
+    // the statement's results are all taken, whatever happens while its rows are read
+    struct Drain {
+        PGconn* c;
+        ~Drain()
+        {
+            while (PGresult* left = PQgetResult(c)) PQclear(left);
+        }
+    } drain{conn};
+    QSqlError failure;
+    bool failed = false;
+    while (PGresult* res = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_SINGLE_TUPLE || (status == PGRES_TUPLES_OK && !failed)) {
+            // a row at a time; all of them at once when the row-by-row mode was refused
+            struct Clear {
+                PGresult* r;
+                ~Clear() { PQclear(r); }
+            } clear{res};
+            for (int r = 0, n = PQntuples(res); r < n; ++r) row(TPgRow(res, r));
+            continue;
+        }
+        if (!failed) {
+            // worded as Qt's driver words its failures
+            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            const QString code = QString::fromLatin1(state ? state : "");
+            QString msg = QString::fromUtf8(PQerrorMessage(conn));
+            if (state) msg += QStringLiteral("(%1)").arg(code);
+            failure = QSqlError(QStringLiteral("QPSQL: Unable to create query"), msg, QSqlError::StatementError, code);
+            failed = true;
+        }
+        PQclear(res);
+    }
+    if (failed) raiseError(failure, sql);
+    return true;
 }
 
 int TDatabase::ExecCountedRaw(const QString& sql, const QVariantList& params)

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,25 @@ QString BlankCondition(const QString& sqlExpr);
 QString NotBlankCondition(const QString& sqlExpr);
 
 struct TConnectionShared;
+
+// One row of a PostgreSQL read taken straight from the client library (TDatabase::PgReadRaw),
+// each value in the server's text.
+class TPgRow {
+public:
+    int Columns() const;
+    unsigned ColumnType(int c) const;  // the server's type (oid) of column c
+    bool IsNull(int c) const;
+    const char* Text(int c) const;
+    int Length(int c) const;
+    // The value as Qt's PostgreSQL driver gives it (by the column's type: text, number, date...).
+    QVariant Value(int c) const;
+
+private:
+    friend class TDatabase;
+    TPgRow(const struct pg_result* res, int row) : m_res(res), m_row(row) {}
+    const struct pg_result* m_res;
+    int m_row;
+};
 
 // What a statement does, from its first word: Read returns rows (SELECT, WITH, VALUES, a change
 // with RETURNING), Write changes rows and returns none (INSERT, UPDATE, DELETE), Other is
@@ -121,6 +141,12 @@ public:
     // A read without the name rewrite, kept prepared as Scalar's are: read its rows, then
     // finish() it (the statement stays owned by the connection).
     QSqlQuery* ReadCachedRaw(const QString& sql, const QVariantList& params = {});
+    // PostgreSQL: a read the layer built itself, sent with its values straight through the
+    // client library: planned for these values, in one round trip, nothing kept prepared,
+    // each row handed to `row` as it arrives (as Qt's driver reads forward, but without
+    // Qt's value of every column at every row). False, with nothing run, when a value is
+    // of a kind only Qt's driver binds (bytes, times): such a read goes through ExecRaw.
+    bool PgReadRaw(const QString& sql, const QVariantList& params, const std::function<void(const TPgRow&)>& row);
     // Changes (INSERT/UPDATE/DELETE) and Scalar reads keep their prepared statement on the
     // connection for the next run of the same text (a bounded cache that lets the least
     // recently used go); a schema change empties it. For many runs of one statement see

@@ -364,6 +364,8 @@ bool TDataSet::acceptRow(Row& row)
 
 std::vector<TDataSet::Row> TDataSet::prepareRows(std::vector<Row> raw)
 {
+    // nothing to compute and nothing to turn away: the rows as read
+    if (!m_hasCalc && !(m_filtered && OnFilterRecord)) return raw;
     std::vector<Row> out;
     out.reserve(raw.size());
     for (Row& r : raw) {

@@ -404,6 +404,9 @@ protected:
     std::vector<Row> runSelect(const Cond& where, bool reverse, int limit, bool lock = false, bool ownPlan = false);
     bool lockingSeek() const;
     Row rowFromQuery(QSqlQuery& q) const;
+    // PostgreSQL: a read planned for its own values, its rows read straight through the
+    // client library.
+    std::vector<Row> pgOwnPlanRead(const QString& sql, const QVariantList& params);
     QString locatorExpr() const;
     Cond locateCond(const Row& row) const;
     void chooseOrder();

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 
@@ -282,9 +283,11 @@ QString TTable::selectList() const
     QStringList l;
     for (const QString& n : m_colNames) l << QuoteIdent(n);
     // the engine's row locator: SQLite's rowid always; PostgreSQL's ctid only for a table
-    // without a primary key (the key finds the row otherwise)
+    // without a primary key (the key finds the row otherwise), under a name of its own: a
+    // column of the result named "ctid" would be what ORDER BY ctid sorts, as text
+    // ("(0,10)" before "(0,2)"), while the pages seek on the row places themselves
     if (Database().Engine() == TEngine::SQLite) l << QStringLiteral("rowid");
-    else if (!m_hasPk) l << QStringLiteral("ctid::text");
+    else if (!m_hasPk) l << QStringLiteral("ctid::text AS gp_row_place");
     return l.join(", ");
 }
 
@@ -575,6 +578,86 @@ TDataSet::Row TTable::rowFromQuery(QSqlQuery& q) const
     return rowFrom([&](int k) { return q.value(k); });
 }
 
+// A value of a PostgreSQL result as its field holds it: the common cases read straight
+// from the server's text, the rest as Qt's driver and FieldValueFromEngine give them.
+static QVariant pgFieldValue(const TPgRow& res, int c, TFieldType t)
+{
+    if (res.IsNull(c)) return {};
+    // the server's type numbers: bool, int2, int4, name, text, float4, float8, bpchar,
+    // varchar, date, numeric
+    const unsigned type = res.ColumnType(c);
+    const char* s = res.Text(c);
+    const int len = res.Length(c);
+    switch (t) {
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo:
+        if (type == 25 || type == 1043 || type == 1042 || type == 19) return QString::fromUtf8(s, len);
+        break;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        if (type == 701 || type == 700 || type == 1700) {
+            double d = 0;
+            const auto [end, ec] = std::from_chars(s, s + len, d);
+            if (ec == std::errc() && end == s + len) return d;
+        }
+        break;
+    case ftInteger:
+    case ftSmallint:
+    case ftWord:
+    case ftAutoInc:
+        if (type == 23 || type == 21) {
+            int i = 0;
+            const auto [end, ec] = std::from_chars(s, s + len, i);
+            if (ec == std::errc() && end == s + len) return i;
+        }
+        break;
+    case ftBoolean:
+        if (type == 16) return s[0] == 't';
+        break;
+    case ftDate:
+        if (type == 1082 && len == 10 && s[4] == '-' && s[7] == '-') {
+            int y = 0, m = 0, d = 0;
+            if (std::from_chars(s, s + 4, y).ptr == s + 4 && std::from_chars(s + 5, s + 7, m).ptr == s + 7 &&
+                std::from_chars(s + 8, s + 10, d).ptr == s + 10) {
+                const QDate date(y, m, d);
+                if (date.isValid()) return date;
+            }
+        }
+        break;
+    default: break;
+    }
+    return FieldValueFromEngine(res.Value(c), t);
+}
+
+// Runs a read on PostgreSQL planned for its own values (see fetchAfter), its rows read at once.
+std::vector<TDataSet::Row> TTable::pgOwnPlanRead(const QString& sql, const QVariantList& params)
+{
+    TDatabase& db = Database();
+    const int n = int(m_colNames.size());
+    std::vector<int> field(static_cast<size_t>(n));
+    std::vector<TFieldType> type(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        field[size_t(k)] = m_colField[size_t(k)];
+        type[size_t(k)] = Fields(field[size_t(k)]).DataType;
+    }
+    const quint64 serial = db.StateSerial();
+    std::vector<Row> rows;
+    const bool direct = db.PgReadRaw(sql, params, [&](const TPgRow& res) {
+        Row row = makeRow();
+        for (int k = 0; k < n; ++k) row.v[size_t(field[size_t(k)])] = pgFieldValue(res, k, type[size_t(k)]);
+        if (!m_hasPk) row.loc = {res.Value(n)};
+        row.readAt = serial;
+        rows.push_back(std::move(row));
+    });
+    if (direct) return rows;
+    QSqlQuery q = db.ExecRaw(sql, params);
+    while (q.next()) rows.push_back(rowFromQuery(q));
+    q.finish();
+    return rows;
+}
+
 std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock, bool ownPlan)
 {
     const Cond& base = cachedBaseWhere();
@@ -583,10 +666,8 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
     std::vector<Row> rows;
     if ((params.isEmpty() || ownPlan) && Database().Engine() == TEngine::PostgreSQL) {
         // a statement without values runs at once, without a prepare round trip; one
-        // with its own plan is prepared for this run
-        QSqlQuery q = Database().ExecRaw(sql, params);
-        while (q.next()) rows.push_back(rowFromQuery(q));
-        q.finish();
+        // with its own plan is planned for this run
+        rows = pgOwnPlanRead(sql, params);
     } else {
         QSqlQuery& q = statement(sql);
         bindExec(q, sql, params);
@@ -635,9 +716,7 @@ std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, i
         if (!v.isEmpty()) rows.push_back(rowFromValues(v));
     } else if ((flags & krOwnPlan) && db.Engine() == TEngine::PostgreSQL) {
         // a long read: planned for this key, not by the kept statement's plan for any key
-        QSqlQuery q = db.ExecRaw(k.sql, params);
-        while (q.next()) rows.push_back(rowFromQuery(q));
-        q.finish();
+        rows = pgOwnPlanRead(k.sql, params);
     } else {
         QSqlQuery& q = keptStatement(k);
         bindExec(q, k.sql, params);
