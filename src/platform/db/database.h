@@ -127,7 +127,8 @@ public:
     // primary key fields. On PostgreSQL the rows go in in key order: its grouping hashes rows
     // into no order, and a key index taking several 100,000 rows at random places costs
     // more than sorting them first (which also leaves the table cheap to read back in key
-    // order). SQLite's grouping already gives its rows sorted.
+    // order). On SQLite the rows go in as the SELECT gives them (its grouping already hands
+    // them over sorted by the grouped terms: group in key order).
     void FillTable(const QString& table, const QStringList& columns, const QStringList& key, const QString& select,
                    const QVariantList& params = {});
 
