@@ -1,11 +1,13 @@
 // The payment registers and the accounting summary over a large firm.
 //
 //   ledger_reports_bench [lines] [payments]   SQLite in a temporary directory (default
-//                                             1,000,000 document lines, 200,000 payments)
+//                                             1,000,000 document lines, 200,000 payments
+//                                             of each kind)
 //   GP_BENCH_PG="host=... port=... user=..." ledger_reports_bench [lines] [payments]
 //                                             also on a throwaway PostgreSQL database
 //   GP_BENCH_ONLY="sales,purchases"           only the named measurements (collections,
-//                                             supplier, sales, purchases, accounting)
+//                                             supplier, currency, sales, purchases,
+//                                             accounting)
 //   GP_BENCH_CHUNKS=5                         chunks each side (3 by default)
 //
 // Each figure is the report's own data work timed next to the bare statements computing the
@@ -13,7 +15,7 @@
 // min and median of each side and the ratio of the medians:
 // - the collections register: every row of the report read through its row source plus its
 //   type totals, against the bare join and the bare totals;
-// - the supplier payments in lei: the rows read, against the bare join;
+// - the supplier payments in lei and in currency: the rows read, against the bare join;
 // - the sales and purchase journals: the journal built (its cross-tab over the period's
 //   lines), its other rates read (the run warns of them) and every row of the report read,
 //   against the bare aggregate of the same sums per document and rate;
@@ -183,6 +185,19 @@ void fill(TDatabase& db, int lines, int payments)
         q.bindValue(4, p + 1);
         exec(q, db);
     }
+    // Supplier payments in currency: as many again, in EUR and USD.
+    q.prepare("INSERT INTO \"Splvpay\" (\"Cod_furn\", \"Contor_document\", \"Valuta\", \"Data_platii\", \"Suma\", \"NrCtr\") "
+              "VALUES (?, ?, ?, ?, ?, ?)");
+    for (int p = 0; p < payments; ++p) {
+        const int h = 1 + p % inDocs;
+        q.bindValue(0, QStringLiteral("S%1").arg(h % (kSuppliers + 2)));
+        q.bindValue(1, double(h));
+        q.bindValue(2, p % 3 == 0 ? QStringLiteral("USD") : QStringLiteral("EUR"));
+        q.bindValue(3, kStart.addDays((h + p / inDocs) % kDays));
+        q.bindValue(4, 5.0 + p % 5);
+        q.bindValue(5, p + 1);
+        exec(q, db);
+    }
     q.finish();
     o.finish();
     tr.Commit();
@@ -265,6 +280,23 @@ void run(TDatabase& db, int lines, int payments, const char* engine)
                            "COALESCE(D.\"Furnizor\", '') = COALESCE(P.\"Cod_furn\", '') "
                            "WHERE P.\"Data_platii\" >= ? AND P.\"Data_platii\" <= ? "
                            "ORDER BY P.\"Data_platii\", D.\"Tip\", D.\"Data\", D.\"Numar\", P.\"Contor_document\", P.\"Nrcrt\"",
+                           {from, to}, 4);
+        });
+        note(QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));
+    }
+    // Supplier payments in currency.
+    if (BenchWanted("currency")) {
+        double mine = 0, bare = 0;
+        BenchPaired("supplier payments in currency (rows)", [&] {
+            TSupPayValRepForm form(db, settings, from, to);
+            mine = walk(form.Rows(), "Suma");
+        }, [&] {
+            bare = readAll(db,
+                           "SELECT P.\"Data_platii\", D.\"Tip\", D.\"Data\", D.\"Numar\", P.\"Suma\", P.\"Valuta\", P.\"Comentariu\" "
+                           "FROM \"Splvpay\" P JOIN \"Doc_in\" D ON D.\"Contor\" = P.\"Contor_document\" AND "
+                           "COALESCE(D.\"Furnizor\", '') = COALESCE(P.\"Cod_furn\", '') "
+                           "WHERE P.\"Data_platii\" >= ? AND P.\"Data_platii\" <= ? "
+                           "ORDER BY P.\"Data_platii\", D.\"Tip\", D.\"Data\", D.\"Numar\", P.\"Contor_document\", P.\"Valuta\", P.\"NrCtr\"",
                            {from, to}, 4);
         });
         note(QStringLiteral("checksums %1 / %2").arg(mine, 0, 'f', 2).arg(bare, 0, 'f', 2));

@@ -242,6 +242,10 @@ void TOpenItems::Build(const TOpenItemsRequest& r)
             .arg(payGroup, payOn, cond, group, unpaid, order);
     try {
         m_db.ExecRaw(sql, params);
+        // The server's own upkeep never counts a temporary table: without its figures the
+        // lists' joins are planned for one row (one supplier's 10,000 documents then read
+        // all his payments once each).
+        if (!m_db.IsSQLite()) m_db.ExecRaw("ANALYZE " + TableRef());
     } catch (...) {
         priv.DropTable(m_table);
         throw;

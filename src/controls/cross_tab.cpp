@@ -3,6 +3,7 @@
 #include "controls/collections.h"
 #include "controls/wait_cursor.h"
 #include "platform/core/formats.h"
+#include "platform/db/bulk_insert.h"
 #include "platform/db/collation_core.h"
 
 #include <QDateTime>
@@ -141,6 +142,7 @@ void TCrossTab::buildCrossTab()
     TDatabase& srcDb = *srcDbp;
     if (!srcDb.Connected()) srcDb.Open();
     TDatabase& db = mainOf(srcDb);
+    const bool pg = db.Engine() == TEngine::PostgreSQL;
     QString srcRef;
     TFieldDefs srcDefs;
     if (!SourceQuery.isEmpty()) {
@@ -221,7 +223,13 @@ void TCrossTab::buildCrossTab()
         QStringList positions;
         for (int i = 1; i <= nr + 1; ++i) positions << QString::number(i);
         QString sql = "SELECT " + select.join(", ") + " FROM " + srcRef + " GROUP BY " + positions.join(", ");
-        if (nr > 0) sql += " ORDER BY " + positions.mid(0, nr).join(", ");
+        // The groups of one output row need only stand together: on PostgreSQL texts are
+        // ordered by their bytes, many times faster than by the database's language rules
+        // (equal labels are equal bytes either way).
+        QStringList order;
+        for (int i = 0; i < nr; ++i)
+            order << (pg && isTextKind(rows[size_t(i)].type) ? rowExprs[i] + " COLLATE \"C\"" : positions[i]);
+        if (nr > 0) sql += " ORDER BY " + order.join(", ");
         QHash<QString, int> spellingIds;
         std::map<double, int> numberIds;
         // The column expression's values stand before the source query's in the text.
@@ -410,21 +418,8 @@ void TCrossTab::buildCrossTab()
     TDatabase& dest = Database();
     try {
         TDatabase& conn = mainOf(dest);
-        QStringList names, marks;
-        for (const TFieldDef& d : FieldDefs) {
-            names << QuoteIdent(d.Name);
-            marks << QStringLiteral("?");
-        }
-        // The rows go in several to a statement (on a server each statement is a round trip),
-        // within the bound values every engine takes in one statement.
-        const int perStatement = std::max(1, 999 / int(FieldDefs.size()));
-        const QString oneRow = "(" + marks.join(", ") + ")";
-        auto insertOf = [&](int count) {
-            QStringList rowsText;
-            for (int i = 0; i < count; ++i) rowsText << oneRow;
-            return "INSERT INTO " + dest.TableRef(engineTableName()) + " (" + names.join(", ") + ") VALUES " + rowsText.join(", ");
-        };
-        const QString insert = insertOf(perStatement);
+        QStringList names;
+        for (const TFieldDef& d : FieldDefs) names << d.Name;
         std::vector<TFieldType> valueTypes;
         for (int j = 0; j < nv; ++j) valueTypes.push_back(FieldDefs[size_t(nr + j * nc)].DataType);
 
@@ -439,22 +434,7 @@ void TCrossTab::buildCrossTab()
             }
 
         TTransaction tr(conn);
-        QSqlQuery* ins = conn.CachedStatement(insert);
-        QVariantList batch;
-        int inBatch = 0;
-        auto flush = [&](bool last) {
-            if (inBatch == 0) return;
-            if (inBatch == perStatement) {
-                conn.ExecPrepared(*ins, insert, batch);
-            } else {
-                const QString rest = insertOf(inBatch);
-                QSqlQuery* q = conn.CachedStatement(rest);
-                conn.ExecPrepared(*q, rest, batch);
-                if (last) q->finish();
-            }
-            batch.clear();
-            inBatch = 0;
-        };
+        TBulkInsert ins(conn, dest.TableRef(engineTableName()), names);
         QVariantList record;
         const size_t outputRows = g.firstCell.size() - 1;
         for (size_t r = 0; r < outputRows; ++r) {
@@ -474,11 +454,9 @@ void TCrossTab::buildCrossTab()
                 for (int j = 0; j < nv; ++j)
                     record[nr + j * nc + c] = FieldValueFromEngine(g.cells[cell * size_t(nv) + size_t(j)], valueTypes[size_t(j)]);
             }
-            batch << record;
-            if (++inBatch == perStatement) flush(false);
+            ins.Add(record);
         }
-        flush(true);
-        ins->finish();
+        ins.Finish();
         tr.Commit();
     } catch (...) {
         closeSource();  // drops the table this opening made

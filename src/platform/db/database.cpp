@@ -598,14 +598,18 @@ static QString checkRefusal(const TDatabase& db, const QString& field, const QSt
     return QString(DbRefusal::ValueRefusedFor).arg(field);
 }
 
+void TDatabase::DoomTransaction() const
+{
+    if (Engine() != TEngine::PostgreSQL) return;
+    TConnectionShared* c = m_main ? m_main->m_conn.get() : m_conn.get();
+    if (c && c->depth > 0) c->doomed = true;
+}
+
 void TDatabase::raiseError(const QSqlError& e, const QString& sql) const
 {
     // A failed statement leaves a PostgreSQL transaction unusable up to its last savepoint:
     // its COMMIT would quietly undo everything, so it must not pass for a success.
-    if (Engine() == TEngine::PostgreSQL) {
-        TConnectionShared* c = m_main ? m_main->m_conn.get() : m_conn.get();
-        if (c && c->depth > 0) c->doomed = true;
-    }
+    DoomTransaction();
     const QString code = e.nativeErrorCode();
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     bool key = false;
@@ -643,7 +647,7 @@ static bool sameBoundValue(const QVariant& a, const QVariant& b)
     }
 }
 
-static QVariant BindableValue(const QVariant& v, bool sqlite)
+QVariant BindableValue(const QVariant& v, bool sqlite)
 {
     // What an engine would refuse or alter is refused here, alike on both.
     if (v.typeId() == QMetaType::QString && HasForbiddenChar(v.toString())) throw EDatabaseError(DbMsg::ForbiddenCharValue);

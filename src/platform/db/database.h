@@ -37,6 +37,10 @@ void RemoveStalePrivateFiles(const QString& dir);
 
 // Double-quotes an identifier ("Cod fiscal", "Group").
 QString QuoteIdent(const QString& name);
+// A value as a statement binds it for the engine (SQLite: dates as ISO text, flags as 0/1);
+// throws what the engines would refuse or alter (characters they cannot keep, dates out of
+// range) alike on both.
+QVariant BindableValue(const QVariant& v, bool sqlite);
 // The stored table name of an old spelling: drops an alias prefix (":TSTOCK:"), folders,
 // quotes and the file extension. ":BNV_PRIV:ANSW.DB" -> "ANSW".
 QString NormalizeTableName(const QString& spelling, QString* alias = nullptr);
@@ -177,6 +181,9 @@ public:
     void dataSetOpened() { ++m_openDataSets; }
     void dataSetClosed() { --m_openDataSets; }
     [[noreturn]] void raiseError(const class QSqlError& e, const QString& sql) const;
+    // A statement failed on this connection outside the layer's own calls: a PostgreSQL
+    // transaction in progress can then no longer commit.
+    void DoomTransaction() const;
     QString schemaPrefix() const;  // "" or the qualified prefix of private tables
     QString collationClause() const;  // COLLATE for case-insensitive ordering
 
