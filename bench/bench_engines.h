@@ -190,12 +190,23 @@ struct TBenchPgServer {
         Admin("CREATE DATABASE " + name);
         return name;
     }
-    void DropDatabase(const QString& name) const { Admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }
+    // GP_BENCH_KEEP_DB=1 leaves it on the server (to look at its plans afterwards).
+    void DropDatabase(const QString& name) const
+    {
+        if (qEnvironmentVariableIntValue("GP_BENCH_KEEP_DB") == 1) return;
+        Admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    }
 };
+
+// GP_BENCH_NO_SQLITE=1 with GP_BENCH_PG: PostgreSQL alone.
+inline bool BenchSkipSQLite()
+{
+    return qEnvironmentVariableIntValue("GP_BENCH_NO_SQLITE") == 1 && !qEnvironmentVariableIsEmpty("GP_BENCH_PG");
+}
 
 inline void ForEachBenchEngine(const std::function<void(TDatabase&, const char*)>& run)
 {
-    {
+    if (!BenchSkipSQLite()) {
         QTemporaryDir dir;
         TDatabase db("BENCH");
         db.CreateIfMissing = true;
@@ -235,7 +246,7 @@ inline void ForEachBenchSession(const QString& pgPrefix, const std::function<voi
         run(Session().Database("TSTOCK"), engine);
         Session().CloseAll();
     };
-    inSession("SQLite", true, [](const QString&) {});
+    if (!BenchSkipSQLite()) inSession("SQLite", true, [](const QString&) {});
     const auto pg = TBenchPgServer::FromEnvironment();
     if (!pg) return;
     const QString name = pg->CreateDatabase(pgPrefix);

@@ -196,8 +196,13 @@ void TOpenItems::Build(const TOpenItemsRequest& r)
     }
     QString unpaid;
     if (r.OnlyUnpaid) {
-        unpaid = QStringLiteral(" WHERE ABS(ROUND(CAST(G.v - G.p AS NUMERIC), ?)) > ?");
-        params << r.Decimals << r.Epsilon;
+        // The remainder rounded to its decimals decides only near the epsilon: farther from
+        // it than one unit of the last decimal the plain difference gives the same answer
+        // without the exact rounding (on PostgreSQL a conversion to NUMERIC per document,
+        // about a seventh of the statement).
+        const double unit = std::pow(10.0, -std::min(r.Decimals, 6));
+        unpaid = QStringLiteral(" WHERE ABS(G.v - G.p) >= ? OR (ABS(G.v - G.p) > ? AND ABS(ROUND(CAST(G.v - G.p AS NUMERIC), ?)) > ?)");
+        params << r.Epsilon + unit << r.Epsilon - unit << r.Decimals << r.Epsilon;
     }
     const QString partner = QStringLiteral("COALESCE(D.%1, '')").arg(q(L.Partner));
     QString cols = q(L.Partner) + ", \"Contor\", \"Data\", \"Numar\", \"Tip\"";

@@ -207,7 +207,8 @@ QStringList TQueryReportRows::DistinctValues(const QString& field)
 {
     QVariantList params;
     QStringList out;
-    QSqlQuery q = Database().ExecRaw(QStringLiteral("SELECT DISTINCT X.%1 FROM (%2) X").arg(QuoteIdent(field), select(params)), params);
+    QSqlQuery q = Database().ExecRaw(
+        QStringLiteral("SELECT DISTINCT X.%1 FROM (%2) X ORDER BY X.%1").arg(QuoteIdent(field), distinctSource(params)), params);
     while (q.next()) out << q.value(0).toString();
     q.finish();
     return out;

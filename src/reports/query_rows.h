@@ -96,11 +96,15 @@ public:
     void Next() override;
     // How many rows the report prints.
     int CountRows();
-    // The distinct values of one of the query's columns.
+    // The distinct values of one of the query's columns, in order.
     QStringList DistinctValues(const QString& field);
 
 protected:
     virtual QString select(QVariantList& params) const = 0;
+    // The rows DistinctValues reads: by default the report's own query. A subclass may give
+    // a cheaper one holding the same values of the columns it is asked about (no order, no
+    // grouping, no joins that only add other columns).
+    virtual QString distinctSource(QVariantList& params) const { return select(params); }
     virtual void beforeFirst() {}
     // Appends the computed fields, in the order set, to a copy of the row read.
     virtual void compute(QVariantList& row) { (void)row; }

@@ -107,26 +107,25 @@ TOutcome TStockAtDate::build(const QDate& date, const TCodeSelection& warehouses
     TTransaction tr(m_db);
     priv.CreateTable(AnswerTable, fields, {pk});
     status(StockAtDateMsg::SummingIssues);
-    const QString target = TableRef();
     QStringList colNames;
-    for (const TFieldDef& f : fields) colNames << QuoteIdent(f.Name);
-    const QString cols = colNames.join(", ");
+    for (const TFieldDef& f : fields) colNames << f.Name;
+    const QStringList key = keyFields.split(';');
     if (total) {
         // One row per warehouse and article: the stock and its purchase value; stocks
         // within the stock epsilon of zero are left out.
         status(StockAtDateMsg::Computing);
         status(StockAtDateMsg::DroppingZero);
         p << -m_settings.StockEpsilon << m_settings.StockEpsilon;
-        m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, SUM(qi - qo), SUM((qi - qo) * p) "
-                                    "FROM (%4 UNION ALL %5) S GROUP BY %3 "
-                                    "HAVING SUM(qi - qo) < ? OR SUM(qi - qo) > ?")
-                         .arg(target, cols, group, in, out),
-                     p);
+        priv.FillTable(AnswerTable, colNames, key,
+                       QStringLiteral("SELECT %1, SUM(qi - qo), SUM((qi - qo) * p) FROM (%2 UNION ALL %3) S GROUP BY %1 "
+                                      "HAVING SUM(qi - qo) < ? OR SUM(qi - qo) > ?")
+                           .arg(group, in, out),
+                       p);
     } else {
-        m_db.ExecRaw(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, COALESCE(SUM(qo), 0), COALESCE(SUM(qi), 0) "
-                                    "FROM (%4 UNION ALL %5) S GROUP BY %3")
-                         .arg(target, cols, group, in, out),
-                     p);
+        priv.FillTable(AnswerTable, colNames, key,
+                       QStringLiteral("SELECT %1, COALESCE(SUM(qo), 0), COALESCE(SUM(qi), 0) FROM (%2 UNION ALL %3) S GROUP BY %1")
+                           .arg(group, in, out),
+                       p);
         status(StockAtDateMsg::Computing);
     }
     tr.Commit();

@@ -53,9 +53,27 @@ bool TStockReportRows::grouped() const
     return m_kind == TStockReportKind::Currency || m_kind == TStockReportKind::LotCurrency;
 }
 
+QString TStockReportRows::withCatalog() const
+{
+    return QStringLiteral("FROM %1 A LEFT JOIN \"Catalog\" C ON (A.\"Cod_grupa\" = C.\"Grupa\") AND (A.\"Cod_articol\" = C.\"Cod\") ")
+        .arg(AnswerPlace(Database()).TableRef(TStockAtDate::AnswerTable));
+}
+
+QString TStockReportRows::withStock(QVariantList& params) const
+{
+    params << -m_settings.StockEpsilon << m_settings.StockEpsilon;
+    return QStringLiteral("WHERE ((A.\"QIn\" - A.\"QOut\" < ?) OR (A.\"QIn\" - A.\"QOut\" > ?))");
+}
+
+QString TStockReportRows::distinctSource(QVariantList& params) const
+{
+    // The catalog's columns of the rows printed: a group of rows has the currency of each
+    // of them, and the other joins add names only.
+    return QStringLiteral("SELECT C.\"Moneda\" ") + withCatalog() + withStock(params);
+}
+
 QString TStockReportRows::select(QVariantList& params) const
 {
-    const QString answ = AnswerPlace(Database()).TableRef(TStockAtDate::AnswerTable);
     const bool byLot = m_kind == TStockReportKind::LotCurrency;  // the prices of one lot added together
     const QString qin = grouped() ? QStringLiteral("SUM(A.\"QIn\")") : QStringLiteral("A.\"QIn\"");
     const QString qout = grouped() ? QStringLiteral("SUM(A.\"QOut\")") : QStringLiteral("A.\"QOut\"");
@@ -72,13 +90,12 @@ QString TStockReportRows::select(QVariantList& params) const
                       "%1 AS \"QIn\", %2 AS \"QOut\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", "
                       "C.\"Moneda\", C.\"Coef_TVA\", G.\"Denumire\" AS \"Den_gestiune\", R.\"Denumire\" AS \"Den_grupa\", "
                       "%5 AS \"Lot\", %6 AS \"Agent\", %7 AS \"Den_agent\" "
-                      "FROM %3 A LEFT JOIN \"Catalog\" C ON (A.\"Cod_grupa\" = C.\"Grupa\") AND (A.\"Cod_articol\" = C.\"Cod\") "
+                      "%3"
                       "LEFT JOIN \"Gest\" G ON G.\"Cod\" = A.\"Cod_gestiune\" "
                       "LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = A.\"Cod_grupa\" ")
-                      .arg(qin, qout, answ, price, lot, agent, agentName);
+                      .arg(qin, qout, withCatalog(), price, lot, agent, agentName);
     if (agents()) sql += QStringLiteral("LEFT JOIN \"User\" U ON U.\"Init\" = A.\"Agent\" ");
-    sql += QStringLiteral("WHERE ((A.\"QIn\" - A.\"QOut\" < ?) OR (A.\"QIn\" - A.\"QOut\" > ?))");
-    params << -m_settings.StockEpsilon << m_settings.StockEpsilon;
+    sql += withStock(params);
     // ANSW_ST holds only the warehouses (and agents) chosen: no condition on them here.
     const QString catalog = QStringLiteral("C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", C.\"Moneda\", "
                                            "C.\"Coef_TVA\", G.\"Denumire\", R.\"Denumire\"");

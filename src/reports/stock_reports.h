@@ -43,6 +43,7 @@ public:
 
 protected:
     QString select(QVariantList& params) const override;
+    QString distinctSource(QVariantList& params) const override;
     // Reads every rate the rows need before the rows are read.
     void beforeFirst() override;
     void compute(QVariantList& row) override;
@@ -51,6 +52,9 @@ private:
     bool lots() const;
     bool agents() const;
     bool grouped() const;
+    // FROM the answer table A with its catalog row C; WHERE the rows with stock.
+    QString withCatalog() const;
+    QString withStock(QVariantList& params) const;
 
     const TSettings& m_settings;
     TStockReportKind m_kind;

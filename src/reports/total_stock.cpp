@@ -87,6 +87,15 @@ QString TTotalStockRows::select(QVariantList& params) const
         .arg(columns, answ, join, order);
 }
 
+QString TTotalStockRows::distinctSource(QVariantList& params) const
+{
+    (void)params;
+    // The catalog's columns of the articles printed, one row per warehouse of each.
+    return QStringLiteral("SELECT C.\"Moneda\" FROM %1 A LEFT JOIN \"Catalog\" C "
+                          "ON (A.\"Cod_grupa\" = C.\"Grupa\") AND (A.\"Cod_articol\" = C.\"Cod\")")
+        .arg(AnswerPlace(Database()).TableRef(TStockAtDate::AnswerTable));
+}
+
 QStringList TTotalStockRows::CheckRates()
 {
     m_ratesRead = true;

@@ -46,6 +46,7 @@ public:
 
 protected:
     QString select(QVariantList& params) const override;
+    QString distinctSource(QVariantList& params) const override;
     void beforeFirst() override;
     void compute(QVariantList& row) override;
 

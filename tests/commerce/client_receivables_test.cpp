@@ -119,8 +119,11 @@ TEST_P(ClientReceivablesTest, OnlyUnpaidDecidesOnTheRoundedDifference)
         double paid;
         bool listed;
     };
+    // Half a hundredth either side of the edge: the remainder rounds up to 0.02 or down to 0.01.
     const std::vector<Case> cases{{99.99, false}, {100.00, false}, {100.01, false}, {105.00, true},
-                                  {99.98, true},  {0.0, true},     {100.02, true}};
+                                  {99.98, true},  {0.0, true},     {100.02, true},  {99.985, true},
+                                  {99.995, false}, {100.015, true}, {100.005, false}, {99.9751, true},
+                                  {99.9895, false}};
     double contor = 1;
     for (const Case& c : cases) {
         DocWorth(contor, 100.0);

@@ -183,4 +183,38 @@ TEST_P(TempTableTest, CreateOrEmptyTableKeepsATableOfTheSameShape)
     EXPECT_FALSE(Db().TableExists("ANSW_X"));  // private, never in the working database
 }
 
+// An answer table filled by one SELECT: the rows as the SELECT gives them, the columns in
+// the order named (key fields anywhere among them, a key field left to its default), bound
+// values passed; on PostgreSQL the rows stand in the table in key order; the key still
+// refuses a second row of the same key, and a fill that breaks it writes nothing.
+TEST_P(TempTableTest, FillTableWritesTheRowsOfOneSelectInKeyOrder)
+{
+    MakeTable("Linii", "Client A30, Contor N, Val N", "");
+    const std::vector<std::tuple<QString, double, double>> lines{
+        {"Zeta", 2, 1}, {"Alfa", 9, 2}, {"Zeta", 1, 3}, {"Alfa", 9, 4}, {"Beta", 5, 5}, {"Alfa", 3, 6}, {"Beta", 5, 100}};
+    for (const auto& [c, n, v] : lines)
+        Db().Exec("INSERT INTO \"Linii\" (\"Client\", \"Contor\", \"Val\") VALUES (?, ?, ?)", {c, n, v});
+    const TIndexDefs key{TIndexDef("", "Lot;Client;Contor", ixPrimary | ixUnique)};
+    Priv().CreateTable("ANSW_F", ParseFieldDefs("TVal N, Contor N, Client A30, Lot A10"), key);
+    Priv().FillTable("ANSW_F", {"TVal", "Contor", "Client"}, {"Lot", "Client", "Contor"},
+                     "SELECT SUM(\"Val\"), \"Contor\", \"Client\" FROM \"Linii\" WHERE \"Val\" < ? GROUP BY \"Client\", \"Contor\"",
+                     {50.0});
+    const QString answ = Priv().TableRef("ANSW_F");
+    std::vector<QStringList> got;
+    // PostgreSQL's own row order (the place of each row in the table); SQLite's by key.
+    QSqlQuery q = Db().Exec(QStringLiteral("SELECT \"Lot\", \"Client\", \"Contor\", \"TVal\" FROM %1 ORDER BY %2")
+                                .arg(answ, IsPg() ? "ctid" : "\"Lot\", \"Client\", \"Contor\""));
+    while (q.next()) got.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    q.finish();
+    const std::vector<QStringList> want{
+        {"", "Alfa", "3", "6"}, {"", "Alfa", "9", "6"}, {"", "Beta", "5", "5"}, {"", "Zeta", "1", "3"}, {"", "Zeta", "2", "1"}};
+    EXPECT_EQ(got, want);
+
+    EXPECT_THROW(Db().Exec("INSERT INTO " + answ + " (\"Client\", \"Contor\", \"TVal\") VALUES ('Beta', 5, 1)"), EKeyViolation);
+    Priv().CreateTable("ANSW_G", ParseFieldDefs("Client A30, TVal N"), {TIndexDef("", "Client", ixPrimary | ixUnique)});
+    EXPECT_THROW(Priv().FillTable("ANSW_G", {"Client", "TVal"}, {"Client"}, "SELECT \"Client\", \"Val\" FROM \"Linii\""),
+                 EKeyViolation);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + Priv().TableRef("ANSW_G")).toInt(), 0);
+}
+
 INSTANTIATE_DB_TEST(TempTableTest);

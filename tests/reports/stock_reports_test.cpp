@@ -172,6 +172,36 @@ TEST_P(StockReportsTest, CurrencyVariantAndAMissingReferenceRate)
     EXPECT_EQ(pages->AllTextsOf("Articol"), (QStringList{"A", "B", "B"}));
 }
 
+// The rates asked for are those of the currencies of the rows printed, each once, in order:
+// an article whose stock nets to zero is not printed and its currency not asked; the same
+// currency on several rows (and, grouped, on rows added together) is asked once.
+TEST_P(StockReportsTest, TheRatesAskedAreThoseOfTheRowsPrinted)
+{
+    Settings.RefCurrency = "EUR";
+    const QDate d(2026, 3, 10);
+    Article("GR", "A", "Alfa", 1.0, "GBP");
+    Article("GR", "B", "Beta", 1.0, "CHF");
+    Article("GR", "C", "Gama", 1.0, "JPY");
+    Article("GS", "D", "Delta", 1.0, "GBP");
+    Rate("EUR", QDate(2026, 1, 1), 5.0);
+    Receipt(1, d);
+    InLine(1, "G1", "GR", "A", 1, 1.0);
+    InLine(1, "G2", "GR", "B", 2, 1.0);
+    InLine(1, "G1", "GR", "C", 1, 1.0);
+    InLine(1, "G1", "GS", "D", 1, 2.0);
+    InLine(1, "G1", "GS", "D", 1, 3.0);
+    Issue(2, d);
+    OutLine(2, "G1", "GR", "C", 1, 1.0);
+    Build(d);
+    TQRStRep value(Db(), Settings);
+    EXPECT_EQ(value.Rows().CheckRates(), (QStringList{"CHF", "GBP"}));
+    TQRStRepUSD currency(Db(), Settings);
+    EXPECT_EQ(currency.Rows().CheckRates(), (QStringList{"CHF", "GBP"}));
+    Settings.RefCurrency = "USD";
+    TQRStRepUSD withRef(Db(), Settings);
+    EXPECT_EQ(withRef.Rows().CheckRates(), (QStringList{"CHF", "GBP", "USD"}));
+}
+
 TEST_P(StockReportsTest, BalanceReportHeadsWithTheFirmChosen)
 {
     Db().Exec("INSERT INTO \"Firmdata\" (\"Cod\", \"Denumire\", \"Cod fiscal\") VALUES (1, 'Prima', 'RO1')");

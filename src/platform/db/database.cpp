@@ -837,6 +837,21 @@ QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, boo
     }
 }
 
+void TDatabase::FillTable(const QString& table, const QStringList& columns, const QStringList& key, const QString& select,
+                          const QVariantList& params)
+{
+    QStringList names;
+    for (const QString& c : columns) names << QuoteIdent(c);
+    QString rows = select;
+    if (Engine() == TEngine::PostgreSQL) {
+        QStringList order;
+        for (const QString& k : key)
+            if (const qsizetype i = columns.indexOf(k, Qt::CaseInsensitive); i >= 0) order << QString::number(i + 1);
+        if (!order.isEmpty()) rows = QStringLiteral("SELECT * FROM (%1) X ORDER BY %2").arg(select, order.join(", "));
+    }
+    ExecRaw(QStringLiteral("INSERT INTO %1 (%2) %3").arg(TableRef(table), names.join(", "), rows), params);
+}
+
 QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
     return ExecRaw(RewriteSQL(sql), params, forwardOnly);

@@ -152,6 +152,16 @@ public:
     // recently used go); a schema change empties it. For many runs of one statement see
     // TPreparedStatement and ExecBatch (statement.h).
 
+    // Fills a table of this connection (an answer table just created or emptied) with the
+    // rows of one SELECT (no name rewrite) giving `columns` in order; `key` names the table's
+    // primary key fields. On PostgreSQL the rows go in in key order: its grouping hashes rows
+    // into no order, and a key index taking several 100,000 rows at random places costs
+    // more than sorting them first (which also leaves the table cheap to read back in key
+    // order). On SQLite the rows go in as the SELECT gives them (its grouping already hands
+    // them over sorted by the grouped terms: group in key order).
+    void FillTable(const QString& table, const QStringList& columns, const QStringList& key, const QString& select,
+                   const QVariantList& params = {});
+
     // Maps old table spellings inside SQL text to the stored names (private tables to
     // their private place); also quotes bare table and field names known to the database.
     QString RewriteSQL(const QString& sql) const;
