@@ -133,7 +133,7 @@ void TVatJournal::Build(const QDate& from, const QDate& to)
     auto open = [&](bool eachRate) {
         m_crossTab = std::make_unique<TCrossTab>();
         m_crossTab->SetSourceDBName(priv.DatabaseName());
-        m_crossTab->RowLabelFields = QStringLiteral("Data;Contor;Tip;Numar;%1").arg(partner);
+        m_crossTab->RowLabelFields = QStringLiteral("Contor;Data;Tip;Numar;%1").arg(partner);
         m_crossTab->ValueFields = QStringLiteral("Baza;Total;TVA");
         m_crossTab->Operation = ctSum;
         m_crossTab->FieldSeparator = QChar('_');
