@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QTime>
 #include <charconv>
@@ -13,14 +12,6 @@
 
 namespace {
 constexpr qsizetype kSendAt = 256 * 1024;
-
-PGconn* pgConnection(TDatabase& db)
-{
-    const QVariant h = db.Connection().driver()->handle();
-    // Qt names the handle's type by the client library's structure.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0)) return nullptr;
-    return *static_cast<PGconn* const*>(h.data());
-}
 
 template <typename T>
 void appendNumber(QByteArray& out, T v)
@@ -109,7 +100,7 @@ void TBulkInsert::start()
     m_started = true;
     m_db.NoteWrite();
     if (m_db.Engine() != TEngine::PostgreSQL) return;
-    PGconn* pg = pgConnection(m_db);
+    PGconn* pg = m_db.PgConnection();
     // A connection still reading another statement's rows takes the statements one by one.
     if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || PQisBusy(pg)) return;
     QStringList names;
@@ -149,12 +140,11 @@ void TBulkInsert::Add(const QVariantList& row)
     }
     m_buffer += '\n';
     ++m_count;
-    if (m_buffer.size() >= kSendAt) send(false);
+    if (m_buffer.size() >= kSendAt) send();
 }
 
-void TBulkInsert::send(bool all)
+void TBulkInsert::send()
 {
-    (void)all;
     if (m_buffer.isEmpty()) return;
     auto* pg = static_cast<PGconn*>(m_pg);
     if (PQputCopyData(pg, m_buffer.constData(), int(m_buffer.size())) != 1) {
@@ -173,7 +163,7 @@ void TBulkInsert::Finish()
         m_finished = true;
         return;
     }
-    send(true);
+    send();
     auto* pg = static_cast<PGconn*>(m_pg);
     m_finished = true;
     QString message, code;

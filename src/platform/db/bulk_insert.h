@@ -36,7 +36,7 @@ public:
 
 private:
     void start();
-    void send(bool all);
+    void send();
     void abandon() noexcept;
     [[noreturn]] void fail(const QString& message, const QString& code);
 

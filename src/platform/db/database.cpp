@@ -1080,6 +1080,14 @@ static QByteArray pgNumberedMarks(const QString& sql)
     return out.toUtf8();
 }
 
+PGconn* TDatabase::PgConnection() const
+{
+    const QVariant h = Connection().driver()->handle();
+    // (Qt names the type by its declaration or by the structure behind it)
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
+}
+
 bool TDatabase::PgReadRaw(const QString& sql, const QVariantList& params, const std::function<void(const TPgRow&)>& row)
 {
     if (m_main) return m_main->PgReadRaw(sql, params, row);
@@ -1112,10 +1120,7 @@ bool TDatabase::PgReadRaw(const QString& sql, const QVariantList& params, const 
         }
         values[size_t(i)] = t.constData();
     }
-    const QVariant h = Connection().driver()->handle();
-    // (Qt names the type by its declaration or by the structure behind it)
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return false;
-    PGconn* conn = *static_cast<PGconn* const*>(h.data());
+    PGconn* conn = PgConnection();
     if (!conn) return false;
     if (mayChangeRows(sql, StatementKind(sql))) NoteWrite();
     // what another read left unread goes first (as Qt's driver does before each statement)

@@ -147,6 +147,8 @@ public:
     // Qt's value of every column at every row). False, with nothing run, when a value is
     // of a kind only Qt's driver binds (bytes, times): such a read goes through ExecRaw.
     bool PgReadRaw(const QString& sql, const QVariantList& params, const std::function<void(const TPgRow&)>& row);
+    // The client library's connection behind a PostgreSQL connection (null on SQLite).
+    struct pg_conn* PgConnection() const;
     // Changes (INSERT/UPDATE/DELETE) and Scalar reads keep their prepared statement on the
     // connection for the next run of the same text (a bounded cache that lets the least
     // recently used go); a schema change empties it. For many runs of one statement see
