@@ -232,19 +232,21 @@ void TCrossTab::buildCrossTab()
         if (nr > 0) sql += " ORDER BY " + order.join(", ");
         QHash<QString, int> spellingIds;
         std::map<double, int> numberIds;
-        // The column expression's values stand before the source query's in the text.
-        QSqlQuery q = db.ExecRaw(sql, params + SourceParams);
-        while (q.next()) {
+        // One grouped row: its labels (a new output row when they differ from the last), its
+        // column value and its aggregates.
+        std::vector<QVariant> cur(size_t(nr + 1 + nv));
+        auto take = [&]() {
+            auto value = [&](int c) -> const QVariant& { return cur[size_t(c)]; };
             bool newRow = g.firstCell.empty();
             if (!newRow) {
                 const QVariant* last = g.labels.data() + g.labels.size() - size_t(nr);
-                for (int i = 0; i < nr && !newRow; ++i) newRow = q.value(i) != last[i];
+                for (int i = 0; i < nr && !newRow; ++i) newRow = value(i) != last[i];
             }
             if (newRow) {
                 g.firstCell.push_back(g.valueId.size());
-                for (int i = 0; i < nr; ++i) g.labels.push_back(q.value(i));
+                for (int i = 0; i < nr; ++i) g.labels.push_back(value(i));
             }
-            const QVariant k = q.value(nr);
+            const QVariant k = value(nr);
             int id = -1;
             if (textCol) {
                 const QString t = k.toString();
@@ -266,9 +268,24 @@ void TCrossTab::buildCrossTab()
                 id = it->second;
             }
             g.valueId.push_back(id);
-            for (int j = 0; j < nv; ++j) g.cells.push_back(q.value(nr + 1 + j));
+            for (int j = 0; j < nv; ++j) g.cells.push_back(value(nr + 1 + j));
+        };
+        // The column expression's values stand before the source query's in the text. On
+        // PostgreSQL the rows come straight from the client library, each value converted
+        // once (Qt's driver makes a value of every column at every row).
+        const QVariantList all = params + SourceParams;
+        const int width = nr + 1 + nv;
+        if (!db.PgReadRaw(sql, all, [&](const TPgRow& row) {
+                for (int c = 0; c < width; ++c) cur[size_t(c)] = row.Value(c);
+                take();
+            })) {
+            QSqlQuery q = db.ExecRaw(sql, all);
+            while (q.next()) {
+                for (int c = 0; c < width; ++c) cur[size_t(c)] = q.value(c);
+                take();
+            }
+            q.finish();
         }
-        q.finish();
         g.firstCell.push_back(g.valueId.size());
     };
     readGrouped(colValue, {});
