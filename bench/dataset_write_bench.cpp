@@ -20,7 +20,9 @@
 // baseline's UPDATE prepared through the client library itself (PQprepare once, PQexecPrepared
 // with the values as text; Qt's driver sends every run as an EXECUTE text with the values
 // written into it, which the server parses each time): the goal is the first line's ratio, and
-// this one tells how much of what is left is the protocol the baseline uses.
+// this one tells how much of what is left is the protocol the baseline uses. A fourth line
+// times the program against its own two statements (the locking read, the UPDATE) sent
+// through libpq the same way: what the layer adds above them.
 // At the end the quantities taken off are checked against the table.
 #include "bench_engines.h"
 #include "platform/db/dataset.h"
@@ -195,7 +197,43 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
         });
         PQclear(PQexec(pg, "DEALLOCATE bench_update"));
         PrintPaired("(information) against libpq's own UPDATE", lib);
-        sides = 6;
+        // the program's two statements through libpq itself: what is left above the protocol
+        auto prepare = [&](const char* name, const QString& sql) {
+            QString n = sql;
+            for (int k = 1; n.contains('?'); ++k) n.replace(n.indexOf('?'), 1, QStringLiteral("$%1").arg(k));
+            PGresult* p = PQprepare(pg, name, n.toUtf8().constData(), 0, nullptr);
+            if (PQresultStatus(p) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(p));
+            PQclear(p);
+        };
+        prepare("bench_read", readSql);
+        prepare("bench_write", writeSql);
+        const TPairedTimes libTwo = TimeAlternating(chunks, program, [&](int c) {
+            TTransaction tr(db);
+            for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+                const TPosition& p = positions[size_t(visit[i])];
+                const QByteArray key[] = {p.gest.toUtf8(), p.group.toUtf8(), p.article.toUtf8(), number(p.price)};
+                const char* readValues[] = {key[0].constData(), key[1].constData(), key[2].constData(), key[3].constData(), "", ""};
+                PGresult* res = PQexecPrepared(pg, "bench_read", 6, readValues, nullptr, nullptr, 0);
+                if (PQresultStatus(res) != PGRES_TUPLES_OK) throw std::runtime_error(PQresultErrorMessage(res));
+                if (PQntuples(res) != 1) {
+                    ++missedBare;
+                    PQclear(res);
+                    continue;
+                }
+                const QByteArray left = number(std::strtod(PQgetvalue(res, 0, 6), nullptr) - qty[i]);
+                PQclear(res);
+                const char* writeValues[] = {left.constData(), key[0].constData(), key[1].constData(), key[2].constData(),
+                                             key[3].constData(), "", ""};
+                res = PQexecPrepared(pg, "bench_write", 7, writeValues, nullptr, nullptr, 0);
+                if (PQresultStatus(res) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(res));
+                PQclear(res);
+            }
+            tr.Commit();
+        });
+        PQclear(PQexec(pg, "DEALLOCATE bench_read"));
+        PQclear(PQexec(pg, "DEALLOCATE bench_write"));
+        PrintPaired("(information) against libpq's read + update", libTwo);
+        sides = 8;
     }
     t.Close();
 
