@@ -408,6 +408,22 @@ protected:
         for (const QString& f : kFields) quoted << QuoteIdent(f);
         return quoted.join(", ");
     }
+    // records A (Val 1) and B (Val 2), and the table `t` open on them
+    void openTwoRecords()
+    {
+        Db().Exec("INSERT INTO \"V\" (\"Cod\", \"Den\", \"Val\") VALUES ('A', 'unu', 1), ('B', 'doi', 2)");
+        t.TableName = "V";
+        t.Open();
+    }
+    // Val of the record changed by `delta` through the table: key read, Edit, Post
+    void add(const char* cod, double delta)
+    {
+        ASSERT_TRUE(t.FindKey({cod}));
+        ASSERT_TRUE(t.Edit());
+        t.FieldByName("Val").SetAsFloat(t.FieldByName("Val").AsFloat() + delta);
+        ASSERT_TRUE(t.Post());
+    }
+    TTable t;
     // the record's values as the statement path reads them (Qt's driver), by field type
     std::vector<QVariant> readByStatement(const QString& cod)
     {
@@ -420,7 +436,7 @@ protected:
         return out;
     }
     // the same through a table (its key read)
-    std::vector<QVariant> readByTable(TTable& t, const QString& cod)
+    std::vector<QVariant> readByTable(const QString& cod)
     {
         std::vector<QVariant> out;
         if (!t.FindKey({cod})) return out;
@@ -473,7 +489,6 @@ TEST_P(KeptPathTest, ValuesGoInAndComeBackAsThroughTheStatementPath)
         {QStringLiteral("timp"), 2.5, 10, 10, true, QDate(2024, 5, 6), QVariant(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)),
          bytes},
     };
-    TTable t;
     t.TableName = "V";
     t.Open();
     auto setFields = [&](const QVariantList& values) {
@@ -510,7 +525,7 @@ TEST_P(KeptPathTest, ValuesGoInAndComeBackAsThroughTheStatementPath)
         ASSERT_EQ(expected.size(), size_t(kFields.size()));
         t.Refresh();
         for (const QString& cod : {"S" + n, "I" + n, "U" + n, "W" + n}) {
-            for (const auto& got : {readByStatement(cod), readByTable(t, cod)}) {
+            for (const auto& got : {readByStatement(cod), readByTable(cod)}) {
                 bool equal = got.size() == expected.size();
                 for (size_t i = 0; equal && i < got.size(); ++i) equal = same(got[i], expected[i]);
                 EXPECT_TRUE(equal) << cod.toStdString() << "\n got      " << show(got) << "\n expected " << show(expected);
@@ -550,17 +565,11 @@ TEST_P(KeptPathTest, RefusalsAreTheStatementPathsAndLeaveTheTransactionAsItDoes)
         bool ran = false, keyViolation = false, engine = false;
         QString message, code;
     };
-    // The kept path: PostgreSQL's client library statements; SQLite's own kept statements.
-    auto kept = [&](const QString& sql, const QVariantList& values) {
+    // what running `f` came to
+    auto outcome = [](const std::function<bool()>& f) {
         Outcome o;
         try {
-            if (IsPg()) {
-                o.ran = Db().PgRunKept(sql, values).has_value();
-                EXPECT_TRUE(o.ran) << "went through Qt's driver: " << sql.toStdString();
-            } else {
-                Db().ExecCountedRaw(sql, values);
-                o.ran = true;
-            }
+            o.ran = f();
         } catch (const EDatabaseError& e) {
             o.keyViolation = IsKeyViolation(e);
             o.message = e.Message();
@@ -571,20 +580,20 @@ TEST_P(KeptPathTest, RefusalsAreTheStatementPathsAndLeaveTheTransactionAsItDoes)
         }
         return o;
     };
+    // The kept path: PostgreSQL's client library statements; SQLite's own kept statements.
+    auto kept = [&](const QString& sql, const QVariantList& values) {
+        return outcome([&] {
+            if (!IsPg()) return Db().ExecCountedRaw(sql, values) >= 0;
+            const bool ran = Db().PgRunKept(sql, values).has_value();
+            EXPECT_TRUE(ran) << "went through Qt's driver: " << sql.toStdString();
+            return ran;
+        });
+    };
     auto statement = [&](const QString& sql, const QVariantList& values) {
-        Outcome o;
-        try {
+        return outcome([&] {
             Db().ExecRaw(sql, values);
-            o.ran = true;
-        } catch (const EDatabaseError& e) {
-            o.keyViolation = IsKeyViolation(e);
-            o.message = e.Message();
-            if (auto* engine = dynamic_cast<const EDBEngineError*>(&e)) {
-                o.engine = true;
-                o.code = engine->EngineCode();
-            }
-        }
-        return o;
+            return true;
+        });
     };
     struct Case {
         QString sql;
@@ -661,16 +670,7 @@ TEST_P(KeptPathTest, RefusalsAreTheStatementPathsAndLeaveTheTransactionAsItDoes)
 // break nothing.
 TEST_P(KeptPathTest, ASchemaChangeBetweenTwoRunsOfAStatement)
 {
-    Db().Exec("INSERT INTO \"V\" (\"Cod\", \"Den\", \"Val\") VALUES ('A', 'unu', 1), ('B', 'doi', 2)");
-    TTable t;
-    t.TableName = "V";
-    t.Open();
-    auto add = [&](const char* cod, double delta) {
-        ASSERT_TRUE(t.FindKey({cod}));
-        ASSERT_TRUE(t.Edit());
-        t.FieldByName("Val").SetAsFloat(t.FieldByName("Val").AsFloat() + delta);
-        ASSERT_TRUE(t.Post());
-    };
+    openTwoRecords();
     auto val = [&](const char* cod) { return Scalar("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {cod}).toDouble(); };
     add("A", 1);
     // this program changes the schema: the kept statements go, the next runs prepare again
@@ -716,16 +716,7 @@ TEST_P(KeptPathTest, AResetConnectionAForgottenStatementAndRowsStillBeingRead)
     MakeTable("Mult", "Nr I", "Nr");
     Db().Exec("INSERT INTO \"Mult\" SELECT * FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 3000) "
               "SELECT n FROM s) x");
-    Db().Exec("INSERT INTO \"V\" (\"Cod\", \"Den\", \"Val\") VALUES ('A', 'unu', 1), ('B', 'doi', 2)");
-    TTable t;
-    t.TableName = "V";
-    t.Open();
-    auto add = [&](const char* cod, double delta) {
-        ASSERT_TRUE(t.FindKey({cod}));
-        ASSERT_TRUE(t.Edit());
-        t.FieldByName("Val").SetAsFloat(t.FieldByName("Val").AsFloat() + delta);
-        ASSERT_TRUE(t.Post());
-    };
+    openTwoRecords();
     // (read afresh each time: the connection's own kept statements may be gone below)
     auto val = [&](const char* cod) {
         QSqlQuery q = Db().ExecRaw("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {cod});
@@ -740,7 +731,9 @@ TEST_P(KeptPathTest, AResetConnectionAForgottenStatementAndRowsStillBeingRead)
         ASSERT_TRUE(reading.exec("SELECT \"Nr\" FROM \"Mult\" ORDER BY \"Nr\""));
         ASSERT_TRUE(reading.next());
         EXPECT_EQ(reading.value(0).toInt(), 1);
-        if (IsPg()) EXPECT_FALSE(Db().PgRunKept("SELECT \"Den\" FROM \"V\" WHERE \"Cod\" = ?", {"A"}).has_value());
+        if (IsPg()) {
+            EXPECT_FALSE(Db().PgRunKept("SELECT \"Den\" FROM \"V\" WHERE \"Cod\" = ?", {"A"}).has_value());
+        }
         add("A", 1);
     }
     EXPECT_DOUBLE_EQ(val("A"), 3);
