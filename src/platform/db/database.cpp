@@ -1111,6 +1111,25 @@ PGconn* TDatabase::PgConnection() const
     return m_conn->pg;
 }
 
+bool TDatabase::PgConnectionFree()
+{
+    PGconn* conn = PgConnection();
+    if (!conn) return false;
+    // Qt's driver leaves the end of a statement's answer unread (after the rows a caller read
+    // and finished, or after a refusal): it is taken here, as Qt's driver takes it before each
+    // statement it runs. Another statement still handing over its rows, or a copy in
+    // progress, keeps the connection: a statement then goes through Qt's driver, which sets
+    // such rows aside before each statement, as it always has.
+    while (PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+        PGresult* left = PQgetResult(conn);
+        if (!left) break;
+        const ExecStatusType st = PQresultStatus(left);
+        PQclear(left);
+        if (st == PGRES_SINGLE_TUPLE || st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) return false;
+    }
+    return PQtransactionStatus(conn) != PQTRANS_ACTIVE && !PQisBusy(conn);
+}
+
 namespace {
 // Values bound through the client library: each as the server's text (nullptr: NULL),
 // refused as every bound value is. `Set` is false for a value of a kind only Qt's driver
@@ -1275,20 +1294,7 @@ std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& 
     TPgValues values;
     if (!values.Set(params)) return std::nullopt;
     PGconn* conn = PgConnection();
-    if (!conn) return std::nullopt;
-    // Qt's driver leaves the end of a statement's answer unread (after the rows a caller read
-    // and finished, or after a refusal): it is taken here, as Qt's driver takes it before each
-    // statement it runs. Another statement still handing over its rows, or a copy in
-    // progress, keeps the connection: the statement then goes through Qt's driver, which
-    // sets such rows aside before each statement, as it always has.
-    while (PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
-        PGresult* left = PQgetResult(conn);
-        if (!left) break;
-        const ExecStatusType st = PQresultStatus(left);
-        PQclear(left);
-        if (st == PGRES_SINGLE_TUPLE || st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH)
-            return std::nullopt;
-    }
+    if (!conn || !PgConnectionFree()) return std::nullopt;
     // A connection made again (a new server process) holds none of the statements.
     if (const int backend = PQbackendPID(conn); backend != c.pgBackend) {
         c.pgKept.clear();

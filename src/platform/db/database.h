@@ -160,6 +160,11 @@ public:
     // connection is still reading another statement's rows: run it through Qt then.
     std::optional<int> PgRunKept(const QString& sql, const QVariantList& params,
                                  const std::function<void(const TPgRow&)>& row = {});
+    // PostgreSQL: whether the client library's connection is free for a statement sent
+    // through it directly (PgRunKept, a copy). The end of an answer Qt's driver left unread
+    // (after a read finished early, after a refusal) is taken first; false while another
+    // statement's rows are still being read or a copy is in progress.
+    bool PgConnectionFree();
     // The client library's connection behind a PostgreSQL connection (null on SQLite).
     struct pg_conn* PgConnection() const;
     // Changes (INSERT/UPDATE/DELETE) and Scalar reads keep their prepared statement on the
