@@ -16,7 +16,14 @@
 // A second line times the program against the same work as two bare statements prepared once
 // (the record read by its key, on PostgreSQL with its lock as the program reads it, then an
 // UPDATE setting the quantity computed from it): the two round trips the program's way needs
-// on PostgreSQL. At the end the quantities taken off are checked against the table.
+// on PostgreSQL. On PostgreSQL a third line, for information, times the program against the
+// baseline's UPDATE prepared through the client library itself (PQprepare once, PQexecPrepared
+// with the values as text; Qt's driver sends every run as an EXECUTE text with the values
+// written into it, which the server parses each time): the goal is the first line's ratio, and
+// this one tells how much of what is left is the protocol the baseline uses. A fourth line
+// times the program against its own two statements (the locking read, the UPDATE) sent
+// through libpq the same way: what the layer adds above them.
+// At the end the quantities taken off are checked against the table.
 #include "bench_engines.h"
 #include "platform/db/dataset.h"
 
@@ -24,6 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
+#include <libpq-fe.h>
 #include <cstdio>
 #include <stdexcept>
 
@@ -124,7 +132,7 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
             }
             tr.Commit();
         });
-    PrintPaired("find-key + edit + set + post", times);
+    PrintPaired("find-key + edit + set + post (goal)", times);
 
     const QString where = " WHERE \"Cod_gestiune\" = ? AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? AND \"Pret_achizitie\" = ? "
                           "AND \"Lot\" = ? AND \"Agent\" = ?";
@@ -163,12 +171,75 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
     upd.finish();
     read.finish();
     write.finish();
-    t.Close();
     PrintPaired("the same against bare read + update", two);
+
+    int sides = 4;  // the sides that took each quantity off
+    if (PGconn* pg = db.PgConnection()) {
+        QString numbered = updSql;
+        for (int n = 1; numbered.contains('?'); ++n) numbered.replace(numbered.indexOf('?'), 1, QStringLiteral("$%1").arg(n));
+        PGresult* r = PQprepare(pg, "bench_update", numbered.toUtf8().constData(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(r));
+        PQclear(r);
+        auto number = [](double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1(); };
+        const TPairedTimes lib = TimeAlternating(chunks, program, [&](int c) {
+            TTransaction tr(db);
+            for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+                const TPosition& p = positions[size_t(visit[i])];
+                const QByteArray text[] = {number(qty[i]), p.gest.toUtf8(), p.group.toUtf8(), p.article.toUtf8(), number(p.price)};
+                const char* values[] = {text[0].constData(), text[1].constData(), text[2].constData(), text[3].constData(),
+                                        text[4].constData(), "", ""};
+                PGresult* res = PQexecPrepared(pg, "bench_update", 7, values, nullptr, nullptr, 0);
+                if (PQresultStatus(res) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(res));
+                if (qstrcmp(PQcmdTuples(res), "1") != 0) ++missedBare;
+                PQclear(res);
+            }
+            tr.Commit();
+        });
+        PQclear(PQexec(pg, "DEALLOCATE bench_update"));
+        PrintPaired("(information) against libpq's own UPDATE", lib);
+        // the program's two statements through libpq itself: what is left above the protocol
+        auto prepare = [&](const char* name, const QString& sql) {
+            QString n = sql;
+            for (int k = 1; n.contains('?'); ++k) n.replace(n.indexOf('?'), 1, QStringLiteral("$%1").arg(k));
+            PGresult* p = PQprepare(pg, name, n.toUtf8().constData(), 0, nullptr);
+            if (PQresultStatus(p) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(p));
+            PQclear(p);
+        };
+        prepare("bench_read", readSql);
+        prepare("bench_write", writeSql);
+        const TPairedTimes libTwo = TimeAlternating(chunks, program, [&](int c) {
+            TTransaction tr(db);
+            for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+                const TPosition& p = positions[size_t(visit[i])];
+                const QByteArray key[] = {p.gest.toUtf8(), p.group.toUtf8(), p.article.toUtf8(), number(p.price)};
+                const char* readValues[] = {key[0].constData(), key[1].constData(), key[2].constData(), key[3].constData(), "", ""};
+                PGresult* res = PQexecPrepared(pg, "bench_read", 6, readValues, nullptr, nullptr, 0);
+                if (PQresultStatus(res) != PGRES_TUPLES_OK) throw std::runtime_error(PQresultErrorMessage(res));
+                if (PQntuples(res) != 1) {
+                    ++missedBare;
+                    PQclear(res);
+                    continue;
+                }
+                const QByteArray left = number(std::strtod(PQgetvalue(res, 0, 6), nullptr) - qty[i]);
+                PQclear(res);
+                const char* writeValues[] = {left.constData(), key[0].constData(), key[1].constData(), key[2].constData(),
+                                             key[3].constData(), "", ""};
+                res = PQexecPrepared(pg, "bench_write", 7, writeValues, nullptr, nullptr, 0);
+                if (PQresultStatus(res) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(res));
+                PQclear(res);
+            }
+            tr.Commit();
+        });
+        PQclear(PQexec(pg, "DEALLOCATE bench_read"));
+        PQclear(PQexec(pg, "DEALLOCATE bench_write"));
+        PrintPaired("(information) against libpq's read + update", libTwo);
+        sides = 8;
+    }
+    t.Close();
 
     // every update took its quantity off, once on each side of each line
     double taken = 0;
-    for (double q : qty) taken += 4 * q;
+    for (double q : qty) taken += sides * q;
     const double left = db.Scalar("SELECT SUM(\"Cantitate\") FROM \"Stoc\"").toDouble();
     const bool ok = missed == 0 && missedBare == 0 && std::fabs(double(rows) * 1e6 - left - taken) < 1e-6;
     std::printf("(check: %s; %d missed, %d by the baseline)\n", ok ? "every quantity taken off once" : "WRONG TOTAL", missed, missedBare);

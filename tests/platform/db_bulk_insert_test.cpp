@@ -128,6 +128,28 @@ TEST_P(BulkInsertTest, ARefusedValueOrKeyLeavesNothingWritten)
     }
 }
 
+// A statement whose answer was taken (a read finished, a refused change) leaves the
+// connection to the copy.
+TEST_P(BulkInsertTest, CopiesAfterAReadWasFinishedAndAfterARefusal)
+{
+    auto write = [&](int from) {
+        TBulkInsert ins(Db(), Db().TableRef("Bulk"), {"Nr", "Den", "Val", "Data", "Flag", "Note"});
+        for (int r = from; r < from + 10; ++r) ins.Add(rowOf(r));
+        ins.Finish();
+        EXPECT_EQ(ins.Copying(), IsPg());
+    };
+    {
+        TTransaction tr(Db());
+        EXPECT_EQ(count("Bulk"), 0);  // a kept read, its row read and the statement finished
+        write(0);
+        tr.Commit();
+    }
+    // refused while it ran (outside a transaction: the copy stands on its own)
+    EXPECT_THROW(Db().Exec("UPDATE \"Bulk\" SET \"Nr\" = 0"), EKeyViolation);
+    write(10);
+    EXPECT_EQ(count("Bulk"), 20);
+}
+
 // A connection still reading another statement's rows gets the rows one statement each.
 TEST_P(BulkInsertTest, WritesWhileAnotherReadIsOpen)
 {

@@ -156,6 +156,10 @@ TEST_P(ValueChecksTest, FieldConversionsRefuseWhatIsNotWhole)
         {"Den", QString("a") + QChar(0) + "b", "Campul Den contine un caracter nepermis (caracterul nul sau un surogat fara pereche)"},
         {"Den", QString("a") + QChar(0xDC00), "Campul Den contine un caracter nepermis (caracterul nul sau un surogat fara pereche)"},
         {"Den", QString(31, 'z'), "Valoare prea lunga pentru campul Den"},
+        {"Mic", -32769, "'-32769' nu este un numar valid pentru campul Mic"},
+        {"Mic", 32768, "'32768' nu este un numar valid pentru campul Mic"},
+        {"Nr", 2147483648LL, "'2147483648' nu este un numar valid pentru campul Nr"},
+        {"Nr", -2147483649LL, "'-2147483649' nu este un numar valid pentru campul Nr"},
     };
     for (const Case& c : cases) {
         try {
@@ -170,8 +174,13 @@ TEST_P(ValueChecksTest, FieldConversionsRefuseWhatIsNotWhole)
     t.FieldByName("Moment").SetValue(QString("2024-02-29 10:11:12"));
     t.FieldByName("Activ").SetValue(QString("da"));
     t.FieldByName("Den").SetValue(QString::fromUcs4(std::u32string(30, U'\U0001F600').c_str(), 30));
+    // the whole range of the columns, the lowest value included
+    t.FieldByName("Mic").SetValue(-32768);
+    t.FieldByName("Nr").SetValue(-2147483648LL);
     ASSERT_TRUE(t.Post());
     t.Close();
+    EXPECT_EQ(Scalar("SELECT \"Mic\" FROM \"T\"").toInt(), -32768);
+    EXPECT_EQ(Scalar("SELECT \"Nr\" FROM \"T\"").toLongLong(), -2147483648LL);
     QSqlQuery q = Db().Exec("SELECT \"Zi\", \"Activ\", \"Den\" FROM \"T\"");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(FieldValueFromEngine(q.value(0), ftDate, false).toDate(), QDate(2024, 2, 29));

@@ -102,7 +102,7 @@ void TBulkInsert::start()
     if (m_db.Engine() != TEngine::PostgreSQL) return;
     PGconn* pg = m_db.PgConnection();
     // A connection still reading another statement's rows takes the statements one by one.
-    if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || PQisBusy(pg)) return;
+    if (!pg || !m_db.PgConnectionFree()) return;
     QStringList names;
     for (const QString& c : m_columns) names << QuoteIdent(c);
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, names.join(", ")).toUtf8();

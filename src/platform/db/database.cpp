@@ -85,6 +85,25 @@ struct TConnectionShared {
     // boundary: a record read at the same value inside a transaction is still as read.
     quint64 serial = 1;
     quint64 transactions = 0;  // outermost transactions begun on this connection
+    // PostgreSQL: the client library's connection, and the statements prepared through it
+    // (see PgRunKept), kept by their text with the server's name for them and the types the
+    // server gave their values.
+    pg_conn* pg = nullptr;
+    struct PgKept {
+        QByteArray name;
+        std::vector<unsigned> types;
+        quint64 lastUse = 0;
+    };
+    static constexpr int PgKeptCapacity = 256;
+    std::unordered_map<QString, PgKept> pgKept;
+    quint64 pgTick = 0, pgNames = 0;
+    int pgBackend = 0;                   // the server process they were prepared in
+    std::vector<QByteArray> pgReleased;  // let go here, still held by the server
+    void forgetPgKept()
+    {
+        for (auto& [sql, k] : pgKept) pgReleased.push_back(k.name);
+        pgKept.clear();
+    }
 };
 
 void RemoveStalePrivateFiles(const QString& dir)
@@ -779,6 +798,7 @@ void TDatabase::ForgetStatements()
     if (!m_conn) return;
     m_conn->statements.clear();
     m_conn->forgetKept();
+    m_conn->forgetPgKept();
 }
 
 QSqlQuery* TDatabase::execCached(const QString& sql, const QVariantList& params, TStatementKind kind)
@@ -1082,51 +1102,136 @@ static QByteArray pgNumberedMarks(const QString& sql)
 
 PGconn* TDatabase::PgConnection() const
 {
+    if (m_main) return m_main->PgConnection();
+    if (m_conn && m_conn->pg) return m_conn->pg;
     const QVariant h = Connection().driver()->handle();
     // (Qt names the type by its declaration or by the structure behind it)
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
-    return *static_cast<PGconn* const*>(h.data());
+    m_conn->pg = *static_cast<PGconn* const*>(h.data());
+    return m_conn->pg;
 }
+
+bool TDatabase::PgConnectionFree()
+{
+    PGconn* conn = PgConnection();
+    if (!conn) return false;
+    // Qt's driver leaves the end of a statement's answer unread (after the rows a caller read
+    // and finished, or after a refusal): it is taken here, as Qt's driver takes it before each
+    // statement it runs. Another statement still handing over its rows, or a copy in
+    // progress, keeps the connection: a statement then goes through Qt's driver, which sets
+    // such rows aside before each statement, as it always has.
+    while (PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+        PGresult* left = PQgetResult(conn);
+        if (!left) break;
+        const ExecStatusType st = PQresultStatus(left);
+        PQclear(left);
+        if (st == PGRES_SINGLE_TUPLE || st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) return false;
+    }
+    return PQtransactionStatus(conn) != PQTRANS_ACTIVE && !PQisBusy(conn);
+}
+
+namespace {
+// Values bound through the client library: each as the server's text (nullptr: NULL),
+// refused as every bound value is. `Set` is false for a value of a kind only Qt's driver
+// binds (bytes, times).
+struct TPgValues {
+    std::vector<QByteArray> text;
+    std::vector<const char*> values;
+    std::vector<int> kinds;  // each value's type (QMetaType), UnknownType for NULL
+
+    bool Set(const QVariantList& params)
+    {
+        const size_t n = size_t(params.size());
+        text.assign(n, QByteArray());
+        values.assign(n, nullptr);
+        kinds.assign(n, QMetaType::UnknownType);
+        for (size_t i = 0; i < n; ++i) {
+            const QVariant v = BindableValue(params[qsizetype(i)], false);
+            if (!v.isValid() || v.isNull()) continue;
+            QByteArray& t = text[i];
+            switch (v.typeId()) {
+            case QMetaType::QString: t = v.toString().toUtf8(); break;
+            case QMetaType::Double: {
+                const double d = v.toDouble();
+                if (std::isnan(d)) t = "NaN";
+                else if (std::isinf(d)) t = d > 0 ? "Infinity" : "-Infinity";
+                // a negative zero as 0, as Qt's driver writes it
+                else if (d == 0) t = "0";
+                else t = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort: t = QByteArray::number(v.toLongLong()); break;
+            case QMetaType::ULongLong: t = QByteArray::number(v.toULongLong()); break;
+            case QMetaType::Bool: t = v.toBool() ? "true" : "false"; break;
+            case QMetaType::QDate: t = v.toDate().toString(Qt::ISODate).toLatin1(); break;
+            default: return false;
+            }
+            values[i] = t.constData();
+            kinds[i] = v.typeId();
+        }
+        return true;
+    }
+
+    // Whether each value's text reads, into the type the server gave its place, as the value
+    // Qt's driver writes into the statement's text would: a text or a date is a quoted
+    // literal there, read by the place's own type; a number or a logical value is a typed
+    // literal converted to it (1.5 into a whole number is rounded there, refused here).
+    bool FitTypes(const std::vector<unsigned>& types) const
+    {
+        // the server's type numbers
+        enum : unsigned { Bool = 16, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Float4 = 700, Float8 = 701, BpChar = 1042,
+                          VarChar = 1043, Numeric = 1700 };
+        if (types.size() != kinds.size()) return false;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const unsigned t = types[i];
+            switch (kinds[i]) {
+            case QMetaType::UnknownType:
+            case QMetaType::QString:
+            case QMetaType::QDate: break;
+            case QMetaType::Double:
+                if (t != Float8 && t != Float4 && t != Numeric) return false;
+                break;
+            case QMetaType::Bool:
+                if (t != Bool) return false;
+                break;
+            default:  // whole numbers
+                if (t != Int4 && t != Int8 && t != Int2 && t != Float8 && t != Float4 && t != Numeric && t != Text &&
+                    t != VarChar && t != BpChar)
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
+// A failure of the client library worded as Qt's driver words it.
+QSqlError pgError(PGconn* conn, const PGresult* res, const char* what)
+{
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QString code = QString::fromLatin1(state ? state : "");
+    QString msg = QString::fromUtf8(PQerrorMessage(conn));
+    if (state) msg += QStringLiteral("(%1)").arg(code);
+    return QSqlError(QString::fromLatin1(what), msg, QSqlError::StatementError, code);
+}
+}  // namespace
 
 bool TDatabase::PgReadRaw(const QString& sql, const QVariantList& params, const std::function<void(const TPgRow&)>& row)
 {
     if (m_main) return m_main->PgReadRaw(sql, params, row);
     if (!m_conn || !m_conn->open || m_conn->engine != TEngine::PostgreSQL) return false;
-    // the values as the server's text (nullptr: NULL); refused as every bound value is
-    std::vector<QByteArray> text(size_t(params.size()));
-    std::vector<const char*> values(size_t(params.size()), nullptr);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant v = BindableValue(params[i], false);
-        if (!v.isValid() || v.isNull()) continue;
-        QByteArray& t = text[size_t(i)];
-        switch (v.typeId()) {
-        case QMetaType::QString: t = v.toString().toUtf8(); break;
-        case QMetaType::Double: {
-            const double d = v.toDouble();
-            if (std::isnan(d)) t = "NaN";
-            else if (std::isinf(d)) t = d > 0 ? "Infinity" : "-Infinity";
-            else t = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
-            break;
-        }
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort: t = QByteArray::number(v.toLongLong()); break;
-        case QMetaType::ULongLong: t = QByteArray::number(v.toULongLong()); break;
-        case QMetaType::Bool: t = v.toBool() ? "true" : "false"; break;
-        case QMetaType::QDate: t = v.toDate().toString(Qt::ISODate).toLatin1(); break;
-        default: return false;
-        }
-        values[size_t(i)] = t.constData();
-    }
+    TPgValues values;
+    if (!values.Set(params)) return false;
     PGconn* conn = PgConnection();
     if (!conn) return false;
     if (mayChangeRows(sql, StatementKind(sql))) NoteWrite();
     // what another read left unread goes first (as Qt's driver does before each statement)
     while (PGresult* left = PQgetResult(conn)) PQclear(left);
-    if (!PQsendQueryParams(conn, pgNumberedMarks(sql).constData(), int(params.size()), nullptr, values.data(), nullptr,
-                           nullptr, 0))
+    if (!PQsendQueryParams(conn, pgNumberedMarks(sql).constData(), int(params.size()), nullptr, values.values.data(),
+                           nullptr, nullptr, 0))
         raiseError(QSqlError(QStringLiteral("QPSQL: Unable to send query"), QString::fromUtf8(PQerrorMessage(conn)),
                              QSqlError::StatementError),
                    sql);
@@ -1153,18 +1258,117 @@ bool TDatabase::PgReadRaw(const QString& sql, const QVariantList& params, const 
             continue;
         }
         if (!failed) {
-            // worded as Qt's driver words its failures
-            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-            const QString code = QString::fromLatin1(state ? state : "");
-            QString msg = QString::fromUtf8(PQerrorMessage(conn));
-            if (state) msg += QStringLiteral("(%1)").arg(code);
-            failure = QSqlError(QStringLiteral("QPSQL: Unable to create query"), msg, QSqlError::StatementError, code);
+            failure = pgError(conn, res, "QPSQL: Unable to create query");
             failed = true;
         }
         PQclear(res);
     }
     if (failed) raiseError(failure, sql);
     return true;
+}
+
+// Deallocates on the server the kept statements this connection let go, a batch at a time.
+// Inside a transaction behind a savepoint: a statement the server no longer holds (dropped
+// by a DEALLOCATE or DISCARD from outside the layer) then refuses nothing of the caller's.
+static void releasePgKept(TConnectionShared& c, PGconn* conn)
+{
+    const PGTransactionStatusType st = PQtransactionStatus(conn);
+    if (st != PQTRANS_IDLE && st != PQTRANS_INTRANS) return;  // (a failed transaction runs nothing: later)
+    const bool inTransaction = st == PQTRANS_INTRANS;
+    QByteArray text = inTransaction ? "SAVEPOINT gp_release; " : "";
+    for (const QByteArray& name : c.pgReleased) text += "DEALLOCATE " + name + "; ";
+    if (inTransaction) text += "RELEASE SAVEPOINT gp_release";
+    PGresult* r = PQexec(conn, text.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok && inTransaction) PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT gp_release; RELEASE SAVEPOINT gp_release"));
+    c.pgReleased.clear();
+}
+
+std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& params,
+                                        const std::function<void(const TPgRow&)>& row)
+{
+    if (m_main) return m_main->PgRunKept(sql, params, row);
+    if (!m_conn || !m_conn->open || m_conn->engine != TEngine::PostgreSQL) return std::nullopt;
+    TConnectionShared& c = *m_conn;
+    TPgValues values;
+    if (!values.Set(params)) return std::nullopt;
+    PGconn* conn = PgConnection();
+    if (!conn || !PgConnectionFree()) return std::nullopt;
+    // A connection made again (a new server process) holds none of the statements.
+    if (const int backend = PQbackendPID(conn); backend != c.pgBackend) {
+        c.pgKept.clear();
+        c.pgReleased.clear();
+        c.pgBackend = backend;
+    }
+    if (c.pgReleased.size() >= 64) releasePgKept(c, conn);
+    const bool changes = mayChangeRows(sql, StatementKind(sql));
+    for (bool again = true;;) {
+        auto it = c.pgKept.find(sql);
+        if (it == c.pgKept.end()) {
+            // prepared once: the values' types as the server infers them from the text, as for
+            // the statements Qt's driver prepares, so that each run is planned alike
+            if (int(c.pgKept.size()) >= c.PgKeptCapacity) {
+                auto oldest = c.pgKept.begin();
+                for (auto k = c.pgKept.begin(); k != c.pgKept.end(); ++k)
+                    if (k->second.lastUse < oldest->second.lastUse) oldest = k;
+                c.pgReleased.push_back(oldest->second.name);
+                c.pgKept.erase(oldest);
+            }
+            TConnectionShared::PgKept k;
+            k.name = "gp_k" + QByteArray::number(++c.pgNames);
+            PGresult* r = PQprepare(conn, k.name.constData(), pgNumberedMarks(sql).constData(), 0, nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                const QSqlError e = pgError(conn, r, "QPSQL: Unable to prepare statement");
+                PQclear(r);
+                raiseError(e, sql);
+            }
+            PQclear(r);
+            r = PQdescribePrepared(conn, k.name.constData());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                const QSqlError e = pgError(conn, r, "QPSQL: Unable to prepare statement");
+                PQclear(r);
+                c.pgReleased.push_back(k.name);
+                raiseError(e, sql);
+            }
+            for (int i = 0, n = PQnparams(r); i < n; ++i) k.types.push_back(PQparamtype(r, i));
+            PQclear(r);
+            it = c.pgKept.emplace(sql, std::move(k)).first;
+        }
+        it->second.lastUse = ++c.pgTick;
+        if (!values.FitTypes(it->second.types)) return std::nullopt;
+        if (changes) NoteWrite();
+        PGresult* res = PQexecPrepared(conn, it->second.name.constData(), int(params.size()), values.values.data(), nullptr,
+                                       nullptr, 0);
+        struct Clear {
+            PGresult* r;
+            ~Clear() { PQclear(r); }
+        } clear{res};
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (row)
+                for (int r = 0, n = PQntuples(res); r < n; ++r) row(TPgRow(res, r));
+            const char* count = PQcmdTuples(res);
+            return count && *count ? atoi(count) : PQntuples(res);
+        }
+        const QSqlError e = pgError(conn, res, "QPSQL: Unable to create query");
+        const QString code = e.nativeErrorCode();
+        if (code == QLatin1String("26000")) {
+            // the server forgot it (the statements dropped from outside the layer): none
+            // of the others is to be trusted either
+            c.pgKept.clear();
+            c.pgReleased.clear();
+        } else if (code == QLatin1String("0A000")) {
+            // another program changed a table under its plan
+            c.pgReleased.push_back(it->second.name);
+            c.pgKept.erase(it);
+        } else {
+            raiseError(e, sql);
+        }
+        // outside a transaction nothing was lost: prepared again, it runs once more
+        if (!again || PQtransactionStatus(conn) != PQTRANS_IDLE) raiseError(e, sql);
+        again = false;
+    }
 }
 
 int TDatabase::ExecCountedRaw(const QString& sql, const QVariantList& params)

@@ -147,6 +147,24 @@ public:
     // Qt's value of every column at every row). False, with nothing run, when a value is
     // of a kind only Qt's driver binds (bytes, times): such a read goes through ExecRaw.
     bool PgReadRaw(const QString& sql, const QVariantList& params, const std::function<void(const TPgRow&)>& row);
+    // PostgreSQL: a statement the layer built itself (no name rewrite) run through the client
+    // library's own prepared statement, kept on the connection by its text (a bounded cache
+    // emptied on a schema change, as the one behind Exec), with the values sent as text: the
+    // server parses and plans no statement text at each run, as it does for Qt's driver's
+    // EXECUTE with every value written into it. The values' types are those the server gives
+    // them from the text, as for Qt's prepared statements. Each row of the answer goes to
+    // `row` (TPgRow; Value(c) as Qt's driver gives it); returns the rows changed (or read).
+    // Refusals come as from the other calls. Nothing runs, and nullopt comes back, for a
+    // value of a kind only Qt's driver binds (bytes, times) or whose text the server would
+    // read otherwise than Qt's driver's literal (1.5 into a whole number), and while the
+    // connection is still reading another statement's rows: run it through Qt then.
+    std::optional<int> PgRunKept(const QString& sql, const QVariantList& params,
+                                 const std::function<void(const TPgRow&)>& row = {});
+    // PostgreSQL: whether the client library's connection is free for a statement sent
+    // through it directly (PgRunKept, a copy). The end of an answer Qt's driver left unread
+    // (after a read finished early, after a refusal) is taken first; false while another
+    // statement's rows are still being read or a copy is in progress.
+    bool PgConnectionFree();
     // The client library's connection behind a PostgreSQL connection (null on SQLite).
     struct pg_conn* PgConnection() const;
     // Changes (INSERT/UPDATE/DELETE) and Scalar reads keep their prepared statement on the

@@ -350,8 +350,10 @@ QVariant TField::Coerce(const QVariant& in) const
             d = in.toDouble(&ok);
             if (!ok) throw EDatabaseError(QString(DbMsg::NotANumber).arg(in.toString(), Label()));
         }
+        // the column's range: -32768..32767, -2147483648..2147483647
         const double lim = DataType == ftSmallint ? 32767.0 : 2147483647.0;
-        if (std::fabs(d) > lim || d != std::floor(d)) throw EDatabaseError(QString(DbMsg::NotANumber).arg(in.toString(), Label()));
+        if (d > lim || d < -lim - 1 || d != std::floor(d))
+            throw EDatabaseError(QString(DbMsg::NotANumber).arg(in.toString(), Label()));
         return int(d);
     }
     case ftBoolean:

@@ -631,31 +631,44 @@ static QVariant pgFieldValue(const TPgRow& res, int c, TFieldType t)
     return FieldValueFromEngine(res.Value(c), t);
 }
 
+// A record from a row of a PostgreSQL result read straight through the client library.
+TDataSet::Row TTable::rowFromPg(const TPgRow& res, quint64 serial) const
+{
+    Row row = makeRow();
+    const int n = int(m_colNames.size());
+    for (int k = 0; k < n; ++k) {
+        const int fi = m_colField[size_t(k)];
+        row.v[size_t(fi)] = pgFieldValue(res, k, Fields(fi).DataType);
+    }
+    if (!m_hasPk) row.loc = {res.Value(n)};
+    row.readAt = serial;
+    return row;
+}
+
 // Runs a read on PostgreSQL planned for its own values (see fetchAfter), its rows read at once.
 std::vector<TDataSet::Row> TTable::pgOwnPlanRead(const QString& sql, const QVariantList& params)
 {
     TDatabase& db = Database();
-    const int n = int(m_colNames.size());
-    std::vector<int> field(static_cast<size_t>(n));
-    std::vector<TFieldType> type(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        field[size_t(k)] = m_colField[size_t(k)];
-        type[size_t(k)] = Fields(field[size_t(k)]).DataType;
-    }
     const quint64 serial = db.StateSerial();
     std::vector<Row> rows;
-    const bool direct = db.PgReadRaw(sql, params, [&](const TPgRow& res) {
-        Row row = makeRow();
-        for (int k = 0; k < n; ++k) row.v[size_t(field[size_t(k)])] = pgFieldValue(res, k, type[size_t(k)]);
-        if (!m_hasPk) row.loc = {res.Value(n)};
-        row.readAt = serial;
-        rows.push_back(std::move(row));
-    });
+    const bool direct = db.PgReadRaw(sql, params, [&](const TPgRow& res) { rows.push_back(rowFromPg(res, serial)); });
     if (direct) return rows;
     QSqlQuery q = db.ExecRaw(sql, params);
     while (q.next()) rows.push_back(rowFromQuery(q));
     q.finish();
     return rows;
+}
+
+// PostgreSQL: a statement of the write path (key read, locking read, change) through the
+// connection's statement kept by the client library (TDatabase::PgRunKept), its rows made
+// records; the rows it changed, or nullopt (nothing run) when it goes through Qt's driver.
+std::optional<int> TTable::pgKeptRun(const QString& sql, const QVariantList& params, std::vector<Row>* rows)
+{
+    TDatabase& db = Database();
+    if (db.Engine() != TEngine::PostgreSQL) return std::nullopt;
+    if (!rows) return db.PgRunKept(sql, params);
+    // (read at the state after the statement, as rowFromQuery takes it)
+    return db.PgRunKept(sql, params, [&](const TPgRow& res) { rows->push_back(rowFromPg(res, db.StateSerial())); });
 }
 
 std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock, bool ownPlan)
@@ -717,7 +730,7 @@ std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, i
     } else if ((flags & krOwnPlan) && db.Engine() == TEngine::PostgreSQL) {
         // a long read: planned for this key, not by the kept statement's plan for any key
         rows = pgOwnPlanRead(k.sql, params);
-    } else {
+    } else if (!pgKeptRun(k.sql, params, &rows)) {
         QSqlQuery& q = keptStatement(k);
         bindExec(q, k.sql, params);
         while (q.next()) rows.push_back(rowFromQuery(q));
@@ -1146,9 +1159,12 @@ bool TTable::rereadRow(Row& row)
     if (k.sql.isEmpty()) k.sql = m_selectHead + " WHERE " + locateSql() + (lock ? " FOR UPDATE" : "");
     const QVariantList params = locateParams(row);
     std::optional<Row> fresh;
+    std::vector<Row> read;
     if (db.IsSQLite()) {
         const QVariantList v = db.FirstRowRaw(k.sql, params);
         if (!v.isEmpty()) fresh = rowFromValues(v);
+    } else if (pgKeptRun(k.sql, params, &read)) {
+        if (!read.empty()) fresh = std::move(read.front());
     } else {
         QSqlQuery& q = keptStatement(k);
         bindExec(q, k.sql, params);
@@ -1200,18 +1216,21 @@ void TTable::insertRow(Row& row)
         it = m_inserts.emplace(shape, std::move(t)).first;
     }
     const QString& sql = it->second.sql;
+    // the record as the engine stored it (numbered, defaults): its values and its locator
+    auto take = [&](const Row& fresh) {
+        if (fresh.v.size() == row.v.size())
+            for (size_t k = 0; k < m_colField.size(); ++k) row.v[size_t(m_colField[k])] = fresh.v[size_t(m_colField[k])];
+        row.loc = fresh.loc;
+    };
+    std::vector<Row> stored;
+    if (pg && pgKeptRun(sql, params, &stored)) {
+        if (!stored.empty()) take(stored.front());
+        return;
+    }
     QSqlQuery& q = keptStatement(it->second);
     bindExec(q, sql, params);
     if (pg) {
-        if (q.next()) {
-            Row fresh = rowFromQuery(q);
-            row.v = fresh.v.size() == row.v.size() ? [&] {
-                auto v = row.v;
-                for (size_t k = 0; k < m_colField.size(); ++k) v[size_t(m_colField[k])] = fresh.v[size_t(m_colField[k])];
-                return v;
-            }() : row.v;
-            row.loc = fresh.loc;
-        }
+        if (q.next()) take(rowFromQuery(q));
         q.finish();
     } else {
         QVariant id = q.lastInsertId();
@@ -1276,6 +1295,12 @@ void TTable::updateRow(Row& row, const Row& old)
         if (affected == 0) throw EDatabaseError(DbMsg::RecordChanged);
         return;
     }
+    if (const std::optional<int> n = m_hasPk ? pgKeptRun(sql, params) : db.PgRunKept(sql, params, [&](const TPgRow& res) {
+            row.loc = {res.Value(0)};  // (RETURNING the record's new place)
+        })) {
+        if (*n == 0) throw EDatabaseError(DbMsg::RecordChanged);
+        return;
+    }
     QSqlQuery& q = keptStatement(it->second);
     bindExec(q, sql, params);
     if (!m_hasPk) {
@@ -1295,8 +1320,10 @@ void TTable::deleteRow(const Row& row)
 {
     Database().NoteWrite();
     if (m_delete.sql.isEmpty()) m_delete.sql = "DELETE FROM " + Database().TableRef(m_resolved) + " WHERE " + locateSql();
+    const QVariantList params = locateParams(row);
+    if (pgKeptRun(m_delete.sql, params)) return;
     QSqlQuery& q = keptStatement(m_delete);
-    bindExec(q, m_delete.sql, locateParams(row));
+    bindExec(q, m_delete.sql, params);
     q.finish();
 }
 
