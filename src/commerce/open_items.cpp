@@ -205,7 +205,8 @@ void TOpenItems::Build(const TOpenItemsRequest& r)
         params << r.Epsilon + unit << r.Epsilon - unit << r.Decimals << r.Epsilon;
     }
     const QString partner = QStringLiteral("COALESCE(D.%1, '')").arg(q(L.Partner));
-    QString cols = q(L.Partner) + ", \"Contor\", \"Data\", \"Numar\", \"Tip\"";
+    QStringList cols{L.Partner, "Contor", "Data", "Numar", "Tip"};
+    QStringList keyFields{L.Partner, "Contor"};
     QString outer = "G.c, G.k, G.d, G.n, G.t";
     QString inner = partner + " AS c, D.\"Contor\" AS k, D.\"Data\" AS d, D.\"Numar\" AS n, D.\"Tip\" AS t";
     QString group = QStringLiteral("D.\"Contor\", D.%1, D.\"Data\", D.\"Numar\", D.\"Tip\"").arg(q(L.Partner));
@@ -214,13 +215,14 @@ void TOpenItems::Build(const TOpenItemsRequest& r)
     QString payGroup = paySelect;
     QString payOn = QStringLiteral("P.%1 = %2 AND P.\"Contor_document\" = D.\"Contor\"").arg(q(L.PaymentPartner), partner);
     if (L.DueDate) {
-        cols += ", \"Data_scadenta\"";
+        cols << "Data_scadenta";
         outer += ", G.s";
         inner += ", D.\"Data_scadenta\" AS s";
         group += ", D.\"Data_scadenta\"";
     }
     if (L.ByCurrency) {
-        cols += ", \"Valuta\"";
+        cols << "Valuta";
+        keyFields << "Valuta";
         outer += ", G.cu";
         inner += ", " + cur + " AS cu";
         group += ", " + cur;
@@ -229,23 +231,25 @@ void TOpenItems::Build(const TOpenItemsRequest& r)
         payGroup += ", " + payCur;
         payOn += " AND P.cu = " + cur;
     }
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 (%2, \"TVal\", \"TPVal\") SELECT %3, G.v, G.p FROM ("
-                       " SELECT %4, SUM(%5) AS v, COALESCE(MAX(P.s), 0) AS p"
-                       " FROM %6 D CROSS JOIN %7 I"
-                       " LEFT JOIN (SELECT %8, SUM(\"Suma\") AS s FROM %9 WHERE \"Data_platii\" <= ? GROUP BY %10) P"
-                       "  ON %11"
-                       " WHERE I.\"Contor\" = D.\"Contor\" AND %12"
-                       " GROUP BY %13"
-                       ") G%14 ORDER BY %15")
-            .arg(TableRef(), cols, outer, inner, L.LineValue, q(L.DocTable), q(L.LineTable), paySelect, q(L.Payments))
-            .arg(payGroup, payOn, cond, group, unpaid, order);
+    cols << "TVal" << "TPVal";
+    QString sql = QStringLiteral("SELECT %1, G.v, G.p FROM ("
+                                 " SELECT %2, SUM(%3) AS v, COALESCE(MAX(P.s), 0) AS p"
+                                 " FROM %4 D CROSS JOIN %5 I"
+                                 " LEFT JOIN (SELECT %6, SUM(\"Suma\") AS s FROM %7 WHERE \"Data_platii\" <= ? GROUP BY %8) P"
+                                 "  ON %9"
+                                 " WHERE I.\"Contor\" = D.\"Contor\" AND %10"
+                                 " GROUP BY %11"
+                                 ") G%12")
+                      .arg(outer, inner, L.LineValue, q(L.DocTable), q(L.LineTable), paySelect, q(L.Payments), payGroup, payOn)
+                      .arg(cond, group, unpaid);
+    // SQLite groups by the document: the rows are put in key order here (PostgreSQL's fill
+    // sorts them itself).
+    if (m_db.IsSQLite()) sql += " ORDER BY " + order;
     try {
-        m_db.ExecRaw(sql, params);
-        // The server's own upkeep never counts a temporary table: without its figures the
-        // lists' joins are planned for one row (one supplier's 10,000 documents then read
-        // all his payments once each).
-        if (!m_db.IsSQLite()) m_db.ExecRaw("ANALYZE " + TableRef());
+        priv.FillTable(m_table, cols, keyFields, sql, params);
+        // Without the figures of the table the lists' joins are planned for a guess (one
+        // supplier's 10,000 documents then read all his payments once each).
+        priv.CountTable(m_table);
     } catch (...) {
         priv.DropTable(m_table);
         throw;

@@ -217,4 +217,33 @@ TEST_P(TempTableTest, FillTableWritesTheRowsOfOneSelectInKeyOrder)
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + Priv().TableRef("ANSW_G")).toInt(), 0);
 }
 
+// Texts of the key go in by their bytes on PostgreSQL (capitals before small letters), and
+// the fill is counted for the planner: the server knows the table's rows afterwards, also
+// inside a caller's transaction, whose own settings it leaves as they were.
+TEST_P(TempTableTest, FilledTableSortedByBytesAndCounted)
+{
+    MakeTable("Linii", "Client A30, Val N", "");
+    for (const char* c : {"beta", "Zeta", "alfa", "Alfa"})
+        Db().Exec("INSERT INTO \"Linii\" (\"Client\", \"Val\") VALUES (?, 1)", {QString::fromLatin1(c)});
+    Priv().CreateTable("ANSW_C", ParseFieldDefs("Client A30, TVal N"), {TIndexDef("", "Client", ixPrimary | ixUnique)});
+    Priv().FillTable("ANSW_C", {"Client", "TVal"}, {"Client"}, "SELECT \"Client\", \"Val\" FROM \"Linii\"");
+    const QString answ = Priv().TableRef("ANSW_C");
+    QStringList got;
+    QSqlQuery q = Db().Exec(QStringLiteral("SELECT \"Client\" FROM %1 ORDER BY %2").arg(answ, IsPg() ? "ctid" : "\"Client\""));
+    while (q.next()) got << q.value(0).toString();
+    q.finish();
+    if (IsPg()) EXPECT_EQ(got, (QStringList{"Alfa", "Zeta", "alfa", "beta"}));
+    else EXPECT_EQ(got.size(), 4);
+
+    const QVariant target = IsPg() ? Db().Scalar("SHOW default_statistics_target") : QVariant();
+    TTransaction tr(Db());
+    Priv().CountTable("ANSW_C");
+    if (IsPg()) {
+        EXPECT_EQ(Db().Scalar("SELECT c.\"reltuples\" FROM pg_class c WHERE c.oid = to_regclass(?)", {answ}).toDouble(), 4.0);
+        EXPECT_EQ(Db().Scalar("SHOW default_statistics_target"), target);
+    }
+    tr.Commit();
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + answ).toInt(), 4);
+}
+
 INSTANTIATE_DB_TEST(TempTableTest);

@@ -864,12 +864,36 @@ void TDatabase::FillTable(const QString& table, const QStringList& columns, cons
     for (const QString& c : columns) names << QuoteIdent(c);
     QString rows = select;
     if (Engine() == TEngine::PostgreSQL) {
+        // Texts sorted by their bytes: equal texts stay together as under any collation, and
+        // the sort spares the language rules (a call of the C library per comparison).
+        TFieldDefs fields;
+        TIndexDefs indexes;
+        CachedTableDefs(table, fields, indexes);
         QStringList order;
-        for (const QString& k : key)
-            if (const qsizetype i = columns.indexOf(k, Qt::CaseInsensitive); i >= 0) order << QString::number(i + 1);
-        if (!order.isEmpty()) rows = QStringLiteral("SELECT * FROM (%1) X ORDER BY %2").arg(select, order.join(", "));
+        for (const QString& k : key) {
+            if (columns.indexOf(k, Qt::CaseInsensitive) < 0) continue;
+            QString term = "X." + QuoteIdent(k);
+            for (const TFieldDef& f : fields)
+                if (f.Name.compare(k, Qt::CaseInsensitive) == 0 && IsTextType(f.DataType)) term += " COLLATE \"C\"";
+            order << term;
+        }
+        if (!order.isEmpty())
+            rows = QStringLiteral("SELECT * FROM (%1) X (%2) ORDER BY %3").arg(select, names.join(", "), order.join(", "));
     }
     ExecRaw(QStringLiteral("INSERT INTO %1 (%2) %3").arg(TableRef(table), names.join(", "), rows), params);
+}
+
+void TDatabase::CountTable(const QString& table)
+{
+    if (Engine() != TEngine::PostgreSQL) return;
+    // The server's own upkeep never looks at a temporary table. A sample of 3,000 rows (the
+    // default takes 30,000) tells the planner the size and the spread of the values it plans
+    // joins and searches by, at a tenth of the cost.
+    TJoinTransaction tr(*this);
+    ExecRaw(QStringLiteral("SET LOCAL default_statistics_target = 10"));
+    ExecRaw("ANALYZE " + TableRef(table));
+    ExecRaw(QStringLiteral("SET LOCAL default_statistics_target TO DEFAULT"));  // for the rest of a caller's transaction
+    tr.Commit();
 }
 
 QSqlQuery TDatabase::Exec(const QString& sql, const QVariantList& params, bool forwardOnly)

@@ -177,10 +177,16 @@ public:
     // primary key fields. On PostgreSQL the rows go in in key order: its grouping hashes rows
     // into no order, and a key index taking several 100,000 rows at random places costs
     // more than sorting them first (which also leaves the table cheap to read back in key
-    // order). On SQLite the rows go in as the SELECT gives them (its grouping already hands
-    // them over sorted by the grouped terms: group in key order).
+    // order); text key fields sort by their bytes. On SQLite the rows go in as the SELECT
+    // gives them (its grouping already hands them over sorted by the grouped terms: group
+    // in key order, or order the SELECT).
     void FillTable(const QString& table, const QStringList& columns, const QStringList& key, const QString& select,
                    const QVariantList& params = {});
+    // Brings the engine's figures of a table just filled up to date (PostgreSQL: ANALYZE of a
+    // small sample, in the transaction in progress when there is one; SQLite: nothing, its
+    // planner needs none for an answer table read by its key). Without them PostgreSQL plans
+    // a temporary table's joins for a guess of its size.
+    void CountTable(const QString& table);
 
     // Maps old table spellings inside SQL text to the stored names (private tables to
     // their private place); also quotes bare table and field names known to the database.
