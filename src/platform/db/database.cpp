@@ -871,8 +871,9 @@ void TDatabase::FillTable(const QString& table, const QStringList& columns, cons
         CachedTableDefs(table, fields, indexes);
         QStringList order;
         for (const QString& k : key) {
-            if (columns.indexOf(k, Qt::CaseInsensitive) < 0) continue;
-            QString term = "X." + QuoteIdent(k);
+            const qsizetype i = columns.indexOf(k, Qt::CaseInsensitive);
+            if (i < 0) continue;
+            QString term = "X." + names[i];
             for (const TFieldDef& f : fields)
                 if (f.Name.compare(k, Qt::CaseInsensitive) == 0 && IsTextType(f.DataType)) term += " COLLATE \"C\"";
             order << term;
