@@ -1251,10 +1251,9 @@ bool TDatabase::PgReadRaw(const QString& sql, const QVariantList& params, const 
     TPgValues values;
     if (!values.Set(params)) return false;
     PGconn* conn = PgConnection();
-    if (!conn) return false;
+    // (another statement still handing over its rows keeps the connection: through Qt then)
+    if (!conn || !PgConnectionFree()) return false;
     if (mayChangeRows(sql, StatementKind(sql))) NoteWrite();
-    // what another read left unread goes first (as Qt's driver does before each statement)
-    while (PGresult* left = PQgetResult(conn)) PQclear(left);
     if (!PQsendQueryParams(conn, pgNumberedMarks(sql).constData(), int(params.size()), nullptr, values.values.data(),
                            nullptr, nullptr, 0))
         raiseError(QSqlError(QStringLiteral("QPSQL: Unable to send query"), QString::fromUtf8(PQerrorMessage(conn)),

@@ -145,7 +145,8 @@ public:
     // client library: planned for these values, in one round trip, nothing kept prepared,
     // each row handed to `row` as it arrives (as Qt's driver reads forward, but without
     // Qt's value of every column at every row). False, with nothing run, when a value is
-    // of a kind only Qt's driver binds (bytes, times): such a read goes through ExecRaw.
+    // of a kind only Qt's driver binds (bytes, times) or the connection is not free
+    // (PgConnectionFree): such a read goes through ExecRaw.
     bool PgReadRaw(const QString& sql, const QVariantList& params, const std::function<void(const TPgRow&)>& row);
     // PostgreSQL: a statement the layer built itself (no name rewrite) run through the client
     // library's own prepared statement, kept on the connection by its text (a bounded cache
