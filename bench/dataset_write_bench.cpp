@@ -114,25 +114,37 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
         }
         tr.Commit();
     };
-    const TPairedTimes times = TimeAlternating(
-        chunks, program,
-        [&](int c) {
-            TTransaction tr(db);
-            for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
-                const TPosition& p = positions[size_t(visit[i])];
-                upd.bindValue(0, qty[i]);
-                upd.bindValue(1, p.gest);
-                upd.bindValue(2, p.group);
-                upd.bindValue(3, p.article);
-                upd.bindValue(4, p.price);
-                upd.bindValue(5, blank);
-                upd.bindValue(6, blank);
-                if (!upd.exec()) db.raiseError(upd.lastError(), updSql);
-                if (upd.numRowsAffected() != 1) ++missedBare;
-            }
-            tr.Commit();
-        });
+    auto qtUpdate = [&](int c) {
+        TTransaction tr(db);
+        for (size_t i = size_t(c * chunk); i < size_t((c + 1) * chunk); ++i) {
+            const TPosition& p = positions[size_t(visit[i])];
+            upd.bindValue(0, qty[i]);
+            upd.bindValue(1, p.gest);
+            upd.bindValue(2, p.group);
+            upd.bindValue(3, p.article);
+            upd.bindValue(4, p.price);
+            upd.bindValue(5, blank);
+            upd.bindValue(6, blank);
+            if (!upd.exec()) db.raiseError(upd.lastError(), updSql);
+            if (upd.numRowsAffected() != 1) ++missedBare;
+        }
+        tr.Commit();
+    };
+    const TPairedTimes times = TimeAlternating(chunks, program, qtUpdate);
     PrintPaired("find-key + edit + set + post (goal)", times);
+    int sides = 2;  // the sides that took each quantity off
+    if (db.PgConnection()) {
+        // The program's session plans every run of a prepared statement for its values
+        // (seeks); the server's own default plans a statement like this one once, after a
+        // few runs. The baseline as it runs there:
+        const TPairedTimes once = TimeAlternating(chunks, program, [&](int c) {
+            db.ExecRaw("SET plan_cache_mode TO DEFAULT");
+            qtUpdate(c);
+            db.ExecRaw("SET plan_cache_mode TO force_custom_plan");
+        });
+        PrintPaired("(information) against it planned once", once);
+        sides += 2;
+    }
 
     const QString where = " WHERE \"Cod_gestiune\" = ? AND \"Cod_grupa\" = ? AND \"Cod_articol\" = ? AND \"Pret_achizitie\" = ? "
                           "AND \"Lot\" = ? AND \"Agent\" = ?";
@@ -173,7 +185,7 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
     write.finish();
     PrintPaired("the same against bare read + update", two);
 
-    int sides = 4;  // the sides that took each quantity off
+    sides += 2;
     if (PGconn* pg = db.PgConnection()) {
         QString numbered = updSql;
         for (int n = 1; numbered.contains('?'); ++n) numbered.replace(numbered.indexOf('?'), 1, QStringLiteral("$%1").arg(n));
@@ -233,7 +245,7 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
         PQclear(PQexec(pg, "DEALLOCATE bench_read"));
         PQclear(PQexec(pg, "DEALLOCATE bench_write"));
         PrintPaired("(information) against libpq's read + update", libTwo);
-        sides = 8;
+        sides += 4;
     }
     t.Close();
 

@@ -580,11 +580,12 @@ TEST_P(KeptPathTest, RefusalsAreTheStatementPathsAndLeaveTheTransactionAsItDoes)
         }
         return o;
     };
-    // The kept path: PostgreSQL's client library statements; SQLite's own kept statements.
-    auto kept = [&](const QString& sql, const QVariantList& values) {
+    // The kept path: PostgreSQL's client library statements (planned at each run, or once);
+    // SQLite's own kept statements.
+    auto kept = [&](const QString& sql, const QVariantList& values, bool planOnce) {
         return outcome([&] {
             if (!IsPg()) return Db().ExecCountedRaw(sql, values) >= 0;
-            const bool ran = Db().PgRunKept(sql, values).has_value();
+            const bool ran = Db().PgRunKept(sql, values, {}, planOnce).has_value();
             EXPECT_TRUE(ran) << "went through Qt's driver: " << sql.toStdString();
             return ran;
         });
@@ -618,19 +619,21 @@ TEST_P(KeptPathTest, RefusalsAreTheStatementPathsAndLeaveTheTransactionAsItDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql.toStdString() + " " + c.values.value(0).toString().left(10).toStdString());
         const Outcome a = statement(c.sql, c.values);
-        const Outcome b = kept(c.sql, c.values);
         EXPECT_FALSE(a.ran);
         EXPECT_EQ(a.message, c.message);
-        EXPECT_EQ(b.message, a.message);
-        EXPECT_EQ(b.keyViolation, a.keyViolation);
-        EXPECT_EQ(b.engine, a.engine);
-        EXPECT_EQ(b.code, a.code);
+        for (const bool planOnce : {false, true}) {
+            const Outcome b = kept(c.sql, c.values, planOnce);
+            EXPECT_EQ(b.message, a.message);
+            EXPECT_EQ(b.keyViolation, a.keyViolation);
+            EXPECT_EQ(b.engine, a.engine);
+            EXPECT_EQ(b.code, a.code);
+        }
         // Inside a transaction: a value refused before the engine leaves it sound; one the
         // engine refused leaves a PostgreSQL transaction unable to commit, and says so.
-        for (int way = 0; way < 2; ++way) {
+        for (int way = 0; way < 3; ++way) {
             TTransaction tr(Db());
             Db().Exec("UPDATE \"V\" SET \"Val\" = \"Val\" + 1 WHERE \"Cod\" = 'A'");
-            const Outcome o = way ? kept(c.sql, c.values) : statement(c.sql, c.values);
+            const Outcome o = way ? kept(c.sql, c.values, way == 2) : statement(c.sql, c.values);
             EXPECT_EQ(o.message, c.message);
             if (IsPg() && c.refusedByEngine) {
                 try {
@@ -772,6 +775,97 @@ TEST_P(KeptPathTest, AResetConnectionAForgottenStatementAndRowsStillBeingRead)
     add("A", 1);
     EXPECT_DOUBLE_EQ(val("A"), 6);
     EXPECT_DOUBLE_EQ(val("B"), 4);
+}
+
+// A record named by its key is read, written and deleted by a plan the server makes once;
+// seeks keep theirs made for each run's values; and whatever happens to such a statement
+// (refused in or out of a transaction, inside a savepoint given up), the session goes on
+// planning every other statement for its values.
+TEST_P(KeptPathTest, RecordsNamedByTheirKeyArePlannedOnceAndTheSessionKeepsItsPlanning)
+{
+    openTwoRecords();
+    auto planning = [&] { return IsPg() ? Db().Scalar("SHOW plan_cache_mode").toString() : QString(); };
+    const QString each = IsPg() ? QStringLiteral("force_custom_plan") : QString();
+    auto val = [&](const char* cod) {
+        QSqlQuery q = Db().ExecRaw("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {cod});
+        return q.next() ? q.value(0).toDouble() : -1;
+    };
+    for (int i = 0; i < 6; ++i) add("A", 1);  // outside a transaction
+    EXPECT_EQ(planning(), each);
+    {
+        TTransaction tr(Db());
+        for (int i = 0; i < 6; ++i) add("B", 1);
+        EXPECT_EQ(planning(), each);
+        // refused inside the transaction (the key taken): the transaction goes on
+        ASSERT_TRUE(t.FindKey({"B"}));
+        t.Edit();
+        t.FieldByName("Cod").SetAsString("A");
+        EXPECT_THROW(t.Post(), EKeyViolation);
+        t.Cancel();
+        EXPECT_EQ(planning(), each);
+        // refused inside a savepoint given up
+        {
+            TJoinTransaction inner(Db(), true);
+            add("A", 100);
+            t.Append();
+            t.FieldByName("Cod").SetAsString("B");
+            EXPECT_THROW(t.Post(), EKeyViolation);
+            t.Cancel();
+        }
+        EXPECT_EQ(planning(), each);
+        add("B", 1);
+        tr.Commit();
+    }
+    EXPECT_EQ(planning(), each);
+    // refused outside a transaction
+    t.Append();
+    t.FieldByName("Cod").SetAsString("A");
+    EXPECT_THROW(t.Post(), EKeyViolation);
+    t.Cancel();
+    EXPECT_EQ(planning(), each);
+    // a transaction failed by a refusal and given up
+    {
+        TTransaction tr(Db());
+        add("A", 1);
+        EXPECT_THROW(Db().ExecRaw("INSERT INTO \"V\" (\"Cod\") VALUES (?)", {"B"}), EDatabaseError);
+        try {
+            add("A", 1000);  // (refused too where the engine failed the transaction)
+        } catch (const EDatabaseError&) {
+        }
+    }
+    EXPECT_EQ(planning(), each);
+    // a record added and deleted through the table
+    t.Append();
+    t.FieldByName("Cod").SetAsString("C");
+    ASSERT_TRUE(t.Post());
+    ASSERT_TRUE(t.FindKey({"C"}));
+    t.Delete();
+    EXPECT_EQ(planning(), each);
+    EXPECT_DOUBLE_EQ(val("A"), 7);  // 1 + 6; what was given up left nothing
+    EXPECT_DOUBLE_EQ(val("B"), 9);  // 2 + 6 + 1
+    EXPECT_DOUBLE_EQ(val("C"), -1);
+    // a seek (the first record from a key on) keeps its plan made for its values
+    t.FindNearest({"AA"});
+    EXPECT_EQ(t.FieldByName("Cod").AsString(), "B");
+    t.FindNearest({"A"});
+    EXPECT_EQ(t.FieldByName("Cod").AsString(), "A");
+    if (!IsPg()) return;
+    auto plans = [&](const QString& like) {
+        QSqlQuery q = Db().ExecRaw("SELECT SUM(\"generic_plans\"), SUM(\"custom_plans\") FROM \"pg_prepared_statements\" "
+                                   "WHERE NOT \"from_sql\" AND \"statement\" LIKE ?",
+                                   {like});
+        EXPECT_TRUE(q.next());
+        return std::pair{q.value(0).toInt(), q.value(1).toInt()};
+    };
+    const auto [updateGeneric, updateCustom] = plans("UPDATE %");
+    EXPECT_GE(updateGeneric, 13);
+    EXPECT_EQ(updateCustom, 0);
+    const auto [lockGeneric, lockCustom] = plans("%FOR UPDATE%");
+    EXPECT_GE(lockGeneric, 6);
+    EXPECT_EQ(lockCustom, 0);
+    const auto [seekGeneric, seekCustom] = plans("%>=%");
+    EXPECT_EQ(seekGeneric, 0);
+    EXPECT_GE(seekCustom, 2);
 }
 
 INSTANTIATE_DB_TEST(KeptPathTest);

@@ -99,6 +99,7 @@ struct TConnectionShared {
     quint64 pgTick = 0, pgNames = 0;
     int pgBackend = 0;                   // the server process they were prepared in
     std::vector<QByteArray> pgReleased;  // let go here, still held by the server
+    QByteArray pgPlanOnce, pgPlanEach;   // the two settings of the planning, once prepared (PgRunKept)
     void forgetPgKept()
     {
         for (auto& [sql, k] : pgKept) pgReleased.push_back(k.name);
@@ -130,6 +131,11 @@ QString newConnName(const QString& base)
 }
 
 constexpr int kSqliteBusyTimeoutMs = 15000;  // the engine's own wait for a lock
+
+// Key seeks are prepared once and run with many values: a PostgreSQL session plans each
+// run with its values, so a seek never falls back to a generic plan that scans the table.
+// (Statements naming one record by its key are planned once: see PgRunKept.)
+constexpr const char* PgSessionPlanning = "SET plan_cache_mode TO force_custom_plan";
 
 bool isSqliteBusy(const QSqlError& e)
 {
@@ -359,9 +365,7 @@ void TDatabase::openPostgres()
     try {
         ExecRaw("SET client_min_messages TO WARNING");
         ExecRaw("SET DateStyle TO ISO, YMD");
-        // Key seeks are prepared once and run with many values: plan each run with its
-        // values, so a seek never falls back to a generic plan that scans the table.
-        ExecRaw("SET plan_cache_mode TO force_custom_plan");
+        ExecRaw(PgSessionPlanning);
         EnsurePostgresObjects(*this);
     } catch (...) {
         Close();
@@ -1238,7 +1242,9 @@ QSqlError pgError(PGconn* conn, const PGresult* res, const char* what)
 {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QString code = QString::fromLatin1(state ? state : "");
-    QString msg = QString::fromUtf8(PQerrorMessage(conn));
+    // (the result's own words: in a pipeline the connection's are those of a later result)
+    const char* own = res ? PQresultErrorMessage(res) : nullptr;
+    QString msg = QString::fromUtf8(own && *own ? own : PQerrorMessage(conn));
     if (state) msg += QStringLiteral("(%1)").arg(code);
     return QSqlError(QString::fromLatin1(what), msg, QSqlError::StatementError, code);
 }
@@ -1309,10 +1315,82 @@ static void releasePgKept(TConnectionShared& c, PGconn* conn)
     c.pgReleased.clear();
 }
 
-std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& params,
-                                        const std::function<void(const TPgRow&)>& row)
+// Runs a kept statement with a plan made once for any values: the session's planning set
+// to a generic plan around it, the three sent together (one round trip; the two settings
+// are statements kept on the connection too, which spares the server their parsing). Whatever
+// the statement's fate the session's setting is its own after: put back by the last of the
+// three, or, when the statement is refused, undone with the transaction (or savepoint) the
+// refusal aborts. Returns the statement's result, or the first refusal of the three (the
+// settings' own refusal, a statement the server forgot, forgets them on the connection too);
+// null when the connection would not take the three at once (then run it alone).
+static PGresult* execPreparedPlannedOnce(TConnectionShared& c, PGconn* conn, const char* name, int n,
+                                         const char* const* values)
 {
-    if (m_main) return m_main->PgRunKept(sql, params, row);
+    if (c.pgPlanOnce.isEmpty()) {
+        // (names not used before on the connection: preparing them cannot fail a caller's
+        // transaction for a name taken)
+        QByteArray names[2];
+        const char* const texts[2] = {"SET plan_cache_mode TO force_generic_plan", PgSessionPlanning};
+        for (int i = 0; i < 2; ++i) {
+            names[i] = "gp_k" + QByteArray::number(++c.pgNames);
+            PGresult* r = PQprepare(conn, names[i].constData(), texts[i], 0, nullptr);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            if (!ok) {
+                if (i == 1) c.pgReleased.push_back(names[0]);
+                return nullptr;
+            }
+        }
+        c.pgPlanOnce = names[0];
+        c.pgPlanEach = names[1];
+    }
+    if (!PQenterPipelineMode(conn)) return nullptr;
+    const bool sent = PQsendQueryPrepared(conn, c.pgPlanOnce.constData(), 0, nullptr, nullptr, nullptr, 0) &&
+                      PQsendQueryPrepared(conn, name, n, values, nullptr, nullptr, 0) &&
+                      PQsendQueryPrepared(conn, c.pgPlanEach.constData(), 0, nullptr, nullptr, nullptr, 0) &&
+                      PQpipelineSync(conn);
+    PGresult* mine = nullptr;     // the statement's own result
+    PGresult* refusal = nullptr;  // the first refusal, whichever of the three
+    if (sent) {
+        // each statement's results end with a null; the whole with the synchronisation point
+        for (int query = 0, nulls = 0; nulls < 8;) {
+            PGresult* r = PQgetResult(conn);
+            if (!r) {
+                ++query;
+                ++nulls;
+                if (PQstatus(conn) != CONNECTION_OK) break;
+                continue;
+            }
+            nulls = 0;
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                break;
+            }
+            if (st == PGRES_FATAL_ERROR && !refusal) {
+                refusal = r;
+                // the settings forgotten by the server (dropped from outside the layer)
+                const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                if (query != 1 && state && qstrcmp(state, "26000") == 0) c.pgPlanOnce = c.pgPlanEach = QByteArray();
+            } else if (query == 1 && !mine) mine = r;
+            else PQclear(r);
+        }
+    }
+    const bool left = PQexitPipelineMode(conn);
+    if (refusal) {
+        PQclear(mine);
+        return refusal;
+    }
+    if (mine && left) return mine;
+    PQclear(mine);
+    // (nothing of the statement came back: the connection's own failure tells why)
+    return PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR);
+}
+
+std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& params,
+                                        const std::function<void(const TPgRow&)>& row, bool planOnce)
+{
+    if (m_main) return m_main->PgRunKept(sql, params, row, planOnce);
     if (!m_conn || !m_conn->open || m_conn->engine != TEngine::PostgreSQL) return std::nullopt;
     TConnectionShared& c = *m_conn;
     TPgValues values;
@@ -1323,6 +1401,7 @@ std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& 
     if (const int backend = PQbackendPID(conn); backend != c.pgBackend) {
         c.pgKept.clear();
         c.pgReleased.clear();
+        c.pgPlanOnce = c.pgPlanEach = QByteArray();
         c.pgBackend = backend;
     }
     if (c.pgReleased.size() >= 64) releasePgKept(c, conn);
@@ -1362,8 +1441,12 @@ std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& 
         it->second.lastUse = ++c.pgTick;
         if (!values.FitTypes(it->second.types)) return std::nullopt;
         if (changes) NoteWrite();
-        PGresult* res = PQexecPrepared(conn, it->second.name.constData(), int(params.size()), values.values.data(), nullptr,
-                                       nullptr, 0);
+        PGresult* res = planOnce ? execPreparedPlannedOnce(c, conn, it->second.name.constData(), int(params.size()),
+                                                           values.values.data())
+                                 : nullptr;
+        if (!res)
+            res = PQexecPrepared(conn, it->second.name.constData(), int(params.size()), values.values.data(), nullptr,
+                                 nullptr, 0);
         struct Clear {
             PGresult* r;
             ~Clear() { PQclear(r); }

@@ -159,8 +159,12 @@ public:
     // value of a kind only Qt's driver binds (bytes, times) or whose text the server would
     // read otherwise than Qt's driver's literal (1.5 into a whole number), and while the
     // connection is still reading another statement's rows: run it through Qt then.
+    // `planOnce`: the statement names its one record by a key (a key read of one record, an
+    // INSERT, a change by the record's key): its plan is the same for any values, so the
+    // server plans it once and keeps that plan, where the session has every other kept
+    // statement planned again for its values at each run (seeks over skewed keys).
     std::optional<int> PgRunKept(const QString& sql, const QVariantList& params,
-                                 const std::function<void(const TPgRow&)>& row = {});
+                                 const std::function<void(const TPgRow&)>& row = {}, bool planOnce = false);
     // PostgreSQL: whether the client library's connection is free for a statement sent
     // through it directly (PgRunKept, a copy). The end of an answer Qt's driver left unread
     // (after a read finished early, after a refusal) is taken first; false while another

@@ -409,7 +409,8 @@ protected:
     std::vector<Row> pgOwnPlanRead(const QString& sql, const QVariantList& params);
     // PostgreSQL: a statement of the write path through the connection's statement kept by
     // the client library; its rows go to `rows`; nullopt when it must go through Qt's driver.
-    std::optional<int> pgKeptRun(const QString& sql, const QVariantList& params, std::vector<Row>* rows = nullptr);
+    // `planOnce` for a statement naming its one record by a key (TDatabase::PgRunKept).
+    std::optional<int> pgKeptRun(const QString& sql, const QVariantList& params, std::vector<Row>* rows, bool planOnce);
     Row rowFromPg(const TPgRow& res, quint64 serial) const;
     QString locatorExpr() const;
     Cond locateCond(const Row& row) const;

@@ -662,13 +662,14 @@ std::vector<TDataSet::Row> TTable::pgOwnPlanRead(const QString& sql, const QVari
 // PostgreSQL: a statement of the write path (key read, locking read, change) through the
 // connection's statement kept by the client library (TDatabase::PgRunKept), its rows made
 // records; the rows it changed, or nullopt (nothing run) when it goes through Qt's driver.
-std::optional<int> TTable::pgKeptRun(const QString& sql, const QVariantList& params, std::vector<Row>* rows)
+std::optional<int> TTable::pgKeptRun(const QString& sql, const QVariantList& params, std::vector<Row>* rows, bool planOnce)
 {
     TDatabase& db = Database();
     if (db.Engine() != TEngine::PostgreSQL) return std::nullopt;
-    if (!rows) return db.PgRunKept(sql, params);
+    if (!rows) return db.PgRunKept(sql, params, {}, planOnce);
     // (read at the state after the statement, as rowFromQuery takes it)
-    return db.PgRunKept(sql, params, [&](const TPgRow& res) { rows->push_back(rowFromPg(res, db.StateSerial())); });
+    return db.PgRunKept(
+        sql, params, [&](const TPgRow& res) { rows->push_back(rowFromPg(res, db.StateSerial())); }, planOnce);
 }
 
 std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, int limit, bool lock, bool ownPlan)
@@ -730,7 +731,8 @@ std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, i
     } else if ((flags & krOwnPlan) && db.Engine() == TEngine::PostgreSQL) {
         // a long read: planned for this key, not by the kept statement's plan for any key
         rows = pgOwnPlanRead(k.sql, params);
-    } else if (!pgKeptRun(k.sql, params, &rows)) {
+    } else if (!pgKeptRun(k.sql, params, &rows, (flags & krEqual) && limit == 1)) {
+        // (the first record equal to the key, in the order's index: planned once)
         QSqlQuery& q = keptStatement(k);
         bindExec(q, k.sql, params);
         while (q.next()) rows.push_back(rowFromQuery(q));
@@ -1163,7 +1165,7 @@ bool TTable::rereadRow(Row& row)
     if (db.IsSQLite()) {
         const QVariantList v = db.FirstRowRaw(k.sql, params);
         if (!v.isEmpty()) fresh = rowFromValues(v);
-    } else if (pgKeptRun(k.sql, params, &read)) {
+    } else if (pgKeptRun(k.sql, params, &read, true)) {
         if (!read.empty()) fresh = std::move(read.front());
     } else {
         QSqlQuery& q = keptStatement(k);
@@ -1223,7 +1225,7 @@ void TTable::insertRow(Row& row)
         row.loc = fresh.loc;
     };
     std::vector<Row> stored;
-    if (pg && pgKeptRun(sql, params, &stored)) {
+    if (pg && pgKeptRun(sql, params, &stored, true)) {
         if (!stored.empty()) take(stored.front());
         return;
     }
@@ -1295,9 +1297,14 @@ void TTable::updateRow(Row& row, const Row& old)
         if (affected == 0) throw EDatabaseError(DbMsg::RecordChanged);
         return;
     }
-    if (const std::optional<int> n = m_hasPk ? pgKeptRun(sql, params) : db.PgRunKept(sql, params, [&](const TPgRow& res) {
-            row.loc = {res.Value(0)};  // (RETURNING the record's new place)
-        })) {
+    // (the record named by its key, or by its place: planned once)
+    if (const std::optional<int> n = m_hasPk ? pgKeptRun(sql, params, nullptr, true)
+                                             : db.PgRunKept(
+                                                   sql, params,
+                                                   [&](const TPgRow& res) {
+                                                       row.loc = {res.Value(0)};  // (RETURNING the record's new place)
+                                                   },
+                                                   true)) {
         if (*n == 0) throw EDatabaseError(DbMsg::RecordChanged);
         return;
     }
@@ -1321,7 +1328,7 @@ void TTable::deleteRow(const Row& row)
     Database().NoteWrite();
     if (m_delete.sql.isEmpty()) m_delete.sql = "DELETE FROM " + Database().TableRef(m_resolved) + " WHERE " + locateSql();
     const QVariantList params = locateParams(row);
-    if (pgKeptRun(m_delete.sql, params)) return;
+    if (pgKeptRun(m_delete.sql, params, nullptr, true)) return;
     QSqlQuery& q = keptStatement(m_delete);
     bindExec(q, m_delete.sql, params);
     q.finish();
