@@ -694,6 +694,15 @@ std::vector<TDataSet::Row> TTable::runSelect(const Cond& where, bool reverse, in
     return rows;
 }
 
+// How many fields of an order a key names (its locator aside).
+template <class Order> static int namedOrderFields(const Order& order)
+{
+    int named = 0;
+    for (const auto& c : order)
+        if (!c.locator) ++named;
+    return named;
+}
+
 std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, int flags, int limit)
 {
     const Cond& base = cachedBaseWhere();
@@ -723,6 +732,9 @@ std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, i
     for (int i : k.keyIndex) params << key.value(i);
     std::vector<Row> rows;
     TDatabase& db = Database();
+    // the one record a key on every field of the order names: planned once (a shorter key's
+    // first record is planned for its values, as seeks are)
+    const bool oneNamed = (flags & krEqual) && limit == 1 && count >= namedOrderFields(m_order);
     if (limit == 1 && db.IsSQLite()) {
         // one record: through the engine's own kept statement (Qt would describe every
         // column again at each run)
@@ -731,8 +743,7 @@ std::vector<TDataSet::Row> TTable::keyRead(const QVariantList& key, int count, i
     } else if ((flags & krOwnPlan) && db.Engine() == TEngine::PostgreSQL) {
         // a long read: planned for this key, not by the kept statement's plan for any key
         rows = pgOwnPlanRead(k.sql, params);
-    } else if (!pgKeptRun(k.sql, params, &rows, (flags & krEqual) && limit == 1)) {
-        // (the first record equal to the key, in the order's index: planned once)
+    } else if (!pgKeptRun(k.sql, params, &rows, oneNamed)) {
         QSqlQuery& q = keptStatement(k);
         bindExec(q, k.sql, params);
         while (q.next()) rows.push_back(rowFromQuery(q));
@@ -902,10 +913,7 @@ bool TTable::FindKey(const QVariantList& values)
     // record it names alone; a shorter key reads its first record and the records after it.
     // A record a filter handler turns away needs the ones after it too.
     const bool lock = lockingSeek();
-    int named = 0;
-    for (const OrderCol& c : m_order)
-        if (!c.locator) ++named;
-    const bool exact = lock || (n >= named && !(m_filtered && OnFilterRecord));
+    const bool exact = lock || (n >= namedOrderFields(m_order) && !(m_filtered && OnFilterRecord));
     const int pageN = exact ? 1 : SeekFetch;
     std::vector<Row> rows =
         prepareRows(exact ? keyRead(key, n, krEqual | (lock ? krLock : 0), 1) : keyRead(key, n, krAfter | krInclusive, pageN));
