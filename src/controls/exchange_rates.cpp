@@ -18,8 +18,8 @@ bool IsDomesticCurrency(const QString& code)
 namespace {
 const char* const kDomesticCodes[] = {"LEI", "RON"};
 
-// On PostgreSQL UPPER and TRIM cost a call of the language rules and a new text per value,
-// a third of a sum over a million lines. The codes of the rule spelled as stored are
+// On PostgreSQL UPPER and TRIM cost a call of the language rules and a new text per value
+// (over a million lines about a tenth of the open items' whole statement). The codes of the rule spelled as stored are
 // matched first; of the rest only a value whose first byte may begin a domestic code after
 // TRIM and UPPER goes to them: a blank or control character (or nothing), the first
 // letter of a code in either case, or a byte beyond ASCII (whose case the language rules
@@ -44,31 +44,34 @@ QString mayBeDomesticPg(const QString& e)
     }
     return chain + QStringLiteral(" ELSE %1 >= CHR(127) END").arg(c);
 }
-}  // namespace
 
-// Written with the blank test apart (not as COALESCE(...) IN ...): PostgreSQL then estimates
-// how many lines pass from the column's statistics instead of guessing a handful, and plans
-// a sum over most of the lines as such (merged in key order, not hashed and spilled).
-QString DomesticCurrencyCondition(const TDatabase& db, const QString& e, QVariantList& params)
+// The rule (or, `foreign`, its negation for a code that is there). Written with the blank
+// test apart (not as COALESCE(...) IN ...): PostgreSQL then estimates how many lines pass
+// from the column's statistics instead of guessing a handful, and plans a sum over most of
+// the lines as such (merged in key order, not hashed and spilled).
+QString currencyCondition(const TDatabase& db, const QString& e, QVariantList& params, bool foreign)
 {
-    const QString rule = QStringLiteral("UPPER(TRIM(%1)) IN ('', ?, ?)").arg(e);
+    const QString rule = QStringLiteral("UPPER(TRIM(%1)) %2 ('', ?, ?)").arg(e, foreign ? "NOT IN" : "IN");
     if (db.IsSQLite()) {
         params << kDomesticCodes[0] << kDomesticCodes[1];
-        return QStringLiteral("(%1 IS NULL OR %2)").arg(e, rule);
+        return (foreign ? QStringLiteral("(%1 IS NOT NULL AND %2)") : QStringLiteral("(%1 IS NULL OR %2)")).arg(e, rule);
     }
+    // the codes as stored, then those of the rule
     params << kDomesticCodes[0] << kDomesticCodes[1] << kDomesticCodes[0] << kDomesticCodes[1];
-    return QStringLiteral("(%1 IS NULL OR %1 IN (?, ?) OR (%2 AND %3))").arg(e, mayBeDomesticPg(e), rule);
+    return (foreign ? QStringLiteral("(%1 IS NOT NULL AND %1 NOT IN (?, ?) AND (NOT %2 OR %3))")
+                    : QStringLiteral("(%1 IS NULL OR %1 IN (?, ?) OR (%2 AND %3))"))
+        .arg(e, mayBeDomesticPg(e), rule);
+}
+}  // namespace
+
+QString DomesticCurrencyCondition(const TDatabase& db, const QString& e, QVariantList& params)
+{
+    return currencyCondition(db, e, params, false);
 }
 
 QString ForeignCurrencyCondition(const TDatabase& db, const QString& e, QVariantList& params)
 {
-    const QString rule = QStringLiteral("UPPER(TRIM(%1)) NOT IN ('', ?, ?)").arg(e);
-    if (db.IsSQLite()) {
-        params << kDomesticCodes[0] << kDomesticCodes[1];
-        return QStringLiteral("(%1 IS NOT NULL AND %2)").arg(e, rule);
-    }
-    params << kDomesticCodes[0] << kDomesticCodes[1] << kDomesticCodes[0] << kDomesticCodes[1];
-    return QStringLiteral("(%1 IS NOT NULL AND %1 NOT IN (?, ?) AND (NOT %2 OR %3))").arg(e, mayBeDomesticPg(e), rule);
+    return currencyCondition(db, e, params, true);
 }
 
 namespace {
