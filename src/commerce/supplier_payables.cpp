@@ -71,11 +71,11 @@ TOutcome TSupplierPayables::Build(const TPayablesPeriod& period)
     r.To = period.To;
     r.OnlyUnpaid = period.OnlyUnpaid;
     if (ByCurrency()) {
-        r.LineCondition = ForeignCurrencyCondition("I.\"Valuta\"", r.LineParams);
+        r.LineCondition = ForeignCurrencyCondition(m_db, "I.\"Valuta\"", r.LineParams);
         r.Decimals = kCurrencyDecimals;
         r.Epsilon = kCurrencyEpsilon;
     } else {
-        if (!period.IncludeEquivalents) r.LineCondition = DomesticCurrencyCondition("I.\"Valuta\"", r.LineParams);
+        if (!period.IncludeEquivalents) r.LineCondition = DomesticCurrencyCondition(m_db, "I.\"Valuta\"", r.LineParams);
         r.Decimals = m_settings.LeiDecimals;
         r.Epsilon = m_settings.MoneyEpsilon;
     }

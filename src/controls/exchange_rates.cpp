@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <map>
+#include <set>
 #include <utility>
 
 bool IsDomesticCurrency(const QString& code)
@@ -14,18 +15,58 @@ bool IsDomesticCurrency(const QString& code)
     return c.isEmpty() || c == QLatin1String("LEI") || c == QLatin1String("RON");
 }
 
+namespace {
+const char* const kDomesticCodes[] = {"LEI", "RON"};
+
+// On PostgreSQL UPPER and TRIM cost a call of the language rules and a new text per value
+// (over a million lines about a tenth of the open items' whole statement). The codes of the
+// rule spelled as stored are matched first; of the rest only a value whose first byte may
+// begin a domestic code after TRIM and UPPER goes to them: a blank or control character (or
+// nothing), the first letter of a code in either case, or a byte beyond ASCII (whose case
+// the language rules decide). Any other value begins with an ASCII character that no upper-casing turns into
+// a code's first letter, so it is foreign. The bytes are compared in their own order
+// (COLLATE "C") by one chain of comparisons.
+QString mayBeDomesticPg(const QString& e)
+{
+    std::set<char> first;
+    for (const char* code : kDomesticCodes) {
+        first.insert(QChar::fromLatin1(code[0]).toUpper().toLatin1());
+        first.insert(QChar::fromLatin1(code[0]).toLower().toLatin1());
+    }
+    const QString c = e + QStringLiteral(" COLLATE \"C\"");
+    QString chain = QStringLiteral("CASE");
+    bool firstStep = true;
+    for (char f : first) {
+        chain += QStringLiteral(" WHEN %1 < '%2' THEN %3 WHEN %1 < '%4' THEN TRUE")
+                     .arg(c, QChar::fromLatin1(f), firstStep ? c + QStringLiteral(" < '!'") : QStringLiteral("FALSE"),
+                          QChar::fromLatin1(char(f + 1)));
+        firstStep = false;
+    }
+    return chain + QStringLiteral(" ELSE %1 >= CHR(127) END").arg(c);
+}
+}  // namespace
+
 // Written with the blank test apart (not as COALESCE(...) IN ...): PostgreSQL then estimates
 // how many lines pass from the column's statistics instead of guessing a handful, and plans
 // a sum over most of the lines as such (merged in key order, not hashed and spilled).
-QString DomesticCurrencyCondition(const QString& e, QVariantList& params)
+QString DomesticCurrencyCondition(const TDatabase& db, const QString& e, QVariantList& params)
 {
-    params << QStringLiteral("LEI") << QStringLiteral("RON");
-    return QStringLiteral("(%1 IS NULL OR UPPER(TRIM(%1)) IN ('', ?, ?))").arg(e);
+    const QString rule = QStringLiteral("UPPER(TRIM(%1)) IN ('', ?, ?)").arg(e);
+    if (db.IsSQLite()) {
+        params << kDomesticCodes[0] << kDomesticCodes[1];
+        return QStringLiteral("(%1 IS NULL OR %2)").arg(e, rule);
+    }
+    // the codes as stored, then those of the rule
+    params << kDomesticCodes[0] << kDomesticCodes[1] << kDomesticCodes[0] << kDomesticCodes[1];
+    return QStringLiteral("(%1 IS NULL OR %1 IN (?, ?) OR (%2 AND %3))").arg(e, mayBeDomesticPg(e), rule);
 }
 
-QString ForeignCurrencyCondition(const QString& e, QVariantList& params)
+// The plain rule on both engines: its group key cases every foreign line anyway, and the
+// server's estimate of the negated tests above falls to a third of the lines, for which it
+// plans the currency window's sum hashed and sorted after, slower than in key order.
+QString ForeignCurrencyCondition(const TDatabase&, const QString& e, QVariantList& params)
 {
-    params << QStringLiteral("LEI") << QStringLiteral("RON");
+    params << kDomesticCodes[0] << kDomesticCodes[1];
     return QStringLiteral("(%1 IS NOT NULL AND UPPER(TRIM(%1)) NOT IN ('', ?, ?))").arg(e);
 }
 

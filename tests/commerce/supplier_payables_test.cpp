@@ -9,6 +9,8 @@
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
 
+#include <QSet>
+#include <QSqlQuery>
 #include <map>
 
 class SupplierPayablesTest : public SchemaDbTest {
@@ -94,6 +96,43 @@ TEST_P(SupplierPayablesTest, DomesticLinesCountInLeiAndForeignOnesInCurrencyWith
 
     EXPECT_TRUE(IsDomesticCurrency(" ron "));
     EXPECT_FALSE(IsDomesticCurrency("EUR"));
+}
+
+TEST_P(SupplierPayablesTest, TheCurrencyConditionsSplitEveryCodeAsTheRuleDoes)
+{
+    // Codes on every side of the letters a domestic code may begin with, in both cases,
+    // blank, control and non-ASCII first characters: both conditions give what the plain
+    // rule (upper case of the code without the blanks around) gives on this engine.
+    const QStringList codes{"",     " ",    "  ",   " lei", "lei ", "\tLEI", "!",    "EUR",  "K",    "L",
+                            "LEI",  "LeI",  "LTL",  "MDL",  "QAR",  "R",     "RON",  "rON ", "RUB",  "S",
+                            "USD",  "_ro",  "k",    "l",    "lei",  "leu",   "ltl",  "m",    "q",    "ron",
+                            "rub",  "s",    "~",    "\x7f", "ron2", QString::fromUtf8("\xc5\x81" "EI"),
+                            QString::fromUtf8("le\xc4\xb1"), QString::fromUtf8("\xd0\x9b\xd0\x95\xd0\x98")};
+    Db().Exec(R"(CREATE TABLE "CodeCases" ("Id" INTEGER, "Valuta" VARCHAR(10)))");
+    for (int i = 0; i < codes.size(); ++i) Db().Exec(R"(INSERT INTO "CodeCases" VALUES (?, ?))", {i, codes[i]});
+    Db().Exec(R"(INSERT INTO "CodeCases" VALUES (-1, NULL))");
+    auto ids = [&](const QString& cond, const QVariantList& params) {
+        QSet<int> out;
+        QSqlQuery q = Db().ExecRaw(R"(SELECT "Id" FROM "CodeCases" I WHERE )" + cond, params);
+        while (q.next()) out.insert(q.value(0).toInt());
+        return out;
+    };
+    const QString e = R"(I."Valuta")";
+    const QSet<int> rule = ids(R"(I."Valuta" IS NULL OR UPPER(TRIM(I."Valuta")) IN ('', 'LEI', 'RON'))", {});
+    QVariantList dp, fp;
+    const QString domestic = DomesticCurrencyCondition(Db(), e, dp);
+    const QString foreign = ForeignCurrencyCondition(Db(), e, fp);
+    const QSet<int> d = ids(domestic, dp), f = ids(foreign, fp);
+    for (int i = -1; i < codes.size(); ++i) {
+        const QString what = i < 0 ? QStringLiteral("NULL") : '"' + codes[i] + '"';
+        EXPECT_EQ(d.contains(i), rule.contains(i)) << qPrintable(what);
+        EXPECT_EQ(f.contains(i), !rule.contains(i) && i >= 0) << qPrintable(what);
+    }
+    // The plain spellings as the firm types them, on both engines alike.
+    for (const char* c : {"", " ", " lei", "lei ", "LEI", "LeI", "RON", "rON ", "lei", "ron"})
+        EXPECT_TRUE(d.contains(int(codes.indexOf(c)))) << c;
+    for (const char* c : {"\tLEI", "EUR", "L", "LTL", "R", "RUB", "USD", "leu", "ltl", "rub", "ron2", "~"})
+        EXPECT_TRUE(f.contains(int(codes.indexOf(c)))) << c;
 }
 
 TEST_P(SupplierPayablesTest, TwoCurrenciesOfOneReceiptAreTwoRowsPaidSeparately)

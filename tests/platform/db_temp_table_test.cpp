@@ -217,6 +217,29 @@ TEST_P(TempTableTest, FillTableWritesTheRowsOfOneSelectInKeyOrder)
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + Priv().TableRef("ANSW_G")).toInt(), 0);
 }
 
+// A fill run again and again (more often than a server keeps planning a kept statement for
+// its values) with other values: each time the rows of those values, and each time a change.
+TEST_P(TempTableTest, FillTableRunAgainFillsByTheValuesOfEachRun)
+{
+    MakeTable("Linii", "Client A30, Val N", "");
+    for (int i = 1; i <= 20; ++i)
+        Db().Exec("INSERT INTO \"Linii\" (\"Client\", \"Val\") VALUES (?, ?)", {QStringLiteral("C%1").arg(i, 2, 10, QChar('0')), i});
+    const TFieldDefs fields = ParseFieldDefs("Client A30, TVal N");
+    const TIndexDefs key{TIndexDef("", "Client", ixPrimary | ixUnique)};
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        const double below = run % 2 ? 20.5 : 3.5;
+        CreateOrEmptyTable(Priv(), "ANSW_R", fields, key);
+        const quint64 before = Db().StateSerial();
+        Priv().FillTable("ANSW_R", {"Client", "TVal"}, {"Client"}, "SELECT \"Client\", \"Val\" FROM \"Linii\" WHERE \"Val\" < ?",
+                         {below});
+        EXPECT_GT(Db().StateSerial(), before);
+        const QString answ = Priv().TableRef("ANSW_R");
+        EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + answ).toInt(), run % 2 ? 20 : 3);
+        EXPECT_EQ(Db().Scalar("SELECT MAX(\"Client\") FROM " + answ).toString(), run % 2 ? "C20" : "C03");
+    }
+}
+
 // Texts of the key go in by their bytes on PostgreSQL (capitals before small letters), and
 // the fill is counted for the planner: the server knows the table's rows afterwards, also
 // inside a caller's transaction, whose own settings it leaves as they were.
