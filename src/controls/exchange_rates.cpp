@@ -23,9 +23,9 @@ const char* const kDomesticCodes[] = {"LEI", "RON"};
 // rule spelled as stored are matched first; of the rest only a value whose first byte may
 // begin a domestic code after TRIM and UPPER goes to them: a blank or control character (or
 // nothing), the first letter of a code in either case, or a byte beyond ASCII (whose case
-// the language rules decide). Any other value begins with an ASCII character that no upper-casing turns into
-// a code's first letter, so it is foreign. The bytes are compared in their own order
-// (COLLATE "C") by one chain of comparisons.
+// the language rules decide). Any other value begins with an ASCII character that no
+// upper-casing turns into a code's first letter, so it is foreign. The bytes are compared
+// in their own order (COLLATE "C") by one chain of comparisons.
 QString mayBeDomesticPg(const QString& e)
 {
     std::set<char> first;

@@ -217,8 +217,8 @@ TEST_P(TempTableTest, FillTableWritesTheRowsOfOneSelectInKeyOrder)
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM " + Priv().TableRef("ANSW_G")).toInt(), 0);
 }
 
-// A fill run again and again (more often than a server keeps planning a kept statement for
-// its values) with other values: each time the rows of those values, and each time a change.
+// A fill run again and again with other values (its statement kept between runs): each time
+// the rows of those values, and each time a change.
 TEST_P(TempTableTest, FillTableRunAgainFillsByTheValuesOfEachRun)
 {
     MakeTable("Linii", "Client A30, Val N", "");

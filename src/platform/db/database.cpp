@@ -885,11 +885,7 @@ void TDatabase::FillTable(const QString& table, const QStringList& columns, cons
         if (!order.isEmpty())
             rows = QStringLiteral("SELECT * FROM (%1) X (%2) ORDER BY %3").arg(select, names.join(", "), order.join(", "));
     }
-    // On PostgreSQL planned for its own values at every run, not kept prepared: after five runs
-    // of a kept statement the server may settle on one plan for any values, and a plan for
-    // any period runs a fill of two years through the date index, twice as long.
-    ExecRaw(QStringLiteral("INSERT INTO %1 (%2) %3").arg(TableRef(table), names.join(", "), rows), params,
-            /*forwardOnly=*/Engine() != TEngine::PostgreSQL);
+    ExecRaw(QStringLiteral("INSERT INTO %1 (%2) %3").arg(TableRef(table), names.join(", "), rows), params);
 }
 
 void TDatabase::CountTable(const QString& table)

@@ -182,10 +182,9 @@ public:
     // primary key fields. On PostgreSQL the rows go in in key order: its grouping hashes rows
     // into no order, and a key index taking several 100,000 rows at random places costs
     // more than sorting them first (which also leaves the table cheap to read back in key
-    // order); text key fields sort by their bytes; the statement is planned for its values
-    // at every run (not kept prepared). On SQLite the rows go in as the SELECT gives them
-    // (its grouping already hands them over sorted by the grouped terms: group in key
-    // order, or order the SELECT).
+    // order); text key fields sort by their bytes. On SQLite the rows go in as the SELECT
+    // gives them (its grouping already hands them over sorted by the grouped terms: group
+    // in key order, or order the SELECT).
     void FillTable(const QString& table, const QStringList& columns, const QStringList& key, const QString& select,
                    const QVariantList& params = {});
     // Brings the engine's figures of a table just filled up to date (PostgreSQL: ANALYZE of a
