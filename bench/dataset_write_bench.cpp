@@ -130,19 +130,21 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
         }
         tr.Commit();
     };
-    const TPairedTimes times = TimeAlternating(chunks, program, qtUpdate);
-    PrintPaired("find-key + edit + set + post (goal)", times);
     int sides = 2;  // the sides that took each quantity off
-    if (db.PgConnection()) {
+    if (!db.PgConnection()) {
+        PrintPaired("find-key + edit + set + post (goal)", TimeAlternating(chunks, program, qtUpdate));
+    } else {
         // The program's session plans every run of a prepared statement for its values
         // (seeks); the server's own default plans a statement like this one once, after a
-        // few runs. The baseline as it runs there:
+        // few runs: the baseline runs so, as in any plain program, and, for information, as
+        // the program's session would run it.
         const TPairedTimes once = TimeAlternating(chunks, program, [&](int c) {
             db.ExecRaw("SET plan_cache_mode TO DEFAULT");
             qtUpdate(c);
             db.ExecRaw("SET plan_cache_mode TO force_custom_plan");
         });
-        PrintPaired("(information) against it planned once", once);
+        PrintPaired("find-key + edit + set + post (goal)", once);
+        PrintPaired("(information) against it planned each run", TimeAlternating(chunks, program, qtUpdate));
         sides += 2;
     }
 
