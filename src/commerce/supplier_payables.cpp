@@ -71,7 +71,7 @@ TOutcome TSupplierPayables::Build(const TPayablesPeriod& period)
     r.To = period.To;
     r.OnlyUnpaid = period.OnlyUnpaid;
     if (ByCurrency()) {
-        r.LineCondition = ForeignCurrencyCondition(m_db, "I.\"Valuta\"", r.LineParams);
+        r.LineCondition = ForeignCurrencyCondition("I.\"Valuta\"", r.LineParams);
         r.Decimals = kCurrencyDecimals;
         r.Epsilon = kCurrencyEpsilon;
     } else {

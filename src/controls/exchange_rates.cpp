@@ -61,10 +61,10 @@ QString DomesticCurrencyCondition(const TDatabase& db, const QString& e, QVarian
     return QStringLiteral("(%1 IS NULL OR %1 IN (?, ?) OR (%2 AND %3))").arg(e, mayBeDomesticPg(e), rule);
 }
 
-// The plain rule on both engines: its group key cases every foreign line anyway, and the
+// The plain rule on both engines (so it needs no database): its group key cases every foreign line anyway, and the
 // server's estimate of the negated tests above falls to a third of the lines, for which it
 // plans the currency window's sum hashed and sorted after, slower than in key order.
-QString ForeignCurrencyCondition(const TDatabase&, const QString& e, QVariantList& params)
+QString ForeignCurrencyCondition(const QString& e, QVariantList& params)
 {
     params << kDomesticCodes[0] << kDomesticCodes[1];
     return QStringLiteral("(%1 IS NOT NULL AND UPPER(TRIM(%1)) NOT IN ('', ?, ?))").arg(e);

@@ -26,10 +26,11 @@ struct TRate {
 // The domestic currency: an empty code, "LEI" or "RON", in any case and with blanks around.
 // Everything that splits lei from currency decides by this one rule.
 bool IsDomesticCurrency(const QString& code);
-// The same rule as an SQL condition on `sqlExpr` (a currency column) for the engine of `db`;
-// its values are appended to `params` in the order the condition uses them.
+// The same rule as an SQL condition on `sqlExpr` (a currency column) for the engine of `db`,
+// and its negation (one text on both engines); their values are appended to `params` in the
+// order the condition uses them.
 QString DomesticCurrencyCondition(const TDatabase& db, const QString& sqlExpr, QVariantList& params);
-QString ForeignCurrencyCondition(const TDatabase& db, const QString& sqlExpr, QVariantList& params);
+QString ForeignCurrencyCondition(const QString& sqlExpr, QVariantList& params);
 
 // The rate of `currency` valid on `date`; false when the currency has no rate at all.
 bool FindRate(TDatabase& db, const QString& currency, const QDate& date, TRate& rate);

@@ -121,7 +121,7 @@ TEST_P(SupplierPayablesTest, TheCurrencyConditionsSplitEveryCodeAsTheRuleDoes)
     const QSet<int> rule = ids(R"(I."Valuta" IS NULL OR UPPER(TRIM(I."Valuta")) IN ('', 'LEI', 'RON'))", {});
     QVariantList dp, fp;
     const QString domestic = DomesticCurrencyCondition(Db(), e, dp);
-    const QString foreign = ForeignCurrencyCondition(Db(), e, fp);
+    const QString foreign = ForeignCurrencyCondition(e, fp);
     const QSet<int> d = ids(domestic, dp), f = ids(foreign, fp);
     for (int i = -1; i < codes.size(); ++i) {
         const QString what = i < 0 ? QStringLiteral("NULL") : '"' + codes[i] + '"';
