@@ -1,5 +1,6 @@
 // The write path of a table inside a caller's transaction: records read in it are not read
 // again unless something changed since, and a key change keeps the transaction usable.
+#include "platform/db/statement.h"
 #include "platform/db/value_text.h"
 #include "support/db_test.h"
 
@@ -780,7 +781,8 @@ TEST_P(KeptPathTest, AResetConnectionAForgottenStatementAndRowsStillBeingRead)
 // A record named by its key is read, written and deleted by a plan the server makes once;
 // seeks keep theirs made for each run's values; and whatever happens to such a statement
 // (refused in or out of a transaction, inside a savepoint given up), the session goes on
-// planning every other statement for its values.
+// planning every other statement for its values (inside a transaction: every statement
+// with values, whatever the transaction's own setting between them).
 TEST_P(KeptPathTest, RecordsNamedByTheirKeyArePlannedOnceAndTheSessionKeepsItsPlanning)
 {
     openTwoRecords();
@@ -790,19 +792,25 @@ TEST_P(KeptPathTest, RecordsNamedByTheirKeyArePlannedOnceAndTheSessionKeepsItsPl
         QSqlQuery q = Db().ExecRaw("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {cod});
         return q.next() ? q.value(0).toDouble() : -1;
     };
+    // a seek with a value kept prepared by Qt's driver (counted below)
+    int seeks = 0;
+    auto seek = [&] {
+        EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM \"V\" WHERE \"Cod\" >= ? AND 17 = 17", {"A"}).toInt(), 2);
+        ++seeks;
+    };
     for (int i = 0; i < 6; ++i) add("A", 1);  // outside a transaction
     EXPECT_EQ(planning(), each);
     {
         TTransaction tr(Db());
         for (int i = 0; i < 6; ++i) add("B", 1);
-        EXPECT_EQ(planning(), each);
+        seek();
         // refused inside the transaction (the key taken): the transaction goes on
         ASSERT_TRUE(t.FindKey({"B"}));
         t.Edit();
         t.FieldByName("Cod").SetAsString("A");
         EXPECT_THROW(t.Post(), EKeyViolation);
         t.Cancel();
-        EXPECT_EQ(planning(), each);
+        seek();
         // refused inside a savepoint given up
         {
             TJoinTransaction inner(Db(), true);
@@ -812,7 +820,7 @@ TEST_P(KeptPathTest, RecordsNamedByTheirKeyArePlannedOnceAndTheSessionKeepsItsPl
             EXPECT_THROW(t.Post(), EKeyViolation);
             t.Cancel();
         }
-        EXPECT_EQ(planning(), each);
+        seek();
         add("B", 1);
         tr.Commit();
     }
@@ -863,9 +871,90 @@ TEST_P(KeptPathTest, RecordsNamedByTheirKeyArePlannedOnceAndTheSessionKeepsItsPl
     const auto [lockGeneric, lockCustom] = plans("%FOR UPDATE%");
     EXPECT_GE(lockGeneric, 6);
     EXPECT_EQ(lockCustom, 0);
-    const auto [seekGeneric, seekCustom] = plans("%>=%");
+    const auto [seekGeneric, seekCustom] = plans("%\"Cod\" >= $1 ORDER BY%");
     EXPECT_EQ(seekGeneric, 0);
     EXPECT_GE(seekCustom, 2);
+    QSqlQuery q = Db().ExecRaw("SELECT \"generic_plans\", \"custom_plans\" FROM \"pg_prepared_statements\" WHERE \"statement\" LIKE ?",
+                               {"%17 = 17%"});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(q.value(1).toInt(), seeks);
+}
+
+// Inside a transaction, statements naming their record by its key come in runs: the
+// transaction's planning is left generic from one to the next, and put back before any
+// statement with values planned for them, whichever way it runs (Qt's driver, kept by the
+// layer, the layer's own read, a prepared statement), also where a savepoint given up
+// brings the generic setting back.
+TEST_P(KeptPathTest, InsideATransactionEveryStatementWithValuesIsPlannedForThem)
+{
+    openTwoRecords();
+    TTable other;  // a seek of another table, kept by the layer (not one record by its key)
+    other.SetDatabase(&Db());
+    other.TableName = "V";
+    other.Open();
+    TPreparedStatement prepared(Db(), "SELECT COUNT(*) FROM \"V\" WHERE \"Cod\" <= ? AND 23 = 23");
+    int runs = 0;
+    auto seeks = [&] {
+        EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM \"V\" WHERE \"Cod\" >= ? AND 19 = 19", {"A"}).toInt(), 2);
+        add("A", 1);
+        other.FindNearest({"AA"});
+        EXPECT_EQ(other.FieldByName("Cod").AsString(), "B");
+        add("B", 1);
+        EXPECT_EQ(prepared.Scalar({"B"}).toInt(), 2);
+        add("A", 1);
+        int read = 0;
+        if (IsPg())
+            EXPECT_TRUE(Db().PgReadRaw("SELECT \"Cod\" FROM \"V\" WHERE \"Cod\" > ?", {"A"}, [&](const TPgRow&) { ++read; }));
+        else
+            read = 1;
+        EXPECT_EQ(read, 1);
+        add("B", 1);
+        add("B", 1);
+        ++runs;
+    };
+    {
+        TTransaction tr(Db());
+        for (int i = 0; i < 3; ++i) seeks();
+        // a savepoint given up after the seeks put the planning back: the setting left by
+        // the records named before it is the transaction's again
+        add("A", 1);
+        {
+            TJoinTransaction inner(Db(), true);
+            seeks();
+            EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM \"V\" WHERE \"Cod\" >= ? AND 19 = 19", {"B"}).toInt(), 1);
+        }
+        seeks();
+        tr.Commit();
+    }
+    {
+        TTransaction tr(Db());
+        seeks();
+        // (given up: rolled back as the guard goes)
+    }
+    seeks();  // outside a transaction
+    if (!IsPg()) return;
+    EXPECT_EQ(Db().Scalar("SHOW plan_cache_mode").toString(), "force_custom_plan");
+    auto plans = [&](const char* like) {
+        QSqlQuery q = Db().ExecRaw(
+            "SELECT SUM(\"generic_plans\"), SUM(\"custom_plans\") FROM \"pg_prepared_statements\" WHERE \"statement\" LIKE ?", {like});
+        EXPECT_TRUE(q.next());
+        return std::pair{q.value(0).toInt(), q.value(1).toInt()};
+    };
+    for (const char* like : {"%19 = 19%", "%23 = 23%", "%\"Cod\" >= $1 ORDER BY%"}) {
+        SCOPED_TRACE(like);
+        const auto [generic, custom] = plans(like);
+        EXPECT_EQ(generic, 0);
+        EXPECT_GE(custom, runs);
+    }
+    // the records named by their key stayed planned once throughout
+    const auto [updateGeneric, updateCustom] = plans("%UPDATE%");
+    EXPECT_GE(updateGeneric, 5 * runs);
+    EXPECT_EQ(updateCustom, 0);
+    // what was given up left nothing: five runs kept (2 to A, 3 to B each) and one to A
+    auto val = [&](const char* cod) { return Db().Scalar("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {cod}).toDouble(); };
+    EXPECT_DOUBLE_EQ(val("A"), 1 + 5 * 2 + 1);
+    EXPECT_DOUBLE_EQ(val("B"), 2 + 5 * 3);
 }
 
 INSTANTIATE_DB_TEST(KeptPathTest);

@@ -73,7 +73,6 @@ int TBatchMove::Execute()
     auto value = [&](size_t k) -> QVariant { return destFields[k]->Coerce(Source->Fields(cols[k].srcField).Value()); };
     // statements prepared once for the whole move
     std::map<QString, std::unique_ptr<QSqlQuery>> stmts;
-    const bool sqlite = db.IsSQLite();
     auto run = [&](const QString& sql, const QVariantList& params) -> QSqlQuery& {
         auto& q = stmts[sql];
         if (!q) {
@@ -81,17 +80,7 @@ int TBatchMove::Execute()
             q->setForwardOnly(true);
             if (!q->prepare(sql)) db.raiseError(q->lastError(), sql);
         }
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant& v = params[i];
-            if (sqlite && v.typeId() == QMetaType::QDate) q->bindValue(i, v.toDate().toString(Qt::ISODate));
-            else if (sqlite && v.typeId() == QMetaType::Bool) q->bindValue(i, v.toBool() ? 1 : 0);
-            else q->bindValue(i, v);
-        }
-        if (!q->exec()) {
-            QSqlError e = q->lastError();
-            q->finish();
-            db.raiseError(e, sql);
-        }
+        db.ExecPrepared(*q, sql, params);
         return *q;
     };
     TBookmark pos = Source->GetBookmark();

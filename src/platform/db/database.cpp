@@ -99,7 +99,22 @@ struct TConnectionShared {
     quint64 pgTick = 0, pgNames = 0;
     int pgBackend = 0;                   // the server process they were prepared in
     std::vector<QByteArray> pgReleased;  // let go here, still held by the server
-    QByteArray pgPlanOnce, pgPlanEach;   // the two settings of the planning, once prepared (PgRunKept)
+    // The settings of the planning, once prepared (PgRunKept): for the session, and for the
+    // transaction in progress alone (TPgPlanning).
+    QByteArray pgPlanning[4];
+    // Inside a transaction a statement planned once leaves the transaction's planning
+    // generic for the next one (statements of the write path come in runs); the first
+    // statement planned for its values puts it back (PgPlanEachRun). `pgGenericMaybe`: it
+    // may be generic; `pgGenericSure`: it is; `pgGenericSet`: it was made so in this
+    // transaction (a savepoint given up may bring that back); `pgGenericIn`: the number of
+    // that transaction. Its end takes its own setting with it.
+    bool pgGenericMaybe = false, pgGenericSure = false, pgGenericSet = false;
+    quint64 pgGenericIn = 0;
+    void forgetGeneric() { pgGenericMaybe = pgGenericSure = pgGenericSet = false; }
+    void settleGeneric()
+    {
+        if (depth == 0 || pgGenericIn != transactions) forgetGeneric();
+    }
     void forgetPgKept()
     {
         for (auto& [sql, k] : pgKept) pgReleased.push_back(k.name);
@@ -136,6 +151,7 @@ constexpr int kSqliteBusyTimeoutMs = 15000;  // the engine's own wait for a lock
 // run with its values, so a seek never falls back to a generic plan that scans the table.
 // (Statements naming one record by its key are planned once: see PgRunKept.)
 constexpr const char* PgSessionPlanning = "SET plan_cache_mode TO force_custom_plan";
+constexpr const char* PgTransactionPlanning = "SET LOCAL plan_cache_mode TO force_custom_plan";
 
 bool isSqliteBusy(const QSqlError& e)
 {
@@ -538,6 +554,9 @@ void TDatabase::Rollback()
         try {
             ExecRaw("ROLLBACK TO SAVEPOINT " + sp);
             m_conn->doomed = false;  // back to a sound state
+            // (the transaction's planning is again what it was at the savepoint)
+            m_conn->pgGenericSure = false;
+            m_conn->pgGenericMaybe = m_conn->pgGenericSet;
             ExecRaw("RELEASE SAVEPOINT " + sp);
         } catch (...) {
         }
@@ -765,6 +784,7 @@ void TDatabase::execPrepared(QSqlQuery& q, const QString& sql, const QVariantLis
 {
     if (mayChangeRows(sql, kind)) NoteWrite();
     const bool sqlite = IsSQLite();
+    if (!sqlite && !params.isEmpty()) PgPlanEachRun();
     bindAll(q, params, sqlite);
     QElapsedTimer t;
     t.start();
@@ -845,6 +865,7 @@ QSqlQuery TDatabase::ExecRaw(const QString& sql, const QVariantList& params, boo
         } else {
             ok = q.prepare(sql);
             if (ok) {
+                if (!sqlite) PgPlanEachRun();
                 bindAll(q, params, sqlite);
                 ok = q.exec();
             }
@@ -1260,6 +1281,7 @@ bool TDatabase::PgReadRaw(const QString& sql, const QVariantList& params, const 
     // (another statement still handing over its rows keeps the connection: through Qt then)
     if (!conn || !PgConnectionFree()) return false;
     if (mayChangeRows(sql, StatementKind(sql))) NoteWrite();
+    if (!params.isEmpty()) PgPlanEachRun();
     if (!PQsendQueryParams(conn, pgNumberedMarks(sql).constData(), int(params.size()), nullptr, values.values.data(),
                            nullptr, nullptr, 0))
         raiseError(QSqlError(QStringLiteral("QPSQL: Unable to send query"), QString::fromUtf8(PQerrorMessage(conn)),
@@ -1315,42 +1337,53 @@ static void releasePgKept(TConnectionShared& c, PGconn* conn)
     c.pgReleased.clear();
 }
 
-// Runs a kept statement with a plan made once for any values: the session's planning set
-// to a generic plan around it, the three sent together (one round trip; the two settings
-// are statements kept on the connection too, which spares the server their parsing). Whatever
-// the statement's fate the session's setting is its own after: put back by the last of the
-// three, or, when the statement is refused, undone with the transaction (or savepoint) the
-// refusal aborts. Returns the statement's result, or the first refusal of the three (the
-// settings' own refusal, a statement the server forgot, forgets them on the connection too);
-// null when the connection would not take the three at once (then run it alone).
-static PGresult* execPreparedPlannedOnce(TConnectionShared& c, PGconn* conn, const char* name, int n,
-                                         const char* const* values)
+// The settings of the planning kept prepared on a connection: planned once (a generic plan)
+// or for each run's values, for the session or for the transaction in progress alone.
+enum TPgPlanning { ppNone = -1, ppOnce, ppEach, ppOnceHere, ppEachHere };
+
+static bool preparePlanning(TConnectionShared& c, PGconn* conn)
 {
-    if (c.pgPlanOnce.isEmpty()) {
-        // (names not used before on the connection: preparing them cannot fail a caller's
-        // transaction for a name taken)
-        QByteArray names[2];
-        const char* const texts[2] = {"SET plan_cache_mode TO force_generic_plan", PgSessionPlanning};
-        for (int i = 0; i < 2; ++i) {
-            names[i] = "gp_k" + QByteArray::number(++c.pgNames);
-            PGresult* r = PQprepare(conn, names[i].constData(), texts[i], 0, nullptr);
-            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-            PQclear(r);
-            if (!ok) {
-                if (i == 1) c.pgReleased.push_back(names[0]);
-                return nullptr;
-            }
+    if (!c.pgPlanning[0].isEmpty()) return true;
+    const char* const texts[4] = {"SET plan_cache_mode TO force_generic_plan", PgSessionPlanning,
+                                  "SET LOCAL plan_cache_mode TO force_generic_plan", PgTransactionPlanning};
+    // (names not used before on the connection: preparing them cannot fail a caller's
+    // transaction for a name taken)
+    QByteArray names[4];
+    for (int i = 0; i < 4; ++i) {
+        names[i] = "gp_k" + QByteArray::number(++c.pgNames);
+        PGresult* r = PQprepare(conn, names[i].constData(), texts[i], 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) {
+            for (int k = 0; k < i; ++k) c.pgReleased.push_back(names[k]);
+            return false;
         }
-        c.pgPlanOnce = names[0];
-        c.pgPlanEach = names[1];
     }
+    for (int i = 0; i < 4; ++i) c.pgPlanning[i] = names[i];
+    return true;
+}
+
+// Runs a kept statement with a setting of the planning sent before it and/or after it, all
+// together (one round trip; the settings are statements kept on the connection too, which
+// spares the server their parsing). Whatever the statement's fate the setting is as its
+// caller expects after: put back by the last one, or, when the statement is refused, undone
+// with the transaction (or savepoint) the refusal aborts. Returns the statement's result, or
+// the first refusal (a setting's own refusal, a statement the server forgot, forgets the
+// settings on the connection too); null when the connection would not take them at once
+// (then run it alone).
+static PGresult* execPreparedPlanned(TConnectionShared& c, PGconn* conn, TPgPlanning before, const char* name, int n,
+                                     const char* const* values, TPgPlanning after)
+{
+    if (!preparePlanning(c, conn)) return nullptr;
     if (!PQenterPipelineMode(conn)) return nullptr;
-    const bool sent = PQsendQueryPrepared(conn, c.pgPlanOnce.constData(), 0, nullptr, nullptr, nullptr, 0) &&
-                      PQsendQueryPrepared(conn, name, n, values, nullptr, nullptr, 0) &&
-                      PQsendQueryPrepared(conn, c.pgPlanEach.constData(), 0, nullptr, nullptr, nullptr, 0) &&
-                      PQpipelineSync(conn);
+    auto sendSetting = [&](TPgPlanning p) {
+        return p == ppNone || PQsendQueryPrepared(conn, c.pgPlanning[p].constData(), 0, nullptr, nullptr, nullptr, 0);
+    };
+    const int own = before == ppNone ? 0 : 1;  // the statement's place among those sent
+    const bool sent = sendSetting(before) && PQsendQueryPrepared(conn, name, n, values, nullptr, nullptr, 0) &&
+                      sendSetting(after) && PQpipelineSync(conn);
     PGresult* mine = nullptr;     // the statement's own result
-    PGresult* refusal = nullptr;  // the first refusal, whichever of the three
+    PGresult* refusal = nullptr;  // the first refusal, whichever of them
     if (sent) {
         // each statement's results end with a null; the whole with the synchronisation point
         for (int query = 0, nulls = 0; nulls < 8;) {
@@ -1371,8 +1404,9 @@ static PGresult* execPreparedPlannedOnce(TConnectionShared& c, PGconn* conn, con
                 refusal = r;
                 // the settings forgotten by the server (dropped from outside the layer)
                 const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-                if (query != 1 && state && qstrcmp(state, "26000") == 0) c.pgPlanOnce = c.pgPlanEach = QByteArray();
-            } else if (query == 1 && !mine) mine = r;
+                if (query != own && state && qstrcmp(state, "26000") == 0)
+                    for (QByteArray& name : c.pgPlanning) name = QByteArray();
+            } else if (query == own && !mine) mine = r;
             else PQclear(r);
         }
     }
@@ -1385,6 +1419,28 @@ static PGresult* execPreparedPlannedOnce(TConnectionShared& c, PGconn* conn, con
     PQclear(mine);
     // (nothing of the statement came back: the connection's own failure tells why)
     return PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR);
+}
+
+void TDatabase::PgPlanEachRun()
+{
+    if (m_main) return m_main->PgPlanEachRun();
+    if (!m_conn || !m_conn->pgGenericMaybe || !m_conn->pg) return;
+    TConnectionShared& c = *m_conn;
+    c.settleGeneric();
+    if (!c.pgGenericMaybe) return;
+    bool ok = false;
+    if (PgConnectionFree()) {
+        const PGTransactionStatusType st = PQtransactionStatus(c.pg);
+        if (st == PQTRANS_IDLE) return c.forgetGeneric();  // (the transaction's end took the setting)
+        if (st != PQTRANS_INTRANS) return;                  // a failed one runs nothing: its end tells
+        PGresult* r = PQexec(c.pg, PgTransactionPlanning);
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    } else {
+        // (another statement's rows still coming: Qt's driver sets them aside, as before its own)
+        ok = QSqlQuery(Connection()).exec(QString::fromLatin1(PgTransactionPlanning));
+    }
+    if (ok) c.pgGenericMaybe = c.pgGenericSure = false;
 }
 
 std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& params,
@@ -1401,7 +1457,8 @@ std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& 
     if (const int backend = PQbackendPID(conn); backend != c.pgBackend) {
         c.pgKept.clear();
         c.pgReleased.clear();
-        c.pgPlanOnce = c.pgPlanEach = QByteArray();
+        for (QByteArray& name : c.pgPlanning) name = QByteArray();
+        c.forgetGeneric();
         c.pgBackend = backend;
     }
     if (c.pgReleased.size() >= 64) releasePgKept(c, conn);
@@ -1441,12 +1498,33 @@ std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& 
         it->second.lastUse = ++c.pgTick;
         if (!values.FitTypes(it->second.types)) return std::nullopt;
         if (changes) NoteWrite();
-        PGresult* res = planOnce ? execPreparedPlannedOnce(c, conn, it->second.name.constData(), int(params.size()),
-                                                           values.values.data())
-                                 : nullptr;
-        if (!res)
+        // Outside a transaction a statement planned once has the session's planning set around
+        // it. Inside one the transaction's planning is left generic after it, for the next one
+        // of a run; the first statement planned for its values puts it back before itself.
+        c.settleGeneric();
+        const bool inTransaction = c.depth > 0 && PQtransactionStatus(conn) == PQTRANS_INTRANS;
+        TPgPlanning before = ppNone, after = ppNone;
+        if (planOnce && !inTransaction) {
+            before = ppOnce;
+            after = ppEach;
+        } else if (planOnce && !c.pgGenericSure) {
+            before = ppOnceHere;
+        } else if (!planOnce && c.pgGenericMaybe && !params.isEmpty()) {
+            before = ppEachHere;
+        }
+        PGresult* res = before == ppNone ? nullptr
+                                         : execPreparedPlanned(c, conn, before, it->second.name.constData(), int(params.size()),
+                                                               values.values.data(), after);
+        if (res && before == ppOnceHere) {
+            c.pgGenericMaybe = c.pgGenericSure = c.pgGenericSet = true;
+            c.pgGenericIn = c.transactions;
+        }
+        if (res && before == ppEachHere) c.pgGenericMaybe = c.pgGenericSure = false;
+        if (!res) {
+            if (!planOnce) PgPlanEachRun();
             res = PQexecPrepared(conn, it->second.name.constData(), int(params.size()), values.values.data(), nullptr,
                                  nullptr, 0);
+        }
         struct Clear {
             PGresult* r;
             ~Clear() { PQclear(r); }

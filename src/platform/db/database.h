@@ -165,6 +165,11 @@ public:
     // statement planned again for its values at each run (seeks over skewed keys).
     std::optional<int> PgRunKept(const QString& sql, const QVariantList& params,
                                  const std::function<void(const TPgRow&)>& row = {}, bool planOnce = false);
+    // PostgreSQL: before a statement with values planned for them (any but PgRunKept's planned
+    // once): puts back the planning of each run where a statement planned once inside the
+    // transaction left it generic. The layer's own paths call it; so does any code running a
+    // prepared statement straight through Qt's driver.
+    void PgPlanEachRun();
     // PostgreSQL: whether the client library's connection is free for a statement sent
     // through it directly (PgRunKept, a copy). The end of an answer Qt's driver left unread
     // (after a read finished early, after a refusal) is taken first; false while another

@@ -540,6 +540,7 @@ QSqlQuery& TTable::statement(const QString& sql)
 void TTable::bindExec(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
     const bool sqlite = Database().IsSQLite();
+    if (!sqlite && !params.isEmpty()) Database().PgPlanEachRun();
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
         if (sqlite && v.typeId() == QMetaType::QDate) q.bindValue(i, v.toDate().toString(Qt::ISODate));
