@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <libpq-fe.h>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 // Runs a prepared statement; a failure raises the engine's error as the program would.
@@ -138,6 +140,42 @@ inline TPairedTimes BenchPaired(const char* what, const std::function<void()>& p
     const TPairedTimes t = TimeAlternating(BenchChunks(), [&](int) { program(); }, [&](int) { bare(); });
     PrintPaired(what, t);
     return t;
+}
+
+// Runs `f` on a PostgreSQL database with the server's default planning of prepared
+// statements (`plan_cache_mode` at its default: a statement run with values is planned for
+// them a few times, then once for good when that plan is no dearer), as a plain program's
+// session runs them, and puts the session's own setting back after, whatever happens. The
+// program's session plans every run for its values: a baseline timed on its connection
+// would otherwise pay that planning at each run. Inside a transaction the change lasts
+// until the transaction's end at most. On SQLite it only runs `f`.
+inline void BenchWithDefaultPlanning(TDatabase& db, const std::function<void()>& f)
+{
+    if (!db.PgConnection()) return f();
+    // (straight through Qt's driver: the layer's own tracking of the planning sees nothing)
+    auto exec = [&](const QString& sql) {
+        QSqlQuery q(db.Connection());
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) db.raiseError(q.lastError(), sql);
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const QString own = exec("SHOW plan_cache_mode");
+    if (!QStringList{"auto", "force_custom_plan", "force_generic_plan"}.contains(own))
+        throw std::runtime_error("plan_cache_mode " + own.toStdString() + " not known");
+    const QString scope = PQtransactionStatus(db.PgConnection()) != PQTRANS_IDLE ? "SET LOCAL" : "SET";
+    exec(scope + " plan_cache_mode TO DEFAULT");
+    const QString back = scope + " plan_cache_mode TO " + own;  // (one of the server's own names)
+    try {
+        f();
+    } catch (...) {
+        try {
+            exec(back);
+        } catch (...) {
+            // (a transaction the failure aborted takes a local setting with it)
+        }
+        throw;
+    }
+    exec(back);
 }
 
 // The PostgreSQL server named by GP_BENCH_PG="host=... port=... user=... [password=...]".

@@ -138,11 +138,8 @@ void run(TDatabase& db, const char* engine, int updates, int rows)
         // (seeks); the server's own default plans a statement like this one once, after a
         // few runs: the baseline runs so, as in any plain program, and, for information, as
         // the program's session would run it.
-        const TPairedTimes once = TimeAlternating(chunks, program, [&](int c) {
-            db.ExecRaw("SET plan_cache_mode TO DEFAULT");
-            qtUpdate(c);
-            db.ExecRaw("SET plan_cache_mode TO force_custom_plan");
-        });
+        const TPairedTimes once =
+            TimeAlternating(chunks, program, [&](int c) { BenchWithDefaultPlanning(db, [&] { qtUpdate(c); }); });
         PrintPaired("find-key + edit + set + post (goal)", once);
         PrintPaired("(information) against it planned each run", TimeAlternating(chunks, program, qtUpdate));
         sides += 2;

@@ -10,6 +10,10 @@
 // seeks, a full forward scan (five of each way, alternating; min and median), Exec and
 // Scalar of a repeated statement, a prepared statement, and find-key + edit + post (with
 // and without a before-post handler) against the plain prepared UPDATE.
+// On PostgreSQL the plain statements with values run as the server's default planning runs
+// them (planned once after a few runs, as in any plain program; the program's session plans
+// every run for its values); each but the inserts (a second round would repeat their keys)
+// is timed again, for information, planned each run as the program's session would run it.
 // GP_BENCH_ONLY=scan builds the big table and runs the scan alone.
 #include "bench_engines.h"
 #include "platform/db/dataset.h"
@@ -36,6 +40,26 @@ void report(const char* what, double ds, double plain)
 {
     std::printf("%-40s dataset %10.3f ms   plain SQL %10.3f ms   ratio %5.2f\n", what, ds, plain, plain > 0 ? ds / plain : 0.0);
     std::fflush(stdout);
+}
+
+// The plain side's time with its statements planned as the server's default planning plans
+// them; on PostgreSQL with `again`, also, for information, as the program's session plans
+// them (each run).
+struct TPlainTimes {
+    double ms = 0, eachRun = -1;
+};
+TPlainTimes timePlain(TDatabase& db, const std::function<void()>& f, bool again = true)
+{
+    TPlainTimes t;
+    t.ms = timeMs([&] { BenchWithDefaultPlanning(db, f); });
+    if (again && db.PgConnection()) t.eachRun = timeMs(f);
+    return t;
+}
+
+void report(const char* what, double ds, const TPlainTimes& plain)
+{
+    report(what, ds, plain.ms);
+    if (plain.eachRun >= 0) report("(information) planned each run", ds, plain.eachRun);
 }
 
 QString key(int i) { return QStringLiteral("A%1").arg(i, 7, 10, QChar('0')); }
@@ -137,7 +161,7 @@ void run(TDatabase& db, int rows, const char* engine)
         }
         tr.Commit();
     });
-    double plain = timeMs([&] {
+    const TPlainTimes inserted = timePlain(db, [&] {
         TTransaction tr(db);
         QSqlQuery q(db.Connection());
         q.prepare("INSERT INTO \"InsSql\" VALUES (?, ?, ?, ?, ?)");
@@ -151,8 +175,8 @@ void run(TDatabase& db, int rows, const char* engine)
         }
         q.finish();
         tr.Commit();
-    });
-    report(QStringLiteral("%1 inserts").arg(inserts).toUtf8().constData(), ds, plain);
+    }, false);
+    report(QStringLiteral("%1 inserts").arg(inserts).toUtf8().constData(), ds, inserted);
 
     // 2. open and first 50 rows, big and small table
     for (const char* table : {"Big", "Small"}) {
@@ -171,7 +195,7 @@ void run(TDatabase& db, int rows, const char* engine)
                 t.Close();
             }
         }) / reps;
-        plain = timeMs([&] {
+        const double plain = timeMs([&] {
             for (int r = 0; r < reps; ++r) {
                 QSqlQuery q(db.Connection());
                 q.setForwardOnly(true);
@@ -196,7 +220,7 @@ void run(TDatabase& db, int rows, const char* engine)
         for (int k : keys)
             if (t.FindKey({gest(k), key(k)})) found += t.FieldByName("Cantitate").AsFloat();
     });
-    plain = timeMs([&] {
+    const TPlainTimes seeksPlain = timePlain(db, [&] {
         QSqlQuery q(db.Connection());
         q.setForwardOnly(true);
         q.prepare("SELECT * FROM \"Big\" WHERE \"Cod_gestiune\" = ? AND \"Cod_articol\" = ?");
@@ -208,7 +232,7 @@ void run(TDatabase& db, int rows, const char* engine)
             q.finish();
         }
     });
-    report("10000 find-key seeks", ds, plain);
+    report("10000 find-key seeks", ds, seeksPlain);
 
     // 4. full forward scan
     double total = scan(db);
@@ -232,13 +256,14 @@ void run(TDatabase& db, int rows, const char* engine)
         q.finish();
         tr.Commit();
     };
+    TPlainTimes plain;
     for (int rep = 0; rep < 2; ++rep) {  // the first round warms the caches of both sides
         ds = timeMs([&] {
             TTransaction tr(db);
             for (int i = 0; i < calls; ++i) db.Exec(upd, {1.0, gest(keys[size_t(i)]), key(keys[size_t(i)])});
             tr.Commit();
         });
-        plain = timeMs([&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
+        plain = timePlain(db, [&] { plainUpdate(upd.toUtf8().constData(), -1.0); }, rep == 1);
     }
     report("Exec of one UPDATE, 10000 times", ds, plain);
     double s5 = 0;
@@ -246,7 +271,7 @@ void run(TDatabase& db, int rows, const char* engine)
         ds = timeMs([&] {
             for (int i = 0; i < calls; ++i) s5 += db.Scalar(sel, {gest(keys[size_t(i)]), key(keys[size_t(i)])}).toDouble();
         });
-        plain = timeMs([&] {
+        plain = timePlain(db, [&] {
             QSqlQuery q(db.Connection());
             q.setForwardOnly(true);
             q.prepare(sel);
@@ -257,7 +282,7 @@ void run(TDatabase& db, int rows, const char* engine)
                 if (q.next()) s5 += q.value(0).toDouble();
                 q.finish();
             }
-        });
+        }, rep == 1);
     }
     report("Scalar of one SELECT, 10000 times", ds, plain);
 
@@ -268,7 +293,7 @@ void run(TDatabase& db, int rows, const char* engine)
         for (int k : keys) st.Exec({1.0, gest(k), key(k)});
         tr.Commit();
     });
-    plain = timeMs([&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
+    plain = timePlain(db, [&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
     report("TPreparedStatement UPDATE, 10000 rows", ds, plain);
 
     // 7. a stock-style change through a table: find the key, edit, add, post (one
@@ -296,7 +321,7 @@ void run(TDatabase& db, int rows, const char* engine)
             }
             tr.Commit();
         });
-        plain = timeMs([&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
+        plain = timePlain(db, [&] { plainUpdate(upd.toUtf8().constData(), -1.0); });
         report(withHandler ? "find-key + edit + post, before-post handler" : "find-key + edit + post, 10000 rows", ds, plain);
     }
 }

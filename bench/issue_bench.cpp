@@ -10,7 +10,11 @@
 //    the editor writes: the header insert, 100 line inserts with 100 stock updates and the
 //    payment, all in one transaction, and again with one transaction per line as the editor
 //    commits them; and the editor inside one outer transaction. Each comparison runs in five
-//    alternating pairs of whole invoices, printed with min and median of each side.
+//    alternating pairs of whole invoices, printed with min and median of each side. On
+//    PostgreSQL the bare statements run as the server's default planning runs them (planned
+//    once after a few runs, as in any plain program; the program's session plans every run
+//    for its values); after the three, for information, each comparison again against them
+//    planned each run, as the program's session would run them.
 // 2. Opening the editor on the newest document (the newest own document, its header,
 //    payment and lines) on a small database and on one with [lines] lines: the time must
 //    not grow with the size.
@@ -188,18 +192,28 @@ void run(TDatabase& db, int lines, const char* engine)
         return v;
     };
     double next = 5e8;
-    auto both = models();
-    PrintPaired("100 lines: both in one transaction", TimeAlternating(
-                    pairs, [&](int i) { postThroughModel(db, *both[size_t(i)], true); },
-                    [&](int) { postBare(db, next++, false); }));
-    auto perLine = models();
-    PrintPaired("100 lines: model per line, bare one tx", TimeAlternating(
-                    pairs, [&](int i) { postThroughModel(db, *perLine[size_t(i)]); },
-                    [&](int) { postBare(db, next++, false); }));
-    auto perLine2 = models();
-    PrintPaired("100 lines: both a transaction a line", TimeAlternating(
-                    pairs, [&](int i) { postThroughModel(db, *perLine2[size_t(i)]); },
-                    [&](int) { postBare(db, next++, true); }));
+    struct TComparison {
+        const char* what;
+        bool modelInOne, barePerLine;
+    };
+    const TComparison comparisons[] = {{"100 lines: both in one transaction", true, false},
+                                       {"100 lines: model per line, bare one tx", false, false},
+                                       {"100 lines: both a transaction a line", false, true}};
+    // the bare statements as the server's default planning runs them; then, on PostgreSQL,
+    // for information, as the program's session would run them (planned each run)
+    const bool pg = db.PgConnection() != nullptr;
+    for (int planning = 0; planning < (pg ? 2 : 1); ++planning)
+        for (const TComparison& c : comparisons) {
+            auto m = models();
+            auto bare = [&](int) { postBare(db, next++, c.barePerLine); };
+            PrintPaired(planning ? QStringLiteral("(information) %1, planned each run").arg(c.what + 11).toUtf8().constData() : c.what,
+                        TimeAlternating(
+                            pairs, [&](int i) { postThroughModel(db, *m[size_t(i)], c.modelInOne); },
+                            [&](int i) {
+                                if (planning) bare(i);
+                                else BenchWithDefaultPlanning(db, [&] { bare(i); });
+                            }));
+        }
     const double small = openNewest(db, s);
     const double t = BenchMs([&] { fillLines(db, lines); });
     const double big = openNewest(db, s);

@@ -13,7 +13,11 @@
 //    10,000 serial rows) next to the bare line insert, stock upsert and one set-based insert
 //    numbering the 10,000 serial rows, in one transaction.
 // Each comparison runs in five alternating pairs of whole runs, printed with min and median
-// of each side and their ratio.
+// of each side and their ratio. On PostgreSQL the bare statements of the 100-line receipts
+// run as the server's default planning runs them (planned once after a few runs, as in any
+// plain program; the program's session plans every run for its values); after the two, for
+// information, each again against them planned each run, as the program's session would run
+// them. The serial units' bare statements run once each: their planning is left as it is.
 //
 //   receipt_bench lines        the first part only (for profiling)
 #include "bench_engines.h"
@@ -172,14 +176,22 @@ void run(TDatabase& db, const char* engine, bool linesOnly)
         return v;
     };
     double next = 5e8;
-    auto inOne = services();
-    PrintPaired("100 lines: both in one transaction", TimeAlternating(
-                    pairs, [&](int i) { postThroughService(db, *inOne[size_t(i)], true); },
-                    [&](int) { postBare(db, next++, false); }));
-    auto perLine = services();
-    PrintPaired("100 lines: both a transaction a line", TimeAlternating(
-                    pairs, [&](int i) { postThroughService(db, *perLine[size_t(i)], false); },
-                    [&](int) { postBare(db, next++, true); }));
+    // the bare statements as the server's default planning runs them; then, on PostgreSQL,
+    // for information, as the program's session would run them (planned each run)
+    const bool pg = db.PgConnection() != nullptr;
+    for (int planning = 0; planning < (pg ? 2 : 1); ++planning)
+        for (const bool oneTransaction : {true, false}) {
+            auto svc = services();
+            auto bare = [&](int) { postBare(db, next++, !oneTransaction); };
+            const char* what = oneTransaction ? "100 lines: both in one transaction" : "100 lines: both a transaction a line";
+            PrintPaired(planning ? QStringLiteral("(information) %1, planned each run").arg(what + 11).toUtf8().constData() : what,
+                        TimeAlternating(
+                            pairs, [&](int i) { postThroughService(db, *svc[size_t(i)], oneTransaction); },
+                            [&](int i) {
+                                if (planning) bare(i);
+                                else BenchWithDefaultPlanning(db, [&] { bare(i); });
+                            }));
+        }
     if (linesOnly) return;
     s.SerialsEnabled = true;
     std::vector<TSerialsRun> serials;

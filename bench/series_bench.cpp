@@ -10,6 +10,12 @@
 // one INSERT ... SELECT MAX + 1; a stored number is read with one SELECT of both columns; a
 // document id is one UPDATE ... RETURNING. The two sides run in alternating chunks of 1,000
 // draws; min and median of the chunks are printed.
+// On PostgreSQL the baseline's statements with values (the series number's INSERT, the stored
+// number's SELECT) run as the server's default planning runs them (planned once after a few
+// runs, as in any plain program; the program's session plans every run for its values); for
+// information the stored numbers are timed again against the baseline planned each run, as
+// the program's session would run it (the series numbers are not: a second round would draw
+// other numbers). The document id's UPDATE has no values: one plan in any setting.
 #include "bench_engines.h"
 #include "documents/counters.h"
 #include "documents/number_series.h"
@@ -89,31 +95,34 @@ void run(TDatabase& db, const char* engine, int draws)
             }
         },
         [&](int c) {
-            for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
-                begin();
-                if (lock) lock->Run().next();
-                draw.Run({1e6 + i, s.InvoiceSeries, s.InvoiceSeries});
-                commit();
-            }
+            BenchWithDefaultPlanning(db, [&] {
+                for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
+                    begin();
+                    if (lock) lock->Run().next();
+                    draw.Run({1e6 + i, s.InvoiceSeries, s.InvoiceSeries});
+                    commit();
+                }
+            });
         });
     PrintPaired("series numbers", numbers);
 
     // stored numbers asked again (reprints)
     TBareStatement stored(db, "SELECT \"Serie\", \"Number\" FROM \"Fctser\" WHERE \"Contor\" = ?");
     double sum = 0;
-    const TPairedTimes again = TimeAlternating(
-        chunks,
-        [&](int c) {
-            for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) sum += NextInvoiceNumber(db, s, i).Number;
-        },
-        [&](int c) {
-            for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
-                QSqlQuery& q = stored.Run({1e6 + i});
-                if (q.next()) sum += q.value(1).toDouble();
-                q.finish();
-            }
-        });
-    PrintPaired("stored numbers again", again);
+    auto storedProgram = [&](int c) {
+        for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) sum += NextInvoiceNumber(db, s, i).Number;
+    };
+    auto storedBare = [&](int c) {
+        for (int i = c * chunk + 1; i <= (c + 1) * chunk; ++i) {
+            QSqlQuery& q = stored.Run({1e6 + i});
+            if (q.next()) sum += q.value(1).toDouble();
+            q.finish();
+        }
+    };
+    PrintPaired("stored numbers again", TimeAlternating(chunks, storedProgram, [&](int c) {
+                    BenchWithDefaultPlanning(db, [&] { storedBare(c); });
+                }));
+    if (pg) PrintPaired("(information) planned each run", TimeAlternating(chunks, storedProgram, storedBare));
 
     // document ids
     TDocCounters counters(db);

@@ -9,7 +9,10 @@
 // back afterwards; min and median of the chunks are printed. The baseline is one `QSqlQuery`
 // prepared once that inserts the position or adds the delta to it and returns the quantity
 // (INSERT ... ON CONFLICT DO UPDATE ... RETURNING), and the delete of a position left within
-// the epsilon.
+// the epsilon. On PostgreSQL the baseline runs them as the server's default planning runs
+// them (planned once after a few runs, as in any plain program; the program's session plans
+// every run for its values), and, for information, again as the program's session would run
+// them (planned each run).
 #include "bench_engines.h"
 #include "stock/stock_service.h"
 #include "frame/defaults.h"
@@ -122,7 +125,10 @@ void run(TDatabase& db, const char* engine, int rows, int deltas)
     // one untimed chunk of each warms the caches
     serviceRun(0);
     bareRun(0);
-    PrintPaired("stock deltas (chunks of 10,000)", TimeAlternating(chunks, serviceRun, bareRun));
+    PrintPaired("stock deltas (chunks of 10,000)", TimeAlternating(chunks, serviceRun, [&](int c) {
+                    BenchWithDefaultPlanning(db, [&] { bareRun(c); });
+                }));
+    if (db.PgConnection()) PrintPaired("(information) planned each run", TimeAlternating(chunks, serviceRun, bareRun));
 }
 
 }  // namespace
