@@ -1,6 +1,9 @@
 // Exchange-rate lookups on a long rate history: FindRate against the same query prepared
 // once by hand, in ten alternating chunks of the lookups (min and median of each side), and
-// the query plan of the lookup (it must stay an index seek).
+// the query plan of the lookup (it must stay an index seek). On PostgreSQL the query prepared
+// by hand runs as the server's default planning runs it (planned once after a few runs, as in
+// any plain program; the program's session plans every run for its values), and, for
+// information, again as the program's session would run it (planned each run).
 //
 //   build/bench/rates_bench [rates] [lookups] [workdir]
 //   GP_BENCH_PG="host=... port=... user=..." build/bench/rates_bench ...   (on PostgreSQL)
@@ -86,33 +89,34 @@ int main(int argc, char** argv)
     QSqlQuery first(db.Connection());
     first.setForwardOnly(true);
     first.prepare(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)");
-    const TPairedTimes times = TimeAlternating(
-        chunks,
-        [&](int ch) {
-            for (auto [i, end] = range(ch); i < end; ++i) {
-                TRate r;
-                if (FindRate(db, asks[i].first, asks[i].second, r))
-                    sum1 += r.Curs;
+    auto program = [&](int ch) {
+        for (auto [i, end] = range(ch); i < end; ++i) {
+            TRate r;
+            if (FindRate(db, asks[i].first, asks[i].second, r))
+                sum1 += r.Curs;
+        }
+    };
+    auto bare = [&](int ch) {
+        for (auto [i, end] = range(ch); i < end; ++i) {
+            const auto& [c, d] = asks[i];
+            q.bindValue(0, c);
+            q.bindValue(1, db.IsSQLite() ? QVariant(d.toString(Qt::ISODate)) : QVariant(d));
+            q.exec();
+            if (q.next()) {
+                sum2 += q.value(1).toDouble();
+            } else {
+                first.bindValue(0, c);
+                first.exec();
+                if (first.next()) sum2 += first.value(1).toDouble();
+                first.finish();
             }
-        },
-        [&](int ch) {
-            for (auto [i, end] = range(ch); i < end; ++i) {
-                const auto& [c, d] = asks[i];
-                q.bindValue(0, c);
-                q.bindValue(1, db.IsSQLite() ? QVariant(d.toString(Qt::ISODate)) : QVariant(d));
-                q.exec();
-                if (q.next()) {
-                    sum2 += q.value(1).toDouble();
-                } else {
-                    first.bindValue(0, c);
-                    first.exec();
-                    if (first.next()) sum2 += first.value(1).toDouble();
-                    first.finish();
-                }
-                q.finish();
-            }
-        });
+            q.finish();
+        }
+    };
+    const TPairedTimes times =
+        TimeAlternating(chunks, program, [&](int ch) { BenchWithDefaultPlanning(db, [&] { bare(ch); }); });
     PrintPaired(qPrintable(QStringLiteral("FindRate, chunks of %1 lookups").arg(lookups / chunks)), times);
+    if (pg) PrintPaired("(information) planned each run", TimeAlternating(chunks, program, bare));
     std::printf("same answers: %s\n", qFuzzyCompare(sum1, sum2) ? "yes" : "NO");
 
     ClearRateCache();
