@@ -48,13 +48,14 @@ QVariant textOrNull(const QString& s)
 // The stored row of a document, when there is one.
 bool storedNumber(TDatabase& db, const TSeriesDef& d, const QVariantList& key, const QString& keyWhere, TSeriesNumber& out)
 {
-    const QString table = QuoteIdent(d.Table);
-    const QVariant number = db.Scalar("SELECT " + QString(d.HasSeries ? "\"Number\"" : "\"Numar\"") + " FROM " + table +
-                                      " WHERE " + keyWhere, key);
-    if (!number.isValid()) return false;
+    // (the number and its series read together: one statement)
+    const QVariantList row = db.FirstRow("SELECT " + QString(d.HasSeries ? "\"Number\", \"Serie\"" : "\"Numar\"") + " FROM " +
+                                             QuoteIdent(d.Table) + " WHERE " + keyWhere,
+                                         key);
+    if (row.isEmpty()) return false;
     out.Ok = true;
-    out.Number = number.toDouble();
-    if (d.HasSeries) out.Serie = db.Scalar("SELECT \"Serie\" FROM " + table + " WHERE " + keyWhere, key).toString();
+    out.Number = row[0].toDouble();
+    if (d.HasSeries) out.Serie = row[1].toString();
     return true;
 }
 
