@@ -123,7 +123,7 @@ bool TStockService::updateExisting(const StockKey& key, double delta, double& q)
 {
     QVariantList p{delta};
     p += keyParams(key);
-    const QVariant v = m_db.Scalar(kUpdate, p);
+    const QVariant v = m_db.ScalarByKey(kUpdate, p);
     if (v.isValid()) q = v.toDouble();
     return v.isValid();
 }
@@ -135,7 +135,7 @@ TStockOutcome TStockService::finish(const TStockRule& rule, const StockKey& key,
     out.Result = result;
     out.Quantity = q;
     if (withinEpsilon(rule, q)) {
-        m_db.Exec(kDelete, keyParams(key));
+        m_db.ExecByKey(kDelete, keyParams(key));
         out.Result = TStockResult::Deleted;
         out.Quantity = 0;
     }
@@ -147,7 +147,7 @@ TStockOutcome TStockService::upsert(const TStockRule& rule, const StockKey& key,
     QVariantList p = keyParams(key);
     p << delta;
     p << ((rule.WritesBarcode && !barcode.isEmpty()) ? QVariant(barcode) : QVariant(QMetaType(QMetaType::QString)));
-    const QVariant v = m_db.Scalar(kUpsert, p);
+    const QVariant v = m_db.ScalarByKey(kUpsert, p);
     const double q = v.isValid() ? v.toDouble() : delta;
     return finish(rule, key, q, q == delta ? TStockResult::Inserted : TStockResult::Updated);
 }
@@ -165,12 +165,12 @@ TStockOutcome TStockService::Apply(const TStockRule& rule, const StockKey& key, 
         QVariantList p{delta};
         p += keyParams(key);
         p << delta << -m_epsilon;
-        const QVariant v = m_db.Scalar(kUpdateNoShortage, p);
+        const QVariant v = m_db.ScalarByKey(kUpdateNoShortage, p);
         if (v.isValid()) {
             q = v.toDouble();
             out = finish(rule, key, q, TStockResult::Updated);
         } else {
-            const QVariant have = m_db.Scalar(kQuantity, keyParams(key));
+            const QVariant have = m_db.ScalarByKey(kQuantity, keyParams(key));
             if (have.isValid()) {
                 out.Result = TStockResult::Shortage;
                 out.Available = have.toDouble();

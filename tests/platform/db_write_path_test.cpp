@@ -957,5 +957,64 @@ TEST_P(KeptPathTest, InsideATransactionEveryStatementWithValuesIsPlannedForThem)
     EXPECT_DOUBLE_EQ(val("B"), 2 + 5 * 3);
 }
 
+// A statement naming its record by its key, run by ScalarByKey / ExecByKey, answers as
+// Scalar and Exec do (a value, no row, a NULL, a change's returned value, a refusal), and on
+// PostgreSQL is planned once.
+TEST_P(KeptPathTest, StatementsByKeyAnswerAsScalarAndExecAndArePlannedOnce)
+{
+    openTwoRecords();
+    Db().Exec("UPDATE \"V\" SET \"Den\" = NULL WHERE \"Cod\" = 'B'");
+    struct Case {
+        const char* sql;
+        QVariantList params;
+    };
+    const Case reads[] = {
+        {"SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {"A"}},
+        {"SELECT \"Den\" FROM \"V\" WHERE \"Cod\" = ?", {"A"}},
+        {"SELECT \"Den\" FROM \"V\" WHERE \"Cod\" = ?", {"B"}},  // NULL
+        {"SELECT \"Den\" FROM \"V\" WHERE \"Cod\" = ?", {"Z"}},  // no row
+    };
+    for (int run = 0; run < 7; ++run)
+        for (const Case& c : reads) {
+            SCOPED_TRACE(c.sql);
+            const QVariant want = Db().Scalar(c.sql, c.params), got = Db().ScalarByKey(c.sql, c.params);
+            EXPECT_EQ(got.isValid(), want.isValid());
+            EXPECT_EQ(got.isNull(), want.isNull());
+            EXPECT_EQ(got, want);
+        }
+    {
+        TTransaction tr(Db());
+        for (int run = 0; run < 6; ++run)
+            EXPECT_DOUBLE_EQ(
+                Db().ScalarByKey("UPDATE \"V\" SET \"Val\" = \"Val\" + ? WHERE \"Cod\" = ? RETURNING \"Val\"", {1.5, "A"}).toDouble(),
+                1 + 1.5 * (run + 1));
+        EXPECT_FALSE(Db().ScalarByKey("UPDATE \"V\" SET \"Val\" = 0 WHERE \"Cod\" = ? RETURNING \"Val\"", {"Z"}).isValid());
+        Db().ExecByKey("DELETE FROM \"V\" WHERE \"Cod\" = ?", {"B"});
+        tr.Commit();
+    }
+    EXPECT_DOUBLE_EQ(Db().Scalar("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {"A"}).toDouble(), 10);
+    EXPECT_FALSE(Db().Scalar("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {"B"}).isValid());
+    // a refusal comes as from Exec, and inside a savepoint given up leaves the transaction going
+    const char* insert = "INSERT INTO \"V\" (\"Cod\", \"Val\") VALUES (?, ?)";
+    EXPECT_THROW(Db().ExecByKey(insert, {"A", 1}), EKeyViolation);
+    {
+        TTransaction tr(Db());
+        {
+            TJoinTransaction inner(Db(), true);
+            EXPECT_THROW(Db().ExecByKey(insert, {"A", 2}), EKeyViolation);
+        }
+        Db().ExecByKey(insert, {"C", 3});
+        tr.Commit();
+    }
+    EXPECT_DOUBLE_EQ(Db().Scalar("SELECT \"Val\" FROM \"V\" WHERE \"Cod\" = ?", {"C"}).toDouble(), 3);
+    if (!IsPg()) return;
+    QSqlQuery q = Db().ExecRaw("SELECT SUM(\"generic_plans\"), SUM(\"custom_plans\") FROM \"pg_prepared_statements\" "
+                               "WHERE NOT \"from_sql\" AND \"statement\" LIKE ?",
+                               {"%\"Cod\" = $%"});
+    ASSERT_TRUE(q.next());
+    EXPECT_GE(q.value(0).toInt(), 4 * 7 + 6);
+    EXPECT_EQ(q.value(1).toInt(), 0);
+}
+
 INSTANTIATE_DB_TEST(KeptPathTest);
 

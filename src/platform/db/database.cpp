@@ -949,6 +949,28 @@ QVariant TDatabase::Scalar(const QString& sql, const QVariantList& params)
     return ScalarRaw(RewriteSQL(sql), params);
 }
 
+QVariant TDatabase::ScalarByKey(const QString& sql, const QVariantList& params)
+{
+    const QString text = RewriteSQL(sql);
+    if (Engine() == TEngine::PostgreSQL) {
+        QVariant v;
+        bool first = true;
+        const auto take = [&](const TPgRow& row) {
+            if (first) v = row.Value(0);
+            first = false;
+        };
+        if (PgRunKept(text, params, take, true)) return v;
+    }
+    return ScalarRaw(text, params);
+}
+
+void TDatabase::ExecByKey(const QString& sql, const QVariantList& params)
+{
+    const QString text = RewriteSQL(sql);
+    if (Engine() == TEngine::PostgreSQL && PgRunKept(text, params, {}, true)) return;
+    ExecRaw(text, params).finish();
+}
+
 QSqlQuery* TDatabase::ReadCachedRaw(const QString& sql, const QVariantList& params)
 {
     return execCached(sql, params, TStatementKind::Read);

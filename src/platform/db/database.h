@@ -127,6 +127,12 @@ public:
     QSqlQuery Exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
     // First column of the first row (invalid QVariant when no row).
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
+    // A statement naming its one record by a whole unique key (a read of that record, an
+    // insert, a change or a delete of it): as Scalar and Exec, but on PostgreSQL with a plan
+    // made once for any values, as the datasets' own such statements run (PgRunKept's
+    // planOnce), where the session plans every other statement for its values at each run.
+    QVariant ScalarByKey(const QString& sql, const QVariantList& params = {});
+    void ExecByKey(const QString& sql, const QVariantList& params = {});
     // The values of the first row (empty when no row); kept prepared as Scalar is.
     QVariantList FirstRow(const QString& sql, const QVariantList& params = {});
     // The same for a read the layer built itself (no name rewrite; on SQLite through the
