@@ -959,7 +959,7 @@ QVariant TDatabase::ScalarByKey(const QString& sql, const QVariantList& params)
             if (first) v = row.Value(0);
             first = false;
         };
-        if (PgRunKept(text, params, take, true)) return v;
+        if (PgRunKept(text, params, take, true, true)) return v;
     }
     return ScalarRaw(text, params);
 }
@@ -967,7 +967,7 @@ QVariant TDatabase::ScalarByKey(const QString& sql, const QVariantList& params)
 void TDatabase::ExecByKey(const QString& sql, const QVariantList& params)
 {
     const QString text = RewriteSQL(sql);
-    if (Engine() == TEngine::PostgreSQL && PgRunKept(text, params, {}, true)) return;
+    if (Engine() == TEngine::PostgreSQL && PgRunKept(text, params, {}, true, true)) return;
     ExecRaw(text, params).finish();
 }
 
@@ -1466,9 +1466,9 @@ void TDatabase::PgPlanEachRun()
 }
 
 std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& params,
-                                        const std::function<void(const TPgRow&)>& row, bool planOnce)
+                                        const std::function<void(const TPgRow&)>& row, bool planOnce, bool alone)
 {
-    if (m_main) return m_main->PgRunKept(sql, params, row, planOnce);
+    if (m_main) return m_main->PgRunKept(sql, params, row, planOnce, alone);
     if (!m_conn || !m_conn->open || m_conn->engine != TEngine::PostgreSQL) return std::nullopt;
     TConnectionShared& c = *m_conn;
     TPgValues values;
@@ -1529,19 +1529,23 @@ std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& 
         if (planOnce && !inTransaction) {
             before = ppOnce;
             after = ppEach;
+        } else if (planOnce && alone) {
+            // (the next statement most likely planned for its values: put back at once)
+            before = c.pgGenericSure ? ppNone : ppOnceHere;
+            after = ppEachHere;
         } else if (planOnce && !c.pgGenericSure) {
             before = ppOnceHere;
         } else if (!planOnce && c.pgGenericMaybe && !params.isEmpty()) {
             before = ppEachHere;
         }
-        PGresult* res = before == ppNone ? nullptr
+        PGresult* res = before == ppNone && after == ppNone ? nullptr
                                          : execPreparedPlanned(c, conn, before, it->second.name.constData(), int(params.size()),
                                                                values.values.data(), after);
         if (res && before == ppOnceHere) {
             c.pgGenericMaybe = c.pgGenericSure = c.pgGenericSet = true;
             c.pgGenericIn = c.transactions;
         }
-        if (res && before == ppEachHere) c.pgGenericMaybe = c.pgGenericSure = false;
+        if (res && (before == ppEachHere || after == ppEachHere)) c.pgGenericMaybe = c.pgGenericSure = false;
         if (!res) {
             if (!planOnce) PgPlanEachRun();
             res = PQexecPrepared(conn, it->second.name.constData(), int(params.size()), values.values.data(), nullptr,

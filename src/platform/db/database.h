@@ -168,9 +168,12 @@ public:
     // `planOnce`: the statement names its one record by a key (a key read of one record, an
     // INSERT, a change by the record's key): its plan is the same for any values, so the
     // server plans it once and keeps that plan, where the session has every other kept
-    // statement planned again for its values at each run (seeks over skewed keys).
+    // statement planned again for its values at each run (seeks over skewed keys). Inside a
+    // transaction the planning is left generic after it for the next such statement (a
+    // dataset's write path runs them in runs); `alone`: put back at once, in the same round
+    // trip (a statement among others the caller runs planned for their values).
     std::optional<int> PgRunKept(const QString& sql, const QVariantList& params,
-                                 const std::function<void(const TPgRow&)>& row = {}, bool planOnce = false);
+                                 const std::function<void(const TPgRow&)>& row = {}, bool planOnce = false, bool alone = false);
     // PostgreSQL: before a statement with values planned for them (any but PgRunKept's planned
     // once): puts back the planning of each run where a statement planned once inside the
     // transaction left it generic. The layer's own paths call it; so does any code running a
