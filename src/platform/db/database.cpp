@@ -115,6 +115,12 @@ struct TConnectionShared {
     {
         if (depth == 0 || pgGenericIn != transactions) forgetGeneric();
     }
+    // a savepoint given up: the transaction's planning is again what it was at the savepoint
+    void genericUndone()
+    {
+        pgGenericSure = false;
+        pgGenericMaybe = pgGenericSet;
+    }
     void forgetPgKept()
     {
         for (auto& [sql, k] : pgKept) pgReleased.push_back(k.name);
@@ -554,9 +560,7 @@ void TDatabase::Rollback()
         try {
             ExecRaw("ROLLBACK TO SAVEPOINT " + sp);
             m_conn->doomed = false;  // back to a sound state
-            // (the transaction's planning is again what it was at the savepoint)
-            m_conn->pgGenericSure = false;
-            m_conn->pgGenericMaybe = m_conn->pgGenericSet;
+            m_conn->genericUndone();
             ExecRaw("RELEASE SAVEPOINT " + sp);
         } catch (...) {
         }
@@ -953,11 +957,9 @@ QVariant TDatabase::ScalarByKey(const QString& sql, const QVariantList& params)
 {
     const QString text = RewriteSQL(sql);
     if (Engine() == TEngine::PostgreSQL) {
-        QVariant v;
-        bool first = true;
+        QVariant v;  // (a row's value is valid even when NULL: the first row's is kept)
         const auto take = [&](const TPgRow& row) {
-            if (first) v = row.Value(0);
-            first = false;
+            if (!v.isValid()) v = row.Value(0);
         };
         if (PgRunKept(text, params, take, true, true)) return v;
     }
@@ -1547,7 +1549,7 @@ std::optional<int> TDatabase::PgRunKept(const QString& sql, const QVariantList& 
         }
         if (res && (before == ppEachHere || after == ppEachHere)) c.pgGenericMaybe = c.pgGenericSure = false;
         if (!res) {
-            if (!planOnce) PgPlanEachRun();
+            if (before == ppEachHere) PgPlanEachRun();  // (the pipeline would not carry it)
             res = PQexecPrepared(conn, it->second.name.constData(), int(params.size()), values.values.data(), nullptr,
                                  nullptr, 0);
         }
