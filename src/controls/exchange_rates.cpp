@@ -9,9 +9,17 @@
 #include <set>
 #include <utility>
 
+QString CurrencyCode(const QString& code)
+{
+    qsizetype first = 0, last = code.size();
+    while (first < last && code[first] == QLatin1Char(' ')) ++first;
+    while (last > first && code[last - 1] == QLatin1Char(' ')) --last;
+    return code.mid(first, last - first).toUpper();
+}
+
 bool IsDomesticCurrency(const QString& code)
 {
-    const QString c = code.trimmed().toUpper();
+    const QString c = CurrencyCode(code);
     return c.isEmpty() || c == QLatin1String("LEI") || c == QLatin1String("RON");
 }
 
@@ -96,16 +104,24 @@ bool readRate(const QVariantList& row, TRate& rate)
 bool FindRate(TDatabase& db, const QString& currency, const QDate& date, TRate& rate)
 {
     TWaitCursor wait;
+    const QString code = CurrencyCode(currency);
     // The latest rate on or before the date: one seek on the primary key (Valuta, Data).
     // (kept prepared by the connection: a document asks once per line)
     if (readRate(db.FirstRow(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? AND "Data" <= ? )"
                                             R"(ORDER BY "Data" DESC LIMIT 1)"),
-                             {currency, date}),
+                             {code, date}),
                  rate))
         return true;
     // Every rate is later: the earliest one.
-    return readRate(db.FirstRow(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)"),
-                                {currency}),
+    if (readRate(db.FirstRow(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" LIMIT 1)"),
+                             {code}),
+                 rate))
+        return true;
+    // Rates stored under another spelling of the code: the same choice in one read.
+    return readRate(db.FirstRow(QStringLiteral(R"(SELECT "Data", "Curs" FROM "Curs" WHERE UPPER(TRIM("Valuta")) = ? )"
+                                               R"(ORDER BY CASE WHEN "Data" <= ? THEN 0 ELSE 1 END, )"
+                                               R"(CASE WHEN "Data" <= ? THEN "Data" END DESC, "Data" LIMIT 1)"),
+                                {code, date, date}),
                     rate);
 }
 
@@ -115,18 +131,35 @@ bool FindRate(TTable& table, const QString& dateField, const QString& currency, 
     if (!FindRate(table.Database(), currency, date.date(), rate))
         return false;
     Q_UNUSED(dateField);  // the table's primary index is (Valuta, Data)
-    return table.FindKey({currency, rate.Date});
+    // The rate's own record: under the code as CurrencyCode writes it, or its stored spelling.
+    if (table.FindKey({CurrencyCode(currency), rate.Date})) return true;
+    const QVariant stored = table.Database().Scalar(
+        QStringLiteral(R"(SELECT "Valuta" FROM "Curs" WHERE UPPER(TRIM("Valuta")) = ? AND "Data" = ? ORDER BY "Valuta" LIMIT 1)"),
+        {CurrencyCode(currency), rate.Date});
+    return stored.isValid() && table.FindKey({stored, rate.Date});
 }
+
+namespace {
+// The latest rate of a currency (by CurrencyCode), when it has one.
+QVariant latestRate(TDatabase& db, const QString& code)
+{
+    const QVariant v = db.Scalar(
+        QStringLiteral(R"(SELECT "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" DESC LIMIT 1)"), {code});
+    if (v.isValid()) return v;
+    return db.Scalar(
+        QStringLiteral(R"(SELECT "Curs" FROM "Curs" WHERE UPPER(TRIM("Valuta")) = ? ORDER BY "Data" DESC LIMIT 1)"), {code});
+}
+}  // namespace
 
 double LastRate(TDatabase& db, const QString& currency)
 {
     auto& cache = rateCache();
-    const auto key = std::make_pair(cacheKeyOf(db), currency);
+    const QString code = CurrencyCode(currency);
+    const auto key = std::make_pair(cacheKeyOf(db), code);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     TWaitCursor wait;
-    const QVariant v = db.Scalar(
-        QStringLiteral(R"(SELECT "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" DESC LIMIT 1)"), {currency});
+    const QVariant v = latestRate(db, code);
     const double value = v.isValid() ? v.toDouble() : 0.0;
     cache.emplace(key, value);
     return value;
@@ -135,11 +168,11 @@ double LastRate(TDatabase& db, const QString& currency)
 std::optional<double> FoundLastRate(TDatabase& db, const QString& currency)
 {
     auto& cache = rateCache();
-    const auto key = std::make_pair(cacheKeyOf(db), currency);
+    const QString code = CurrencyCode(currency);
+    const auto key = std::make_pair(cacheKeyOf(db), code);
     if (auto it = cache.find(key); it != cache.end() && it->second != 0)
         return it->second;
-    const QVariant v = db.Scalar(
-        QStringLiteral(R"(SELECT "Curs" FROM "Curs" WHERE "Valuta" = ? ORDER BY "Data" DESC LIMIT 1)"), {currency});
+    const QVariant v = latestRate(db, code);
     if (!v.isValid() || v.isNull() || v.toDouble() == 0) return std::nullopt;
     cache[key] = v.toDouble();
     return v.toDouble();

@@ -7,6 +7,11 @@
 // primary key (ORDER BY "Data" DESC LIMIT 1 among the rates up to the date), with a
 // second seek for the earliest rate only when there is none up to the date.
 //
+// Currencies are matched by CurrencyCode: the code asked for and the codes stored are
+// taken without blanks around and in upper case. The code as CurrencyCode writes it is
+// sought on the key first; rates stored under another spelling ("eur") are found by one
+// read over the table only when that finds nothing.
+//
 // LastRate answers the latest rate of a currency and keeps it for the rest of the run,
 // per database: the cache is keyed by the database's directory, and ClearRateCache()
 // empties it (the start-up code calls it whenever the working directory changes).
@@ -23,7 +28,10 @@ struct TRate {
     double Curs = 0;
 };
 
-// The domestic currency: an empty code, "LEI" or "RON", in any case and with blanks around.
+// A currency code as every comparison takes it: without the blanks around it (blanks only,
+// as SQL's TRIM takes them off), in upper case. "usd " and "USD" are one currency.
+QString CurrencyCode(const QString& code);
+// The domestic currency: an empty code, "LEI" or "RON", by the rule of CurrencyCode.
 // Everything that splits lei from currency decides by this one rule.
 bool IsDomesticCurrency(const QString& code);
 // The same rule as an SQL condition on `sqlExpr` (a currency column) for the engine of `db`,

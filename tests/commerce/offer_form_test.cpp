@@ -103,6 +103,17 @@ TEST_P(OfferFormTest, ThePlainOfferPrintsLeiPricesFromTheLatestRate)
     EXPECT_EQ(pages->AllTextsOf("PretLei"), (QStringList{"497.00", "20.00", "260.00", "12.50"}));
 }
 
+// A line's currency typed in another case or with blanks around takes the same rate.
+TEST_P(OfferFormTest, ACurrencyInLowerCasePrintsItsLeiPrice)
+{
+    Plain(5, "P2", "Pompa mica", "", 10, "eur");
+    const auto data = ReadOfferPrint(Db(), TOfferKind::Plain(), 3);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->Rows.size(), 5u);
+    EXPECT_EQ(data->Rows[4].Currency, "eur");
+    EXPECT_DOUBLE_EQ(data->Rows[4].PretLei.value_or(-1), 49.7);
+}
+
 TEST_P(OfferFormTest, TheOfferWithQuantitiesPrintsValuesAndTheirTotal)
 {
     Settings.CurrencyDecimals = 3;

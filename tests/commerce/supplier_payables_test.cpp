@@ -127,6 +127,13 @@ TEST_P(SupplierPayablesTest, TheCurrencyConditionsSplitEveryCodeAsTheRuleDoes)
         const QString what = i < 0 ? QStringLiteral("NULL") : '"' + codes[i] + '"';
         EXPECT_EQ(d.contains(i), rule.contains(i)) << qPrintable(what);
         EXPECT_EQ(f.contains(i), !rule.contains(i) && i >= 0) << qPrintable(what);
+        // and the program's own test of a code says the same (blanks, tabs and case of the
+        // ASCII letters alike; letters beyond ASCII each engine cases by its own rules)
+        bool ascii = i >= 0;
+        for (int k = 0; ascii && k < codes[i].size(); ++k) ascii = codes[i][k].unicode() < 128;
+        if (ascii) {
+            EXPECT_EQ(IsDomesticCurrency(codes[i]), rule.contains(i)) << qPrintable(what);
+        }
     }
     // The plain spellings as the firm types them, on both engines alike.
     for (const char* c : {"", " ", " lei", "lei ", "LEI", "LeI", "RON", "rON ", "lei", "ron"})

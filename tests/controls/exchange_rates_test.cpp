@@ -35,6 +35,8 @@ TEST_P(ExchangeRatesTest, FindRateOnATableOfCases)
     AddRate("USD", March(20), 4.50);
     AddRate("GBP", March(1), 5.80);
     AddRate("GBP", March(9), 5.90);
+    AddRate("chf", March(5), 5.10);  // stored in lower case
+    AddRate("NK ", March(5), 0.42);  // stored with a blank after it
 
     const struct {
         const char* currency;
@@ -53,8 +55,15 @@ TEST_P(ExchangeRatesTest, FindRateOnATableOfCases)
         {"GBP", March(8), true, March(1), 5.80},
         {"USD", March(1), true, March(20), 4.50},             // one rate, later than the date
         {"USD", QDate(2025, 1, 1), true, March(20), 4.50},
-        {"CHF", March(5), false, QDate(), 0},                 // no rate at all
-        {"eur", March(5), false, QDate(), 0},                 // codes are exact
+        {"SEK", March(5), false, QDate(), 0},                 // no rate at all
+        // codes are taken without the blanks around them and in any case
+        {"eur", March(5), true, March(5), 4.96},
+        {" Eur ", March(7), true, March(5), 4.96},
+        {"usd", March(1), true, March(20), 4.50},
+        {"CHF", March(9), true, March(5), 5.10},
+        {"chf", March(1), true, March(5), 5.10},
+        {"nk", March(9), true, March(5), 0.42},
+        {"\tEUR", March(5), false, QDate(), 0},                // a tab is not a blank
     };
     for (const auto& c : cases) {
         TRate rate;
@@ -71,6 +80,7 @@ TEST_P(ExchangeRatesTest, FindRatePositionsTheCallersTable)
 {
     AddRate("EUR", March(1), 4.95);
     AddRate("EUR", March(9), 4.97);
+    AddRate("usd", March(1), 4.50);
     TTable curs;
     curs.TableName = "CURS.DB";
     curs.Open();
@@ -80,6 +90,11 @@ TEST_P(ExchangeRatesTest, FindRatePositionsTheCallersTable)
     ASSERT_TRUE(FindRate(curs, "Data", "EUR", QDateTime(March(9), QTime(0, 0))));
     EXPECT_DOUBLE_EQ(curs.FieldByName("Curs").AsFloat(), 4.97);
     EXPECT_FALSE(FindRate(curs, "Data", "CHF", QDateTime(March(9), QTime(0, 0))));
+    ASSERT_TRUE(FindRate(curs, "Data", "eur", QDateTime(March(9), QTime(0, 0))));
+    EXPECT_DOUBLE_EQ(curs.FieldByName("Curs").AsFloat(), 4.97);
+    ASSERT_TRUE(FindRate(curs, "Data", "USD", QDateTime(March(9), QTime(0, 0))));
+    EXPECT_EQ(curs.FieldByName("Valuta").AsString(), "usd");
+    EXPECT_DOUBLE_EQ(curs.FieldByName("Curs").AsFloat(), 4.50);
 }
 
 TEST_P(ExchangeRatesTest, LastRateIsRememberedForTheRun)
@@ -109,6 +124,35 @@ TEST_P(ExchangeRatesTest, AFoundRateIsRememberedAMissingOneIsNot)
     EXPECT_EQ(FoundLastRate(Db(), "EUR"), 4.97);  // remembered
     EXPECT_EQ(FoundLastRate(Db(), "CHF"), 5.20);  // found now, and remembered from here on
     EXPECT_DOUBLE_EQ(LastRate(Db(), "CHF"), 5.20);
+}
+
+TEST_P(ExchangeRatesTest, TheLatestRateTakesTheCodeInAnyCaseAndWithBlanksAround)
+{
+    AddRate("EUR", March(1), 4.95);
+    AddRate("EUR", March(9), 4.97);
+    AddRate("usd", March(9), 4.50);
+    EXPECT_EQ(FoundLastRate(Db(), "eur"), 4.97);
+    EXPECT_EQ(FoundLastRate(Db(), " Usd "), 4.50);
+    EXPECT_DOUBLE_EQ(LastRate(Db(), "USD"), 4.50);
+    EXPECT_DOUBLE_EQ(LastRate(Db(), "eur "), 4.97);
+    EXPECT_EQ(RateCacheSize(), 2);  // one currency, one remembered rate, whatever its spelling
+}
+
+TEST(CurrencyCodeRule, BlanksAroundAndCaseDoNotCountOtherCharactersDo)
+{
+    const struct {
+        const char* code;
+        const char* taken;
+        bool domestic;
+    } cases[] = {
+        {"", "", true},         {"   ", "", true},      {"lei", "LEI", true},  {" Ron ", "RON", true},
+        {"usd", "USD", false},  {" eur", "EUR", false}, {"\tLEI", "\tLEI", false},
+        {"LEI\n", "LEI\n", false}, {"RON2", "RON2", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CurrencyCode(c.code), QString(c.taken)) << c.code;
+        EXPECT_EQ(IsDomesticCurrency(c.code), c.domestic) << c.code;
+    }
 }
 
 TEST_P(ExchangeRatesTest, AnotherFirmNeverGetsTheRatesOfTheFirst)

@@ -194,6 +194,23 @@ TEST_P(ReceiptEditorModelTest, CurrencyAndVat)
     }
 }
 
+// An article whose currency is stored in lower case takes its lei price from that
+// currency's rate, as the upper-case code would.
+TEST_P(ReceiptEditorModelTest, ACurrencyCodeInLowerCaseFindsItsRate)
+{
+    Db().Exec(R"(UPDATE "Catalog" SET "Moneda" = 'usd' WHERE "Cod" = 'A1')");
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    ASSERT_TRUE(m->SetDate(QDate(2026, 3, 5)).Ok());
+    ASSERT_TRUE(m->NewLine().Ok());
+    ASSERT_TRUE(m->SetLineField("Cod_grupa", "GR").Ok());
+    ASSERT_TRUE(m->SetLineField("Cod_articol", "A1").Ok());
+    ASSERT_TRUE(m->SetLineField("Cantitate", 2).Ok());
+    ASSERT_TRUE(m->SetLineField("Pret_achizitie_valuta", 10).Ok());
+    EXPECT_DOUBLE_EQ(m->EditedLine().LeiPrice.value_or(-1), 40);  // 10 x 4
+    EXPECT_TRUE(m->PostLine().Ok());
+}
+
 TEST_P(ReceiptEditorModelTest, NoRateAndRateZero)
 {
     auto m = Model();
