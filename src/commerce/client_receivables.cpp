@@ -1,10 +1,13 @@
 #include "commerce/client_receivables.h"
 
+#include "documents/doc_checks.h"
 #include "documents/doc_policy.h"
 #include "frame/defaults.h"
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
 #include "platform/db/db_errors.h"
+
+#include <cmath>
 
 
 namespace ReceivablesMsg {
@@ -100,10 +103,11 @@ TReceivableTotals TClientReceivables::Totals(const std::optional<QString>& clien
 
 TOutcome TClientReceivables::CheckPayment(const std::optional<QDate>& date, const std::optional<double>& amount)
 {
-    // A payment of 0 pays nothing: it is refused like a missing amount.
-    if (!date || !date->isValid() || !amount || *amount == 0)
+    // A payment of 0 pays nothing, and one that is not a number pays nothing either: both are
+    // refused like a missing amount.
+    if (!date || !date->isValid() || !amount || *amount == 0 || !std::isfinite(*amount))
         return TOutcome::Refused(ReceivablesMsg::PaymentIncomplete);
-    return TOutcome::Success();
+    return CheckDateStorable(*date, QStringLiteral("Data_platii"));
 }
 
 TOutcome TClientReceivables::RecordPayment(const TClientPayment& p)

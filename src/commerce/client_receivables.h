@@ -95,7 +95,8 @@ public:
     // Sums over ANSW_P: of one client, or of all when `client` is none.
     TReceivableTotals Totals(const std::optional<QString>& client = std::nullopt) const;
 
-    // A payment needs its date and its amount (0 is no amount).
+    // A payment needs its date (in the years 1..9999) and its amount (0, or a value that is
+    // not a number, is no amount).
     static TOutcome CheckPayment(const std::optional<QDate>& date, const std::optional<double>& amount);
     // Stores a payment row (checked first); one transaction.
     TOutcome RecordPayment(const TClientPayment& payment);

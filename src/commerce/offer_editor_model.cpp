@@ -78,7 +78,7 @@ TOutcome TOfferEditorModel::NewDocument()
 TOutcome TOfferEditorModel::PostHeader()
 {
     if (!HasDocument()) return TOutcome::Success();
-    if (auto o = m_svc.SaveHeader(*m_header, m_isNew); !o) {
+    if (auto o = m_svc.SaveHeader(*m_header); !o) {
         beep();
         return o;
     }
@@ -232,7 +232,10 @@ TOutcome TOfferEditorModel::postLine(bool typed)
         beep();
         return TOutcome::Refused(OfferMsg::LineRefused, m_line.Name.trimmed().isEmpty() ? "Name" : "Price");
     }
-    m_svc.SaveLine(m_header->Contor, m_line);
+    if (auto o = m_svc.SaveLine(*m_header, m_line).Outcome; !o) {
+        beep();
+        return o;
+    }
     CancelLine();
     reloadLines();
     return TOutcome::Success();

@@ -1,6 +1,7 @@
 #include "commerce/offer_service.h"
 
 #include "catalogs/discount_grids.h"
+#include "documents/doc_checks.h"
 #include "frame/defaults.h"
 #include "platform/db/database.h"
 
@@ -35,8 +36,31 @@ std::optional<double> number(const QVariant& v)
 
 QVariant value(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
 
-// Texts are cut to the width of their field, as the tables always did.
-QVariant text(const QString& s, int width) { return s.left(width); }
+// A text field's width and the name the window gives it.
+struct TTextField {
+    const char* Field;
+    int Width;
+    const char* Caption;
+};
+
+// Texts longer than their field are refused, never cut: the first that does not fit.
+TOutcome checkTexts(std::initializer_list<std::pair<TTextField, const QString*>> texts)
+{
+    for (const auto& [f, t] : texts)
+        if (auto o = CheckTextFits(*t, f.Width, f.Caption, f.Field); !o) return o;
+    return TOutcome::Success();
+}
+
+const TTextField kClient{"Client", 30, "Client"};
+const TTextField kAttn{"Attn", 20, "In atentia"};
+const TTextField kFilledBy{"FilledBy", 20, "Completat de"};
+const TTextField kExpl{"Expl", 40, "Explicatie"};
+const TTextField kGroup{"Group", 8, "Grup"};
+const TTextField kArt{"Art", 30, "Cod articol"};
+const TTextField kName{"Name", 30, "Denumire"};
+const TTextField kUM{"UM", 4, "UM"};
+const TTextField kDescript{"Descript", 255, "Descriere"};
+const TTextField kCurrency{"Currency", 3, "Moneda"};
 
 }  // namespace
 
@@ -118,36 +142,65 @@ QString TOfferService::ClientName(const QString& code) const
     return m_db.Scalar(R"(SELECT "Nume_client" FROM "Client" WHERE "Cod_client" = ?)", {code}).toString();
 }
 
-TOutcome TOfferService::SaveHeader(const TOfferHeader& h, bool isNew)
+TOutcome TOfferService::CheckHeader(const TOfferHeader& h) const
 {
+    if (auto o = CheckDateStorable(h.Data, "Data"); !o) return o;
+    return checkTexts({{kClient, &h.Client}, {kAttn, &h.Attn}, {kFilledBy, &h.FilledBy}, {kExpl, &h.Expl}});
+}
+
+TOutcome TOfferService::SaveHeader(const TOfferHeader& h)
+{
+    if (auto o = CheckHeader(h); !o) return o;
     TTransaction tr(m_db);
     if (!h.Data.isValid() || h.Client.trimmed().isEmpty() || StoredLineCount(h.Contor) == 0)
         return TOutcome::Refused(OfferMsg::SaveRefused, h.Data.isValid() ? "Client" : "Data");
     if (auto o = CheckClient(h.Client); !o) return o;
-    const QVariantList values{h.Data,           text(h.Client, 30), text(h.Attn, 20), text(h.FilledBy, 20),
-                              text(h.Expl, 40), h.Header,           h.Footer,         h.Contor};
+    const QVariantList values{h.Data, h.Client, h.Attn, h.FilledBy, h.Expl, h.Header, h.Footer, h.Contor};
     const QString table = QuoteIdent(m_kind.HeaderTable);
-    if (isNew)
-        m_db.Exec(QString(R"(INSERT INTO %1 ("Data", "Client", "Attn", "FilledBy", "Expl", "Header", "Footer", "Contor")
-                             VALUES (?, ?, ?, ?, ?, ?, ?, ?))")
+    // The header is stored already when a line was saved before it.
+    if (ReadHeader(h.Contor))
+        m_db.Exec(QString(R"(UPDATE %1 SET "Data" = ?, "Client" = ?, "Attn" = ?, "FilledBy" = ?, "Expl" = ?,
+                             "Header" = ?, "Footer" = ? WHERE "Contor" = ?)")
                       .arg(table),
                   values);
     else
-        m_db.Exec(QString(R"(UPDATE %1 SET "Data" = ?, "Client" = ?, "Attn" = ?, "FilledBy" = ?, "Expl" = ?,
-                             "Header" = ?, "Footer" = ? WHERE "Contor" = ?)")
+        m_db.Exec(QString(R"(INSERT INTO %1 ("Data", "Client", "Attn", "FilledBy", "Expl", "Header", "Footer", "Contor")
+                             VALUES (?, ?, ?, ?, ?, ?, ?, ?))")
                       .arg(table),
                   values);
     tr.Commit();
     return TOutcome::Success();
 }
 
-double TOfferService::SaveLine(double contor, const TOfferLine& l)
+TOfferLineResult TOfferService::SaveLine(const TOfferHeader& header, const TOfferLine& l)
 {
+    TOfferLineResult r;
+    r.ContorSec = l.ContorSec;
+    r.Outcome = checkTexts({{kGroup, &l.Group},
+                            {kArt, &l.Art},
+                            {kName, &l.Name},
+                            {kUM, &l.UM},
+                            {kDescript, &l.Descript},
+                            {kCurrency, &l.Currency}});
+    if (!r.Outcome) return r;
+    const double contor = header.Contor;
     TTransaction tr(m_db);
+    // A line never goes without its header: the offer's first line stores the header as it
+    // stands (its date, author and texts; the rest when the offer is saved), in the same
+    // transaction.
+    const QString headers = QuoteIdent(m_kind.HeaderTable);
+    if (!m_db.Scalar(QString(R"(SELECT 1 FROM %1 WHERE "Contor" = ?)").arg(headers), {contor}).isValid())
+        m_db.Exec(QString(R"(INSERT INTO %1 ("Contor", "Data", "FilledBy", "Header", "Footer") VALUES (?, ?, ?, ?, ?))")
+                      .arg(headers),
+                  {contor,
+                   header.Data.isValid() && CheckDateStorable(header.Data) ? QVariant(header.Data)
+                                                                           : QVariant(QMetaType(QMetaType::QDate)),
+                   CheckTextFits(header.FilledBy, kFilledBy.Width, {}) ? QVariant(header.FilledBy)
+                                                                       : QVariant(QMetaType(QMetaType::QString)),
+                   header.Header, header.Footer});
     const QString table = QuoteIdent(m_kind.LineTable);
     QStringList fields{"Group", "Art", "Name", "UM", "Descript", "Price", "Currency"};
-    QVariantList values{text(l.Group, 8),      text(l.Art, 30), text(l.Name, 30), text(l.UM, 4),
-                        text(l.Descript, 255), value(l.Price),  text(l.Currency, 3)};
+    QVariantList values{l.Group, l.Art, l.Name, l.UM, l.Descript, value(l.Price), l.Currency};
     if (m_kind.Quantities) {
         fields << "Cant" << "Val";
         values << value(l.Cant) << value(l.Val);
@@ -167,7 +220,8 @@ double TOfferService::SaveLine(double contor, const TOfferLine& l)
                   values + QVariantList{contor, n});
     }
     tr.Commit();
-    return n;
+    r.ContorSec = n;
+    return r;
 }
 
 void TOfferService::DeleteLine(double contor, double contorSec)

@@ -7,7 +7,8 @@
 // internal remark, the texts before and after the list), the lines (numbered on within the
 // offer), a line filled from the catalog with the client's grid discount, the removal of an
 // offer with the give-back of its id. Each write is one transaction; refusals come back as
-// data with the texts the user sees.
+// data with the texts the user sees. The header is stored with the offer's first line (so a
+// line never exists without it) and completed when the offer is saved.
 #include "catalogs/article_catalog.h"
 #include "documents/counters.h"
 #include "documents/line_numbers.h"
@@ -64,6 +65,11 @@ struct TOfferLine {
     std::optional<double> Val;   // Cant x Price
 };
 
+struct TOfferLineResult {
+    TOutcome Outcome;
+    double ContorSec = 0;  // the line's number as stored
+};
+
 class TOfferService {
 public:
     TOfferService(TDatabase& db, const TOfferKind& kind);
@@ -81,12 +87,18 @@ public:
     // A code the client catalog does not hold is refused (the empty code is not checked).
     TOutcome CheckClient(const QString& code) const;
     QString ClientName(const QString& code) const;
-    // Saving a header: dated, with a client and at least one stored line; written new
-    // (`isNew`) or over the stored one.
-    TOutcome SaveHeader(const TOfferHeader& header, bool isNew);
+    // What the tables could not hold: a date outside the years 1..9999, a text longer than
+    // its field (refused, never cut).
+    TOutcome CheckHeader(const TOfferHeader& header) const;
+    // Saving a header: the checks above, dated, with a known client and at least one stored
+    // line; written over the stored one (stored with the first line) or new.
+    TOutcome SaveHeader(const TOfferHeader& header);
 
-    // Writes a line; a new one is numbered after the largest of the offer. Answers its number.
-    double SaveLine(double contor, const TOfferLine& line);
+    // Writes a line of `header`'s offer; a new one is numbered after the largest of the offer.
+    // A text longer than its field is refused and nothing is written. The offer's first line
+    // stores the header too (date, author, texts), in the same transaction: a line never
+    // exists without its header.
+    TOfferLineResult SaveLine(const TOfferHeader& header, const TOfferLine& line);
     void DeleteLine(double contor, double contorSec);
     // Removes an offer, stored or only begun: its lines, its header, and its id given back
     // when it is still the newest of the kind.

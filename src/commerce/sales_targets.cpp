@@ -1,5 +1,7 @@
 #include "commerce/sales_targets.h"
 
+#include "documents/doc_checks.h"
+
 #include "platform/core/formats.h"
 #include "platform/db/database.h"
 #include "platform/db/db_errors.h"
@@ -114,9 +116,15 @@ TOutcome TSalesTargets::CheckKey(const TTargetKey& key) const
     return TOutcome::Success();
 }
 
+TOutcome TSalesTargets::CheckCurrency(const QString& currency)
+{
+    return CheckTextFits(currency.trimmed(), 3, QStringLiteral("Moneda"), QStringLiteral("Moneda"));
+}
+
 TOutcome TSalesTargets::EnsureMonths(const TTargetKey& key, const QString& currency)
 {
     if (TOutcome o = CheckKey(key); !o) return o;
+    if (TOutcome o = CheckCurrency(currency); !o) return o;
     TJoinTransaction tr(m_db);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3, \"An\", \"Luna\", \"Target\", \"Moneda\") "
                                        "VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT DO NOTHING")
@@ -152,6 +160,7 @@ TOutcome TSalesTargets::SetTarget(const TTargetKey& key, int month, double targe
 TOutcome TSalesTargets::SetCurrency(const TTargetKey& key, const QString& currency)
 {
     if (TOutcome o = CheckKey(key); !o) return o;
+    if (TOutcome o = CheckCurrency(currency); !o) return o;
     const QVariant cur = currency.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(currency.trimmed());
     m_db.Exec(QStringLiteral("UPDATE %1 SET \"Moneda\" = ? WHERE %2 = ? AND %3 = ? AND \"An\" = ?")
                   .arg(q(m_dim.Table), q(m_dim.KeyField), q(m_dim.GroupField)),

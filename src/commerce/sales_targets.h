@@ -74,6 +74,8 @@ class TSalesTargets {
 public:
     TSalesTargets(TDatabase& db, const TTargetDimension& dim);
 
+    // A currency code of at most three characters (blanks around it do not count).
+    static TOutcome CheckCurrency(const QString& currency);
     TOutcome CheckKey(const TTargetKey& key) const;
     // Adds the months the key lacks (target 0, `currency`); a month another workstation
     // added meanwhile is left as it is. One transaction.

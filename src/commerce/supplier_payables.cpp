@@ -25,10 +25,6 @@ QString WindowCaption(const QDate& from, const QDate& to)
     return QStringLiteral("Facturi neachitate în perioada ") + DateToStr(from) + " - " + DateToStr(to);
 }
 
-QString PaymentAfterPeriod(const QDate& date, const QDate& to)
-{
-    return QStringLiteral("Data platii (%1) este dupa sfîrsitul perioadei (%2)!").arg(DateToStr(date), DateToStr(to));
-}
 }  // namespace PayablesMsg
 
 TOutcome CheckPayablesPeriod(const TPayablesPeriod& period)
@@ -94,12 +90,8 @@ TOutcome TSupplierPayables::CheckPayment(const std::optional<QDate>& date, const
 {
     if (TOutcome o = TClientReceivables::CheckPayment(date, amount); !o) return o;
     if (*amount < 0) return TOutcome::Refused(PayablesMsg::NegativeAmount, "Suma");
-    if (TOutcome o = CheckPaymentAccount(account); !o) return o;
-    // A payment after the end of the period would never show in the figures it is typed
-    // against: taken for a typing error.
-    if (m_period.To.isValid() && *date > m_period.To)
-        return TOutcome::Refused(PayablesMsg::PaymentAfterPeriod(*date, m_period.To), "Data_platii");
-    return TOutcome::Success();
+    // Any date is taken: a payment counts from its date, also one after the period shown.
+    return CheckPaymentAccount(account);
 }
 
 TOutcome TSupplierPayables::RecordPayment(const TOpenItemPayment& p)

@@ -47,8 +47,6 @@ inline const char* Done = " OK. Selectati furnizorul si factura neachitata, apoi
 QString NoDocuments(TPayablesKind kind, const QDate& from, const QDate& to);
 // "Facturi neachitate în perioada <from> - <to>"
 QString WindowCaption(const QDate& from, const QDate& to);
-// "Data platii (<date>) este dupa sfîrsitul perioadei (<to>)!"
-QString PaymentAfterPeriod(const QDate& date, const QDate& to);
 }  // namespace PayablesMsg
 
 // What the opening dialog chose.
@@ -90,8 +88,9 @@ public:
         return m_items.Payments(supplier, contor, currency);
     }
 
-    // A payment needs its date and a positive amount (0 is no amount), an account symbol of
-    // the dotted shape when one is typed, and a date not after the end of the built period.
+    // A payment needs its date and a positive amount (as the client side checks them), and an
+    // account symbol of the dotted shape when one is typed. Any date is taken: the payment
+    // counts from it, also when it falls after the end of the built period.
     TOutcome CheckPayment(const std::optional<QDate>& date, const std::optional<double>& amount,
                           const QString& account) const;
     // Stores a payment row (checked first); one transaction.

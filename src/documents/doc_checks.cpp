@@ -2,6 +2,8 @@
 
 #include "controls/program_utils.h"
 #include "platform/core/formats.h"
+#include "platform/db/fields.h"
+#include "platform/db/value_text.h"
 
 QString DocMsg::ClientNotInCatalog(const QString& code)
 {
@@ -118,4 +120,16 @@ TypeChangeActions DecideTypeChange(const DocPolicy& policy, const QString& oldTi
         a.NumberToZero = !a.DrawFiscalReceiptNumber && !a.DrawInvoiceNumber;
     }
     return a;
+}
+
+TOutcome CheckTextFits(const QString& text, int width, const QString& caption, const QString& field)
+{
+    if (text.size() <= width) return TOutcome::Success();
+    return TOutcome::Refused(QString(DbRefusal::TextTooLongFor).arg(caption).arg(width), field);
+}
+
+TOutcome CheckDateStorable(const QDate& date, const QString& field)
+{
+    if (date.isNull() || StorableDate(date)) return TOutcome::Success();
+    return TOutcome::Refused(QString(DbRefusal::DateOutOfRange).arg(DateValueText(date)), field);
 }

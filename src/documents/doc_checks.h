@@ -81,6 +81,12 @@ TOutcome CheckAccount(const QString& account);
 // quantity sign, account symbols.
 TOutcome CheckLine(const DocPolicy& policy, const LineValues& line);
 
+// Values the tables cannot hold, refused by the services before anything is written, with
+// one text on both engines: a text longer than its field (`caption` names the field as the
+// user knows it), a date outside the years 1..9999. Both pass an empty value.
+TOutcome CheckTextFits(const QString& text, int width, const QString& caption, const QString& field = {});
+TOutcome CheckDateStorable(const QDate& date, const QString& field = {});
+
 // Level 1 and above may change only their own documents.
 TOutcome CheckRights(const DocPolicy& policy, const TLoggedUser& user, const QString& documentAgent);
 

@@ -6,6 +6,9 @@
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
 
+#include <cmath>
+#include <limits>
+
 #include <QSqlQuery>
 #include <map>
 
@@ -252,12 +255,18 @@ TEST_P(ClientReceivablesTest, PaymentNeedsDateAndAmount)
     const std::vector<Case> cases{{QDate(), 10.0, false}, {QDate(2026, 3, 20), std::nullopt, false},
                                   {QDate(), std::nullopt, false}, {QDate(2026, 3, 20), 10.0, true},
                                   {QDate(2026, 3, 20), 0.0, false}, {QDate(2026, 3, 20), -0.0, false},
-                                  {QDate(2026, 3, 20), -5.0, true}};
+                                  {QDate(2026, 3, 20), -5.0, true},
+                                  {QDate(2026, 3, 20), std::nan(""), false},
+                                  {QDate(2026, 3, 20), std::numeric_limits<double>::infinity(), false}};
     for (const Case& c : cases) {
         TOutcome o = r.RecordPayment({"C1", 1, c.date, c.amount, "avans", "5311"});
         EXPECT_EQ(o.Ok(), c.stored);
         if (!c.stored) EXPECT_EQ(o.Message(), "Specificati data si suma achitata!");
     }
+    // a date the tables cannot hold: refused with one text on both engines
+    EXPECT_EQ(r.RecordPayment({"C1", 1, QDate(10000, 1, 2), 10.0, {}, {}}).Message(),
+              "Data 02.01.10000 nu este intre anii 1 si 9999");
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Clnpay")").toInt(), 2);
     const auto p = r.Payments("C1", 1);
     ASSERT_EQ(p.size(), 2u);  // 10 and -5: nothing of 0
     EXPECT_EQ(p[0].Comment, "avans");

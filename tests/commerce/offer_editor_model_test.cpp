@@ -142,7 +142,8 @@ TEST_P(OfferEditorModelTest, AHeaderWithoutDateClientOrLineIsRefused)
                   "Comanda trebuie sa fie datata, adresata unui client si sa contina cel putin un articol!");
         EXPECT_EQ(Beeps, 1);
         EXPECT_TRUE(m->IsNewDocument());
-        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Offer")").toInt(), 0);
+        // nothing of the refused header is stored (a line stored the header as it was begun)
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Offer" WHERE "Client" IS NOT NULL)").toInt(), 0);
         Answer = mrOk;
         ASSERT_TRUE(m->CancelHeader().Ok());
     }
@@ -329,6 +330,109 @@ TEST_P(OfferEditorModelTest, ABadLineIsRefusedAndNothingIsWritten)
         }
         m->CancelLine();
         EXPECT_EQ(Scalar(count).toInt(), 0);
+    }
+}
+
+// A line never exists without its header: the first line of a new offer stores the header
+// (as begun: date, author, texts) in the same transaction, so a program ended right after
+// it leaves a whole offer; saving completes that header, cancelling removes both.
+TEST_P(OfferEditorModelTest, TheFirstLineStoresItsHeaderWithIt)
+{
+    for (const TOfferKind* kind : kKinds) {
+        SCOPED_TRACE(kind->HeaderTable.toStdString());
+        const QString orphans = QString(R"(SELECT COUNT(*) FROM "%1" L WHERE NOT EXISTS
+                                           (SELECT 1 FROM "%2" H WHERE H."Contor" = L."Contor"))")
+                                    .arg(kind->LineTable, kind->HeaderTable);
+        const QString headers = QString(R"(SELECT COUNT(*) FROM "%1")").arg(kind->HeaderTable);
+        auto m = Model(*kind);
+        ASSERT_TRUE(m->Open().Ok());
+        ASSERT_TRUE(m->SetHeaderText("Va oferim:").Ok());
+        EXPECT_EQ(Scalar(headers).toInt(), 0);
+        TypeLine(*m, "Articol", 5.0);
+        EXPECT_EQ(Scalar(orphans).toInt(), 0);
+        ASSERT_EQ(Scalar(headers).toInt(), 1);
+        const QVariantList h = Db().FirstRow(
+            QString(R"(SELECT "Contor", "Data", "FilledBy", "Header" FROM "%1")").arg(kind->HeaderTable));
+        EXPECT_EQ(h[0].toDouble(), m->CurrentContor());
+        EXPECT_EQ(h[1].toDate(), Today);
+        EXPECT_EQ(h[2].toString(), "AB");
+        EXPECT_EQ(h[3].toString(), "Va oferim:");
+        TypeLine(*m, "Altul", 6.0);
+        EXPECT_EQ(Scalar(headers).toInt(), 1);
+        // saved: the same header, completed
+        ASSERT_TRUE(m->SetClient("C1").Ok());
+        ASSERT_TRUE(m->PostHeader().Ok());
+        EXPECT_EQ(Scalar(headers).toInt(), 1);
+        EXPECT_EQ(Scalar(QString(R"(SELECT "Client" FROM "%1")").arg(kind->HeaderTable)).toString(), "C1");
+        // a new offer cancelled after its first line: header and lines go together
+        ASSERT_TRUE(m->NewDocument().Ok());
+        TypeLine(*m, "Articol", 5.0);
+        EXPECT_EQ(Scalar(headers).toInt(), 2);
+        Answer = mrOk;
+        ASSERT_TRUE(m->CancelHeader().Ok());
+        EXPECT_EQ(Scalar(headers).toInt(), 1);
+        EXPECT_EQ(Scalar(orphans).toInt(), 0);
+    }
+}
+
+// Texts longer than their field and dates the tables cannot hold are refused with one text
+// on both engines, never cut, and nothing is written.
+TEST_P(OfferEditorModelTest, WhatTheTablesCannotHoldIsRefusedNotCut)
+{
+    for (const TOfferKind* kind : kKinds) {
+        SCOPED_TRACE(kind->HeaderTable.toStdString());
+        auto m = Model(*kind);
+        ASSERT_TRUE(m->Open().Ok());
+        const QString lines = QString(R"(SELECT COUNT(*) FROM "%1")").arg(kind->LineTable);
+        struct LineCase {
+            const char* field;
+            QString value;
+            QString message;
+        } lineCases[] = {
+            {"Name", QString(31, 'n'), "Valoare prea lunga pentru campul Denumire: cel mult 30 caractere"},
+            {"Descript", QString(256, 'd'), "Valoare prea lunga pentru campul Descriere: cel mult 255 caractere"},
+            {"Art", QString(31, 'a'), "Valoare prea lunga pentru campul Cod articol: cel mult 30 caractere"},
+            {"Currency", "EURO", "Valoare prea lunga pentru campul Moneda: cel mult 3 caractere"},
+        };
+        for (const LineCase& c : lineCases) {
+            ASSERT_TRUE(m->NewLine().Ok());
+            ASSERT_TRUE(m->SetLineField("Name", "Articol").Ok());
+            ASSERT_TRUE(m->SetLineField("Price", 5.0).Ok());
+            ASSERT_TRUE(m->SetLineField(c.field, c.value).Ok());
+            const TOutcome o = m->PostLine();
+            EXPECT_EQ(o.Message(), c.message) << c.field;
+            EXPECT_EQ(o.Refusal ? o.Refusal->Field : QString(), c.field);
+            EXPECT_TRUE(m->LineEditing());
+            m->CancelLine();
+            EXPECT_EQ(Scalar(lines).toInt(), 0) << c.field;
+        }
+        // exactly the field's width is taken whole
+        TypeLine(*m, QString(30, 'n'), 5.0);
+        EXPECT_EQ(Scalar(QString(R"(SELECT "Name" FROM "%1")").arg(kind->LineTable)).toString(), QString(30, 'n'));
+        ASSERT_TRUE(m->SetClient("C1").Ok());
+        const QString before = Scalar(QString(R"(SELECT "Attn" FROM "%1")").arg(kind->HeaderTable)).toString();
+        struct HeaderCase {
+            QDate date;
+            QString attn, expl;
+            QString message;
+        } headerCases[] = {
+            {Today, QString(21, 'a'), "", "Valoare prea lunga pentru campul In atentia: cel mult 20 caractere"},
+            {Today, "", QString(41, 'e'), "Valoare prea lunga pentru campul Explicatie: cel mult 40 caractere"},
+            {QDate(10000, 1, 1), "", "", "Data 01.01.10000 nu este intre anii 1 si 9999"},
+            {QDate(-1, 1, 1), "", "", "Data 01.01.-1 nu este intre anii 1 si 9999"},
+        };
+        for (const HeaderCase& c : headerCases) {
+            ASSERT_TRUE(m->SetDate(c.date).Ok());
+            ASSERT_TRUE(m->SetAttn(c.attn).Ok());
+            ASSERT_TRUE(m->SetExpl(c.expl).Ok());
+            EXPECT_EQ(m->PostHeader().Message(), c.message);
+            EXPECT_EQ(Scalar(QString(R"(SELECT COUNT(*) FROM "%1" WHERE "Client" IS NOT NULL)").arg(kind->HeaderTable))
+                          .toInt(),
+                      0);
+            EXPECT_EQ(Scalar(QString(R"(SELECT "Attn" FROM "%1")").arg(kind->HeaderTable)).toString(), before);
+        }
+        Answer = mrOk;
+        ASSERT_TRUE(m->CancelHeader().Ok());
     }
 }
 

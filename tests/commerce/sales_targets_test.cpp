@@ -86,6 +86,13 @@ TEST_P(SalesTargetsTest, BadInputIsRefusedAndWritesNothing)
     EXPECT_EQ(t.SetTarget(key, 3, -1).Message(), TargetMsg::BadTarget);
     EXPECT_EQ(t.SetTarget(key, 13, 5).Message(), TargetMsg::BadMonth);
     EXPECT_DOUBLE_EQ(t.YearTotal(key), 0.0);
+    // a currency code longer than the field: one text on both engines, nothing written
+    const QString tooLong = "Valoare prea lunga pentru campul Moneda: cel mult 3 caractere";
+    EXPECT_EQ(t.SetCurrency(key, "EURO").Message(), tooLong);
+    EXPECT_EQ(t.Currency(key), "LEI");
+    EXPECT_EQ(t.EnsureMonths({"G1", "GR", 2025}, "EURO").Message(), tooLong);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Target" WHERE "An" = 2025)").toInt(), 0);
+    EXPECT_TRUE(t.SetCurrency(key, " EUR ").Ok());
     TSalesTargets agents(Db(), TTargetDimension::Agents());
     EXPECT_EQ(agents.EnsureMonths({"", "GR", 2024}, "LEI").Message(), TargetMsg::NoAgent);
 }

@@ -11,6 +11,8 @@
 
 #include <QSet>
 #include <QSqlQuery>
+#include <cmath>
+#include <limits>
 #include <map>
 
 class SupplierPayablesTest : public SchemaDbTest {
@@ -242,7 +244,11 @@ TEST_P(SupplierPayablesTest, PaymentChecksRefuseAndWriteNothing)
         {day, -5.0, "", "Suma achitata nu poate fi negativa!"},
         {day, 5.0, "12345678901.1", "Introduceti simbolul contului în format 999(9).99(9).99(9) !"},
         {day, 5.0, "401.1.2.3", "Introduceti simbolul contului în format 999(9).99(9).99(9) !"},
-        {QDate(2026, 4, 1), 5.0, "", "Data platii (01.04.2026) este dupa sfîrsitul perioadei (31.03.2026)!"},
+        {day, std::nan(""), "", "Specificati data si suma achitata!"},
+        {day, std::numeric_limits<double>::infinity(), "", "Specificati data si suma achitata!"},
+        {day, -std::numeric_limits<double>::infinity(), "", "Specificati data si suma achitata!"},
+        {QDate(10000, 1, 1), 5.0, "", "Data 01.01.10000 nu este intre anii 1 si 9999"},
+        {QDate(-1, 3, 15), 5.0, "", "Data 15.03.-1 nu este intre anii 1 si 9999"},
     };
     for (TPayablesKind kind : {TPayablesKind::Lei, TPayablesKind::Currency}) {
         TSupplierPayables p(Db(), Settings, kind);
@@ -253,9 +259,11 @@ TEST_P(SupplierPayablesTest, PaymentChecksRefuseAndWriteNothing)
         }
         EXPECT_TRUE(p.RecordPayment({"S1", 1, day, 5.0, {}, "4011.01.001", "EUR"}).Ok());
         EXPECT_TRUE(p.RecordPayment({"S1", 1, From.addDays(-40), 1.0, {}, {}, "EUR"}).Ok()) << "before the period: kept";
+        // after the period too: the payment counts from its date
+        EXPECT_TRUE(p.RecordPayment({"S1", 1, To.addDays(5), 2.0, {}, {}, "EUR"}).Ok()) << "after the period: kept";
     }
-    EXPECT_EQ(PaymentRows("Splpay"), 2);
-    EXPECT_EQ(PaymentRows("Splvpay"), 2);
+    EXPECT_EQ(PaymentRows("Splpay"), 3);
+    EXPECT_EQ(PaymentRows("Splvpay"), 3);
 }
 
 TEST_P(SupplierPayablesTest, ReceiptsWithoutOrWithAnUnknownSupplierAreListedAndTotalled)

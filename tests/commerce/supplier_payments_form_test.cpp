@@ -154,9 +154,6 @@ TEST_P(SupplierPaymentsTest, PaymentEntryChecksAndStoresInTheRowsCurrency)
     EXPECT_TRUE(answers.Saw("Introduceti simbolul contului în format 999(9).99(9).99(9) !"));
     EXPECT_TRUE(val->Pay.FieldByName("Cont_contabil").AsString().isEmpty());
     val->Pay.FieldByName("Cont_contabil").SetAsString("401.01");
-    val->Pay.FieldByName("Data_platii").SetAsDate(QDate(2026, 4, 2));
-    EXPECT_FALSE(val->PostPending());
-    EXPECT_TRUE(answers.Saw("Data platii (02.04.2026) este dupa sfîrsitul perioadei (31.03.2026)!"));
     EXPECT_EQ(Db().Scalar(R"(SELECT COUNT(*) FROM "Splvpay")").toInt(), 0);
     val->Pay.FieldByName("Data_platii").SetAsDate(QDate(2026, 3, 27));
     ASSERT_TRUE(val->PostPending());
@@ -206,6 +203,32 @@ TEST_P(SupplierPaymentsTest, PaymentEntryChecksAndStoresInTheRowsCurrency)
     EXPECT_TRUE(QFile::exists(Dir() + "pacitari.cfg"));
     EXPECT_TRUE(QFile::exists(Dir() + "pactneacit.cfg"));
     delete lei;
+}
+
+// A window whose period ended before today: the payment offered with today's date is
+// taken on both windows, and counts from its date (not in the period's paid sums).
+TEST_P(SupplierPaymentsTest, APaymentOnTheDefaultDateAfterThePeriodIsTaken)
+{
+    TScriptedAnswerer answers;
+    const TPayablesPeriod early{QDate(2026, 3, 1), QDate(2026, 3, 15), true, false};
+    auto* lei = new TFurnPayForm(nullptr, Db(), Settings, Today, Dir(), early);
+    ASSERT_TRUE(lei->Opened());
+    ASSERT_TRUE(lei->Pay.Append());
+    EXPECT_EQ(lei->Pay.FieldByName("Data_platii").AsDate(), Today);
+    lei->Pay.FieldByName("Suma").SetAsFloat(12.5);
+    EXPECT_TRUE(lei->PostPending());
+    EXPECT_EQ(Db().Scalar(R"(SELECT "Data_platii" FROM "Splpay")").toDate(), Today);
+    EXPECT_DOUBLE_EQ(lei->Answ.FieldByName("TPVal").AsFloat(), 0.0);
+    EXPECT_TRUE(lei->close());
+    delete lei;
+    auto* val = new TFurnPayUSDForm(nullptr, Db(), Settings, Today, Dir(), early);
+    ASSERT_TRUE(val->Opened());
+    ASSERT_TRUE(val->Pay.Append());
+    val->Pay.FieldByName("Suma").SetAsFloat(3);
+    EXPECT_TRUE(val->PostPending());
+    EXPECT_EQ(Db().Scalar(R"(SELECT COUNT(*) FROM "Splvpay")").toInt(), 1);
+    EXPECT_TRUE(val->close());
+    delete val;
 }
 
 TEST_P(SupplierPaymentsTest, EmptyPeriodWarnsAndOpensNothing)
