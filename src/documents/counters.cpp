@@ -25,6 +25,12 @@ void LockForDrawing(TDatabase& db, int key)
     if (db.Engine() == TEngine::PostgreSQL) db.Scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key});
 }
 
+void LockDocument(TDatabase& db, const QString& headerTable, double contor)
+{
+    if (db.Engine() == TEngine::PostgreSQL)
+        db.Scalar("SELECT 1 FROM " + QuoteIdent(headerTable) + " WHERE \"Contor\" = ? FOR UPDATE", {contor});
+}
+
 TDocCounters::TDocCounters(TDatabase& db) : m_db(db) {}
 
 TCounterDraw TDocCounters::Draw(TCounterKind kind)
@@ -72,12 +78,24 @@ bool TDocCounters::IsReferenced(double contor)
     return v.isValid();
 }
 
+bool TDocCounters::IsReceiptReferenced(double contor)
+{
+    return m_db
+        .Scalar("SELECT 1 FROM \"Splpay\" WHERE \"Contor_document\" = ? "
+                "UNION ALL SELECT 1 FROM \"Splvpay\" WHERE \"Contor_document\" = ?",
+                {contor, contor})
+        .isValid();
+}
+
 bool TDocCounters::GiveBack(TCounterKind kind, double contor)
 {
     const QString f = QuoteIdent(CounterField(kind));
     TTransaction tr(m_db);
-    // Issue ids are the ones series, cash-receipt and payment rows refer to.
-    if (kind == TCounterKind::Out && IsReferenced(contor)) {
+    // Issue ids are the ones series, cash-receipt and payment rows refer to; receipt ids the
+    // ones supplier payments refer to.
+    const bool referred =
+        (kind == TCounterKind::Out && IsReferenced(contor)) || (kind == TCounterKind::In && IsReceiptReferenced(contor));
+    if (referred) {
         tr.Commit();
         return false;
     }

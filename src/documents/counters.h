@@ -6,7 +6,8 @@
 // other and never get the same id. A give-back takes 1 off only when the counter still
 // equals the document's id and nothing refers to that id any more: an issue id keeps its
 // series rows (`Fctser`, `Cfser`, `Aeser`), cash receipts (`Chser`) and payments (`Clnpay`)
-// until the document service removes them, so a later document never inherits them.
+// until the document service removes them, and a receipt id its supplier payments
+// (`Splpay`, `Splvpay`), so a later document never inherits them.
 #include "frame/doc_outcome.h"
 
 #include <QString>
@@ -48,6 +49,8 @@ public:
     bool GiveBack(TCounterKind kind, double contor);
     // True when a series, cash-receipt or payment row refers to an issue document id.
     bool IsReferenced(double contor);
+    // True when a supplier payment (in lei or in a currency) refers to a receipt id.
+    bool IsReceiptReferenced(double contor);
     // The value the counter holds now (0 when the table is empty).
     double Current(TCounterKind kind);
 
@@ -59,3 +62,10 @@ private:
 // transaction ends: SQLite write transactions hold the database already; on PostgreSQL a
 // transaction-level advisory lock on `key` is taken. Call inside a transaction.
 void LockForDrawing(TDatabase& db, int key);
+
+// Locks one document's header row (`Contor` = `contor` of `headerTable`) until the current
+// transaction ends: on PostgreSQL a locking read of the row; SQLite's write transaction
+// holds the whole database already. Programs changing the same document at once then wait
+// for each other, so that what one reads of the document's lines before changing them is
+// what it changes. Call inside a transaction, before the first read.
+void LockDocument(TDatabase& db, const QString& headerTable, double contor);

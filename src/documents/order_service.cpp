@@ -1,6 +1,7 @@
 #include "documents/order_service.h"
 
 #include "documents/counters.h"
+#include "documents/doc_checks.h"
 #include "documents/sql_values.h"
 #include "platform/db/database.h"
 
@@ -81,6 +82,10 @@ bool TOrderService::SupplierExists(const QString& code) const
 OrderNewResult TOrderService::NewDocument(const QDate& date)
 {
     OrderNewResult r;
+    if (auto o = CheckDateStorable(date, "Data"); !o) {
+        r.Outcome = o;
+        return r;
+    }
     TJoinTransaction tr(m_db);
     const TCounterDraw draw = TDocCounters(m_db).Draw(TCounterKind::Com);
     if (!draw.Ok()) {
@@ -97,10 +102,15 @@ OrderNewResult TOrderService::NewDocument(const QDate& date)
 TOutcome TOrderService::PostHeader(const OrderHeader& h)
 {
     if (!h.Date.isValid()) return TOutcome::Refused(OrderMsg::DateMissing, "Data");
+    if (auto o = CheckDateStorable(h.Date, "Data"); !o) return o;
+    if (auto o = CheckTextFits(h.Explicatie, 255, "Explicatie", "Explicatie"); !o) return o;
     const QString supplier = h.Supplier.trimmed();
     if (!supplier.isEmpty() && !SupplierExists(supplier)) return TOutcome::Refused(OrderMsg::SupplierFirst, "Cod_Furnizor");
     TJoinTransaction tr(m_db);
+    LockDocument(m_db, "Doc_Com", h.Contor);
     if (LineCount(h.Contor) == 0) return TOutcome::Refused(OrderMsg::NoLines);
+    // The lines are kept on order under the supplier: it stays once there are lines.
+    if (supplier.isEmpty()) return TOutcome::Refused(OrderMsg::SupplierFirst, "Cod_Furnizor");
     const QVariantList values{DocSql::date(h.Date), num(h.Number), text(supplier), text(h.Explicatie), h.Contor};
     if (ReadHeader(h.Contor))
         m_db.Exec(R"(UPDATE "Doc_Com" SET "Data" = ?, "Numar" = ?, "Cod_Furnizor" = ?, "Explicatie" = ?
@@ -121,6 +131,7 @@ TOutcome TOrderService::DeleteDocument(double contor)
     // Its own transaction (a savepoint inside the caller's): a refused line undoes the
     // changes of the lines before it.
     TTransaction tr(m_db);
+    LockDocument(m_db, "Doc_Com", contor);
     TOrderStock stock(m_db, m_settings.StockEpsilon);
     for (const OrderLine& l : ReadLines(contor))
         if (auto o = stock.Order(l.Key(), {}, -l.Qty.value_or(0)); !o) return o;
@@ -136,6 +147,9 @@ TOutcome TOrderService::SetSupplier(double contor, const QString& supplier)
     const QString code = supplier.trimmed();
     if (!code.isEmpty() && !SupplierExists(code)) return TOutcome::Refused(OrderMsg::SupplierFirst, "Cod_Furnizor");
     TJoinTransaction tr(m_db);
+    LockDocument(m_db, "Doc_Com", contor);
+    // An order with lines keeps a supplier: its lines are on order under it.
+    if (code.isEmpty() && LineCount(contor) > 0) return TOutcome::Refused(OrderMsg::SupplierFirst, "Cod_Furnizor");
     m_db.Exec(R"(UPDATE "Doc_Com" SET "Cod_Furnizor" = ? WHERE "Contor" = ?)", {text(code), contor});
     TOrderStock(m_db, m_settings.StockEpsilon).SetSupplier(contor, code);
     tr.Commit();
@@ -161,6 +175,9 @@ OrderLinePostResult TOrderService::PostLine(const OrderLine& input)
     // Its own transaction (a savepoint inside the caller's): the new key's refusal undoes
     // the old key's give-back.
     TTransaction tr(m_db);
+    // Programs changing the same order wait for each other from here: the stored line read
+    // below is the one this post changes.
+    LockDocument(m_db, "Doc_Com", line.Contor);
     const auto header = ReadHeader(line.Contor);
     const QString supplier = header ? header->Supplier.trimmed() : QString();
     if (supplier.isEmpty()) {
@@ -200,6 +217,7 @@ OrderLinePostResult TOrderService::PostLine(const OrderLine& input)
 TOutcome TOrderService::DeleteLine(double contor, double contorSec)
 {
     TTransaction tr(m_db);
+    LockDocument(m_db, "Doc_Com", contor);
     const auto stored = ReadLine(contor, contorSec);
     if (!stored) return TOutcome::Success();
     if (auto o = TOrderStock(m_db, m_settings.StockEpsilon).Order(stored->Key(), {}, -stored->Qty.value_or(0)); !o)

@@ -9,7 +9,9 @@
 // The order-stock change of a line is computed from the line as stored against the line as
 // posted, inside the transaction, never from what a window remembers: the same order,
 // group, article and agent move the difference; otherwise the stored quantity comes off the
-// stored key and the new quantity goes onto the new one.
+// stored key and the new quantity goes onto the new one. Every change of an order first
+// locks its header (LockDocument): programs changing the same order at once wait for each
+// other before reading what they change.
 #include "frame/defaults.h"
 #include "frame/doc_outcome.h"
 #include "frame/users.h"
@@ -75,13 +77,15 @@ public:
     // ---- header
     // Draws the id (`NewCounterCom`) and stores the new header dated `date`.
     OrderNewResult NewDocument(const QDate& date);
-    // The date and at least one line are required; a known supplier (or none); a changed
-    // supplier is carried to the order's rows of `Stoc_Com`.
+    // The date (of the years 1..9999) and at least one line are required, and a known
+    // supplier (the lines are on order under it); a changed supplier is carried to the
+    // order's rows of `Stoc_Com`.
     TOutcome PostHeader(const OrderHeader& header);
     // Every line's order-stock change is made first: when one is refused nothing is deleted.
     // Then the lines, the header, and the id given back when it is still the newest.
     TOutcome DeleteDocument(double contor);
-    // A known supplier (or none) stored on the header at once, with the order's rows.
+    // A known supplier stored on the header at once, with the order's rows; none only while
+    // the order has no lines.
     TOutcome SetSupplier(double contor, const QString& supplier);
 
     // ---- lines

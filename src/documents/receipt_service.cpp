@@ -213,18 +213,27 @@ TOutcome TReceiptService::PostHeader(const ReceiptHeader& h)
 
 void TReceiptService::reverseLine(const ReceiptLine& stored)
 {
+    // The order first, as a post does: every change takes the order moves' lock before it
+    // touches stock rows, so two programs never wait for each other the other way round.
+    // (Giving back to an order is never refused.)
+    if (m_settings.OrdersEnabled && stored.Qty.value_or(0) != 0 && hasOrder(stored.OrderContor))
+        UpdateOrderQty(stored.Group, stored.Article, stored.Agent, *stored.OrderContor, -stored.Qty.value_or(0));
     TStockService stock(m_db, m_settings);
     const TStockRule& rule = StockRule(TStockVariant::Receipt);
     for (const TStockCall& call : PlanLineDelete(rule, stored.StockLine())) stock.Apply(rule, call);
-    if (m_settings.OrdersEnabled && stored.Qty.value_or(0) != 0 && hasOrder(stored.OrderContor))
-        UpdateOrderQty(stored.Group, stored.Article, stored.Agent, *stored.OrderContor, -stored.Qty.value_or(0));
     DeleteLineSerials(stored.Contor, stored.ContorSec);
 }
+
+bool TReceiptService::HasPayments(double contor) const { return TDocCounters(m_db).IsReceiptReferenced(contor); }
 
 TOutcome TReceiptService::DeleteDocument(double contor)
 {
     m_lines.Forget(contor);
     TJoinTransaction tr(m_db);
+    LockDocument(m_db, "Doc_in", contor);
+    // The payments made against a receipt stay with it: a receipt that has them is not
+    // deleted (they would fall out of every list, or pass to a later receipt of its id).
+    if (HasPayments(contor)) return TOutcome::Refused(DocMsg::HasForeignPayments);
     for (const ReceiptLine& l : ReadLines(contor)) reverseLine(l);
     m_db.Exec(R"(DELETE FROM "Item_in" WHERE "Contor" = ?)", {contor});
     m_db.Exec(R"(DELETE FROM "Serie" WHERE "Contor" = ?)", {contor});
@@ -342,6 +351,9 @@ ReceiptLinePostResult TReceiptService::PostLine(const ReceiptLine& input)
     // before the line writes anything (applyOrders undoes its own moves), and a failed
     // statement is the caller's to roll back with the rest of its work.
     TJoinTransaction tr(m_db);
+    // Programs changing the same receipt wait for each other from here: the stored line read
+    // below is the one this post changes.
+    LockDocument(m_db, "Doc_in", line.Contor);
     std::optional<ReceiptLine> stored;
     if (line.ContorSec != 0) stored = ReadLine(line.Contor, line.ContorSec);
     const ReceiptLine saved = stored ? *stored : ReceiptLine{};
@@ -374,6 +386,7 @@ TOutcome TReceiptService::DeleteLine(double contor, double contorSec)
 {
     m_lines.Forget(contor);
     TJoinTransaction tr(m_db);
+    LockDocument(m_db, "Doc_in", contor);
     const auto stored = ReadLine(contor, contorSec);
     if (!stored) return TOutcome::Success();
     reverseLine(*stored);

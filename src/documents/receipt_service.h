@@ -11,7 +11,9 @@
 //
 // The effects of a post are computed from the line as stored against the line as posted,
 // inside the transaction, never from what a window remembers; a change of order is a key
-// change like a change of warehouse or price (the old order gets its quantity back).
+// change like a change of warehouse or price (the old order gets its quantity back). Every
+// change of a receipt first locks its header (LockDocument): programs changing the same
+// receipt at once wait for each other before reading what they change.
 #include "documents/doc_checks.h"
 #include "frame/doc_outcome.h"
 #include "documents/line_numbers.h"
@@ -131,7 +133,9 @@ public:
     // The header checks in order, then the header.
     TOutcome PostHeader(const ReceiptHeader& header);
     // Every line with its stock, order and serial effects, the header, and the id given
-    // back when it is still the newest.
+    // back when it is still the newest and no payment refers to it. A receipt that has
+    // supplier payments (`Splpay`, `Splvpay`) is refused, as an issue document with
+    // payments is (DocMsg::HasForeignPayments).
     TOutcome DeleteDocument(double contor);
     TOutcome CancelNewDocument(double contor) { return DeleteDocument(contor); }
 
@@ -147,6 +151,8 @@ public:
     TOutcome UpdateOrderQty(const QString& group, const QString& article, const QString& agent, double order,
                             double delta);
     bool OrderExists(double order) const;
+    // Whether a supplier payment in lei or in a currency refers to the receipt.
+    bool HasPayments(double contor) const;
 
     // ---- serials
     // The serial rows of a line, in number order.

@@ -65,6 +65,36 @@ TEST_P(CountersTest, AnIdStillReferredToIsKept)
     EXPECT_TRUE(c.GiveBack(TCounterKind::In, in));
 }
 
+// A receipt id keeps its supplier payments (in lei and in a currency): it does not go to a
+// later receipt while they are there.
+TEST_P(CountersTest, ReceiptPaymentsKeepTheirIds)
+{
+    struct Case {
+        TCounterKind kind;
+        const char* sql;
+        const char* removal;
+    };
+    const Case cases[] = {
+        {TCounterKind::In,
+         "INSERT INTO \"Splpay\" (\"Cod_furn\", \"Contor_document\", \"Data_platii\", \"Suma\") "
+         "VALUES ('S1', ?, '2024-05-01', 20)",
+         "DELETE FROM \"Splpay\""},
+        {TCounterKind::In,
+         "INSERT INTO \"Splvpay\" (\"Cod_furn\", \"Contor_document\", \"Valuta\", \"Data_platii\", \"Suma\") "
+         "VALUES ('S1', ?, 'EUR', '2024-05-01', 10)",
+         "DELETE FROM \"Splvpay\""},
+    };
+    TDocCounters c(Db());
+    for (const Case& k : cases) {
+        const double id = c.Draw(k.kind).Contor;
+        Db().Exec(k.sql, {id});
+        EXPECT_FALSE(c.GiveBack(k.kind, id)) << k.sql;
+        EXPECT_DOUBLE_EQ(c.Current(k.kind), id) << k.sql;
+        Db().Exec(k.removal);
+        EXPECT_TRUE(c.GiveBack(k.kind, id)) << k.sql;
+    }
+}
+
 TEST_P(CountersTest, ADrawJoinsTheCallersTransaction)
 {
     TDocCounters c(Db());

@@ -165,6 +165,58 @@ TEST_P(OrderServiceTest, SupplierComesFirstAndItsChangeIsCarried)
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Stoc_Com" WHERE "Cod_furnizor" = 'F1')").toInt(), 0);
 }
 
+// Once the order has lines, its supplier stays: clearing it (at once or with the header)
+// is refused and leaves the order's open lines under their supplier.
+TEST_P(OrderServiceTest, TheSupplierOfAnOrderWithLinesIsNotCleared)
+{
+    TOrderService svc = Service();
+    const double c = NewOrder(svc);
+    ASSERT_TRUE(svc.PostLine(Line(c, "A1", 4)).Outcome.Ok());
+    ASSERT_TRUE(svc.PostLine(Line(c, "A2", 1, "CD")).Outcome.Ok());
+    const QString before = Snapshot();
+    for (const QString& none : {QString(), QString("  ")}) {
+        const TOutcome set = svc.SetSupplier(c, none);
+        EXPECT_EQ(set.Message(), OrderMsg::SupplierFirst);
+        EXPECT_EQ(set.Refusal->Field, "Cod_Furnizor");
+        OrderHeader h = *svc.ReadHeader(c);
+        h.Supplier = none;
+        EXPECT_EQ(svc.PostHeader(h).Message(), OrderMsg::SupplierFirst);
+        EXPECT_EQ(Snapshot(), before);
+    }
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Stoc_Com" WHERE "Cod_furnizor" = 'F1')").toInt(), 2);
+    // Without lines the supplier may still be cleared (the lines then ask for one first).
+    const double empty = NewOrder(svc);
+    EXPECT_TRUE(svc.SetSupplier(empty, "").Ok());
+    EXPECT_TRUE(svc.ReadHeader(empty)->Supplier.isEmpty());
+}
+
+// What the tables could not hold is refused with one text on both engines, nothing written.
+TEST_P(OrderServiceTest, DatesAndTextsTheTablesCannotHoldAreRefused)
+{
+    TOrderService svc = Service();
+    const double c = NewOrder(svc);
+    ASSERT_TRUE(svc.PostLine(Line(c, "A1", 1)).Outcome.Ok());
+    const QString before = Snapshot();
+    struct Case {
+        QDate date;
+        QString explicatie;
+        QString message;
+    } cases[] = {
+        {QDate(10000, 1, 1), "", "Data 01.01.10000 nu este intre anii 1 si 9999"},
+        {QDate(-1, 6, 30), "", "Data 30.06.-1 nu este intre anii 1 si 9999"},
+        {Today, QString(256, 'x'), "Valoare prea lunga pentru campul Explicatie: cel mult 255 caractere"},
+    };
+    for (const Case& k : cases) {
+        OrderHeader h = *svc.ReadHeader(c);
+        h.Date = k.date;
+        h.Explicatie = k.explicatie;
+        EXPECT_EQ(svc.PostHeader(h).Message(), k.message);
+        EXPECT_EQ(Snapshot(), before);
+    }
+    EXPECT_EQ(svc.NewDocument(QDate(10000, 1, 1)).Outcome.Message(), "Data 01.01.10000 nu este intre anii 1 si 9999");
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_P(OrderServiceTest, HeaderChecks)
 {
     TOrderService svc = Service();

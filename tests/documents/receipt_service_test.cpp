@@ -438,6 +438,41 @@ TEST_P(ReceiptServiceTest, DeleteDocumentReversesEveryLine)
     EXPECT_EQ(OrderOpen(8), 5.0);
 }
 
+// A receipt with supplier payments is not deleted, as an issue document with payments is
+// not: its payments would drop out of every list, or pass to the next receipt of its id.
+// Without them it goes, and its id with it when it is the newest.
+TEST_P(ReceiptServiceTest, AReceiptWithSupplierPaymentsIsNotDeleted)
+{
+    TReceiptService svc = Service();
+    const double c = svc.NewDocument(Today).Header.Contor;
+    Db().Exec(R"(UPDATE "Doc_in" SET "Furnizor" = 'S1' WHERE "Contor" = ?)", {c});
+    ASSERT_TRUE(svc.PostLine(Line(c, "A1", 4, 3)).Outcome.Ok());
+    struct Case {
+        const char* what;
+        const char* payment;
+        const char* table;
+    } cases[] = {
+        {"in lei", R"(INSERT INTO "Splpay" ("Cod_furn", "Contor_document", "Data_platii", "Suma") VALUES ('S1', ?, ?, 20))",
+         "Splpay"},
+        {"in a currency", R"(INSERT INTO "Splvpay" ("Cod_furn", "Contor_document", "Valuta", "Data_platii", "Suma")
+                             VALUES ('S1', ?, 'EUR', ?, 10))",
+         "Splvpay"},
+    };
+    for (const auto& k : cases) {
+        Db().Exec(k.payment, {c, Today});
+        const QString before = Snapshot();
+        const TOutcome o = svc.DeleteDocument(c);
+        EXPECT_EQ(o.Message(), DocMsg::HasForeignPayments) << k.what;
+        EXPECT_EQ(Snapshot(), before) << k.what;
+        EXPECT_TRUE(svc.ReadHeader(c).has_value()) << k.what;
+        EXPECT_EQ(Scalar(R"(SELECT "NewCounterIn" FROM "Counter")").toDouble(), c) << k.what;
+        Db().Exec(QString(R"(DELETE FROM "%1")").arg(k.table));
+    }
+    ASSERT_TRUE(svc.DeleteDocument(c).Ok());
+    EXPECT_FALSE(svc.ReadHeader(c).has_value());
+    EXPECT_EQ(Scalar(R"(SELECT "NewCounterIn" FROM "Counter")").toDouble(), c - 1);
+}
+
 }  // namespace
 
 INSTANTIATE_DB_TEST(ReceiptServiceTest);
