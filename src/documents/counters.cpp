@@ -73,8 +73,9 @@ bool TDocCounters::IsReferenced(double contor)
     const QVariant v = m_db.Scalar(
         "SELECT 1 FROM \"Fctser\" WHERE \"Contor\" = ? UNION ALL SELECT 1 FROM \"Cfser\" WHERE \"Contor\" = ? "
         "UNION ALL SELECT 1 FROM \"Aeser\" WHERE \"Contor\" = ? UNION ALL SELECT 1 FROM \"Chser\" WHERE \"Contor\" = ? "
-        "UNION ALL SELECT 1 FROM \"Clnpay\" WHERE \"Contor_document\" = ?",
-        {contor, contor, contor, contor, contor});
+        "UNION ALL SELECT 1 FROM \"Clnpay\" WHERE \"Contor_document\" = ? "
+        "UNION ALL SELECT 1 FROM \"Doc_in\" WHERE \"Contor_out\" = ?",
+        {contor, contor, contor, contor, contor, contor});
     return v.isValid();
 }
 

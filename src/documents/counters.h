@@ -6,8 +6,9 @@
 // other and never get the same id. A give-back takes 1 off only when the counter still
 // equals the document's id and nothing refers to that id any more: an issue id keeps its
 // series rows (`Fctser`, `Cfser`, `Aeser`), cash receipts (`Chser`) and payments (`Clnpay`)
-// until the document service removes them, and a receipt id its supplier payments
-// (`Splpay`, `Splvpay`), so a later document never inherits them.
+// until the document service removes them and the receipt of its transfer (`Doc_in`
+// .`Contor_out`) while that exists, and a receipt id its supplier payments (`Splpay`,
+// `Splvpay`), so a later document never inherits them.
 #include "frame/doc_outcome.h"
 
 #include <QString>
@@ -47,7 +48,8 @@ public:
     // Gives the id back when it is still the newest of its kind and nothing refers to it.
     // True when the counter went down.
     bool GiveBack(TCounterKind kind, double contor);
-    // True when a series, cash-receipt or payment row refers to an issue document id.
+    // True when a series, cash-receipt or payment row, or a transfer receipt, refers to an
+    // issue document id.
     bool IsReferenced(double contor);
     // True when a supplier payment (in lei or in a currency) refers to a receipt id.
     bool IsReceiptReferenced(double contor);

@@ -2,6 +2,7 @@
 #include "documents/sql_values.h"
 
 #include "catalogs/article_catalog.h"
+#include "documents/counters.h"
 #include "documents/doc_checks.h"
 #include "documents/doc_policy.h"
 #include "documents/receipt_service.h"
@@ -82,6 +83,20 @@ TTransferFlags TTransferService::Flags(double contor) const
     return f;
 }
 
+QString TransferMsg::AlreadyTransferred(double receiptContor)
+{
+    return QStringLiteral("Documentul a fost deja transferat (documentul de intrare nr. %1)!")
+        .arg(QString::number(receiptContor, 'f', 0));
+}
+
+std::optional<double> TTransferService::TransferReceipt(double contor) const
+{
+    const QVariant v =
+        m_db.Scalar(R"(SELECT "Contor" FROM "Doc_in" WHERE "Contor_out" = ? ORDER BY "Contor" LIMIT 1)", {contor});
+    if (!v.isValid()) return std::nullopt;
+    return v.toDouble();
+}
+
 TOutcome TTransferService::Check(double contor) const
 {
     const auto h = readHeader(m_db, contor);
@@ -89,6 +104,7 @@ TOutcome TTransferService::Check(double contor) const
     if (auto o = CheckRights(DocPolicy::Issue(), m_user, h->Agent); !o) return o;
     if (!m_db.Scalar(R"(SELECT 1 FROM "Item_out" WHERE "Contor" = ?)", {contor}).isValid())
         return TOutcome::Refused(DocMsg::NoLines);
+    if (const auto receipt = TransferReceipt(contor)) return TOutcome::Refused(TransferMsg::AlreadyTransferred(*receipt));
     return TOutcome::Success();
 }
 
@@ -97,6 +113,9 @@ TTransferResult TTransferService::Transfer(double contor, const TTransferTarget&
     TTransferResult r;
     try {
         TTransaction tr(m_db);
+        // Two programs transferring the same document wait for each other here: the second
+        // finds the first one's receipt.
+        LockDocument(m_db, "Doc_out", contor);
         // The rights first; nothing is read for a document the user may not change.
         if (auto o = Check(contor); !o) {
             r.Outcome = o;
@@ -139,8 +158,9 @@ TTransferResult TTransferService::Transfer(double contor, const TTransferTarget&
             return r;
         }
         const double receipt = made.Header.Contor;
-        m_db.Exec(R"(UPDATE "Doc_in" SET "Numar" = ?, "Tip" = 'AE', "Data" = ?, "Explicatie" = ? WHERE "Contor" = ?)",
-                  {num(h.Number), date(h.Date), QString(TransferMsg::ReceiptExplanation), receipt});
+        m_db.Exec(R"(UPDATE "Doc_in" SET "Numar" = ?, "Tip" = 'AE', "Data" = ?, "Explicatie" = ?, "Contor_out" = ?
+                     WHERE "Contor" = ?)",
+                  {num(h.Number), date(h.Date), QString(TransferMsg::ReceiptExplanation), contor, receipt});
 
         // The issue lines at purchase price, without VAT; their key and quantity stay, so
         // their stock does not move.

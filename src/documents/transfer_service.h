@@ -10,6 +10,12 @@
 // written through the receipt service, so the target warehouse gains each quantity on its
 // six-field row (the receipt variant of the stock rule). Receipt lines are numbered from 1,
 // as every receipt's are: the receipt editor takes line number 0 for a line not yet stored.
+//
+// The receipt records the document it came from (`Doc_in`.`Contor_out` = the issue id), and a
+// document with such a receipt is not transferred again: its goods would arrive twice. Other
+// documents of the same day, number and goods are told apart by their id. While the receipt
+// exists its document's id is not given back (TDocCounters), so no later document inherits
+// the record; deleting the receipt frees the document for another transfer.
 #include "frame/doc_outcome.h"
 #include "stock/stock_service.h"
 #include "frame/defaults.h"
@@ -49,6 +55,8 @@ inline const char* const NoTarget = "Selectati gestiunea catre care se efectueaz
 inline const char* const Working = "Operez transferul; generez un document de intrare...";
 inline const char* const Done = "OK. Transfer incheiat.";
 inline const char* const ReceiptExplanation = "Transfer";
+// A document whose transfer receipt exists is not transferred again.
+QString AlreadyTransferred(double receiptContor);
 }  // namespace TransferMsg
 
 class TTransferService {
@@ -58,10 +66,10 @@ public:
     // What the transfer will change in the document.
     TTransferFlags Flags(double contor) const;
     // Whether the document may be transferred: the rights check, a stored document with
-    // lines. Every transfer writes its own receipt, also of a document transferred before:
-    // nothing records which document a receipt came from, and documents of the same day,
-    // number and goods are not told apart by what they hold.
+    // lines, no receipt of an earlier transfer of it.
     TOutcome Check(double contor) const;
+    // The receipt an earlier transfer of the document wrote, while it exists.
+    std::optional<double> TransferReceipt(double contor) const;
     // The whole transfer, in one transaction. A refusal or a failure changes nothing.
     TTransferResult Transfer(double contor, const TTransferTarget& target);
 

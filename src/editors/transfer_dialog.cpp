@@ -217,8 +217,8 @@ bool RunTransfer(QWidget* owner, TDatabase& db, const TSettings& settings, const
                  double contor)
 {
     TTransferService service(db, settings, user, today);
-    // A document the user may not change, or one without lines, is refused before the
-    // dialog.
+    // A document the user may not change, one without lines or one already transferred is
+    // refused before the dialog.
     if (const TOutcome o = service.Check(contor); !o) {
         MessageDlg(o.Message(), mtWarning, mbOK);
         return false;

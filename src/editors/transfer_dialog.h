@@ -93,7 +93,7 @@ using TTransferDlgRunner = std::function<std::optional<TTransferTarget>(const TT
 TTransferDlgRunner SetTransferDlgRunner(TTransferDlgRunner runner);
 
 // The issue editor's "T&ransfer" on a posted document: the check (rights, a document
-// with lines), the dialog, the transfer with the status texts and its one message
+// with lines, not transferred yet), the dialog, the transfer with the status texts and its one message
 // on a refusal or a failure. True when the transfer was made.
 bool RunTransfer(QWidget* owner, TDatabase& db, const TSettings& settings, const TLoggedUser& user, QDate today,
                  double contor);

@@ -962,6 +962,8 @@ bool UpgradeStructureLate(const QString& dir)
         {"Acces", {"Retur", ftBoolean}, true},
         {"Acces", {"Grila_discount", ftBoolean}, true},
         {"Counter", {"NewCounterProf", ftFloat}, false},
+        // the issue document a transfer receipt came from
+        {"Doc_in", {"Contor_out", ftFloat}, false},
         {"Firmdata", {"Capital", ftFloat}, false},
         {"Firmdata", {"Capital_text", ftString, 100}, false},
     };

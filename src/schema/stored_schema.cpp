@@ -52,7 +52,7 @@ const TVTables& StoredSchema()
                            "Contor N, Data D, Numar N, Cod_Furnizor A30, Explicatie A255",
                            "'':Contor"));
         t.Add(MakeTableDef("Doc_in.DB",
-                           "Contor N, Data_inregistrarii D, Numar N, Tip A3, Data D, Furnizor A30, Explicatie A255",
+                           "Contor N, Data_inregistrarii D, Numar N, Tip A3, Data D, Furnizor A30, Explicatie A255, Contor_out N",
                            "'':Contor|ByDate:Data_inregistrarii"));
         t.Add(MakeTableDef("Doc_out.DB",
                            "Contor N, Data_inregistrarii D, Numar N, Tip A3, Data D, Client A30, Explicatie A255, Data_scadenta D, Agent A3",

@@ -65,9 +65,9 @@ TEST_P(CountersTest, AnIdStillReferredToIsKept)
     EXPECT_TRUE(c.GiveBack(TCounterKind::In, in));
 }
 
-// A receipt id keeps its supplier payments (in lei and in a currency): it does not go to a
-// later receipt while they are there.
-TEST_P(CountersTest, ReceiptPaymentsKeepTheirIds)
+// A receipt id keeps its supplier payments (in lei and in a currency); an issue id keeps the
+// receipt its transfer wrote. Neither goes to a later document while they are there.
+TEST_P(CountersTest, ReceiptPaymentsAndTransferReceiptsKeepTheirIds)
 {
     struct Case {
         TCounterKind kind;
@@ -83,6 +83,9 @@ TEST_P(CountersTest, ReceiptPaymentsKeepTheirIds)
          "INSERT INTO \"Splvpay\" (\"Cod_furn\", \"Contor_document\", \"Valuta\", \"Data_platii\", \"Suma\") "
          "VALUES ('S1', ?, 'EUR', '2024-05-01', 10)",
          "DELETE FROM \"Splvpay\""},
+        {TCounterKind::Out,
+         "INSERT INTO \"Doc_in\" (\"Contor\", \"Tip\", \"Contor_out\") VALUES (500, 'AE', ?)",
+         "DELETE FROM \"Doc_in\""},
     };
     TDocCounters c(Db());
     for (const Case& k : cases) {

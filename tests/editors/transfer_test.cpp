@@ -5,6 +5,7 @@
 #include "documents/document_service.h"
 #include "editors/issue_editor.h"
 #include "editors/transfer_dialog.h"
+#include "documents/receipt_service.h"
 #include "documents/transfer_service.h"
 #include "controls/db_grid.h"
 #include "platform/core/messages.h"
@@ -261,12 +262,15 @@ TEST_P(TransferTest, RefusalsChangeNothing)
     EXPECT_EQ(Service().Transfer(empty, {"G2", false, {}}).Outcome.Message(), DocMsg::NoLines);
 }
 
-// Each transfer writes its own receipt: two dispatch notes of the same day and number with
-// the same goods are both transferred, and so is a document transferred before.
-TEST_P(TransferTest, EveryTransferWritesItsOwnReceipt)
+// A document is transferred once: its goods arrive in the target warehouse once, however
+// often the command is given. Another dispatch note of the same day and number (both 0)
+// with the same goods is another document and is transferred too. Deleting the receipt
+// frees its document; a document whose receipt is there keeps its id.
+TEST_P(TransferTest, ADocumentIsTransferredOnceAnotherOfTheSameDayAndNumberToo)
 {
     const double first = Invoice(), second = Invoice();
     Db().Exec(R"(UPDATE "Doc_out" SET "Tip" = 'AE', "Numar" = 0, "Client" = NULL)");
+    Db().Exec(R"(DELETE FROM "Clnpay")");
     for (double doc : {first, second}) {
         const TTransferResult r = Service().Transfer(doc, {"G2", false, {}});
         ASSERT_TRUE(r.Outcome.Ok()) << r.Outcome.Message().toStdString();
@@ -275,12 +279,33 @@ TEST_P(TransferTest, EveryTransferWritesItsOwnReceipt)
     EXPECT_EQ(StockOf("G2", "A1", 10, "", ""), 6);  // 3 from each
     EXPECT_EQ(StockOf("G2", "A2", 4, "L7", ""), 4);
 
-    // The same document again: a third receipt with the same goods.
-    ASSERT_TRUE(Service().Transfer(first, {"G2", false, {}}).Outcome.Ok());
-    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_in")").toInt(), 3);
-    EXPECT_EQ(StockOf("G2", "A1", 10, "", ""), 9);
+    // The same document again: refused with its receipt's number, nothing written.
+    const QStringList after = Snapshot();
+    for (double doc : {first, second}) {
+        const TTransferResult again = Service().Transfer(doc, {"G2", false, {}});
+        EXPECT_EQ(again.Outcome.Message(), TransferMsg::AlreadyTransferred(doc == first ? 1 : 2));
+        EXPECT_FALSE(again.IsError);
+        EXPECT_EQ(Service().Check(doc).Message(), again.Outcome.Message());
+    }
+    EXPECT_EQ(Snapshot(), after);
+    EXPECT_EQ(StockOf("G2", "A1", 10, "", ""), 6);
     // The rights check still comes first.
     EXPECT_EQ(Service({"ZZ", "Zoe", 2}).Transfer(first, {"G2", false, {}}).Outcome.Message(), DocMsg::NoRights);
+
+    // The newest note deleted: its id stays taken while its receipt is there, so the next
+    // document is not taken for a transferred one.
+    TDocumentService svc(Db(), DocPolicy::Issue(), Settings, TLoggedUser{"AB", "Ana", 0}, Today);
+    ASSERT_TRUE(svc.DeleteDocument(second).Ok());
+    const double next = Invoice();
+    EXPECT_NE(next, second);
+    EXPECT_TRUE(Service().Transfer(next, {"G2", false, {}}).Outcome.Ok());
+
+    // The first one's receipt deleted: the document may be transferred again.
+    TReceiptService receipts(Db(), Settings, TLoggedUser{"AB", "Ana", 0}, Today);
+    ASSERT_TRUE(receipts.DeleteDocument(*Service().TransferReceipt(first)).Ok());
+    EXPECT_FALSE(Service().TransferReceipt(first).has_value());
+    EXPECT_TRUE(Service().Transfer(first, {"G2", false, {}}).Outcome.Ok());
+    EXPECT_EQ(StockOf("G2", "A1", 10, "", ""), 9);  // 3 from each of the three documents
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -381,11 +406,11 @@ TEST_P(TransferTest, TheIssueWindowTransfersAndShowsTheDispatchNote)
         EXPECT_EQ(form.Model().Lines()[0].SalePrice, 10.0);
         EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 2);
 
-        // Again: the dialog, and a second receipt.
+        // Again: refused before the dialog, with its message.
         form.Transfer1Click();
-        ASSERT_EQ(asked.size(), 2u);
-        EXPECT_EQ(asked[1], (TTransferFlags{false, false, false}));
-        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 4);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(answers.Saw(TransferMsg::AlreadyTransferred(1)));
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 2);
 
         // Ctrl+R in an entry control is that control's refresh, never the transfer.
         QLineEdit* edit = form.HeaderEdit("Explicatie");
@@ -394,7 +419,7 @@ TEST_P(TransferTest, TheIssueWindowTransfersAndShowsTheDispatchNote)
         EXPECT_TRUE(over.isAccepted());
         QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier);
         QApplication::sendEvent(edit, &press);
-        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked.size(), 1u);
         QKeyEvent overGrid(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier);
         QApplication::sendEvent(form.Grid(), &overGrid);
         EXPECT_TRUE(overGrid.isAccepted());

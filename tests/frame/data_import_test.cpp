@@ -399,6 +399,42 @@ TEST_P(DataImportTest, UpgradesAddAMissingFieldOnce)
     EXPECT_TRUE(statuses.isEmpty());
 }
 
+// A database whose receipts were stored before receipts recorded the document a transfer
+// came from: the upgrade adds the field, the receipts stay as they were, and the validation
+// that follows finds nothing to say.
+TEST_P(DataImportTest, OlderReceiptsGetTheTransferFieldAndStayReadable)
+{
+    CreateStoredSchema(Db());
+    Db().DropTable("Doc_in");
+    MakeTable("Doc_in", "Contor N, Data_inregistrarii D, Numar N, Tip A3, Data D, Furnizor A30, Explicatie A255",
+              "Contor");
+    Db().Exec(R"(INSERT INTO "Doc_in" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Explicatie")
+                 VALUES (4, ?, 12, 'AE', ?, 'Transfer'))",
+              {QDate(2024, 5, 2), QDate(2024, 5, 2)});
+    TScriptedAnswerer answers;
+    UpgradeStructure(WorkingDir);
+    EXPECT_FALSE(UpgradeStructureLate(WorkingDir));
+    Db().InvalidateCatalog();
+    bool has = false;
+    for (const TFieldDef& d : Db().GetFieldDefs("Doc_in")) has = has || d.Name == "Contor_out";
+    EXPECT_TRUE(has);
+    const QVariantList row = Db().FirstRow(R"(SELECT "Numar", "Tip", "Explicatie", "Contor_out" FROM "Doc_in")");
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_EQ(row[0].toDouble(), 12);
+    EXPECT_EQ(row[1].toString(), "AE");
+    EXPECT_EQ(row[2].toString(), "Transfer");
+    EXPECT_TRUE(row[3].isNull());
+    TDatabaseValidator v;
+    v.SetDatabase(&Db());
+    v.SetTables(StoredSchema());
+    v.RecreateIndex = true;
+    int asked = 0;
+    v.OnAbsentTable = [&](TDatabaseValidator&, const QString&, bool&) { ++asked; };
+    v.Validate();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("\n").toStdString();
+}
+
 // `Target` and `Serie` came with later versions: a database without them gets them from
 // the upgrade, and the validation that follows asks nothing.
 TEST_P(DataImportTest, TargetAndSerieAreMadeWithoutAQuestion)
