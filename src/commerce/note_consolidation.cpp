@@ -232,7 +232,7 @@ TConsolidationResult TNoteConsolidation::consolidate(const QString& partner, con
               {DocType::DispatchNote, from, to, partner});
     out.Notes = m_db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(notes.Ref())).toInt();
     if (out.Notes == 0) {
-        out.Refusal = TRefusal{ConsMsg::NothingMarked, {}};
+        out.Refusal = TRefusal{ConsMsg::ConsolidatedMeanwhile, {}};
         return out;
     }
 

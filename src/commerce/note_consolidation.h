@@ -43,6 +43,9 @@ inline const QString MarkPrompt = QStringLiteral(
     "spatiu):");
 inline const QString NoNotes = QStringLiteral("Nu exista avize pentru perioada si furnizorul indicate!");
 inline const QString NothingMarked = QStringLiteral("Marcati avizele care urmeaza a fi consolidate!");
+// Every marked note was consolidated (or changed) on another workstation since it was listed.
+inline const QString ConsolidatedMeanwhile =
+    QStringLiteral("Avizele marcate au fost consolidate sau modificate între timp de pe alt post de lucru!");
 inline const QString Working = QStringLiteral("Operatiune în curs de executie...");
 inline const QString Explanation = QStringLiteral("Consolidare avize");
 inline const QString DbError = QStringLiteral(

@@ -340,6 +340,16 @@ TOutcome TDocumentService::PostHeader(const DocHeader& typed, const PaidInput& p
     if (auto o = checkRights(typed.Contor); !o) return o;
     HeaderValues v{typed.RegDate, typed.Number, typed.Date, typed.Tip, typed.Client, typed.DueDate,
                    LineCount(typed.Contor)};
+    // A kind numbered from a series has no number when the series gave none: its reason
+    // (not set up, exhausted) is what the user needs, not a request to type the number.
+    if (!typed.Number && typed.RegDate.isValid() && typed.Date.isValid()) {
+        const TypeChangeActions a = DecideTypeChange(m_policy, QString(), typed.Tip, false);
+        if (a.DrawInvoiceNumber || a.DrawFiscalReceiptNumber) {
+            const TSeriesNumber n = a.DrawInvoiceNumber ? PeekInvoiceNumber(m_db, m_settings, typed.Contor)
+                                                        : PeekFiscalReceiptNumber(m_db, m_settings, typed.Contor);
+            if (!n.Ok && !n.Message.isEmpty()) return TOutcome::Refused(n.Message, DocField::Number);
+        }
+    }
     if (auto o = CheckHeader(v); !o) return o;
     if (!typed.Client.isEmpty() && !ClientExists(typed.Client))
         return TOutcome::Refused(DocMsg::ClientNotInCatalog(typed.Client), DocField::Client);

@@ -263,11 +263,12 @@ TEST_P(NoteConsolidationSides, NothingMarkedIsRefusedAndWritesNothing)
         Note(issue, 3, QDate(2026, 4, 3), p);                  // before the period
         Note(issue, 4, QDate(2026, 5, 3), p, "FCT");           // not a note
         const QStringList before = Snapshot();
+        // Nothing marked; marks of which none is a note of the partner and period (any more).
         for (const QSet<double>& marks : {QSet<double>{}, QSet<double>{2.0, 3.0, 4.0, 99.0}}) {
             TConsolidationResult r = Service(issue).Consolidate(p, From, To, marks);
             ASSERT_FALSE(r.Ok());
             EXPECT_FALSE(r.IsError);
-            EXPECT_EQ(r.Refusal->Message, ConsMsg::NothingMarked);
+            EXPECT_EQ(r.Refusal->Message, marks.isEmpty() ? ConsMsg::NothingMarked : ConsMsg::ConsolidatedMeanwhile);
             EXPECT_EQ(Snapshot(), before);
         }
     });
@@ -372,6 +373,29 @@ TEST_P(NoteConsolidationTest, TheIssueInvoiceIsDueOnItsDateAndShowsInTheReceivab
                 EXPECT_NEAR(d.Value, 24.0, 1e-9);  // 2 x 10 + VAT 4
             }
     EXPECT_TRUE(found);
+}
+
+// Two workstations list and mark the same notes; the first consolidates them. The second is
+// told the notes were consolidated meanwhile, not asked to mark notes it did mark.
+TEST_P(NoteConsolidationTest, NotesConsolidatedMeanwhileAreSaidToBeSo)
+{
+    Note(false, 1, QDate(2026, 5, 3), "S1");
+    Line(false, 1, 1, "A1", 1.0, 10.0, 0.0);
+    TConsolidationModel first(Db(), TConsolidationSide::Receipts(), Settings, User, Today);
+    TConsolidationModel second(Db(), TConsolidationSide::Receipts(), Settings, User, Today);
+    for (TConsolidationModel* m : {&first, &second}) {
+        m->SetPartner("S1");
+        ASSERT_TRUE(m->Select().Ok());
+        m->ToggleMark(0);
+    }
+    ASSERT_TRUE(first.Consolidate().Ok());
+    const QStringList before = Snapshot();
+    const TConsolidationResult r = second.Consolidate();
+    ASSERT_FALSE(r.Ok());
+    EXPECT_FALSE(r.IsError);
+    EXPECT_EQ(r.Refusal->Message, ConsMsg::ConsolidatedMeanwhile);
+    EXPECT_NE(r.Refusal->Message, ConsMsg::NothingMarked);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_P(NoteConsolidationTest, ModelClearsTheListWhenThePartnerOrPeriodChanges)

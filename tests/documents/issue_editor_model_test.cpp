@@ -281,6 +281,43 @@ TEST_P(IssueEditorModelTest, AKindChangeCancelledKeepsTheFiscalNumber)
     EXPECT_EQ(Scalar(R"(SELECT "Numar" FROM "Doc_out" WHERE "Contor" = ?)", {second}).toDouble(), 2.0);
 }
 
+// With a series not set up, a document of its kind has no number: saving it says the series
+// is not set up (not to fill in the number); a number typed by hand is taken.
+TEST_P(IssueEditorModelTest, SavingWithoutASeriesSaysTheSeriesIsNotSetUp)
+{
+    const QString notSetUp =
+        "Seria de numere pentru %1 nu este stabilita!\nStabiliti-o în Setari > Parametri aplicatiei > Serii de acte.";
+    Settings.InvoiceLastNumber = 0;
+    Settings.FiscalReceiptLastNumber = 0;
+    struct Case {
+        const char* tip;
+        const char* document;
+    } cases[] = {{"FCT", "facturi"}, {"CHI", "chitante fiscale"}};
+    for (const Case& c : cases) {
+        auto m = Model();
+        ASSERT_TRUE(m->NewDocument().Ok());
+        EXPECT_FALSE(m->Header().Number.has_value());
+        TypeLine(*m, 1);
+        ASSERT_TRUE(m->PostLine().Ok());
+        ASSERT_TRUE(m->SetType(c.tip).Ok());
+        EXPECT_FALSE(m->Header().Number.has_value()) << c.tip;
+        const TOutcome o = m->PostHeader();
+        EXPECT_EQ(o.Message(), notSetUp.arg(c.document)) << c.tip;
+        EXPECT_NE(o.Message(), DocMsg::HeaderIncomplete);
+        EXPECT_EQ(o.Refusal ? o.Refusal->Field : QString(), DocField::Number);
+        ASSERT_TRUE(m->SetNumber(55).Ok());
+        EXPECT_TRUE(m->PostHeader().Ok()) << c.tip;
+        EXPECT_EQ(Scalar(R"(SELECT "Numar" FROM "Doc_out" WHERE "Contor" = ?)", {m->Header().Contor}).toDouble(), 55);
+    }
+    // Without a registration date the header message stays the one about the three fields.
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    TypeLine(*m, 1);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->SetRegDate(QDate()).Ok());
+    EXPECT_EQ(m->PostHeader().Message(), DocMsg::HeaderIncomplete);
+}
+
 // A receipt's payment is its value; reopened and made an invoice, it is paid only by what
 // is typed.
 TEST_P(IssueEditorModelTest, AReceiptMadeAnInvoiceIsPaidOnlyByWhatIsTyped)
