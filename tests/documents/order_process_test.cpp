@@ -24,6 +24,15 @@ TSettings workerSettings()
     return s;
 }
 
+// A worker's connection to the test's database, whose folder it was given.
+void openWorkerDatabase(TDatabase& db)
+{
+    const QString dir = qEnvironmentVariable("GP_ORDER_WORKER_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    db.SetDirectory(dir);
+    db.Open();
+}
+
 OrderLine orderLine(double contor, const QString& art, double qty, const QString& agent)
 {
     OrderLine l;
@@ -40,11 +49,8 @@ OrderLine orderLine(double contor, const QString& art, double qty, const QString
 // against the order before its own (maybe another program's) and the deletion of some.
 TEST(OrderProcess, DISABLED_Worker)
 {
-    const QString dir = qEnvironmentVariable("GP_ORDER_WORKER_DIR");
-    ASSERT_FALSE(dir.isEmpty());
     TDatabase db("W");
-    db.SetDirectory(dir);
-    db.Open();
+    ASSERT_NO_FATAL_FAILURE(openWorkerDatabase(db));
     const TSettings s = workerSettings();
     TOrderService orders(db, s);
     TReceiptService receipts(db, s, {"AB", "Worker", 0}, QDate(2026, 3, 10));
@@ -163,14 +169,11 @@ ReceiptLine sharedReceiptLine(double receipt, double order, const SharedLine& l,
 // random; refusals of the order rules are expected, anything else fails.
 TEST(OrderProcess, DISABLED_SameLinesWorker)
 {
-    const QString dir = qEnvironmentVariable("GP_ORDER_WORKER_DIR");
-    ASSERT_FALSE(dir.isEmpty());
     const double order = qEnvironmentVariable("GP_ORDER_SHARED").toDouble();
     const double receipt = qEnvironmentVariable("GP_RECEIPT_SHARED").toDouble();
     std::mt19937 random(qEnvironmentVariable("GP_WORKER_SEED").toUInt());
     TDatabase db("W");
-    db.SetDirectory(dir);
-    db.Open();
+    ASSERT_NO_FATAL_FAILURE(openWorkerDatabase(db));
     const TSettings s = workerSettings();
     TOrderService orders(db, s);
     TReceiptService receipts(db, s, {"AB", "Worker", 0}, QDate(2026, 3, 10));

@@ -87,6 +87,19 @@ protected:
     {
         return Db().Scalar("SELECT COUNT(*) FROM " + Db().TableRef(table)).toLongLong();
     }
+    // The validation the start-up runs after the upgrades finds nothing to ask or say.
+    void ExpectValidatesWithoutAQuestion(const TScriptedAnswerer& answers)
+    {
+        TDatabaseValidator v;
+        v.SetDatabase(&Db());
+        v.SetTables(StoredSchema());
+        v.RecreateIndex = true;
+        int asked = 0;
+        v.OnAbsentTable = [&](TDatabaseValidator&, const QString&, bool&) { ++asked; };
+        v.Validate();
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("\n").toStdString();
+    }
 
     // A level-7 folder of the current version, with fields later versions added left out
     // of some tables (lots, agents, two rights) and the comment of agents' receipts as text.
@@ -424,15 +437,7 @@ TEST_P(DataImportTest, OlderReceiptsGetTheTransferFieldAndStayReadable)
     EXPECT_EQ(row[1].toString(), "AE");
     EXPECT_EQ(row[2].toString(), "Transfer");
     EXPECT_TRUE(row[3].isNull());
-    TDatabaseValidator v;
-    v.SetDatabase(&Db());
-    v.SetTables(StoredSchema());
-    v.RecreateIndex = true;
-    int asked = 0;
-    v.OnAbsentTable = [&](TDatabaseValidator&, const QString&, bool&) { ++asked; };
-    v.Validate();
-    EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("\n").toStdString();
+    ExpectValidatesWithoutAQuestion(answers);
 }
 
 // `Target` and `Serie` came with later versions: a database without them gets them from
@@ -448,15 +453,7 @@ TEST_P(DataImportTest, TargetAndSerieAreMadeWithoutAQuestion)
     EXPECT_TRUE(Db().TableExists("Target"));
     EXPECT_TRUE(Db().TableExists("Serie"));
     EXPECT_TRUE(statuses.contains("Se actualizeaza baza de date !"));
-    TDatabaseValidator v;
-    v.SetDatabase(&Db());
-    v.SetTables(StoredSchema());
-    v.RecreateIndex = true;
-    int asked = 0;
-    v.OnAbsentTable = [&](TDatabaseValidator&, const QString&, bool&) { ++asked; };
-    v.Validate();
-    EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("\n").toStdString();
+    ExpectValidatesWithoutAQuestion(answers);
     // A database without our catalog is not ours to add tables to.
     Db().DropTable("Target");
     Db().DropTable("Catalog");
