@@ -1,5 +1,6 @@
 #include "documents/document_service.h"
 #include "documents/sql_values.h"
+#include "documents/counters.h"
 
 #include "controls/exchange_rates.h"
 #include "documents/number_series.h"
@@ -452,6 +453,7 @@ TOutcome TDocumentService::DeleteDocument(double contor)
 {
     m_lines.Forget(contor);
     TTransaction tr(m_db);
+    LockDocument(m_db, m_policy.HeaderTable, contor);
     if (auto o = checkRights(contor); !o) return o;
     const auto stored = ReadHeader(contor);
     if (m_policy.PaymentRule != TPaymentRule::None && stored) {
@@ -515,6 +517,9 @@ LinePostResult TDocumentService::PostLine(const DocLine& input, const QString& t
     // refuses before writing anything. A stored line gives back what it took before taking
     // again, and the taking may still be refused: it keeps its savepoint.
     TJoinTransaction tr(m_db, line.ContorSec != 0);
+    // A stored line is read and changed under its document's lock: another workstation
+    // changing the same line waits, and then reads what this one left.
+    if (line.ContorSec != 0) LockDocument(m_db, m_policy.HeaderTable, line.Contor);
     if (auto o = checkRights(line.Contor); !o) {
         r.Outcome = o;
         return r;
@@ -616,6 +621,7 @@ TOutcome TDocumentService::DeleteLine(double contor, double contorSec)
     // A number freed at the end is given again, as the largest plus one would give it.
     m_lines.Forget(contor);
     TTransaction tr(m_db);
+    LockDocument(m_db, m_policy.HeaderTable, contor);
     if (auto o = checkRights(contor); !o) return o;
     if (m_policy.MovesStock) {
         QSqlQuery q = m_db.Exec(

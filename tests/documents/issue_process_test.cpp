@@ -11,8 +11,10 @@
 #include "support/worker_process.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <random>
 
 namespace {
 
@@ -129,7 +131,76 @@ TEST(IssueProcess, DISABLED_Worker)
     db.Close();
 }
 
+// Run only as a worker: for a little while, changes the quantity of one of the shared
+// document's lines, or deletes one and writes it again, at random.
+TEST(IssueProcess, DISABLED_SameLinesWorker)
+{
+    const QString dir = qEnvironmentVariable("GP_ISSUE_WORKER_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    const double contor = qEnvironmentVariable("GP_ISSUE_SHARED").toDouble();
+    std::mt19937 random(qEnvironmentVariable("GP_WORKER_SEED").toUInt());
+    TDatabase db("W");
+    db.SetDirectory(dir);
+    db.Open();
+    TDocumentService svc(db, DocPolicy::Issue(), WorkerSettings(), {"AB", "Worker", 0}, QDate(2026, 3, 10));
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 300 && clock.elapsed() < 1500; ++round) {
+        DocLine l;
+        l.Contor = contor;
+        l.ContorSec = 1 + double(random() % 2u);
+        l.Warehouse = "G1";
+        l.Group = "GR";
+        l.Article = "A1";
+        l.PurchasePrice = 10;
+        l.SalePrice = 12;
+        l.Qty = 1 + double(random() % 9u);
+        if (random() % 5u == 0) ASSERT_TRUE(svc.DeleteLine(contor, l.ContorSec).Ok());
+        const LinePostResult r = svc.PostLine(l, "CHI");
+        ASSERT_TRUE(r.Outcome.Ok()) << r.Outcome.Message().toStdString();
+    }
+    db.Close();
+}
+
 class IssueProcessTest : public SchemaDbTest {};
+
+// Several programs change, delete and write again the same lines of one document at once:
+// the stock never drifts from the lines (each change reads the line it changes under the
+// document's lock).
+TEST_P(IssueProcessTest, ProgramsChangingTheSameLinesKeepTheStockWithTheLines)
+{
+    Db().Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire", "Coef_TVA") VALUES ('GR', 'A1', 'x', 19))");
+    Db().Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
+                 "Cantitate") VALUES ('G1', 'GR', 'A1', 10, '', '', ?))",
+              {kReceived});
+    TDocumentService svc(Db(), DocPolicy::Issue(), WorkerSettings(), {"AB", "Test", 0}, QDate(2026, 3, 10));
+    const NewDocResult n = svc.NewDocument(QDate(2026, 3, 10));
+    ASSERT_TRUE(n.Outcome.Ok());
+    for (int i = 0; i < 2; ++i) {
+        DocLine l;
+        l.Contor = n.Header.Contor;
+        l.Warehouse = "G1";
+        l.Group = "GR";
+        l.Article = "A1";
+        l.PurchasePrice = 10;
+        l.SalePrice = 12;
+        l.Qty = 5;
+        ASSERT_EQ(svc.PostLine(l, n.Header.Tip).Line.ContorSec, i + 1);
+    }
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.push_back(StartTestWorker("IssueProcess.DISABLED_SameLinesWorker",
+                                          {{"GP_ISSUE_WORKER_DIR", WorkingDir},
+                                           {"GP_ISSUE_SHARED", QString::number(n.Header.Contor)},
+                                           {"GP_WORKER_SEED", QString::number(2000 + i)}}));
+    for (auto& p : workers) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << QString::fromUtf8(p->readAll()).toStdString();
+    }
+    const double stock = Scalar(R"(SELECT COALESCE(SUM("Cantitate"), 0) FROM "Stoc" WHERE "Cod_articol" = 'A1')").toDouble();
+    const double issued = Scalar(R"(SELECT COALESCE(SUM("Cantitate"), 0) FROM "Item_out" WHERE "Cod_articol" = 'A1')").toDouble();
+    EXPECT_DOUBLE_EQ(stock, kReceived - issued);
+}
 
 TEST_P(IssueProcessTest, ProgramsPostingAtOnceKeepStockNumbersAndDocumentsWhole)
 {
