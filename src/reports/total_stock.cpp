@@ -235,10 +235,10 @@ TTotalStockFormBase::TTotalStockFormBase(TDatabase& db, const TSettings& setting
     auto sums = [&](TQRBand* band, const QString& suffix, const QString& caption) {
         band->AddLabel("L" + suffix, caption, cols[2].Left, 0, 40, 5);
         band->AddLabel("Ref" + suffix, ref, cur.Left, 0, cur.Width, 5);
-        auto* usd = band->AddExpr(suffix + "USD", "SUM(Q.ValoareUSD)", val.Left, 0, val.Width, 5, kSumMask);
+        auto* usd = band->AddExpr(suffix + "USD", SumOfValuesExpr("ValoareUSD"), val.Left, 0, val.Width, 5, kSumMask);
         usd->Alignment = Qt::AlignRight;
         usd->ResetAfterPrint = band->BandType != rbSummary;
-        auto* l = band->AddExpr(suffix + "Lei", "SUM(Q.ValoareLei)", lei.Left, 0, lei.Width, 5, kSumMask);
+        auto* l = band->AddExpr(suffix + "Lei", SumOfValuesExpr("ValoareLei"), lei.Left, 0, lei.Width, 5, kSumMask);
         l->Alignment = Qt::AlignRight;
         l->ResetAfterPrint = band->BandType != rbSummary;
     };

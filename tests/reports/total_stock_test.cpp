@@ -155,6 +155,17 @@ TEST_P(TotalStockTest, ValuesInCurrencyLeiReferenceAndMarkup)
         EXPECT_EQ(pages->AllTextsOf("TotUSD"), QStringList{Money(10)});
         EXPECT_EQ(pages->AllTextsOf("RefTot"), QStringList{"USD"});
     }
+    {
+        // A reference currency without rates: its totals print nothing.
+        TSettings noRef = Settings;
+        noRef.RefCurrency = "CHF";
+        TTStockRepUSD form(Db(), noRef, {"Denumire", "Descriere"});
+        auto pages = Render(form.Rep);
+        ASSERT_TRUE(pages);
+        EXPECT_TRUE(pages->AllTextsOf("TotUSD").isEmpty());
+        EXPECT_TRUE(pages->AllTextsOf("TotGrupaUSD").isEmpty());
+        EXPECT_EQ(pages->AllTextsOf("TotLei"), QStringList{Money(40)});
+    }
     // Mark-up mode: 25 percent over the purchase value, in lei.
     Settings.SalePriceFromMarkup = true;
     Db().Exec("UPDATE \"Catalog\" SET \"Pret_vinzare\" = 25");
