@@ -362,12 +362,12 @@ void run(TDatabase& db, int lines, int keys, const char* engine)
             "SELECT C.\"Grupa\", C.\"Cod\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Stock_minim\", COALESCE(S.t, 0), G.\"Denumire\" "
             "FROM \"Catalog\" C LEFT JOIN (SELECT \"Cod_grupa\", \"Cod_articol\", SUM(\"Cantitate\") AS t FROM \"Stoc\" "
             "GROUP BY \"Cod_grupa\", \"Cod_articol\") S ON S.\"Cod_grupa\" = C.\"Grupa\" AND S.\"Cod_articol\" = C.\"Cod\" "
-            "LEFT JOIN \"Grup\" G ON G.\"Cod_grupa\" = C.\"Grupa\" WHERE COALESCE(S.t, 0) < C.\"Stock_minim\" "
+            "LEFT JOIN \"Grup\" G ON G.\"Cod_grupa\" = C.\"Grupa\" WHERE COALESCE(S.t, 0) < C.\"Stock_minim\" - ? "
             "ORDER BY G.\"Denumire\", C.\"Cod\"";
         BenchPaired("critical stock", [&] {
-            TRepStMinForm form(db);
+            TRepStMinForm form(db, settings);
             check = walk(form.Rows(), "Ctot");
-        }, [&] { checkBare = bare(db, criticalSql, {}, 5); });
+        }, [&] { checkBare = bare(db, criticalSql, {settings.StockEpsilon}, 5); });
         checks("quantity");
     }
 

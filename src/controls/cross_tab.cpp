@@ -8,9 +8,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTime>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -94,7 +96,7 @@ QString TCrossTab::ValueFieldName(int j, int c) const
 {
     if (j < 0 || j >= int(m_valueNames.size()) || c < 0 || c >= ColCount())
         throw ECrossTab(QStringLiteral("Crosstab field out of range: %1, %2").arg(j).arg(c));
-    return m_valueNames[size_t(j)] + FieldSeparator + m_cols[size_t(c)].label;
+    return m_valueNames[size_t(j)] + FieldSeparator + m_cols[size_t(c)].fieldLabel;
 }
 
 TField& TCrossTab::ColumnField(int j, int c) const
@@ -113,7 +115,7 @@ int TCrossTab::ColIndexOf(const QVariant& value) const
     const TFieldType t = TFieldType(m_colType);
     if (value.isNull() || !value.isValid() || (isTextKind(t) && value.toString().isEmpty())) return m_blankIndex;
     if (isTextKind(t)) {
-        auto it = m_textIndex.find(CaseFoldText(value.toString()));
+        auto it = m_textIndex.find(value.toString());
         return it == m_textIndex.end() ? -1 : it->second;
     }
     auto it = m_numIndex.find(numberKey(value, t));
@@ -179,8 +181,8 @@ void TCrossTab::buildCrossTab()
 
     // ---- the grouped source, read whole before anything is created: one group per output row
     // and column value, the groups of one output row adjacent. Blank text row labels are ''
-    // (and blank numbers 0 when the labels make the key), so that NULL and '' meet. Text
-    // column values are grouped as spelled; spellings that fold to one value are merged below.
+    // (and blank numbers 0 when the labels make the key), so that NULL and '' meet. Texts are
+    // told apart as the engines group them, row labels and column values alike.
     bool keyed = nr > 0;
     for (const SourceField& r : rows) keyed = keyed && !isDateKind(r.type);
     QStringList rowExprs;
@@ -290,11 +292,10 @@ void TCrossTab::buildCrossTab()
     };
     readGrouped(colValue, {});
 
-    // ---- the column values: required labels and the source's values, merged. A text is one
-    // value whatever its case (CaseFoldText): that one rule makes the list, the names and the
-    // place of every cell.
+    // ---- the column values: required labels and the source's values, merged; a text is
+    // one value as spelled, as a row label is.
     bool blank = std::find(g.valueId.begin(), g.valueId.end(), -1) != g.valueId.end();
-    std::map<QString, QString> texts;  // folded value -> label (the first spelling in binary order)
+    std::set<QString> texts;
     TFloatSortedCollection numbers(16, 16);
     auto addNumber = [&](double v) {
         double* item = new double(v);
@@ -302,12 +303,7 @@ void TCrossTab::buildCrossTab()
         if (numbers.Search(item, at)) delete item;
         else numbers.AtInsert(at, item);
     };
-    auto addText = [&](const QString& spelling) {
-        const QString key = CaseFoldText(spelling);
-        auto it = texts.find(key);
-        if (it == texts.end()) texts.emplace(key, spelling);
-        else if (spelling < it->second) it->second = spelling;
-    };
+    auto addText = [&](const QString& text) { texts.insert(text); };
     for (const QString& t : g.spellings) addText(t);
     for (double v : g.numberIds) addNumber(v);
     for (const QString& label : RequiredColLabels) {
@@ -344,23 +340,6 @@ void TCrossTab::buildCrossTab()
         if (!ok) throw ECrossTab(QString(CrossTabMsg::InvalidLabel).arg(label));
         addNumber(v);
     }
-    // Spellings of one text in the data: grouped again with each spelling read as its label,
-    // so that their cells are one (the aggregates stay the engine's, over all their rows).
-    if (textCol) {
-        QHash<QString, int> spellingsOf;  // folded value -> how many spellings the data has
-        for (const QString& spelling : g.spellings) ++spellingsOf[CaseFoldText(spelling)];
-        QVariantList params;
-        QString mapping;
-        for (const QString& spelling : g.spellings) {
-            const QString key = CaseFoldText(spelling);
-            const QString& label = texts[key];
-            if (spellingsOf.value(key) < 2 || label == spelling) continue;
-            mapping += QStringLiteral(" WHEN ? THEN ?");
-            params << spelling << label;
-        }
-        if (!mapping.isEmpty()) readGrouped("CASE " + colValue + mapping + " ELSE " + colValue + " END", params);
-    }
-
     // ---- the columns, in ascending order; the blank one first
     if (blank) {
         m_blankIndex = 0;
@@ -370,18 +349,17 @@ void TCrossTab::buildCrossTab()
     }
     if (textCol) {
         std::vector<Column> sorted;
-        for (const auto& [key, label] : texts) {
+        for (const QString& text : texts) {
             Column c;
-            c.key = key;
-            c.label = label;
+            c.label = text;
             sorted.push_back(c);
         }
         std::stable_sort(sorted.begin(), sorted.end(), [](const Column& a, const Column& b) {
             const int r = RomanianCompare(a.label, b.label);
-            return r != 0 ? r < 0 : a.key < b.key;
+            return r != 0 ? r < 0 : a.label < b.label;
         });
         for (Column& c : sorted) {
-            m_textIndex[c.key] = int(m_cols.size());
+            m_textIndex[c.label] = int(m_cols.size());
             m_cols.push_back(std::move(c));
         }
     } else {
@@ -400,6 +378,20 @@ void TCrossTab::buildCrossTab()
                     m_cols[i - 1].label = exactNumberLabel(m_cols[i - 1].num);
                     m_cols[i].label = exactNumberLabel(m_cols[i].num);
                 }
+    }
+    // Field names: the label, unless an earlier column's name is the same but for case (the
+    // engines and the field lookup tell names apart without regard to case); then "~2", "~3",
+    // ... after it, the first that no other column's name takes.
+    {
+        QSet<QString> taken, used;
+        for (const Column& c : m_cols) taken.insert(c.label.toCaseFolded());
+        for (Column& c : m_cols) {
+            QString name = c.label;
+            for (int n = 2; used.contains(name.toCaseFolded()) || (name != c.label && taken.contains(name.toCaseFolded())); ++n)
+                name = c.label + QStringLiteral("~%1").arg(n);
+            c.fieldLabel = name;
+            used.insert(name.toCaseFolded());
+        }
     }
     const int nc = int(m_cols.size());
     if (nr + nv * nc > MaxColumns) {
@@ -424,7 +416,7 @@ void TCrossTab::buildCrossTab()
     for (const SourceField& v : values) {
         const bool keepType = Operation == ctMax || Operation == ctMin;
         for (const Column& c : m_cols)
-            FieldDefs.emplace_back(v.name + FieldSeparator + c.label, keepType ? v.type : ftFloat,
+            FieldDefs.emplace_back(v.name + FieldSeparator + c.fieldLabel, keepType ? v.type : ftFloat,
                                    keepType && isTextKind(v.type) ? v.size : 0);
     }
     if (keyed) IndexDefs.emplace_back(QString(), rowNames.join(';'), ixPrimary | ixUnique);

@@ -19,15 +19,15 @@
 //   ct.Open();                                // builds, then browses the result
 //   for (int c = 0; c < ct.ColCount(); ++c)   // columns in ascending order of their values
 //       ... ct.GetColLabel(c), ct.ColumnField(0, c).AsFloat() ...
-//   int c = ct.ColIndexOf("02");              // the column of a value (-1: none), any case
+//   int c = ct.ColIndexOf("02");              // the column of a value (-1: none)
 //   ... SQL joins: ct.TableRef() ...
 //   ct.Close();                               // drops the answer table
 //
 // Result layout, in field order: the row label fields (name, type and size of the source
 // field), then for value field j and column c the field at RowLabelCount() + j * ColCount()
-// + c, named value field + FieldSeparator + GetColLabel(c). Numbers are labelled in the
-// general number form (FloatToStr), dates in the short date form. A cell without source
-// rows is empty (NULL).
+// + c, named ValueFieldName(j, c): value field + FieldSeparator + GetColLabel(c). Numbers are
+// labelled in the general number form (FloatToStr), dates in the short date form. A cell
+// without source rows is empty (NULL).
 //
 // Types of the value columns: ctCount and ctCountDistinct count, ctSum and ctAvg are
 // computed in floating point (no integer overflow, no truncated average): all float; ctMax
@@ -35,9 +35,12 @@
 //
 // Blank values: blank text (NULL or '') is one value. A blank column value has a column of
 // its own, first, labelled "" (so a field named e.g. "Q." or "Baza_"), never merged with a
-// real 0 or "". Column values of text are told apart without regard to case (Romanian
-// case-insensitive folding), one rule for the list of columns, their names and where a row's
-// value goes; a column is labelled by the first of its spellings in binary order.
+// real 0 or "". Otherwise texts are told apart as spelled, as the engines group them: one
+// rule for row labels and column values, so codes that differ only in case are two rows and
+// two columns (the text columns in Romanian order, spellings equal under it in binary
+// order). Field names are told apart without regard to case (by the engines and by the field
+// lookup), so a column whose label is an earlier column's but for case has "~2" ("~3", ...)
+// after its label in its field names: name fields through ValueFieldName.
 // The row label fields are the primary key of the result when they are all text or numbers
 // (blank text is '' and a blank number 0 there, so blank key parts meet in joins);
 // with a date among them they get a plain index instead.
@@ -119,10 +122,11 @@ public:
     int ColCount() const { return int(m_cols.size()); }
     int RowLabelCount() const { return m_rowLabelCount; }
     int ValueFieldCount() const { return m_valueFieldCount; }
-    // The text of column `index` (what follows the separator in its field names).
+    // The text of column `index`: the column value as text (what follows the separator in its
+    // field names but for the "~n" of a label equal to another's but for case).
     QString GetColLabel(int index) const;
-    // The column holding a value of the column field (text without regard to case; a null
-    // or blank value: the blank column); -1 when there is none.
+    // The column holding a value of the column field (text as spelled; a null or blank value:
+    // the blank column); -1 when there is none.
     int ColIndexOf(const QVariant& value) const;
     // Name and field of value field j (0-based, in ValueFields order) at column c.
     QString ValueFieldName(int j, int c) const;
@@ -136,9 +140,9 @@ protected:
 private:
     struct Column {
         bool blank = false;
-        QString key;    // text: the folded value; numbers and dates: unused
         double num = 0;  // numbers: the value; dates: the day number
         QString label;
+        QString fieldLabel;  // what follows the separator in the field names
     };
     void buildCrossTab();
 

@@ -87,12 +87,14 @@ void TBalance::Build(TBalanceKind kind, const TBalanceRequest& r)
     out += wh.AndCondition(p);
     out += art.AndCondition(p);
 
-    // A key stays when its stock before the period is not zero or when it moved in it.
+    // A key stays when its stock before the period is not zero (beyond the stock epsilon, as
+    // the stock at a date counts it) or when it moved in it.
     const QString sums = QStringLiteral(
                              "SELECT g, gr, a, p, ag, l, SUM(qb) AS qb, SUM(ri) AS ri, SUM(ro) AS ro "
                              "FROM (%1 UNION ALL %2) S GROUP BY g, gr, a, p, ag, l "
-                             "HAVING SUM(qb) <> 0 OR SUM(mv) > 0")
+                             "HAVING SUM(qb) < ? OR SUM(qb) > ? OR SUM(mv) > 0")
                              .arg(in, out);
+    p << -m_settings.StockEpsilon << m_settings.StockEpsilon;
 
     TFieldDefs fields = ParseFieldDefs(
         "Nr I, Cod_gestiune A4, Cod_grupa A8, Cod_articol A30, Pret_achizitie N, Agent A3, Lot A30, "

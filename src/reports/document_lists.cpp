@@ -1,6 +1,7 @@
 #include "reports/document_lists.h"
 
 #include "controls/date_dialogs.h"
+#include "controls/exchange_rates.h"
 #include "controls/print_settings.h"
 #include "controls/work_message.h"
 #include "platform/core/formats.h"
@@ -230,7 +231,8 @@ TDocListRows::TDocListRows(TDatabase& db, const TSettings&, TDocList kind, const
         filter(std::make_unique<TCodeFilter>(db, "I.\"Cod_grupa\"", "I.\"Cod_articol\"", ch.Groups, ch.Codes));
     if ((s.Filters & fInvoices) && ch.InvoicesOnly)
         filter(std::make_unique<TCodeFilter>(db, "D.\"Tip\"", TCodeSelection{{"FCT", "CF"}}));
-    if (s.Filters & fCurrencyLines) inner += " AND I.\"Valuta\" IS NOT NULL AND I.\"Valuta\" <> ''";
+    // Lines in a currency: the one rule that tells lei from currency ("LEI", "RON", any case).
+    if (s.Filters & fCurrencyLines) inner += " AND " + ForeignCurrencyCondition("I.\"Valuta\"", params);
     if (!s.Sums.isEmpty()) {
         QStringList by;
         for (const QString& k : s.Keys) by << lineExpr(s.In, k);

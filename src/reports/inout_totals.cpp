@@ -42,6 +42,19 @@ QString InOutMsg::TooLarge(const QString& field, double value, const QString& gr
         .arg(FormatFloat("0.####", value), group, article, field, QString::fromUtf8(FileName));
 }
 
+QString InOutMsg::Replaced(const QString& field, int values, int codePage)
+{
+    return values == 1 ? QStringLiteral("O valoare din campul %1 are caractere care nu exista in codul de pagina %2; "
+                                        "ele au fost scrise ca \"?\".")
+                             .arg(field)
+                             .arg(codePage)
+                       : QStringLiteral("%1 valori din campul %2 au caractere care nu exista in codul de pagina %3; "
+                                        "ele au fost scrise ca \"?\".")
+                             .arg(values)
+                             .arg(field)
+                             .arg(codePage);
+}
+
 TInOutTotals::TInOutTotals(TDatabase& db) : m_db(MainPlace(db)) {}
 
 void TInOutTotals::Build(const QDate& from, const QDate& to)
@@ -102,6 +115,7 @@ TInOutExport ExportInOutTotals(const TInOutTotals& totals, const QString& privat
     const QString name = QString::fromUtf8(InOutMsg::FileName);
     const QString scratch = QDir(privateDir).filePath(name);
     QFile::remove(scratch);
+    std::vector<std::pair<QString, int>> replaced;
     {
         TDbfWriter dbf(scratch, codePage);
         dbf.AddField("Cod_gr", 'C', 8);
@@ -112,12 +126,17 @@ TInOutExport ExportInOutTotals(const TInOutTotals& totals, const QString& privat
         for (const Row& r : rows)
             dbf.Append({r.group, r.article, r.name, r.in, r.out});
         dbf.Close();
+        replaced = dbf.Replaced();
     }
     result.Path = QDir::toNativeSeparators(QDir(workingDir).absoluteFilePath(name));
     LZCopyFile(scratch, QDir(workingDir).filePath(name));
     QFile::remove(scratch);
     result.Saved = true;
     result.Message = QString::fromUtf8(InOutMsg::Saved) + result.Path;
+    for (const auto& [field, values] : replaced) {
+        result.Message += "\r" + InOutMsg::Replaced(field, values, codePage);
+        result.Replaced += values;
+    }
     return result;
 }
 
@@ -191,7 +210,7 @@ bool RunInOutListReport(QWidget* owner, QDateTime fromDate, QDateTime toDate)
             return printed;
         try {
             const TInOutExport e = ExportInOutTotals(totals, PrivateDir, WorkingDir, CurrentSettings.ExportCodePage);
-            MessageDlg(e.Message, e.Saved ? mtInformation : mtError, mbOK);
+            MessageDlg(e.Message, !e.Saved ? mtError : e.Replaced > 0 ? mtWarning : mtInformation, mbOK);
         } catch (const EDbfError& e) {
             MessageDlg(e.Message(), mtError, mbOK);
         } catch (const EInOutError& e) {

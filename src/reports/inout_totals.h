@@ -29,6 +29,8 @@ inline const char* FileName = "InOut.DBF";
 QString LeftOut(int lines);
 // The refusal of a figure too large for its field.
 QString TooLarge(const QString& field, double value, const QString& group, const QString& article);
+// Saved, but `values` values of `field` had characters the code page lacks, written as "?".
+QString Replaced(const QString& field, int values, int codePage);
 }  // namespace InOutMsg
 
 class TInOutTotals {
@@ -52,12 +54,16 @@ private:
 
 struct TInOutExport {
     bool Saved = false;
-    QString Path;     // the file written in the working directory
-    QString Message;  // "Fisier salvat: <path>" or the refusal
+    QString Path;      // the file written in the working directory
+    QString Message;   // "Fisier salvat: <path>" (and what was changed), or the refusal
+    int Replaced = 0;  // values written with "?" for characters the code page lacks
 };
 
 // Writes the built totals as "InOut.DBF" (Cod_gr C8, Cod_Art C30, Denumire C100 in the code
-// page, TotalIn and TotalOut N(10,4)) through `privateDir` into `workingDir`.
+// page, TotalIn and TotalOut N(10,4)) through `privateDir` into `workingDir`. ș ț go as the
+// code page's ş ţ; a value with a character the code page cannot hold is still written (with
+// "?" for it), and the message says, after "Fisier salvat: <path>", in which field and how
+// many values were changed.
 TInOutExport ExportInOutTotals(const TInOutTotals& totals, const QString& privateDir, const QString& workingDir,
                                int codePage);
 

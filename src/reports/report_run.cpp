@@ -15,6 +15,13 @@
 #include <QScreen>
 #include <QStyle>
 
+QVariant AgentCaption(const QVariant& initials, const QVariant& name)
+{
+    auto blank = [](const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); };
+    if (blank(initials)) return QString::fromUtf8(ReportMsg::NoAgent);
+    return blank(name) ? initials : name;
+}
+
 QString ReportDatabaseErrorText(const EDatabaseError& e)
 {
     const auto* engine = dynamic_cast<const EDBEngineError*>(&e);

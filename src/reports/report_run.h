@@ -27,7 +27,12 @@ inline const char* SelectingData = "Selectez datele...";
 inline const char* Printing = "Listez...";
 inline const char* Done = "OK.";
 inline const char* NoData = "Nu aveti date in aceasta gestiune in aceasta perioada !";
+inline const char* NoAgent = "(fara agent)";
 }  // namespace ReportMsg
+
+// How the reports name an agent: "(fara agent)" for lines without one (blank initials), the
+// user's name, or the initials when the users' table does not name them.
+QVariant AgentCaption(const QVariant& initials, const QVariant& name);
 
 // The connection of the answer tables that go with `db` (itself when it is the private
 // place or has none), and the main connection (itself when it is the main one).

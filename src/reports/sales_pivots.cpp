@@ -148,10 +148,7 @@ void TSalesPivot::BindRows(TQueryRows& rows) const
     auto blank = [](const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); };
     if (agent) {
         rows.AddComputed("Gestiune", [blank](const QVariantList& r) { return blank(r[2]) ? r[0] : r[2]; });
-        rows.AddComputed("NumeAgent", [blank](const QVariantList& r) {
-            if (blank(r[1])) return QVariant(QString::fromUtf8(SalesPivotMsg::NoAgent));
-            return blank(r[3]) ? r[1] : r[3];
-        });
+        rows.AddComputed("NumeAgent", [](const QVariantList& r) { return AgentCaption(r[1], r[3]); });
     } else {
         rows.AddComputed("Gestiune", [blank](const QVariantList& r) { return blank(r[1]) ? r[0] : r[1]; });
     }

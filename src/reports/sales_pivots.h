@@ -28,7 +28,6 @@ enum class TPivotKind { ByAgent, ByWarehouse };
 
 namespace SalesPivotMsg {
 inline const char* NothingToPrint = "Nimic de listat";
-inline const char* NoAgent = "(fara agent)";
 QString Series(int number);  // "Listez seria 2"
 }  // namespace SalesPivotMsg
 

@@ -28,13 +28,19 @@ QString MissingRatesMessage(const QStringList& currencies)
         .arg(currencies.join(", "));
 }
 
+QString SumOfValuesExpr(const QString& field)
+{
+    return QStringLiteral("IF(COUNT(Q.%1) > 0, SUM(Q.%1), '')").arg(field);
+}
+
 // ---------------------------------------------------------------------------------------
 TStockReportRows::TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind)
     : TQueryReportRows(db), m_settings(settings), m_kind(kind), m_rates(db)
 {
     setFields({"Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "QIn", "QOut", "Denumire", "Unitate_masura",
-               "Pret_vinzare", "Moneda", "Coef_TVA", "Den_gestiune", "Den_grupa", "Lot", "Agent", "Den_agent"},
-              {"Cantitate", "Valoare", "VVal", "DifVal", "ValoareLei", "ValoareUSD", "PretVanzare", "MonedaVanzare"});
+               "Pret_vinzare", "Moneda", "Coef_TVA", "Den_gestiune", "Den_grupa", "Lot", "Agent", "Nume_agent"},
+              {"Cantitate", "Valoare", "VVal", "DifVal", "ValoareLei", "ValoareUSD", "PretVanzare", "MonedaVanzare",
+               "Den_agent"});
 }
 
 bool TStockReportRows::lots() const
@@ -83,13 +89,13 @@ QString TStockReportRows::select(QVariantList& params) const
                                 : QStringLiteral("A.\"Pret_achizitie\"");
     const QString lot = lots() ? QStringLiteral("A.\"Lot\"") : QStringLiteral("NULL");
     const QString agent = agents() ? QStringLiteral("A.\"Agent\"") : QStringLiteral("NULL");
-    // An agent not among the users is named by the initials.
-    const QString agentName = agents() ? QStringLiteral("COALESCE(U.\"Name\", A.\"Agent\")") : QStringLiteral("NULL");
+    // The agent's name as the users' table has it (printed as Den_agent).
+    const QString agentName = agents() ? QStringLiteral("U.\"Name\"") : QStringLiteral("NULL");
     QString sql = QStringLiteral(
                       "SELECT A.\"Cod_gestiune\", A.\"Cod_grupa\", A.\"Cod_articol\", %4 AS \"Pret_achizitie\", "
                       "%1 AS \"QIn\", %2 AS \"QOut\", C.\"Denumire\", C.\"Unitate_masura\", C.\"Pret_vinzare\", "
                       "C.\"Moneda\", C.\"Coef_TVA\", G.\"Denumire\" AS \"Den_gestiune\", R.\"Denumire\" AS \"Den_grupa\", "
-                      "%5 AS \"Lot\", %6 AS \"Agent\", %7 AS \"Den_agent\" "
+                      "%5 AS \"Lot\", %6 AS \"Agent\", %7 AS \"Nume_agent\" "
                       "%3"
                       "LEFT JOIN \"Gest\" G ON G.\"Cod\" = A.\"Cod_gestiune\" "
                       "LEFT JOIN \"Grup\" R ON R.\"Cod_grupa\" = A.\"Cod_grupa\" ")
@@ -152,9 +158,11 @@ void TStockReportRows::compute(QVariantList& row)
         const QVariant rr = m_rates.Rate(m_settings.RefCurrency);
         if (!rr.isNull()) ref = saleLei.toDouble() / rr.toDouble();
     }
+    // Lines without an agent, and agents not among the users, named as every report names them.
+    const QVariant agentCaption = agents() ? AgentCaption(row[14], row[15]) : QVariant();
     row << qty << valoare << saleLei
           << (saleLei.isNull() ? QVariant() : QVariant(saleLei.toDouble() - purchaseValue)) << saleLei << ref
-          << salePrice << saleCurrency;
+          << salePrice << saleCurrency << agentCaption;
 }
 
 void TStockReportRows::beforeFirst()
@@ -210,7 +218,7 @@ void TQRStRepBase::addHeading(const QString& title, double width, const QString&
 
 TQRExpr* TQRStRepBase::addSum(TQRBand* band, const QString& name, const QString& field, double left, double width)
 {
-    auto* e = band->AddExpr(name, "SUM(Q." + field + ")", left, 0, width, 5, kSumMask);
+    auto* e = band->AddExpr(name, SumOfValuesExpr(field), left, 0, width, 5, kSumMask);
     e->Alignment = Qt::AlignRight;
     e->ResetAfterPrint = band->BandType != rbSummary;
     return e;
@@ -306,7 +314,7 @@ void TQRStRepBase::buildValueLayout(const char* saleTitle, bool lot, bool byAgen
     addSum(sum, "TotVal", "Valoare", 145, 22);
     addSum(sum, "TotVVal", "VVal", 168, 22);
     sum->AddLabel("LAdaos", "Adaos comercial", 92, 5.5, 50, 5);
-    auto* ad = sum->AddExpr("TotAdaos", "SUM(Q.DifVal)", 168, 5.5, 22, 5, kSumMask);
+    auto* ad = sum->AddExpr("TotAdaos", SumOfValuesExpr("DifVal"), 168, 5.5, 22, 5, kSumMask);
     ad->Alignment = Qt::AlignRight;
 }
 

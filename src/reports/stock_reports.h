@@ -32,8 +32,8 @@ enum class TStockReportKind { Value, Currency, Balance, LotValue, LotCurrency, A
 // lei and an empty currency counting as 1); DifVal = VVal - Valoare; ValoareLei = VVal;
 // ValoareUSD = ValoareLei / the latest rate of the reference currency; PretVanzare and
 // MonedaVanzare, the sale price and its currency as printed. A value whose rate is missing
-// is empty. Lot, Agent and Den_agent (the agent's name, else the initials) where the kind
-// has them.
+// is empty. Lot, Agent and Den_agent (AgentCaption: "(fara agent)" for lines without one,
+// the agent's name, else the initials) where the kind has them.
 class TStockReportRows : public TQueryReportRows {
 public:
     TStockReportRows(TDatabase& db, const TSettings& settings, TStockReportKind kind);
@@ -130,6 +130,10 @@ public:
 
 // The warning shown once per run when rates are missing.
 QString MissingRatesMessage(const QStringList& currencies);
+// The report expression of a total of `field` (of the report's rows "Q") whose values may be
+// blank (a value needing a rate that does not exist): the sum of the values there are, and
+// blank, like the cells it adds up, when none of its rows has one.
+QString SumOfValuesExpr(const QString& field);
 
 class TReportRun;
 class TStockAtDate;

@@ -235,10 +235,10 @@ TTotalStockFormBase::TTotalStockFormBase(TDatabase& db, const TSettings& setting
     auto sums = [&](TQRBand* band, const QString& suffix, const QString& caption) {
         band->AddLabel("L" + suffix, caption, cols[2].Left, 0, 40, 5);
         band->AddLabel("Ref" + suffix, ref, cur.Left, 0, cur.Width, 5);
-        auto* usd = band->AddExpr(suffix + "USD", "SUM(Q.ValoareUSD)", val.Left, 0, val.Width, 5, kSumMask);
+        auto* usd = band->AddExpr(suffix + "USD", SumOfValuesExpr("ValoareUSD"), val.Left, 0, val.Width, 5, kSumMask);
         usd->Alignment = Qt::AlignRight;
         usd->ResetAfterPrint = band->BandType != rbSummary;
-        auto* l = band->AddExpr(suffix + "Lei", "SUM(Q.ValoareLei)", lei.Left, 0, lei.Width, 5, kSumMask);
+        auto* l = band->AddExpr(suffix + "Lei", SumOfValuesExpr("ValoareLei"), lei.Left, 0, lei.Width, 5, kSumMask);
         l->Alignment = Qt::AlignRight;
         l->ResetAfterPrint = band->BandType != rbSummary;
     };
@@ -270,15 +270,15 @@ TTStockRepUSD::TTStockRepUSD(TDatabase& db, const TSettings& settings, const QSt
 }
 
 // ---------------------------------------------------------------------------------------
-TCriticalStockRows::TCriticalStockRows(TDatabase& db) : TQueryReportRows(db)
+TCriticalStockRows::TCriticalStockRows(TDatabase& db, double stockEpsilon) : TQueryReportRows(db), m_epsilon(stockEpsilon)
 {
     setFields({"Cod_grupa", "Cod", "Denumire", "Unitate_masura", "Stock_minim", "Ctot", "Grupa"}, {});
 }
 
 QString TCriticalStockRows::select(QVariantList& params) const
 {
-    (void)params;
     // Every catalog article counts, with or without stock rows, with or without its group.
+    params << m_epsilon;
     return QStringLiteral("SELECT C.\"Grupa\" AS \"Cod_grupa\", C.\"Cod\", C.\"Denumire\", C.\"Unitate_masura\", "
                           "C.\"Stock_minim\", COALESCE(S.ctot, 0) AS \"Ctot\", COALESCE(G.\"Denumire\", C.\"Grupa\") AS \"Grupa\" "
                           "FROM \"Catalog\" C "
@@ -286,12 +286,12 @@ QString TCriticalStockRows::select(QVariantList& params) const
                           "GROUP BY \"Cod_grupa\", \"Cod_articol\") S "
                           "ON (C.\"Grupa\" = S.\"Cod_grupa\") AND (C.\"Cod\" = S.\"Cod_articol\") "
                           "LEFT JOIN \"Grup\" G ON G.\"Cod_grupa\" = C.\"Grupa\" "
-                          "WHERE COALESCE(S.ctot, 0) < C.\"Stock_minim\" "
+                          "WHERE COALESCE(S.ctot, 0) < C.\"Stock_minim\" - ? "
                           "ORDER BY COALESCE(G.\"Denumire\", C.\"Grupa\")%1, C.\"Grupa\", C.\"Cod\"")
         .arg(Database().collationClause());
 }
 
-TRepStMinForm::TRepStMinForm(TDatabase& db) : m_rows(db)
+TRepStMinForm::TRepStMinForm(TDatabase& db, const TSettings& settings) : m_rows(db, settings.StockEpsilon)
 {
     Rep.Name = "TRepStMinForm";
     Rep.ReportTitle = "Stocuri critice";
@@ -391,7 +391,7 @@ bool RunCriticalStockReport(QWidget* owner)
     return run.Guarded([&] {
         if (!run.Ask(ExecutePrintDialog(owner))) return false;
         run.Status(QString::fromUtf8(ReportMsg::Printing));
-        TRepStMinForm form(db);
+        TRepStMinForm form(db, CurrentSettings);
         return run.Print(form.Rep);
     });
 }

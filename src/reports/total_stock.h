@@ -85,19 +85,23 @@ public:
 };
 
 // The critical stock: every catalog article whose stock over all warehouses, prices and
-// lots (0 without any stock row) is below its minimum; its group's name (the code when the
-// group table does not hold it). Ordered by group name and article code.
+// lots (0 without any stock row) is below its minimum by more than the stock epsilon (a
+// stock at its minimum is not critical); its group's name (the code when the group table
+// does not hold it). Ordered by group name and article code.
 class TCriticalStockRows : public TQueryReportRows {
 public:
-    explicit TCriticalStockRows(TDatabase& db);
+    TCriticalStockRows(TDatabase& db, double stockEpsilon);
 
 protected:
     QString select(QVariantList& params) const override;
+
+private:
+    double m_epsilon;
 };
 
 class TRepStMinForm {
 public:
-    explicit TRepStMinForm(TDatabase& db);
+    TRepStMinForm(TDatabase& db, const TSettings& settings);
     TQuickRep Rep;
     TCriticalStockRows& Rows() { return m_rows; }
 

@@ -83,16 +83,21 @@ void TVatJournal::Build(const QDate& from, const QDate& to)
     m_otherRates.reset();
 
     const double rates[3] = {m_settings.VatRateStandard, m_settings.VatRateReduced, m_settings.VatRateZero};
-    // A line without its article: the configured rate its VAT matches (within the rounding
-    // of VAT), else the rate its VAT and base give.
+    // A line's rate: its article's when its own VAT fits that rate (within the rounding of
+    // VAT); otherwise (the article's rate changed after the line was written, or the article
+    // is gone) the configured rate its VAT fits, else the rate its VAT and base give. A line
+    // with VAT whose rate cannot be told (no base) goes to the other rates as a blank rate:
+    // its VAT is never left in a column that prints only the base.
     const double tol = (m_settings.RoundToUnits ? 0.5 : 0.005) + 1e-9;
-    QVariantList derivedParams;
-    QString derived = QStringLiteral("CASE");
+    QVariantList rateParams{tol};
+    QString rate = QStringLiteral("CASE WHEN cc IS NOT NULL AND ABS(x - b * cc / 100) <= ? THEN cc");
     for (double r : rates) {
-        derived += QStringLiteral(" WHEN ABS(x - b * ? / 100) <= ? THEN ?");
-        derivedParams << r << tol << r;
+        rate += QStringLiteral(" WHEN ABS(x - b * ? / 100) <= ? THEN ?");
+        rateParams << r << tol << r;
     }
-    derived += QStringLiteral(" WHEN b <> 0 THEN ROUND(CAST(x * 100 / b AS NUMERIC), 2) ELSE 0 END");
+    rate += QStringLiteral(" WHEN b <> 0 AND ABS(x * 100 / b) >= 0.005 THEN ROUND(CAST(x * 100 / b AS NUMERIC), 2)"
+                           " WHEN x = 0 THEN ? END");
+    rateParams << m_settings.VatRateZero;
     QVariantList labelParams;
     QString label = QStringLiteral("CASE");
     for (double r : {m_settings.VatRateZero, m_settings.VatRateReduced, m_settings.VatRateStandard}) {
@@ -116,15 +121,15 @@ void TVatJournal::Build(const QDate& from, const QDate& to)
     // The lines of the period with their rate (k), one row a line.
     const QString lines =
         QStringLiteral(
-            "SELECT c, n, t, d, pa, x, b, COALESCE(cc, %1) AS k FROM ("
+            "SELECT c, n, t, d, pa, x, b, %1 AS k FROM ("
             "SELECT D.\"Contor\" AS c, D.\"Numar\" AS n, D.\"Tip\" AS t, D.\"Data\" AS d, D.%2 AS pa, "
             "COALESCE(I.\"TVA\", 0) AS x, COALESCE(I.\"Cantitate\", 0) * COALESCE(I.%3, 0) AS b, C.\"Coef_TVA\" AS cc "
             "FROM %4 D JOIN %5 I ON I.\"Contor\" = D.\"Contor\" "
             "LEFT JOIN \"Catalog\" C ON C.\"Grupa\" = I.\"Cod_grupa\" AND C.\"Cod\" = I.\"Cod_articol\" "
             "WHERE D.\"Data\" >= ? AND D.\"Data\" <= ? AND %6) S1")
-            .arg(derived, q(k.partner), q(k.price), q(k.header), q(k.lines), typeCond);
+            .arg(rate, q(k.partner), q(k.price), q(k.header), q(k.lines), typeCond);
     m_linesSql = lines;
-    m_linesParams = derivedParams + periodParams;
+    m_linesParams = rateParams + periodParams;
 
     // One row per document: the cross-tab sums the lines straight from the query, with a
     // column per rate found (the three of the settings always). Should the other rates be too

@@ -7,11 +7,14 @@
 // The cross-tab sums the lines of the period, read straight from one query, into one row per
 // document with a column per rate found, the three rates of the settings always (should the
 // other rates be too many for its columns, they share one column "alte"). A line's rate is
-// its article's (matched on group and code); a line whose article is gone takes the rate its
-// own VAT and base give, and is always counted. Lines at a rate other than the three
-// configured ones print in the "other rates" columns, which count in the document total, and
-// the run warns naming those rates. The reduced rate prints in its own column pair, so the
-// printed columns of a row add up to its total.
+// its article's (matched on group and code) when the line's own VAT fits that rate; a line
+// whose VAT does not fit it (the article's rate changed after the line was written) or whose
+// article is gone takes the configured rate its VAT fits, else the rate its VAT and base
+// give. So a line's VAT always lands in a column that prints it, never in the zero rate's
+// base-only column, and the VAT of the footer is the VAT charged in the period. Lines at a
+// rate other than the three configured ones print in the "other rates" columns, which count
+// in the document total, and the run warns naming those rates. The reduced rate prints in
+// its own column pair, so the printed columns of a row add up to its total.
 #include "frame/defaults.h"
 #include "platform/report/report.h"
 #include "reports/query_rows.h"

@@ -4,6 +4,7 @@
 #include "support/db_test.h"
 
 #include <QDate>
+#include <map>
 
 namespace {
 
@@ -48,24 +49,28 @@ TEST_P(CrossTabTest, RequiredLabelsAndDataGiveColumnsInOrder)
     Define(ct, "Src", "Doc", "Cat", "Val");
     ct.RequiredColLabels = {"A", "B"};
     ct.Open();
-    ASSERT_EQ(ct.ColCount(), 3);
+    ASSERT_EQ(ct.ColCount(), 4);
     EXPECT_EQ(ct.GetColLabel(0), "A");
     EXPECT_EQ(ct.GetColLabel(1), "B");
-    EXPECT_EQ(ct.GetColLabel(2), "C");  // "c" and "C" are one column, labelled by "C"
-    EXPECT_EQ(Names(ct), QStringList({"Doc", "Val.A", "Val.B", "Val.C"}));
+    EXPECT_EQ(ct.GetColLabel(2), "C");  // "C" and "c": two values, two columns
+    EXPECT_EQ(ct.GetColLabel(3), "c");
+    EXPECT_EQ(Names(ct), QStringList({"Doc", "Val.A", "Val.B", "Val.C", "Val.c~2"}));
     ct.First();
     EXPECT_EQ(ct.FieldByName("Doc").AsString(), "D1");
     EXPECT_TRUE(ct.FieldByName("Val.A").IsNull());
     EXPECT_DOUBLE_EQ(ct.FieldByName("Val.B").AsFloat(), 2.0);
     EXPECT_DOUBLE_EQ(ct.FieldByName("Val.C").AsFloat(), 3.0);
+    EXPECT_TRUE(ct.FieldByName("Val.c~2").IsNull());
     ct.Next();
     EXPECT_EQ(ct.FieldByName("Doc").AsString(), "D2");
     EXPECT_TRUE(ct.FieldByName("Val.A").IsNull());
     EXPECT_TRUE(ct.FieldByName("Val.B").IsNull());
-    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.C").AsFloat(), 5.0);  // both spellings added, none lost
+    EXPECT_DOUBLE_EQ(ct.ColumnField(0, 2).AsFloat(), 4.0);
+    EXPECT_DOUBLE_EQ(ct.ColumnField(0, 3).AsFloat(), 1.0);
+    EXPECT_EQ(ct.ValueFieldName(0, 3), "Val.c~2");
     ct.Next();
     EXPECT_TRUE(ct.Eof());
-    EXPECT_EQ(ct.ColIndexOf("c"), 2);
+    EXPECT_EQ(ct.ColIndexOf("c"), 3);
     EXPECT_EQ(ct.ColIndexOf("Z"), -1);
     EXPECT_EQ(ct.ColumnField(0, 1).FieldName, "Val.B");
 }
@@ -227,51 +232,50 @@ TEST_P(CrossTabTest, OperationsAndResultTypes)
     EXPECT_DOUBLE_EQ(ct.ColumnField(0, 1).AsFloat(), 0.0);  // a counted blank is 0, the cell has rows
 }
 
-TEST_P(CrossTabTest, SpellingsOfOneTextAreOneColumnForEveryOperation)
+TEST_P(CrossTabTest, TextsThatDifferOnlyInCaseAreApartAsRowsAndAsColumns)
 {
-    // "șase" in three spellings (comma, cedilla, capitals), "țara" in two; "x" spelled once in
-    // the data and once, in capitals, as a required label.
-    const QString sase1 = QString::fromUtf8("șase"), sase2 = QString::fromUtf8("ŞASE"), sase3 = QString::fromUtf8("Șase");
-    const QString tara1 = QString::fromUtf8("ţara"), tara2 = QString::fromUtf8("Țara");
-    Source("Src", "Doc A4, Cat A10, Val N",
-           {{"D1", sase1, 1.0}, {"D1", sase2, 3.0}, {"D1", sase3, 3.0}, {"D1", "x", 5.0}, {"D2", tara1, 2.0}, {"D2", tara2, 4.0}});
+    // Codes "ab" and "AB" (and ș beside ş): as row labels and as column values, one rule.
+    const QString s1 = QString::fromUtf8("ș1"), s2 = QString::fromUtf8("ş1");
+    Source("Src", "R A4, C A4, Val N",
+           {{"ab", "ab", 1.0}, {"ab", "AB", 2.0}, {"AB", "ab", 4.0}, {"AB", "AB", 8.0}, {"ab", s1, 16.0}, {"ab", s2, 32.0},
+            {"ab", "ab", 64.0}});
     struct Case {
         TCrossTabOperations op;
-        double sase, tara;
+        double abab, abAB, ABab, ABAB;
     };
-    const std::vector<Case> cases = {
-        {ctSum, 7.0, 6.0}, {ctAvg, 7.0 / 3, 3.0}, {ctCount, 3.0, 2.0}, {ctCountDistinct, 2.0, 2.0}, {ctMax, 3.0, 4.0}, {ctMin, 1.0, 2.0},
-    };
+    const std::vector<Case> cases = {{ctSum, 65, 2, 4, 8}, {ctCount, 2, 1, 1, 1}, {ctMax, 64, 2, 4, 8}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.op);
         TCrossTab ct;
-        Define(ct, "Src", "Doc", "Cat", "Val", k.op);
-        ct.RequiredColLabels = {"X"};
+        Define(ct, "Src", "R", "C", "Val", k.op);
         ct.Open();
-        ASSERT_EQ(ct.ColCount(), 3);
-        const int sase = ct.ColIndexOf(QString::fromUtf8("ȘASE")), tara = ct.ColIndexOf(QString::fromUtf8("ȚARA"));
-        ASSERT_GE(sase, 0);
-        ASSERT_GE(tara, 0);
-        for (const QString& spelling : {sase1, sase2, sase3}) EXPECT_EQ(ct.ColIndexOf(spelling), sase);
-        EXPECT_EQ(ct.ColIndexOf(tara1), tara);
-        EXPECT_EQ(ct.GetColLabel(sase), sase2);  // the first spelling in binary order
-        EXPECT_EQ(ct.GetColLabel(tara), tara1);
-        EXPECT_EQ(ct.GetColLabel(ct.ColIndexOf("x")), "X");
+        ASSERT_EQ(ct.ColCount(), 4);
+        const int ab = ct.ColIndexOf("ab"), AB = ct.ColIndexOf("AB");
+        ASSERT_GE(ab, 0);
+        ASSERT_GE(AB, 0);
+        EXPECT_NE(ab, AB);
+        EXPECT_NE(ct.ColIndexOf(s1), ct.ColIndexOf(s2));
+        EXPECT_EQ(ct.ColIndexOf("Ab"), -1);
+        EXPECT_EQ(ct.GetColLabel(ab), "ab");
+        EXPECT_EQ(ct.GetColLabel(AB), "AB");
+        // Distinct field names for the engines, each read back by the name given for it.
+        QStringList names = Names(ct);
+        EXPECT_EQ(names.size(), 5);
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), 5);
         ASSERT_EQ(ct.RecordCount(), 2);
-        ct.First();
-        EXPECT_NEAR(ct.ColumnField(0, sase).AsFloat(), k.sase, 1e-9);
-        EXPECT_DOUBLE_EQ(ct.ColumnField(0, ct.ColIndexOf("x")).AsFloat(), k.op == ctCount || k.op == ctCountDistinct ? 1.0 : 5.0);
-        EXPECT_TRUE(ct.ColumnField(0, tara).IsNull());
-        ct.Next();
-        EXPECT_NEAR(ct.ColumnField(0, tara).AsFloat(), k.tara, 1e-9);
-        EXPECT_TRUE(ct.ColumnField(0, sase).IsNull());
+        std::map<QString, std::pair<double, double>> rows;  // row label -> (column ab, column AB)
+        for (ct.First(); !ct.Eof(); ct.Next())
+            rows[ct.FieldByName("R").AsString()] = {ct.FieldByName(ct.ValueFieldName(0, ab)).AsFloat(),
+                                                    ct.FieldByName(ct.ValueFieldName(0, AB)).AsFloat()};
+        EXPECT_EQ(rows["ab"], std::make_pair(k.abab, k.abAB));
+        EXPECT_EQ(rows["AB"], std::make_pair(k.ABab, k.ABAB));
     }
 }
 
 TEST_P(CrossTabTest, QuerySourceWithBoundValues)
 {
-    // The rows of a query with a bound value; two spellings of one text among them, so that
-    // the second grouping binds its own values before the query's.
+    // The rows of a query with a bound value; two spellings that differ in case among them.
     Source("Src", "Doc A10, Cat A5, Val N", {{"D1", "a", 1.0}, {"D1", "A", 2.0}, {"D1", "b", 10.0}, {"D2", "a", 100.0}});
     TCrossTab ct;
     Define(ct, QString(), "Doc", "Cat", "Val");
@@ -279,11 +283,12 @@ TEST_P(CrossTabTest, QuerySourceWithBoundValues)
     ct.SourceParams = {50.0};
     ct.SourceFields = ParseFieldDefs("Doc A10, Cat A5, Val N");
     ct.Open();
-    EXPECT_EQ(Names(ct), QStringList({"Doc", "Val.A", "Val.b"}));
+    EXPECT_EQ(Names(ct), QStringList({"Doc", "Val.A", "Val.a~2", "Val.b"}));
     ASSERT_EQ(ct.RecordCount(), 1);
     ct.First();
     EXPECT_EQ(ct.FieldByName("Doc").AsString(), "D1");
-    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.A").AsFloat(), 3.0);
+    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.A").AsFloat(), 2.0);
+    EXPECT_DOUBLE_EQ(ct.FieldByName("Val.a~2").AsFloat(), 1.0);
     EXPECT_DOUBLE_EQ(ct.FieldByName("Val.b").AsFloat(), 10.0);
 
     TCrossTab bad;

@@ -151,16 +151,26 @@ TEST(PrintableGrid, EmptyMarginsPrintOnlyInnerLinesAndNoPenNothing)
     EXPECT_TRUE(hasLine(lines, 20 + 83, 15, 20 + 83, 65));
 }
 
-TEST(PrintableGrid, StretchedGridTakesTheBandWidthAndSpreadsItsColumns)
+TEST(PrintableGrid, StretchedGridTakesTheBandWidthAndKeepsItsColumnsBesideTheirTexts)
 {
+    // The grid from 20 mm, 100 mm wide (0.5 mm a pixel): its middle line at 70 mm is the left
+    // edge of the text of the second column; stretched, its border reaches the band's edge
+    // at 200 mm and the line stays where the text is.
     GridReport r;
     r.grid->StretchGrid = true;
-    r.grid->Margins = {qgmDrawTop};
+    r.grid->Margins = {qgmDrawTop, qgmDrawRight};
+    r.grid->Band()->AddLabel("Coloana2", "Coloana a doua", 60, 6, 40, 5);
+    auto pages = r.rep.Prepare();
+    ASSERT_TRUE(pages);
+    double textLeft = -1;
+    for (const TQRPageItem& it : pages->Page(0).Items)
+        if (it.kind == TQRPageItem::Text && it.text == "Coloana a doua") textLeft = it.rect.left();
+    ASSERT_DOUBLE_EQ(textLeft, 70);
     const auto lines = r.lines();
-    // band: 10 .. 200 mm on A4 portrait; the grid from 20 to 200, its middle line at 110
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(hasLine(lines, 20, 15, 200, 15));
-    EXPECT_TRUE(hasLine(lines, 110, 15, 110, 65));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(hasLine(lines, 20, 15, 200, 15));    // the top border to the band's edge
+    EXPECT_TRUE(hasLine(lines, 200, 15, 200, 65));   // the right border there
+    EXPECT_TRUE(hasLine(lines, textLeft, 15, textLeft, 65));
 }
 
 TEST(PrintableGrid, RenderedPageShowsTheLines)

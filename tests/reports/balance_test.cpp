@@ -17,6 +17,7 @@
 #include "reports/report_runners.h"
 #include "reports/select_dialogs.h"
 #include "reports/stock_at_date.h"
+#include "reports/stock_reports.h"
 #include "stock_fixture.h"
 
 #include <QSqlQuery>
@@ -253,6 +254,41 @@ TEST_P(BalanceTest, FiguresAgreeWithTheStockAtTheLastDayAndBetweenTheBalances)
                 q.value(4).toDouble();
     q.finish();
     EXPECT_EQ(ByPrice(plain), stock);
+}
+
+TEST_P(BalanceTest, AnOpeningThatNetsToZeroWithinTheStockEpsilonIsNoRow)
+{
+    // Beta: 0.1 and 0.2 received and 0.3 issued before the period, a sum a hair off zero in
+    // binary; Ancora keeps 6.
+    const double r1 = NewReceipt(QDate(2026, 2, 10));
+    ReceiptLine_(r1, "G1", "GR", "B", 0.1, 3.0);
+    ReceiptLine_(r1, "G1", "GR", "B", 0.2, 3.0);
+    ReceiptLine_(r1, "G1", "GS", "A", 6, 1.5);
+    const double i1 = NewIssue(QDate(2026, 2, 20));
+    IssueLine(i1, "G1", "GR", "B", 0.3, 3.0);
+    TBalance b(Db(), Settings);
+    for (TBalanceKind kind : {TBalanceKind::Plain, TBalanceKind::Verification}) {
+        b.Build(kind, Period());
+        const auto rows = Rows();
+        EXPECT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.count(Key{"G1", "GR", "B", 3.0, "", ""}), 0u);
+    }
+    // The balance's pages and the stock at the period's last day list the same articles.
+    b.Build(TBalanceKind::Plain, Period());
+    TBal1RepForm form(Db(), Settings);
+    form.FromDate = From;
+    form.ToDate = To;
+    auto pages = Render(form.Rep);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->AllTextsOf("Cod"), QStringList{"A"});
+    EXPECT_EQ(pages->AllTextsOf("QFin"), QStringList{Qty(6)});
+    TStockAtDate st(Db(), Settings);
+    ASSERT_TRUE(st.Build(To, {}).Ok());
+    TQRStRep stock(Db(), Settings);
+    stock.Date = To;
+    auto stockPages = Render(stock.Rep);
+    ASSERT_TRUE(stockPages);
+    EXPECT_EQ(stockPages->AllTextsOf("Articol"), QStringList{"A"});
 }
 
 TEST_P(BalanceTest, ArticleFilterTakesThePairsPickedAndWarehousesTheirCodes)

@@ -232,6 +232,18 @@ TEST_P(DocListsTest, PartnersAgentsAndInvoices)
     EXPECT_EQ(pages->AllTextsOf("Tot_Unit"), QStringList{"USD"});
 }
 
+TEST_P(DocListsTest, ReceiptsInCurrencyLeaveOutLeiLinesInAnySpelling)
+{
+    // Lines marked in lei ("LEI", "ron") are domestic: not in the list of receipts in currency.
+    ReceiptDoc(QDate(2026, 3, 10), "FCT", "F1",
+               {{"G1", "GR", "A1", 3, 10, "LEI", 10, 0.5, 0, "AB"}, {"G1", "GS", "B1", 2, 4, "ron", 4, 0.3, 0, "AB"}});
+    TDocListForm cur(Db(), Settings, TDocList::InDocsCurrency, Choices());
+    auto pages = Render(cur);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->AllTextsOf("Valuta"), (QStringList{"EUR", "EUR"}));
+    EXPECT_EQ(pages->AllTextsOf("Tot_ValUS"), QStringList{Money(27.4)});
+}
+
 TEST_P(DocListsTest, PairFilterMatchesBlankGroups)
 {
     // A code picked with a blank group matches lines whose group is blank, NULL or empty.

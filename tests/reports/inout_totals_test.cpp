@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QWidget>
 #include <shapefil.h>
@@ -115,6 +116,34 @@ TEST_P(InOutTotalsTest, ExportReadBackWithTheLibrary)
     DBFClose(h);
 }
 
+TEST_P(InOutTotalsTest, CommaLettersGoAsTheCodePagesCedillaFormsAndOthersAreSaid)
+{
+    Article("A", "S", QString::fromUtf8("Șurub cap înecat"), 1);
+    Article("A", "T", QString::fromUtf8("ţeavă Ţ ț"), 1);
+    Article("A", "R1", QString::fromUtf8("Rezistor 10Ω"), 1);
+    Article("A", "R2", QString::fromUtf8("Rezistor 20Ω"), 1);
+    Receipt(1, QDate(2026, 3, 2));
+    for (const char* code : {"S", "T", "R1", "R2"}) InLine(1, "G1", "A", code, 1, 1);
+    TInOutTotals totals(Db());
+    totals.Build(kFrom, kTo);
+    const TInOutExport e = ExportInOutTotals(totals, PrivateDir, WorkingDir, 1250);
+    ASSERT_TRUE(e.Saved) << e.Message.toStdString();
+    EXPECT_EQ(e.Replaced, 2);
+    EXPECT_EQ(e.Message, "Fisier salvat: " + QDir::toNativeSeparators(Target()) +
+                             "\r2 valori din campul Denumire au caractere care nu exista in codul de pagina 1250; "
+                             "ele au fost scrise ca \"?\".");
+    DBFHandle h = DBFOpen(QFile::encodeName(Target()).constData(), "rb");
+    ASSERT_TRUE(h);
+    QStringDecoder cp1250("windows-1250");
+    QStringList names;
+    for (int r = 0; r < DBFGetRecordCount(h); ++r) names << cp1250.decode(QByteArray(DBFReadStringAttribute(h, r, 2)));
+    DBFClose(h);
+    EXPECT_EQ(names, (QStringList{"Rezistor 10?", "Rezistor 20?", QString::fromUtf8("Şurub cap înecat"),
+                                  QString::fromUtf8("ţeavă Ţ ţ")}));
+    EXPECT_EQ(InOutMsg::Replaced("Cod_Art", 1, 852),
+              "O valoare din campul Cod_Art are caractere care nu exista in codul de pagina 852; ele au fost scrise ca \"?\".");
+}
+
 TEST_P(InOutTotalsTest, OverflowRefusedAndTheEarlierFileKept)
 {
     Moves();
@@ -149,10 +178,23 @@ TEST(DbfText, CutToTheWidthNeverInsideACharacter)
 {
     EXPECT_EQ(DbfEncode(QString(99, 'a') + QString::fromUtf8("ă"), 65001, 100), QByteArray(99, 'a'));
     EXPECT_EQ(DbfEncode(QString::fromUtf8("aăb"), 65001, 3), QByteArray("a\xc4\x83"));
-    EXPECT_EQ(DbfEncode(QString::fromUtf8("ăș"), 1250, 10), QByteArray("\xe3?"));  // comma-below s: not in CP1250
     EXPECT_EQ(DbfEncode(QString::fromUtf8("ăîş"), 1250, 3), QByteArray("\xe3\xee\xba"));  // fits exactly
     EXPECT_EQ(DbfEncode(QString::fromUtf8("ăîşt"), 1250, 3), QByteArray("\xe3\xee\xba"));
-    EXPECT_EQ(DbfEncode(QString::fromUtf8("așbc"), 1250, 3), QByteArray("a?b"));  // missing and too long
+    // ș ț Ș Ț, not in CP1250 or 852, as the cedilla forms they hold; a character neither holds
+    // as "?", and said.
+    struct Case { const char* text; int codePage, width; QByteArray bytes; bool replaced; };
+    const std::vector<Case> cases = {
+        {"ășțȘȚ", 1250, 10, "\xe3\xba\xfe\xaa\xde", false},
+        {"șțȘȚ", 852, 10, "\xad\xee\xb8\xdd", false},
+        {"ș", 65001, 10, "\xc8\x99", false},
+        {"aΩbc", 1250, 3, "a?b", true},  // missing and too long
+        {"abcΩ", 1250, 3, "abc", false},  // the missing one is cut off anyway
+    };
+    for (const Case& c : cases) {
+        bool replaced = false;
+        EXPECT_EQ(DbfEncode(QString::fromUtf8(c.text), c.codePage, c.width, &replaced), c.bytes) << c.text << " " << c.codePage;
+        EXPECT_EQ(replaced, c.replaced) << c.text;
+    }
     EXPECT_THROW(DbfEncode("a", 99999, 3), EDbfError);
     EXPECT_TRUE(DbfFits(99999.9999, 10, 4));
     EXPECT_TRUE(DbfFits(-9999.9999, 10, 4));

@@ -11,6 +11,7 @@
 #include "reports/report_runners.h"
 #include "stock_fixture.h"
 
+#include <algorithm>
 #include <vector>
 
 class LedgerFixture : public StockFixture {
@@ -57,10 +58,12 @@ protected:
     }
 
     // An issue document through the document service; `paid` typed on the header when set.
+    // A document whose lines all take goods back is a return, written as returns are.
     double IssueDoc(const QString& tip, const QString& client, const QDate& date, const std::vector<Sale>& lines,
                     std::optional<double> paid = std::nullopt)
     {
-        TDocumentService svc(Db(), DocPolicy::Issue(), Settings, {"AB", "Ana", 0}, date);
+        const bool ret = !lines.empty() && std::all_of(lines.begin(), lines.end(), [](const Sale& s) { return s.Qty < 0; });
+        TDocumentService svc(Db(), ret ? DocPolicy::Return() : DocPolicy::Issue(), Settings, {"AB", "Ana", 0}, date);
         DocHeader h = svc.NewDocument(date).Header;
         for (const Sale& s : lines) {
             DocLine l;
@@ -88,6 +91,7 @@ protected:
         }
         h.Client = client;
         h.Date = date;
+        if (ret && !h.Number) h.Number = h.Contor;  // a return's number is typed
         const TOutcome o = svc.PostHeader(h, paid ? PaidInput{true, *paid, false} : PaidInput{});
         EXPECT_TRUE(o.Ok()) << o.Message().toStdString();
         return h.Contor;

@@ -132,6 +132,30 @@ TEST_P(StockLotAgentTest, LotReportsRowsAndTotals)
     }
 }
 
+TEST_P(StockLotAgentTest, CurrencyTotalsWithoutTheReferenceRatePrintNothing)
+{
+    // The reference currency has no rate: its values print nothing, their totals too.
+    const QDate d(2026, 3, 10);
+    Settings.RefCurrency = "CHF";
+    Settings.CurrencyDecimals = 3;
+    Article("GR", "A", "Alfa", 2.0, "EUR");
+    Rate("EUR", QDate(2026, 1, 1), 5.0);
+    Receipt(1, d);
+    Line("Item_in", 1, "G1", "A", 3, 1.0, "L1", kNull);
+    Line("Item_in", 1, "G1", "A", 2, 1.0, "L2", kNull);
+    TStockAtDate s(Db(), Settings);
+    ASSERT_TRUE(s.BuildWithLots(d, {}).Ok());
+    TQrStValLotRep form(Db(), Settings);
+    EXPECT_EQ(form.Rows().CheckRates(), QStringList{"CHF"});
+    auto pages = Render(form);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->AllTextsOf("Lot"), (QStringList{"L1", "L2"}));
+    for (const char* item : {"ValoareUSD", "TotGrupaUSD", "TotGestUSD", "TotUSD"})
+        EXPECT_TRUE(pages->AllTextsOf(item).isEmpty()) << item << ": " << pages->AllTextsOf(item).join('|').toStdString();
+    EXPECT_EQ(pages->AllTextsOf("TotLei"), QStringList{Money(50)});
+    EXPECT_EQ(pages->AllTextsOf("RefTotal"), QStringList{"CHF"});
+}
+
 TEST_P(StockLotAgentTest, AgentReportsPageAndTotalPerAgent)
 {
     const QDate d(2026, 3, 10);
@@ -152,6 +176,7 @@ TEST_P(StockLotAgentTest, AgentReportsPageAndTotalPerAgent)
         ASSERT_TRUE(pages);
         ASSERT_EQ(pages->PageCount(), 3);  // a page per agent
         EXPECT_EQ(pages->TextOf(0, "Titlu"), "Situatia stocurilor pe agentul :");
+        EXPECT_EQ(pages->TextOf(0, "DenAgent"), "(fara agent)");  // as the sales pivots name these lines
         EXPECT_EQ(pages->TextOf(1, "DenAgent"), "Ion Popescu");
         EXPECT_EQ(pages->TextOf(2, "DenAgent"), "ZZ");
         EXPECT_EQ(pages->AllTextsOf("Cantitate"), (QStringList{FormatFloat("#,##0.00##", 1), FormatFloat("#,##0.00##", 4),

@@ -150,7 +150,7 @@ TEST_P(StockReportsTest, CurrencyVariantAndAMissingReferenceRate)
         EXPECT_EQ(pages->AllTextsOf("Moneda"), QStringList{"EUR"});
         EXPECT_EQ(pages->AllTextsOf("ValoareLei"), (QStringList{Money(6), Money(40)}));
         EXPECT_TRUE(pages->AllTextsOf("ValoareUSD").isEmpty());   // printed empty
-        EXPECT_TRUE(pages->AllTextsOf("TotUSD").isEmpty() || pages->AllTextsOf("TotUSD") == QStringList{Money(0)});
+        EXPECT_TRUE(pages->AllTextsOf("TotUSD").isEmpty());   // printed empty too
         EXPECT_EQ(pages->AllTextsOf("TotLei"), QStringList{Money(46)});
         EXPECT_EQ(pages->AllTextsOf("RefTotal"), QStringList{"USD"});
     }

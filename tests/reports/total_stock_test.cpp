@@ -155,6 +155,17 @@ TEST_P(TotalStockTest, ValuesInCurrencyLeiReferenceAndMarkup)
         EXPECT_EQ(pages->AllTextsOf("TotUSD"), QStringList{Money(10)});
         EXPECT_EQ(pages->AllTextsOf("RefTot"), QStringList{"USD"});
     }
+    {
+        // A reference currency without rates: its totals print nothing.
+        TSettings noRef = Settings;
+        noRef.RefCurrency = "CHF";
+        TTStockRepUSD form(Db(), noRef, {"Denumire", "Descriere"});
+        auto pages = Render(form.Rep);
+        ASSERT_TRUE(pages);
+        EXPECT_TRUE(pages->AllTextsOf("TotUSD").isEmpty());
+        EXPECT_TRUE(pages->AllTextsOf("TotGrupaUSD").isEmpty());
+        EXPECT_EQ(pages->AllTextsOf("TotLei"), QStringList{Money(40)});
+    }
     // Mark-up mode: 25 percent over the purchase value, in lei.
     Settings.SalePriceFromMarkup = true;
     Db().Exec("UPDATE \"Catalog\" SET \"Pret_vinzare\" = 25");
@@ -180,7 +191,7 @@ TEST_P(TotalStockTest, CriticalStockKeepsArticlesOfMissingGroupsAndWithoutStock)
     Stock("G1", "GR", "A", 1.0, 2);
     Stock("G2", "GR", "A", 2.0, 2);       // 4 over two warehouses and prices: below 5
     Stock("G1", "GR", "B", 1.0, 5);       // exactly its minimum: not critical
-    TRepStMinForm form(Db());
+    TRepStMinForm form(Db(), Settings);
     auto pages = Render(form.Rep);
     ASSERT_TRUE(pages);
     EXPECT_EQ(pages->AllTextsOf("Titlu"), QStringList{"Stocuri critice"});
@@ -188,6 +199,22 @@ TEST_P(TotalStockTest, CriticalStockKeepsArticlesOfMissingGroupsAndWithoutStock)
     EXPECT_EQ(pages->AllTextsOf("Cod"), (QStringList{"A", "C", "D"}));
     EXPECT_EQ(pages->AllTextsOf("Ctot"), (QStringList{Qty(4), Qty(0), Qty(0)}));
     EXPECT_EQ(pages->AllTextsOf("Minim"), (QStringList{Qty(5), Qty(3), Qty(1)}));
+}
+
+TEST_P(TotalStockTest, CriticalStockComparesWithTheStockEpsilon)
+{
+    Article("GR", "F", "Fractii", 1.0);
+    Article("GR", "G", "Sub minim", 1.0);
+    Describe("GR", "F", "", 0.8);
+    Describe("GR", "G", "", 0.8);
+    Stock("G1", "GR", "F", 1.0, 0.1);
+    Stock("G2", "GR", "F", 1.0, 0.7);     // 0.7999999999999999: its minimum, not critical
+    Stock("G1", "GR", "G", 1.0, 0.79);    // below it by more than the epsilon
+    TRepStMinForm form(Db(), Settings);
+    auto pages = Render(form.Rep);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->AllTextsOf("Cod"), QStringList{"G"});
+    EXPECT_EQ(pages->AllTextsOf("Ctot"), QStringList{Qty(0.79)});
 }
 
 TEST(SortOrder, MovesAndText)

@@ -224,6 +224,68 @@ TEST_P(VatJournalsTest, PurchaseJournal)
     EXPECT_EQ(pages->TextOf(0, "NNeexigibila"), "13");
 }
 
+TEST_P(VatJournalsTest, LinesWrittenBeforeTheirArticlesRateChangedKeepTheirVat)
+{
+    // Lines written at 19 and at 24; then both articles go to 0 in the catalog.
+    VatArticle("GR", "AR", "Trecut la zero", 19);
+    VatArticle("GR", "AT", "Trecut la zero din 24", 24);
+    const double inv = IssueDoc("FCT", "C1", QDate(2026, 3, 2),
+                                {{"G1", "GR", "AR", 2, 20, 25}, {"G1", "GR", "A11", 1, 20, 30}, {"G1", "GR", "AT", 1, 5, 10}});
+    const double ret = IssueDoc("FCT", "C1", QDate(2026, 3, 3), {{"G1", "GR", "AR", -1, 20, 25}});  // a return
+    Db().Exec("UPDATE \"Catalog\" SET \"Coef_TVA\" = 0 WHERE \"Cod\" IN ('AR', 'AT')");
+    const double charged = Scalar("SELECT SUM(\"TVA\") FROM \"Item_out\"").toDouble();
+    ASSERT_NEAR(charged, 9.5 + 3.3 + 2.4 - 4.75, 1e-9);
+
+    TVatJournal journal(Db(), Settings, TJournalKind::Sales);
+    journal.Build(kFrom, kTo);
+    EXPECT_EQ(journal.OtherRates(), QList<double>{24});  // the warning names the line's own rate
+    TJournalForm form(journal, kFrom, kTo);
+    const std::vector<Row> rows = Rows(form);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].base0, 0);
+    EXPECT_DOUBLE_EQ(rows[0].baseS, 50);
+    EXPECT_DOUBLE_EQ(rows[0].vatS, 9.5);
+    EXPECT_DOUBLE_EQ(rows[0].vatR, 3.3);
+    EXPECT_DOUBLE_EQ(rows[0].baseA, 10);
+    EXPECT_DOUBLE_EQ(rows[0].vatA, 2.4);
+    EXPECT_DOUBLE_EQ(rows[1].baseS, -25);
+    EXPECT_DOUBLE_EQ(rows[1].vatS, -4.75);
+    TDocumentService svc(Db(), DocPolicy::Issue(), Settings, {"AB", "Ana", 0}, kTo);
+    EXPECT_NEAR(rows[0].total, svc.DocumentValue(inv), 1e-9);
+    EXPECT_NEAR(rows[1].total, svc.DocumentValue(ret), 1e-9);
+    for (const Row& r : rows) EXPECT_NEAR(Printed(r), r.total, 1e-9);
+
+    // The footer's VAT is the VAT charged in the period.
+    auto pages = Render(form.Rep);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->AllTextsOf("TotScutite"), QStringList{Money(0)});
+    EXPECT_EQ(pages->AllTextsOf("TotTVAS"), QStringList{Money(4.75)});
+    EXPECT_EQ(pages->AllTextsOf("TotTVAR"), QStringList{Money(3.3)});
+    EXPECT_EQ(pages->AllTextsOf("TotTVAA"), QStringList{Money(2.4)});
+    EXPECT_EQ(pages->AllTextsOf("TotTotalGen"), QStringList{Money(rows[0].total + rows[1].total)});
+
+    // The purchase journal the same: a receipt line whose VAT was typed on a 0 % article,
+    // and one written at 19 whose article went to 0 after.
+    Buy typed{"G1", "GR", "A0", 1, 20};
+    typed.Vat = 3.8;
+    Buy before{"G1", "GR", "AR", 10, 10};
+    before.Vat = 19;
+    ReceiptDoc("FCT", "S1", QDate(2026, 3, 4), {typed, before});
+    TVatJournal purchases(Db(), Settings, TJournalKind::Purchases);
+    purchases.Build(kFrom, kTo);
+    EXPECT_TRUE(purchases.OtherRates().isEmpty());
+    TJournalForm pform(purchases, kFrom, kTo);
+    const std::vector<Row> prows = Rows(pform);
+    ASSERT_EQ(prows.size(), 1u);
+    EXPECT_DOUBLE_EQ(prows[0].total, 142.8);
+    EXPECT_DOUBLE_EQ(prows[0].base0, 0);
+    EXPECT_NEAR(Printed(prows[0]), prows[0].total, 1e-9);
+    auto ppages = Render(pform.Rep);
+    ASSERT_TRUE(ppages);
+    EXPECT_EQ(ppages->AllTextsOf("TotTVAS"), QStringList{Money(22.8)});
+    EXPECT_EQ(ppages->AllTextsOf("TotTotalGen"), QStringList{Money(142.8)});
+}
+
 class VatJournalRunTest : public VatJournalsTest {
 protected:
     void SetUp() override

@@ -56,10 +56,24 @@ std::unique_ptr<QStringEncoder> encoderFor(int codePage)
     return enc;
 }
 
+// The cedilla forms of the comma-below letters ș ț Ș Ț, which code pages such as 1250 and
+// 852 hold in their place (the same letters to a Romanian reader); 0 for any other character.
+char16_t cedillaTwin(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0219: return 0x015F;  // ș -> ş
+    case 0x0218: return 0x015E;  // Ș -> Ş
+    case 0x021B: return 0x0163;  // ț -> ţ
+    case 0x021A: return 0x0162;  // Ț -> Ţ
+    default: return 0;
+    }
+}
+
 // The error mark of an encoder stays once set (resetting its state does not clear it):
 // after a character the code page lacks a fresh encoder goes on, or every later character
-// would come out as '?' too.
-QByteArray encodeCut(std::unique_ptr<QStringEncoder>& enc, int codePage, const QString& text, int maxBytes)
+// would come out as '?' too. `replaced` is set when a character became '?'.
+QByteArray encodeCut(std::unique_ptr<QStringEncoder>& enc, int codePage, const QString& text, int maxBytes,
+                     bool* replaced)
 {
     // Most texts encode whole and fit: one call. A text with a character the code page
     // lacks, or too long, goes character by character.
@@ -70,26 +84,41 @@ QByteArray encodeCut(std::unique_ptr<QStringEncoder>& enc, int codePage, const Q
         return whole;
     enc = encoderFor(codePage);
     QByteArray out;
+    auto encodeOne = [&](QStringView ch) {
+        QByteArray b = enc->encode(ch);
+        if (enc->hasError() || b.isEmpty()) {
+            enc = encoderFor(codePage);
+            return QByteArray();
+        }
+        return b;
+    };
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QByteArray ch = enc->encode(QStringView(text).mid(i, n));
-        if (enc->hasError() || ch.isEmpty()) {
-            enc = encoderFor(codePage);
-            ch = "?";
+        QByteArray ch = encodeOne(QStringView(text).mid(i, n));
+        bool lost = false;
+        if (ch.isEmpty()) {
+            const char16_t twin = n == 1 ? cedillaTwin(text[i]) : 0;
+            if (twin) ch = encodeOne(QStringView(&twin, 1));
+            if (ch.isEmpty()) {
+                ch = "?";
+                lost = true;
+            }
         }
         if (out.size() + ch.size() > maxBytes)
             break;
         out += ch;
+        if (lost && replaced)
+            *replaced = true;
         i += n;
     }
     return out;
 }
 }  // namespace
 
-QByteArray DbfEncode(const QString& text, int codePage, int maxBytes)
+QByteArray DbfEncode(const QString& text, int codePage, int maxBytes, bool* replaced)
 {
     std::unique_ptr<QStringEncoder> enc = encoderFor(codePage);
-    return encodeCut(enc, codePage, text, maxBytes);
+    return encodeCut(enc, codePage, text, maxBytes, replaced);
 }
 
 bool DbfFits(double value, int width, int decimals)
@@ -120,7 +149,7 @@ void TDbfWriter::AddField(const QString& name, char type, int width, int decimal
     const int w = type == 'D' ? 8 : width;
     if (DBFAddNativeFieldType(DBFHandle(m_handle), name.toLatin1().constData(), type, w, decimals) < 0)
         throw EDbfError(QStringLiteral("Campul %1 nu poate fi adaugat in %2").arg(name, m_fileName));
-    m_fields.push_back({type, w, decimals});
+    m_fields.push_back({name, type, w, decimals, 0});
 }
 
 void TDbfWriter::Append(const QVariantList& values)
@@ -146,13 +175,25 @@ void TDbfWriter::Append(const QVariantList& values)
             const QByteArray text = v.toDate().toString("yyyyMMdd").toLatin1().leftJustified(8, ' ', true);
             ok = DBFWriteAttributeDirectly(h, row, f, const_cast<char*>(text.constData()));
         } else {
-            const QByteArray text = encodeCut(m_encoder, m_codePage, v.toString(), fd.width);
+            bool replaced = false;
+            const QByteArray text = encodeCut(m_encoder, m_codePage, v.toString(), fd.width, &replaced);
+            if (replaced)
+                ++m_fields[size_t(f)].replaced;
             ok = DBFWriteStringAttribute(h, row, f, text.constData());
         }
         if (!ok)
             throw EDbfError(QStringLiteral("Eroare la scrierea fisierului %1").arg(m_fileName));
     }
     ++m_records;
+}
+
+std::vector<std::pair<QString, int>> TDbfWriter::Replaced() const
+{
+    std::vector<std::pair<QString, int>> out;
+    for (const Field& f : m_fields)
+        if (f.replaced > 0)
+            out.emplace_back(f.name, f.replaced);
+    return out;
 }
 
 void TDbfWriter::Close()

@@ -8,14 +8,19 @@
 //   dbf.Close();
 //
 // Texts are encoded in the file's code page and cut to the field's width in bytes, never
-// inside a character. Numbers must fit their field (DbfFits); the writer refuses one that
-// does not instead of writing a wrong figure. Errors are EDbfError.
+// inside a character. ș ț Ș Ț go as their cedilla forms ş ţ Ş Ţ where the code page has
+// only those (1250, 852); any other character the code page lacks becomes '?', and the
+// writer counts, per field, the values that lost a character so (Replaced). Numbers must
+// fit their field (DbfFits); the writer refuses one that does not instead of writing a wrong
+// figure. Errors are EDbfError.
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>
 #include <QVariant>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 class EDbfError : public std::runtime_error {
 public:
@@ -29,8 +34,9 @@ private:
 // The language-driver byte of a Windows or DOS code page (0 when dBASE has none for it).
 int DbfLanguageDriver(int codePage);
 // `text` in the code page, at most `maxBytes` bytes, cut before a character that would
-// not fit whole; characters the code page lacks become '?'.
-QByteArray DbfEncode(const QString& text, int codePage, int maxBytes);
+// not fit whole; ș ț in their cedilla forms where only those exist, other characters the
+// code page lacks as '?' (then `replaced`, when given, is set).
+QByteArray DbfEncode(const QString& text, int codePage, int maxBytes, bool* replaced = nullptr);
 // True when `value`, rounded to `decimals`, prints within `width` characters.
 bool DbfFits(double value, int width, int decimals);
 
@@ -49,6 +55,9 @@ public:
     void Append(const QVariantList& values);
     void Close();
     int RecordCount() const { return m_records; }
+    // The text fields in which some values had characters written as '?': name and how
+    // many values, in field order.
+    std::vector<std::pair<QString, int>> Replaced() const;
 
 private:
     void* m_handle = nullptr;
@@ -56,6 +65,6 @@ private:
     int m_codePage;
     std::unique_ptr<QStringEncoder> m_encoder;  // the texts' code page, made once
     int m_records = 0;
-    struct Field { char type; int width; int decimals; };
+    struct Field { QString name; char type; int width; int decimals; int replaced; };
     std::vector<Field> m_fields;
 };

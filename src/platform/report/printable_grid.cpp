@@ -74,12 +74,15 @@ void TQRPrintableGrid::ProduceShapes(TQRRenderer&, const QRectF& place, double b
                                      std::vector<TQRPageItem>& out)
 {
     QRectF r = place;
+    // The column lines keep the element's own scale: stretched, the grid's border and row
+    // lines reach the band's right edge, while the column lines stay beside the texts they
+    // rule off.
+    const double sx = ScreenWidth > 0 ? place.width() / ScreenWidth : 0;
     if (StretchGrid && Band() && Band()->Report()) {
         const TQuickRep& rep = *Band()->Report();
         const double bandRight = rep.OrientedPaperSize().width() - rep.Page.RightMargin;
         r.setRight(std::max(r.left(), bandRight));
     }
-    const double sx = ScreenWidth > 0 ? r.width() / ScreenWidth : 0;
     const double sy = ScreenHeight > 0 ? r.height() / ScreenHeight : 0;
     const double top = r.top() + VOffset * sy;
     auto line = [&](const TQRGridPen& pen, QPointF a, QPointF b) {
@@ -107,6 +110,8 @@ void TQRPrintableGrid::ProduceShapes(TQRRenderer&, const QRectF& place, double b
     }
     for (const TQRGridLine& l : m_cols) {
         const double x = r.left() + l.Position * sx;
+        if (x > r.right() + 1e-9)
+            continue;  // a grid narrowed to its band: past its right edge
         line(l.Pen, {x, top}, {x, r.bottom()});
     }
 }

@@ -47,7 +47,8 @@ public:
 
     TQRGridPen BorderPen;
     TQRGridMargins Margins{qgmDrawTop, qgmDrawLeft, qgmDrawRight, qgmDrawBottom};
-    bool StretchGrid = false;  // prints as wide as the band (from the element's left)
+    bool StretchGrid = false;  // border and row lines as wide as the band (from the element's
+                               // left); the column lines keep their places
     int VOffset = 0;           // screen pixels from the element's top to the grid's top
     int ScreenWidth = 200;     // the design size the positions refer to
     int ScreenHeight = 100;
