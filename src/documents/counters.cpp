@@ -74,8 +74,9 @@ bool TDocCounters::IsReferenced(double contor)
         "SELECT 1 FROM \"Fctser\" WHERE \"Contor\" = ? UNION ALL SELECT 1 FROM \"Cfser\" WHERE \"Contor\" = ? "
         "UNION ALL SELECT 1 FROM \"Aeser\" WHERE \"Contor\" = ? UNION ALL SELECT 1 FROM \"Chser\" WHERE \"Contor\" = ? "
         "UNION ALL SELECT 1 FROM \"Clnpay\" WHERE \"Contor_document\" = ? "
-        "UNION ALL SELECT 1 FROM \"Doc_in\" WHERE \"Contor_out\" = ?",
-        {contor, contor, contor, contor, contor, contor});
+        "UNION ALL SELECT 1 FROM \"Doc_in\" WHERE \"Contor_out\" = ? "
+        "UNION ALL SELECT 1 FROM \"Av_out\" WHERE \"Contor_factura\" = ?",
+        {contor, contor, contor, contor, contor, contor, contor});
     return v.isValid();
 }
 
@@ -93,9 +94,12 @@ bool TDocCounters::GiveBack(TCounterKind kind, double contor)
     const QString f = QuoteIdent(CounterField(kind));
     TTransaction tr(m_db);
     // Issue ids are the ones series, cash-receipt and payment rows refer to; receipt ids the
-    // ones supplier payments refer to.
-    const bool referred =
-        (kind == TCounterKind::Out && IsReferenced(contor)) || (kind == TCounterKind::In && IsReceiptReferenced(contor));
+    // ones supplier payments and the archived notes their invoice replaced refer to.
+    const auto archivedNotes = [&] {
+        return m_db.Scalar("SELECT 1 FROM \"Av_in\" WHERE \"Contor_fact\" = ?", {contor}).isValid();
+    };
+    const bool referred = (kind == TCounterKind::Out && IsReferenced(contor)) ||
+                          (kind == TCounterKind::In && (IsReceiptReferenced(contor) || archivedNotes()));
     if (referred) {
         tr.Commit();
         return false;

@@ -8,7 +8,8 @@
 // series rows (`Fctser`, `Cfser`, `Aeser`), cash receipts (`Chser`) and payments (`Clnpay`)
 // until the document service removes them and the receipt of its transfer (`Doc_in`
 // .`Contor_out`) while that exists, and a receipt id its supplier payments (`Splpay`,
-// `Splvpay`), so a later document never inherits them.
+// `Splvpay`); both keep the archived notes their invoice replaced (`Av_out`.`Contor_factura`,
+// `Av_in`.`Contor_fact`), so a later document never inherits them.
 #include "frame/doc_outcome.h"
 
 #include <QString>
@@ -48,8 +49,8 @@ public:
     // Gives the id back when it is still the newest of its kind and nothing refers to it.
     // True when the counter went down.
     bool GiveBack(TCounterKind kind, double contor);
-    // True when a series, cash-receipt or payment row, or a transfer receipt, refers to an
-    // issue document id.
+    // True when a series, cash-receipt or payment row, a transfer receipt or an archived note
+    // refers to an issue document id.
     bool IsReferenced(double contor);
     // True when a supplier payment (in lei or in a currency) refers to a receipt id.
     bool IsReceiptReferenced(double contor);

@@ -66,7 +66,8 @@ TEST_P(CountersTest, AnIdStillReferredToIsKept)
 }
 
 // A receipt id keeps its supplier payments (in lei and in a currency); an issue id keeps the
-// receipt its transfer wrote. Neither goes to a later document while they are there.
+// receipt its transfer wrote; both keep the archived notes the invoice replaced. Neither goes
+// to a later document while they are there.
 TEST_P(CountersTest, ReceiptPaymentsAndTransferReceiptsKeepTheirIds)
 {
     struct Case {
@@ -86,6 +87,10 @@ TEST_P(CountersTest, ReceiptPaymentsAndTransferReceiptsKeepTheirIds)
         {TCounterKind::Out,
          "INSERT INTO \"Doc_in\" (\"Contor\", \"Tip\", \"Contor_out\") VALUES (500, 'AE', ?)",
          "DELETE FROM \"Doc_in\""},
+        {TCounterKind::In, "INSERT INTO \"Av_in\" (\"Contor\", \"Tip\", \"Contor_fact\") VALUES (7, 'AE', ?)",
+         "DELETE FROM \"Av_in\""},
+        {TCounterKind::Out, "INSERT INTO \"Av_out\" (\"Contor\", \"Tip\", \"Contor_factura\") VALUES (7, 'AE', ?)",
+         "DELETE FROM \"Av_out\""},
     };
     TDocCounters c(Db());
     for (const Case& k : cases) {
