@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QWidget>
 #include <shapefil.h>
@@ -113,6 +114,20 @@ TEST_P(InOutTotalsTest, ExportReadBackWithTheLibrary)
     EXPECT_EQ(name, QByteArray(cp1250.encode(QString::fromUtf8("Căciulă şi ţesătură ÂÎ"))));
     EXPECT_EQ(QByteArray(DBFReadStringAttribute(h, 3, 2)), QByteArray(100, char(0xE3)));  // cut to 100 bytes
     DBFClose(h);
+}
+
+TEST_P(InOutTotalsTest, ALinkNamedLikeTheExportIsReplacedNotWrittenThrough)
+{
+    Moves();
+    m_dir->write("altundeva.txt", "someone else's file");
+    ASSERT_TRUE(QFile::link(m_dir->file("altundeva.txt"), Target()));
+    TInOutTotals totals(Db());
+    totals.Build(kFrom, kTo);
+    const TInOutExport e = ExportInOutTotals(totals, PrivateDir, WorkingDir, 1250);
+    ASSERT_TRUE(e.Saved) << e.Message.toStdString();
+    EXPECT_EQ(fileBytes(m_dir->file("altundeva.txt")), "someone else's file");
+    EXPECT_FALSE(QFileInfo(Target()).isSymLink());
+    EXPECT_GT(fileBytes(Target()).size(), 32);
 }
 
 TEST_P(InOutTotalsTest, OverflowRefusedAndTheEarlierFileKept)

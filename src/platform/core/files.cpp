@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <csignal>
 
 QString FindFileNoCase(const QString& path)
 {
@@ -68,4 +70,16 @@ bool CommitWhole(QSaveFile& file)
         return false;
     }
     return file.commit();
+}
+
+bool ProcessGone(long long pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_UNIX
+    // kill(pid, 0) fails with ESRCH only for a process that does not exist.
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+#else
+    return false;
+#endif
 }

@@ -22,3 +22,8 @@ void SetDirectoryWritableProbe(std::function<bool(const QString&)> probe);
 // a short write (a full disk, a quota) or a failed flush discards the new text and leaves
 // the earlier file as it was. False, with the file's error text, when it did not.
 bool CommitWhole(QSaveFile& file);
+
+// True when no process with this id runs on this machine: what a program that has ended
+// (killed, a power cut) left under a name carrying its id may then be removed. A process of
+// another user still counts as running.
+bool ProcessGone(long long pid);

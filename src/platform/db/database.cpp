@@ -135,9 +135,7 @@ void RemoveStalePrivateFiles(const QString& dir)
         const auto m = re.match(name);
         if (!m.hasMatch()) continue;
         const qint64 pid = m.captured(1).toLongLong();
-        if (pid <= 0 || pid == QCoreApplication::applicationPid()) continue;
-        // kill(pid, 0) fails with ESRCH only for a process that does not exist.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        if (pid == QCoreApplication::applicationPid() || !ProcessGone(pid)) continue;
         QFile::remove(IncludeTrailingPathDelimiter(dir) + name);
     }
 }
