@@ -191,16 +191,9 @@ const QString kIncomplete = QStringLiteral(".incomplet-");
 void RemoveAbandonedCopies(const QString& dir)
 {
     const QFileInfo own(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
-    const QRegularExpression pending("^" + QRegularExpression::escape(own.fileName()) + ".*" +
-                                     QRegularExpression::escape(kIncomplete) + "(\\d+)$");
-    QDir parent(own.absolutePath());
-    for (const QString& name : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QRegularExpressionMatch m = pending.match(name);
-        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : 0;
-        if (pid && pid != QCoreApplication::applicationPid() && ProcessGone(pid) &&
-            !QFileInfo(parent.filePath(name)).isSymLink())
-            QDir(parent.filePath(name)).removeRecursively();
-    }
+    RemoveLeftByEndedProcesses(own.absolutePath(),
+                               QRegularExpression("^" + QRegularExpression::escape(own.fileName()) + ".*" +
+                                                  QRegularExpression::escape(kIncomplete) + "(\\d+)$"));
 }
 
 QString CopyWorkingDirectoryBeside(const QString& dir, const QString& base,

@@ -157,13 +157,7 @@ QString errorText(const std::exception& e)
 void RemoveAbandonedArchiveFolders()
 {
     static const QRegularExpression mine("^" + QRegularExpression::escape(kScratchPrefix) + "(\\d+)-");
-    QDir temp(QDir::tempPath());
-    for (const QFileInfo& f : temp.entryInfoList({kScratchPrefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QRegularExpressionMatch m = mine.match(f.fileName());
-        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : 0;
-        if (pid && pid != QCoreApplication::applicationPid() && !f.isSymLink() && f.isWritable() && ProcessGone(pid))
-            QDir(f.absoluteFilePath()).removeRecursively();
-    }
+    RemoveLeftByEndedProcesses(QDir::tempPath(), mine);
 }
 
 TDatabaseArchive::TDatabaseArchive(TDatabase& db, QString workingDir, TArchiverSettings archiver)

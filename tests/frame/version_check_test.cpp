@@ -72,17 +72,8 @@ class TFloodServer {
 public:
     TFloodServer(qint64 bytes, bool announced)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this, bytes, announced] {
-            const int c = ::accept(m_fd, nullptr, nullptr);
+            const int c = ::accept(m_listen.fd, nullptr, nullptr);
             if (c < 0) return;
             char request[4096];
             (void)::recv(c, request, sizeof request, 0);
@@ -101,16 +92,14 @@ public:
     }
     ~TFloodServer()
     {
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
+        ::shutdown(m_listen.fd, SHUT_RDWR);  // an accept still waiting gives up
         if (m_thread.joinable()) m_thread.join();
     }
-    QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_listen.port); }
     qint64 Sent() const { return m_sent; }
 
 private:
-    int m_fd = -1;
-    int m_port = 0;
+    SilentServer m_listen;
     std::atomic<qint64> m_sent{0};
     std::thread m_thread;
 };

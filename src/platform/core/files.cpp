@@ -1,7 +1,9 @@
 #include "platform/core/files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <cerrno>
@@ -82,4 +84,19 @@ bool ProcessGone(long long pid)
 #else
     return false;
 #endif
+}
+
+void RemoveLeftByEndedProcesses(const QString& dir, const QRegularExpression& pattern)
+{
+    const QDir folder(dir);
+    for (const QFileInfo& f : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = pattern.match(f.fileName());
+        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        if (pid <= 0 || pid == QCoreApplication::applicationPid() || !ProcessGone(pid))
+            continue;
+        if (f.isDir() && !f.isSymLink())
+            QDir(f.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(f.absoluteFilePath());
+    }
 }

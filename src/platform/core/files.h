@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QRegularExpression;
 class QSaveFile;
 
 // The path of an existing file or folder that matches `path` without regard to letter
@@ -27,3 +28,7 @@ bool CommitWhole(QSaveFile& file);
 // (killed, a power cut) left under a name carrying its id may then be removed. A process of
 // another user still counts as running.
 bool ProcessGone(long long pid);
+// Removes from `dir` what programs that have ended left there: the files and folders whose
+// names `pattern` matches, its first capture being the id of the process that made them, when
+// that process runs no more (never this program's own). A link is removed, not followed.
+void RemoveLeftByEndedProcesses(const QString& dir, const QRegularExpression& pattern);

@@ -131,13 +131,7 @@ struct TConnectionShared {
 void RemoveStalePrivateFiles(const QString& dir)
 {
     static const QRegularExpression re(QStringLiteral("^answ_(\\d+)\\.sqlite(-journal)?$"));
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("answ_*.sqlite*")}, QDir::Files | QDir::Hidden)) {
-        const auto m = re.match(name);
-        if (!m.hasMatch()) continue;
-        const qint64 pid = m.captured(1).toLongLong();
-        if (pid == QCoreApplication::applicationPid() || !ProcessGone(pid)) continue;
-        QFile::remove(IncludeTrailingPathDelimiter(dir) + name);
-    }
+    RemoveLeftByEndedProcesses(dir, re);
 }
 
 namespace {
