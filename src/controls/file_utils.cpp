@@ -265,6 +265,10 @@ void LZCopyFile(const QString& source, const QString& dest)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw EInOutError("Error opening source file \"" + source + "\"");
+    // A link in the copy's place is replaced by the copy, never written through: the copy
+    // lands where it was asked to and nowhere else.
+    if (QFileInfo(dest).isSymLink() && !QFile::remove(dest))
+        throw EInOutError("Error opening destination file \"" + dest + "\"");
     QSaveFile out(dest);
     if (QFileInfo(dest).isDir() || !out.open(QIODevice::WriteOnly))
         throw EInOutError("Error opening destination file \"" + dest + "\"");

@@ -57,7 +57,8 @@ private:
 
 // Copies `source` to `dest`; a file packed in the LZ "SZDD" format is expanded, any
 // other file is copied as it is. The copy is written under a temporary name next to
-// `dest` and renamed at the end, so a failed copy leaves `dest` as it was.
+// `dest` and renamed at the end, so a failed copy leaves `dest` as it was. A link named
+// `dest` is replaced by the copy; the file it points to is never written.
 // Raises EInOutError: "Error opening source file "<source>"", "Error opening destination
 // file "<dest>"" or "Error copying file "<source>"" (also for packed data that ends
 // before the length its header announces, or a packing method other than 'A').

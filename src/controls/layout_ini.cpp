@@ -299,20 +299,25 @@ void ApplyLayoutIni(TQRIniItem& ini)
     const QString& section = p.IniSection;
     const double offset = bandOffset(item, section);
 
+    // A missing key gets the design value in whole millimetres, and the item is placed from
+    // what was written: the first print of a new file prints where every later one will.
+    auto read = [&section](const QString& topic, double design) {
+        int v = ReadLayoutInteger(section, topic, kLayoutMissing);
+        if (v == kLayoutMissing) {
+            v = wholeMm(design);
+            WriteLayoutInteger(section, topic, v);
+        }
+        return v;
+    };
     if (!p.IniLeftTopic.isEmpty()) {
-        const int v = ReadLayoutInteger(section, p.IniLeftTopic, kLayoutMissing);
-        if (v == kLayoutMissing)
-            WriteLayoutInteger(section, p.IniLeftTopic, wholeMm(p.AlignRight ? item.Left + item.Width : item.Left));
-        else
-            item.Left = p.AlignRight ? v - item.Width : v;
+        const int v = read(p.IniLeftTopic, p.AlignRight ? item.Left + item.Width : item.Left);
+        item.Left = p.AlignRight ? v - item.Width : v;
         item.Left += LayoutOffsetX;
     }
     if (!p.IniTopTopic.isEmpty()) {
-        const int v = ReadLayoutInteger(section, p.IniTopTopic, kLayoutMissing);
+        const int v = read(p.IniTopTopic, item.Top + offset);
         const bool footer = item.Band() && item.Band()->BandType == rbPageFooter;
-        if (v == kLayoutMissing) {
-            WriteLayoutInteger(section, p.IniTopTopic, wholeMm(item.Top + offset));
-        } else if (v < 0 && footer) {
+        if (v < 0 && footer) {
             item.Top = 0;
             WriteLayoutInteger(section, p.IniTopTopic, wholeMm(offset));
         } else {
@@ -320,13 +325,8 @@ void ApplyLayoutIni(TQRIniItem& ini)
         }
         item.Top += LayoutOffsetY;
     }
-    if (!p.IniWidthTopic.isEmpty()) {
-        const int v = ReadLayoutInteger(section, p.IniWidthTopic, kLayoutMissing);
-        if (v == kLayoutMissing)
-            WriteLayoutInteger(section, p.IniWidthTopic, wholeMm(item.Width));
-        else
-            item.Width = v;
-    }
+    if (!p.IniWidthTopic.isEmpty())
+        item.Width = read(p.IniWidthTopic, item.Width);
 }
 
 std::vector<TQRIniItem*> IniItemsOf(const TQuickRep& report)

@@ -20,7 +20,8 @@
 //    (where the first band starts), as files in use hold them; then LayoutOffsetY is added;
 //  - width: the file value;
 //  - a missing key gets the item's design value, rounded to whole millimetres (halves to
-//    even), written into the file: the first print fills a new file with the design;
+//    even), written into the file, and the item is placed from that value: the first print
+//    fills a new file with the design and prints where every later print will;
 //  - a negative top on the page footer is what earlier versions wrote when the band's
 //    height was missing; such items printed at the top of the band, which is kept: the top
 //    becomes the band's top and the file gets that position.

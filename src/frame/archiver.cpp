@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 TArchiverSettings ArchiverSettings;
 
@@ -27,12 +29,6 @@ QString typeText(TArchiverType t)
     case TArchiverType::Other: break;
     }
     return QStringLiteral("Other");
-}
-
-QString libraryError(archive* a, const QString& fallback)
-{
-    const char* text = a ? archive_error_string(a) : nullptr;
-    return text ? QString::fromLocal8Bit(text) : fallback;
 }
 
 struct ReadCloser {
@@ -146,25 +142,32 @@ bool MatchesMasks(const QString& fileName, const QStringList& masks)
     return false;
 }
 
+namespace {
+const char* const kCannotWrite = "Nu pot scrie fisierul %1! Verificati spatiul liber pe disc.";
+const char* const kNotReadable = "Fisierul %1 nu este o arhiva care poate fi citita!";
+const char* const kDamaged = "Arhiva %1 este deteriorata!";
+}  // namespace
+
 void PackFiles(const QString& archiveFile, const QString& folder, const QStringList& files)
 {
     const QString temp = archiveFile + ".part";
     QFile::remove(temp);
     {
         std::unique_ptr<archive, WriteCloser> a(archive_write_new());
-        if (!a || archive_write_set_format_zip(a.get()) != ARCHIVE_OK)
-            throw EArchiveError(QStringLiteral("Nu pot crea arhiva %1").arg(archiveFile));
-        if (archive_write_open_filename(a.get(), QFile::encodeName(temp).constData()) != ARCHIVE_OK)
-            throw EArchiveError(QStringLiteral("Nu pot crea arhiva %1\r%2").arg(archiveFile, libraryError(a.get(), temp)));
+        if (!a || archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
+            archive_write_open_filename(a.get(), QFile::encodeName(temp).constData()) != ARCHIVE_OK)
+            throw EArchiveError(QStringLiteral("Nu pot crea arhiva %1!").arg(archiveFile));
         auto fail = [&](const QString& why) {
             a.reset();
             QFile::remove(temp);
-            throw EArchiveError(QStringLiteral("Nu pot scrie arhiva %1\r%2").arg(archiveFile, why));
+            throw EArchiveError(why);
         };
+        const QString cannotWrite = QString::fromUtf8(kCannotWrite).arg(archiveFile);
         for (const QString& name : files) {
             QFile in(IncludeBackslash(folder) + name);
+            const QString cannotRead = QStringLiteral("Nu pot citi fisierul %1!").arg(in.fileName());
             if (!in.open(QIODevice::ReadOnly))
-                fail(in.fileName() + ": " + in.errorString());
+                fail(cannotRead);
             std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(), archive_entry_free);
             archive_entry_set_pathname_utf8(e.get(), name.toUtf8().constData());
             archive_entry_set_size(e.get(), in.size());
@@ -172,67 +175,184 @@ void PackFiles(const QString& archiveFile, const QString& folder, const QStringL
             archive_entry_set_perm(e.get(), 0600);
             archive_entry_set_mtime(e.get(), QFileInfo(in).lastModified().toSecsSinceEpoch(), 0);
             if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK)
-                fail(libraryError(a.get(), name));
+                fail(cannotWrite);
             QByteArray chunk;
             while (!(chunk = in.read(1 << 16)).isEmpty())
                 if (archive_write_data(a.get(), chunk.constData(), size_t(chunk.size())) < 0)
-                    fail(libraryError(a.get(), name));
+                    fail(cannotWrite);
             if (in.error() != QFile::NoError)
-                fail(in.fileName() + ": " + in.errorString());
+                fail(cannotRead);
         }
         if (archive_write_close(a.get()) != ARCHIVE_OK)
-            fail(libraryError(a.get(), temp));
+            fail(cannotWrite);
     }
     QFile::remove(archiveFile);
     if (!QFile::rename(temp, archiveFile)) {
         QFile::remove(temp);
-        throw EArchiveError(QStringLiteral("Nu pot scrie arhiva %1").arg(archiveFile));
+        throw EArchiveError(QString::fromUtf8(kCannotWrite).arg(archiveFile));
     }
 }
 
-QStringList UnpackArchive(const QString& archiveFile, const QString& folder)
+qint64 UnpackLimit(qint64 archiveBytes)
 {
+    return std::max<qint64>(qint64(64) << 20, 100 * std::max<qint64>(archiveBytes, 0));
+}
+
+QString ShownEntryName(const QString& name)
+{
+    QString shown;
+    for (QChar c : name)
+        shown += c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar('?') : c;
+    return shown.size() > 80 ? shown.left(77) + "..." : shown;
+}
+
+namespace {
+
+quint32 le16(const QByteArray& b, qint64 at) { return quint8(b[at]) | quint32(quint8(b[at + 1])) << 8; }
+quint32 le32(const QByteArray& b, qint64 at) { return le16(b, at) | le16(b, at + 2) << 16; }
+quint64 le64(const QByteArray& b, qint64 at) { return le32(b, at) | quint64(le32(b, at + 4)) << 32; }
+
+// A zip entry whose stored name holds a NUL byte: the archive library reads such a name only
+// up to the NUL, so the names are looked at as they are stored, in the central directory and
+// in each entry's own header. Empty when there is none (or the file is no zip archive).
+std::optional<QString> zipNameWithNul(const QString& archiveFile)
+{
+    QFile f(archiveFile);
+    if (!f.open(QIODevice::ReadOnly) || f.peek(2) != "PK")
+        return std::nullopt;
+    const qint64 size = f.size();
+    const qint64 tailStart = std::max<qint64>(0, size - (0xFFFF + 22));
+    f.seek(tailStart);
+    const QByteArray tail = f.read(size - tailStart);
+    const qint64 end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > tail.size())
+        return std::nullopt;
+    quint64 count = le16(tail, end + 10);
+    quint64 offset = le32(tail, end + 16);
+    if ((count == 0xFFFF || offset == 0xFFFFFFFF) && end >= 20 && tail.mid(end - 20, 4) == QByteArray("PK\x06\x07", 4)) {
+        f.seek(qint64(le64(tail, end - 20 + 8)));
+        const QByteArray z64 = f.read(56);
+        if (z64.size() < 56 || !z64.startsWith(QByteArray("PK\x06\x06", 4)))
+            return std::nullopt;
+        count = le64(z64, 32);
+        offset = le64(z64, 48);
+    }
+    auto named = [](const QByteArray& raw) -> std::optional<QString> {
+        if (!raw.contains('\0'))
+            return std::nullopt;
+        return QString::fromUtf8(raw).replace(QChar(0), QStringLiteral("\\0"));
+    };
+    qint64 at = qint64(offset);
+    for (quint64 i = 0; i < count && i < 1000000; ++i) {
+        f.seek(at);
+        const QByteArray h = f.read(46);
+        if (h.size() < 46 || !h.startsWith(QByteArray("PK\x01\x02", 4)))
+            return std::nullopt;
+        const qint64 nameLen = le16(h, 28), extraLen = le16(h, 30), commentLen = le16(h, 32);
+        const quint32 local = le32(h, 42);
+        if (auto bad = named(f.read(nameLen)))
+            return bad;
+        at += 46 + nameLen + extraLen + commentLen;
+        if (local != 0xFFFFFFFF && f.seek(local)) {
+            const QByteArray l = f.read(30);
+            if (l.size() == 30 && l.startsWith(QByteArray("PK\x03\x04", 4)))
+                if (auto bad = named(f.read(le16(l, 26))))
+                    return bad;
+        }
+    }
+    return std::nullopt;
+}
+
+// An entry's name as parts of a path: none when it is unsafe (absolute, climbing out, control
+// characters, too long); "." parts are dropped.
+std::optional<QStringList> safeParts(const QByteArray& raw, const QString& name)
+{
+    if (raw.isEmpty() || raw.size() > 255)
+        return std::nullopt;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+    QString path = name;
+    path.replace('\\', '/');
+    if (path.startsWith('/') || (path.size() >= 2 && path[1] == ':'))
+        return std::nullopt;
+    QStringList parts;
+    for (const QString& part : path.split('/', Qt::SkipEmptyParts)) {
+        if (part == "..")
+            return std::nullopt;
+        if (part != ".")
+            parts << part;
+    }
+    return parts;
+}
+
+}  // namespace
+
+QStringList UnpackArchive(const QString& archiveFile, const QString& folder,
+                          const std::function<bool(const QString&)>& taken, qint64 maxBytes)
+{
+    auto refuse = [&archiveFile](const char* text, const QString& entry) {
+        throw EArchiveError(QString::fromUtf8(text).arg(archiveFile, ShownEntryName(entry)));
+    };
+    if (const auto cut = zipNameWithNul(archiveFile))
+        refuse(kUnsafeEntryName, *cut);
     std::unique_ptr<archive, ReadCloser> a(archive_read_new());
     archive_read_support_filter_all(a.get());
     archive_read_support_format_all(a.get());
-    const QString notArchive = QStringLiteral("Fisierul %1 nu este o arhiva care poate fi citita!").arg(archiveFile);
+    const QString notArchive = QString::fromUtf8(kNotReadable).arg(archiveFile);
     if (archive_read_open_filename(a.get(), QFile::encodeName(archiveFile).constData(), 1 << 16) != ARCHIVE_OK)
-        throw EArchiveError(notArchive + "\r" + libraryError(a.get(), archiveFile));
+        throw EArchiveError(notArchive);
     QStringList names;
+    qint64 unpacked = 0;
     archive_entry* e = nullptr;
     int rc;
     while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-        if (archive_entry_filetype(e) != AE_IFREG)
-            continue;  // folders, links, devices: nothing of ours
         const char* utf8 = archive_entry_pathname_utf8(e);
-        QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(e));
-        name.replace('\\', '/');
-        name = name.section('/', -1);  // a path inside the archive never leaves the folder
-        if (name.isEmpty() || name == "." || name == "..")
+        const char* native = archive_entry_pathname(e);
+        const QByteArray raw(native ? native : utf8 ? utf8 : "");
+        const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(raw);
+        const auto parts = safeParts(raw, name);
+        if (!parts)
+            refuse(kUnsafeEntryName, name);
+        if (archive_entry_hardlink(e) || archive_entry_symlink(e) || archive_entry_filetype(e) == AE_IFLNK)
+            refuse(kLinkEntry, name);
+        if (archive_entry_filetype(e) == AE_IFDIR)
             continue;
-        QFile out(IncludeBackslash(folder) + name);
+        if (archive_entry_filetype(e) != AE_IFREG)
+            refuse(kSpecialEntry, name);
+        if (parts->size() != 1 || !taken(parts->first()))
+            continue;  // left in the archive
+        const QString own = parts->first();
+        if (names.contains(own, Qt::CaseInsensitive))
+            refuse(kRepeatedEntry, name);
+        if (archive_entry_size_is_set(e) && archive_entry_size(e) > maxBytes - unpacked)
+            refuse(kOversizedEntry, name);
+        QFile out(IncludeBackslash(folder) + own);
+        const QString cannotWrite = QString::fromUtf8(kCannotWrite).arg(out.fileName());
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EArchiveError(QStringLiteral("Nu pot scrie %1\r%2").arg(out.fileName(), out.errorString()));
+            throw EArchiveError(cannotWrite);
         const void* buffer = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int r;
         while ((r = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK) {
+            if (offset + qint64(size) > maxBytes - unpacked)
+                refuse(kOversizedEntry, name);
             if (out.pos() != offset && !out.seek(offset))
-                throw EArchiveError(QStringLiteral("Nu pot scrie %1").arg(out.fileName()));
+                throw EArchiveError(cannotWrite);
             if (out.write(static_cast<const char*>(buffer), qint64(size)) != qint64(size))
-                throw EArchiveError(QStringLiteral("Nu pot scrie %1\r%2").arg(out.fileName(), out.errorString()));
+                throw EArchiveError(cannotWrite);
         }
         if (r != ARCHIVE_EOF)
-            throw EArchiveError(notArchive + "\r" + libraryError(a.get(), name));
+            throw EArchiveError(QString::fromUtf8(kDamaged).arg(archiveFile));
         if (!out.flush())
-            throw EArchiveError(QStringLiteral("Nu pot scrie %1\r%2").arg(out.fileName(), out.errorString()));
+            throw EArchiveError(cannotWrite);
+        unpacked += out.size();
         out.close();
-        if (!names.contains(name))
-            names << name;
+        names << own;
     }
     if (rc != ARCHIVE_EOF)
-        throw EArchiveError(notArchive + "\r" + libraryError(a.get(), archiveFile));
+        throw EArchiveError(names.isEmpty() ? notArchive : QString::fromUtf8(kDamaged).arg(archiveFile));
     return names;
 }
 

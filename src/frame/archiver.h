@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -75,11 +76,28 @@ private:
 
 // The internal archiver. PackFiles writes the named files of `folder` into a new zip
 // archive (under a temporary name renamed at the end, so a failure leaves an earlier
-// archive of that name as it was). UnpackArchive writes the plain files of an archive
-// into `folder` under their own names (no folders, links or paths leave it) and answers
-// the names. Both raise EArchiveError with the reason.
+// archive of that name as it was). Both raise EArchiveError with the reason in Romanian.
 void PackFiles(const QString& archive, const QString& folder, const QStringList& files);
-QStringList UnpackArchive(const QString& archive, const QString& folder);
+
+// UnpackArchive writes into `folder` the files at the archive's top level whose names
+// `taken` accepts (any letter case; each under its own name) and answers their names; other
+// plain files and folders stay in the archive. The archive is refused, naming the entry,
+// when any entry has an unsafe name (absolute, climbing out with "..", control characters
+// or a NUL, longer than 255 bytes), is a link or anything else than a plain file or a folder,
+// or names a file taken twice, and when the files taken unpack to more than `maxBytes`
+// together (a zip bomb); what was written by then is the caller's to discard.
+QStringList UnpackArchive(const QString& archive, const QString& folder,
+                          const std::function<bool(const QString&)>& taken, qint64 maxBytes);
+// The most an archive of `archiveBytes` may unpack to: 100 times its size, at least 64 MB.
+qint64 UnpackLimit(qint64 archiveBytes);
+// The texts of the refusals above; %1 the archive, %2 the entry.
+inline const char* const kUnsafeEntryName = "Arhiva %1 nu poate fi restaurata: intrarea \"%2\" are un nume nepermis!";
+inline const char* const kLinkEntry = "Arhiva %1 nu poate fi restaurata: intrarea \"%2\" este o legatura!";
+inline const char* const kSpecialEntry = "Arhiva %1 nu poate fi restaurata: intrarea \"%2\" nu este un fisier!";
+inline const char* const kOversizedEntry = "Arhiva %1 nu poate fi restaurata: intrarea \"%2\" este prea mare!";
+inline const char* const kRepeatedEntry = "Arhiva %1 nu poate fi restaurata: intrarea \"%2\" apare de doua ori!";
+// An entry's name as a message shows it: control characters as "?", long names shortened.
+QString ShownEntryName(const QString& name);
 
 inline const char* const kArchiverNotRun =
     "Nu este posibila executarea programului specificat!\rVerificati existenta programului si precizati calea de "

@@ -8,8 +8,10 @@
 #include "platform/db/backup.h"
 #include "platform/db/database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QDirIterator>
 #include <QSqlQuery>
@@ -117,7 +119,7 @@ QString DailyBackupTarget(const QString& dir, const QDate& day)
     return DailyBackupRoot() + day.toString("yyyyMMdd") + "/" + IncludeTrailingPathDelimiter(own);
 }
 
-void CopyWorkingDirectory(const QString& dir, const QString& target)
+void CopyWorkingDirectory(const QString& dir, const QString& target, const std::function<void(const QString&)>& afterFile)
 {
     OwnerOnlyFiles ownerOnly;
     const QDir source(dir);
@@ -152,10 +154,14 @@ void CopyWorkingDirectory(const QString& dir, const QString& target)
                 BackupDatabase(copySource, target + QString::fromUtf8(SQLiteFileName));
                 copySource.Close();
                 databaseCopied = true;
+                if (afterFile)
+                    afterFile(QString::fromUtf8(SQLiteFileName));
             }
             continue;
         }
         LZCopyFile(f.absoluteFilePath(), target + f.fileName());
+        if (afterFile)
+            afterFile(f.fileName());
     }
     if (QFileInfo::exists(FindFileNoCase(IncludeTrailingPathDelimiter(dir) + PgConnectionFileName))) {
         TDatabase copySource("DAILYBACKUP");
@@ -165,13 +171,56 @@ void CopyWorkingDirectory(const QString& dir, const QString& target)
     }
 }
 
-QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day)
+QString FreeFolderName(const QString& base)
 {
-    const QString base = QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) + tag + day.toString("yyyyMMdd");
     QString folder = base;
-    for (int n = 2; QFileInfo::exists(folder); ++n)
+    for (int n = 2; QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(); ++n)
         folder = base + "_" + QString::number(n);
     return folder;
+}
+
+QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day)
+{
+    return FreeFolderName(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) + tag + day.toString("yyyyMMdd"));
+}
+
+namespace {
+const QString kIncomplete = QStringLiteral(".incomplet-");
+}
+
+void RemoveAbandonedCopies(const QString& dir)
+{
+    const QFileInfo own(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
+    RemoveLeftByEndedProcesses(own.absolutePath(),
+                               QRegularExpression("^" + QRegularExpression::escape(own.fileName()) + ".*" +
+                                                  QRegularExpression::escape(kIncomplete) + "(\\d+)$"));
+}
+
+QString CopyWorkingDirectoryBeside(const QString& dir, const QString& base,
+                                   const std::function<void(const QString&)>& afterFile)
+{
+    RemoveAbandonedCopies(dir);
+    const QString wanted = QDir::cleanPath(base);
+    QString folder = FreeFolderName(wanted);
+    const QString pending = folder + kIncomplete + QString::number(QCoreApplication::applicationPid());
+    QDir(pending).removeRecursively();  // an earlier attempt of this same program
+    if (!QDir().mkdir(pending))
+        throw EDailyBackup("Nu pot crea " + folder);
+    try {
+        CopyWorkingDirectory(dir, IncludeTrailingPathDelimiter(pending), afterFile);
+    } catch (const std::exception& e) {
+        QDir(pending).removeRecursively();
+        throw EDailyBackup("Nu pot salva baza de date in directorul " + folder + "\r" + QString::fromUtf8(e.what()));
+    }
+    // The rename never replaces a folder: one made meanwhile under the name moves the copy on.
+    for (int attempt = 0; !QDir().rename(pending, folder); ++attempt) {
+        if (attempt == 20 || !QFileInfo::exists(folder)) {
+            QDir(pending).removeRecursively();
+            throw EDailyBackup("Nu pot crea " + folder);
+        }
+        folder = FreeFolderName(wanted);
+    }
+    return IncludeTrailingPathDelimiter(folder);
 }
 
 bool DailyBackup(const QString& dir, const QDate& day)

@@ -35,11 +35,28 @@ QString DailyBackupTarget(const QString& dir, const QDate& day);
 // backup after its quick check (a damaged one raises EDamagedDatabase), a PostgreSQL
 // database as the dump "gestiune.dump". Files made are readable by the owner only.
 // Raises what the copy met (EInOutError, EDatabaseError); the caller removes a half-made copy.
-void CopyWorkingDirectory(const QString& dir, const QString& target);
+// `afterFile`, when given, is told the name of each file copied.
+void CopyWorkingDirectory(const QString& dir, const QString& target,
+                          const std::function<void(const QString&)>& afterFile = {});
 
+// The first of "<base>", "<base>_2", "<base>_3", ... that does not exist yet.
+QString FreeFolderName(const QString& base);
 // The first folder "<dir><tag>yyyymmdd" (then "_2", "_3", ...) beside the folder `dir`
 // that does not exist yet: copies made before a change never overwrite earlier ones.
 QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day);
+
+// The copy of the working directory `dir` kept beside it before a change (a restore, the
+// redenomination): made as CopyWorkingDirectory does, in the folder `base` (or, when that
+// exists, the first free name after it, as FreeFolderName gives). The copy is written under
+// a temporary name ("<folder>.incomplet-<process id>") and takes its own name only when it
+// is whole, so a copy cut short never passes for one; the half copies that programs which
+// ended before finishing left beside `dir` are removed first. Answers the folder, with a
+// trailing delimiter. Raises EDailyBackup ("Nu pot crea <folder>", or "Nu pot salva baza de
+// date in directorul <folder>" and the reason), leaving nothing behind.
+QString CopyWorkingDirectoryBeside(const QString& dir, const QString& base,
+                                   const std::function<void(const QString&)>& afterFile = {});
+// Removes, beside the folder `dir`, the half copies of programs no longer running.
+void RemoveAbandonedCopies(const QString& dir);
 
 // Makes the day's copy when the program INI allows it ([Options] "Backup BD zilnic"),
 // the directory exists, is not on read-only media, and has no copy yet today. Answers

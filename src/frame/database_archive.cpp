@@ -2,6 +2,7 @@
 
 #include "controls/file_utils.h"
 #include "frame/daily_backup.h"
+#include "frame/defaults.h"
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
 #include "platform/db/backup.h"
@@ -9,11 +10,14 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -44,14 +48,59 @@ bool isArchiveOwnFile(const QString& name)
            name.compare(QString::fromUtf8(kArchiveDumpFile), Qt::CaseInsensitive) == 0;
 }
 
-QStringList settingsFiles(const QString& dir)
+// Archives, and the part files archivers write: never inside an archive, never written over.
+bool isArchiveFile(const QString& name)
+{
+    static const QStringList kinds{"zip", "arj", "rar", "7z", "tar", "gz", "tgz", "bz2", "xz", "zst", "lzh", "lha", "cab", "part"};
+    return kinds.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive);
+}
+
+// What a whole-database archive holds beside the tables: the settings files of the working
+// directory and the files the group's masks name, never the database's own files or archives.
+bool isSettingsFile(const QString& name)
+{
+    static const QStringList settings{QString::fromUtf8(DefaultsIni::FileName), "TRANSPORT.TXT", "INVFOOT.TXT"};
+    static const QStringList masks =
+        QString::fromUtf8(ArchiveMaskGroups().at(size_t(kWholeDatabaseGroup)).Masks).split(' ', Qt::SkipEmptyParts);
+    if (isDatabaseFile(name) || isArchiveOwnFile(name) || isArchiveFile(name))
+        return false;
+    return settings.contains(name, Qt::CaseInsensitive) || MatchesMasks(name, masks);
+}
+
+// The settings files of `dir` (links left out: they are no file of the database), without
+// `except` (the archive being written, when it lies there).
+QStringList settingsFiles(const QString& dir, const QString& except = {})
 {
     QStringList out;
-    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (!isDatabaseFile(f.fileName()) && !isArchiveOwnFile(f.fileName()))
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (isSettingsFile(f.fileName()) && !f.isSymLink() && f.isFile() &&
+            (except.isEmpty() || f.canonicalFilePath() != QFileInfo(except).canonicalFilePath()))
             out << f.fileName();
     return out;
 }
+
+// A folder of the program's own in the system's temporary folder for what is unpacked or
+// packed (the users' table and password hashes among it): readable by its owner only, removed
+// with the object, and named with the program's process id so that what a program that ended
+// half-way left behind is known (RemoveAbandonedArchiveFolders).
+const QString kScratchPrefix = QStringLiteral("gestiune-arhiva-");
+
+class TScratchFolder {
+public:
+    TScratchFolder()
+        : m_dir(IncludeTrailingPathDelimiter(QDir::tempPath()) + kScratchPrefix +
+                QString::number(QCoreApplication::applicationPid()) + "-XXXXXX")
+    {
+        if (m_dir.isValid())
+            QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QString errorString() const { return m_dir.errorString(); }
+    QString path() const { return IncludeTrailingPathDelimiter(m_dir.path()); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 QStringList matchingTables(const QStringList& names, int group)
 {
@@ -105,6 +154,12 @@ QString errorText(const std::exception& e)
 
 }  // namespace
 
+void RemoveAbandonedArchiveFolders()
+{
+    static const QRegularExpression mine("^" + QRegularExpression::escape(kScratchPrefix) + "(\\d+)-");
+    RemoveLeftByEndedProcesses(QDir::tempPath(), mine);
+}
+
 TDatabaseArchive::TDatabaseArchive(TDatabase& db, QString workingDir, TArchiverSettings archiver)
     : m_db(db), m_dir(IncludeTrailingPathDelimiter(std::move(workingDir))), m_archiver(std::move(archiver))
 {
@@ -119,16 +174,29 @@ QString TDatabaseArchive::FirmIdentity(TDatabase& db)
 {
     if (!db.TableExists("Firmdata"))
         return {};
-    QSqlQuery q = db.Exec(R"(SELECT "Cod fiscal", "Denumire" FROM "Firmdata" ORDER BY "Cod")");
-    QString name;
+    // Databases of earlier versions may lack a field: what is there names the firm.
+    TFieldDefs fields;
+    TIndexDefs indexes;
+    db.GetTableDefs("Firmdata", fields, indexes);
+    auto has = [&fields](const char* name) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [name](const TFieldDef& f) { return f.Name.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0; });
+    };
+    const QString code = has("Cod fiscal") ? QStringLiteral(R"("Cod fiscal")") : QStringLiteral("NULL");
+    const QString name = has("Denumire") ? QStringLiteral(R"("Denumire")") : QStringLiteral("NULL");
+    if (code == "NULL" && name == "NULL")
+        return {};
+    QSqlQuery q = db.Exec(QStringLiteral(R"(SELECT %1, %2 FROM "Firmdata"%3)")
+                              .arg(code, name, has("Cod") ? QStringLiteral(R"( ORDER BY "Cod")") : QString()));
+    QString firstName;
     while (q.next()) {
-        const QString code = q.value(0).toString().simplified().remove(' ').toUpper();
-        if (!code.isEmpty())
-            return code;
-        if (name.isEmpty())
-            name = q.value(1).toString().simplified().toUpper();
+        const QString fiscal = q.value(0).toString().simplified().remove(' ').toUpper();
+        if (!fiscal.isEmpty())
+            return fiscal;
+        if (firstName.isEmpty())
+            firstName = q.value(1).toString().simplified().toUpper();
     }
-    return name;
+    return firstName;
 }
 
 TOutcome TDatabaseArchive::pack(const QString& archiveFile, const QString& folder, const QStringList& files)
@@ -145,13 +213,40 @@ TOutcome TDatabaseArchive::pack(const QString& archiveFile, const QString& folde
     return TOutcome::Success();
 }
 
-TOutcome TDatabaseArchive::unpack(const QString& archiveFile, const QString& folder)
+TOutcome TDatabaseArchive::unpack(const QString& archiveFile, const QString& folder, int group)
 {
+    // Only the files an archive of ours holds, by their names at its top level.
+    auto taken = [group](const QString& name) {
+        return name.compare(QString::fromUtf8(kArchiveContentsFile), Qt::CaseInsensitive) == 0 ||
+               name.compare(QString::fromUtf8(kArchiveDatabaseFile), Qt::CaseInsensitive) == 0 ||
+               (group == kWholeDatabaseGroup && isSettingsFile(name));
+    };
+    const qint64 limit = UnpackLimit(QFileInfo(archiveFile).size());
     if (m_archiver.Type == TArchiverType::Internal) {
-        UnpackArchive(archiveFile, folder);
+        UnpackArchive(archiveFile, folder, taken, limit);
         return TOutcome::Success();
     }
-    return RunArchiver(BuildArchiverCommand(m_archiver.RestoreTemplate, archiveFile, folder, {"*.*"}), folder);
+    const TOutcome ran = RunArchiver(BuildArchiverCommand(m_archiver.RestoreTemplate, archiveFile, folder, {"*.*"}), folder);
+    if (!ran)
+        return ran;
+    // What an outside archiver unpacked is held to the same rules before it is read.
+    qint64 total = 0;
+    QStringList seen;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!taken(f.fileName()))
+            continue;
+        if (seen.contains(f.fileName(), Qt::CaseInsensitive))
+            return TOutcome::Refused(QString::fromUtf8(kRepeatedEntry).arg(archiveFile, ShownEntryName(f.fileName())));
+        seen << f.fileName();
+        if (f.isSymLink())
+            return TOutcome::Refused(QString::fromUtf8(kLinkEntry).arg(archiveFile, ShownEntryName(f.fileName())));
+        if (!f.isFile())
+            return TOutcome::Refused(QString::fromUtf8(kSpecialEntry).arg(archiveFile, ShownEntryName(f.fileName())));
+        total += f.size();
+        if (total > limit)
+            return TOutcome::Refused(QString::fromUtf8(kOversizedEntry).arg(archiveFile, ShownEntryName(f.fileName())));
+    }
+    return TOutcome::Success();
 }
 
 TOutcome TDatabaseArchive::Archive(const QString& archiveName, int group)
@@ -166,10 +261,11 @@ TOutcome TDatabaseArchive::Archive(const QString& archiveName, int group)
         const QStringList tables = GroupTables(group);
         if (tables.isEmpty())
             return TOutcome::Refused(QString::fromUtf8(kNothingChosen).arg(archiveFile));
-        QTemporaryDir staging;
+        RemoveAbandonedArchiveFolders();
+        TScratchFolder staging;
         if (!staging.isValid())
             return TOutcome::Refused("Nu pot crea un director temporar: " + staging.errorString());
-        const QString folder = IncludeTrailingPathDelimiter(staging.path());
+        const QString folder = staging.path();
         {
             TSideDatabase out(folder, true);
             out.db.ExecRaw("PRAGMA journal_mode=DELETE");
@@ -186,7 +282,7 @@ TOutcome TDatabaseArchive::Archive(const QString& archiveName, int group)
         }
         QStringList files{QString::fromUtf8(kArchiveDatabaseFile), QString::fromUtf8(kArchiveContentsFile)};
         if (group == kWholeDatabaseGroup) {
-            for (const QString& name : settingsFiles(m_dir)) {
+            for (const QString& name : settingsFiles(m_dir, archiveFile)) {
                 LZCopyFile(m_dir + name, folder + name);
                 files << name;
             }
@@ -230,11 +326,12 @@ TOutcome TDatabaseArchive::Restore(const QString& archiveName, int group, const 
     try {
         if (!m_db.Connected())
             m_db.Open();
-        QTemporaryDir staging;
+        RemoveAbandonedArchiveFolders();
+        TScratchFolder staging;
         if (!staging.isValid())
             return TOutcome::Refused("Nu pot crea un director temporar: " + staging.errorString());
-        const QString folder = IncludeTrailingPathDelimiter(staging.path());
-        if (const TOutcome unpacked = unpack(archiveFile, folder); !unpacked)
+        const QString folder = staging.path();
+        if (const TOutcome unpacked = unpack(archiveFile, folder, group); !unpacked)
             return unpacked;
 
         // A connection file from an archive never points our reading at another database.
@@ -245,9 +342,9 @@ TOutcome TDatabaseArchive::Restore(const QString& archiveName, int group, const 
         if (!QFileInfo(contentsFile).isFile() || QFileInfo(databaseFile).size() <= 0)
             return TOutcome::Refused(QString::fromUtf8(kNotOurArchive).arg(archiveFile));
         const TIniFile contents(contentsFile);
-        const QString archivedFirm = contents.ReadString(kSection, "Firma", "");
         const QString ownFirm = FirmIdentity(m_db);
-        if (!archivedFirm.isEmpty() && !ownFirm.isEmpty() && archivedFirm != ownFirm)
+        if (const QString archivedFirm = contents.ReadString(kSection, "Firma", "");
+            !archivedFirm.isEmpty() && !ownFirm.isEmpty() && archivedFirm != ownFirm)
             return TOutcome::Refused(QString::fromUtf8(kOtherFirm).arg(archiveFile, archivedFirm));
 
         std::unique_ptr<TSideDatabase> opened;
@@ -272,6 +369,15 @@ TOutcome TDatabaseArchive::Restore(const QString& archiveName, int group, const 
             if (!damage.isEmpty())
                 return TOutcome::Refused(QString::fromUtf8(kDamagedArchive).arg(archiveFile));
         }
+        // The firm is the one the archived data name, whatever its description says.
+        QString archivedFirm;
+        try {
+            archivedFirm = FirmIdentity(in.db);
+        } catch (const EDatabaseError&) {
+            return TOutcome::Refused(QString::fromUtf8(kDamagedArchive).arg(archiveFile));
+        }
+        if (!archivedFirm.isEmpty() && !ownFirm.isEmpty() && archivedFirm != ownFirm)
+            return TOutcome::Refused(QString::fromUtf8(kOtherFirm).arg(archiveFile, archivedFirm));
         // The chosen tables the archive holds, each with the key of the live table.
         QStringList archived = in.db.TableNames();
         const QStringList listed = contents.ReadString(kSection, "Tabele", "").split(',', Qt::SkipEmptyParts);
@@ -301,16 +407,12 @@ TOutcome TDatabaseArchive::Restore(const QString& archiveName, int group, const 
         }
 
         // The state before the restore is kept beside the working folder.
-        const QString copy = NewFolderBeside(m_dir, "_inainte_de_restaurare_", today);
-        if (!QDir().mkdir(copy))
-            return TOutcome::Refused("Nu pot crea " + copy);
         try {
-            CopyWorkingDirectory(m_dir, IncludeTrailingPathDelimiter(copy));
-        } catch (const std::exception& e) {
-            QDir(copy).removeRecursively();
-            return TOutcome::Refused("Nu pot salva baza de date in directorul " + copy + "\r" + errorText(e));
+            CopyBeforeRestore =
+                CopyWorkingDirectoryBeside(m_dir, NewFolderBeside(m_dir, "_inainte_de_restaurare_", today), AfterFileCopied);
+        } catch (const EDailyBackup& e) {
+            return TOutcome::Refused(e.Message());
         }
-        CopyBeforeRestore = IncludeTrailingPathDelimiter(copy);
 
         const int savedWait = m_db.WriteLockWaitMs;
         try {
@@ -356,10 +458,14 @@ TOutcome TDatabaseArchive::Restore(const QString& archiveName, int group, const 
         }
         m_db.WriteLockWaitMs = savedWait;
 
-        // The settings files come back with the whole database, after the tables.
+        // The settings files come back with the whole database, after the tables; an archive
+        // in the working folder (the one restored from among them) is never written over.
         if (group == kWholeDatabaseGroup)
-            for (const QString& name : settingsFiles(folder))
-                LZCopyFile(folder + name, m_dir + name);
+            for (const QString& name : settingsFiles(folder)) {
+                const QString target = FindFileNoCase(m_dir + name);
+                if (QFileInfo(target).canonicalFilePath() != QFileInfo(archiveFile).canonicalFilePath())
+                    LZCopyFile(folder + name, target);
+            }
         return TOutcome::Success();
     } catch (const std::exception& e) {
         m_db.InvalidateCatalog();

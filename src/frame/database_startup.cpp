@@ -2,6 +2,7 @@
 
 #include "controls/program_utils.h"
 #include "frame/daily_backup.h"
+#include "frame/database_archive.h"
 #include "frame/data_import.h"
 #include "frame/login_dialog.h"
 #include "frame/settings_state.h"
@@ -224,6 +225,10 @@ bool TDBValidMsgForm::prepareDirectory(const QString& dir, const QString& previo
 
 bool TDBValidMsgForm::prepareSteps(const QString& dir)
 {
+    // What a restore or a copy cut short (the program killed, a power cut) left behind goes
+    // first: the unpacked archives in the temporary folder, the half copies beside the folder.
+    RemoveAbandonedArchiveFolders();
+    RemoveAbandonedCopies(dir);
     // Step by step before the validation: the daily copy comes first, so that it holds
     // the data as they were before any import or upgrade touched them.
     if (!DirectoryHoldsTables(dir))

@@ -318,6 +318,8 @@ void TMainForm::WireFrameHandlers()
 TVersionCheckHooks TMainForm::VersionCheckHooks()
 {
     TVersionCheckHooks h;
+    // The checks read in the background; an answer coming after the window is gone is dropped.
+    h.Context = this;
     h.OpenPage = [](const QUrl& url) { OpenWebAddress(url); };
     // The program ends through the main window's own close, which asks each window first.
     h.CloseProgram = [this] { QTimer::singleShot(0, this, [this] { close(); }); };

@@ -7,16 +7,17 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 std::optional<TVersion> ParseVersion(const QString& text)
 {
@@ -75,28 +76,56 @@ QUrl DownloadPageUrl(const QString& server)
     return onServer(server, VersionMsg::DownloadPage);
 }
 
-bool FetchVersionText(const QUrl& url, QString& body, int timeoutMs)
+bool IsValidServer(const QString& server)
 {
-    if (!isWebAddress(url)) return false;
-    QNetworkAccessManager manager;
+    return server.isEmpty() || isWebAddress(VersionFileUrl(server));
+}
+
+void FetchVersionText(const QUrl& url, QObject* context, TFetchDone done, int timeoutMs)
+{
+    const QPointer<QObject> alive(context);
+    const bool watched = context != nullptr;
+    auto answer = [alive, watched, done](bool ok, const QString& body) {
+        if (!watched || alive)
+            done(ok, body);
+    };
+    QObject* app = QCoreApplication::instance();
+    if (!isWebAddress(url)) {
+        QTimer::singleShot(0, app, [answer] { answer(false, QString()); });
+        return;
+    }
+    auto* manager = new QNetworkAccessManager(app);
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    limit.start(timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const bool ok = reply->error() == QNetworkReply::NoError &&
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    const QByteArray data = ok ? reply->read(1025) : QByteArray();
-    reply->deleteLater();
-    if (!ok || data.size() > 1024) return false;
-    body = QString::fromUtf8(data).trimmed();
-    return true;
+    QNetworkReply* reply = manager->get(request);
+    // Never more than a little is held: reading stops once the answer is longer than a
+    // version text can be (announced so, or seen so).
+    reply->setReadBufferSize(4 * VersionMsg::MaxAnswerBytes);
+    auto tooLong = std::make_shared<bool>(false);
+    auto stopIfLong = [reply, tooLong](bool tooLongNow) {
+        if (!tooLongNow || *tooLong)
+            return;
+        *tooLong = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopIfLong] {
+        stopIfLong(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > VersionMsg::MaxAnswerBytes);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, stopIfLong] {
+        stopIfLong(reply->bytesAvailable() > VersionMsg::MaxAnswerBytes);
+    });
+    QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, tooLong, answer] {
+        const bool ok = !*tooLong && reply->error() == QNetworkReply::NoError &&
+                        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        const QByteArray data = ok ? reply->read(VersionMsg::MaxAnswerBytes + 1) : QByteArray();
+        manager->deleteLater();
+        if (!ok || data.size() > VersionMsg::MaxAnswerBytes)
+            answer(false, QString());
+        else
+            answer(true, QString::fromUtf8(data).trimmed());
+    });
 }
 
 bool OpenWebAddress(const QUrl& url)
@@ -116,6 +145,12 @@ QString VersionCheckResultText(int code, const QString& local, const QString& av
 }
 
 namespace {
+void finished(const TVersionCheckHooks& hooks)
+{
+    if (hooks.Finished)
+        hooks.Finished();
+}
+
 void offerDownload(const QString& server, const TVersionCheckHooks& hooks)
 {
     if (MessageDlg(QString::fromUtf8(VersionMsg::NewOffered), mtConfirmation, mbYesNo) != mrYes) return;
@@ -123,48 +158,75 @@ void offerDownload(const QString& server, const TVersionCheckHooks& hooks)
     if (hooks.CloseProgram) hooks.CloseProgram();
 }
 
-bool fetch(const TVersionCheckHooks& hooks, const QUrl& url, QString& body)
+void fetch(const TVersionCheckHooks& hooks, const QUrl& url, TFetchDone done)
 {
-    return hooks.Fetch ? hooks.Fetch(url, body) : FetchVersionText(url, body);
+    if (hooks.Fetch)
+        hooks.Fetch(url, std::move(done));
+    else
+        FetchVersionText(url, hooks.Context, std::move(done));
+}
+
+// A server written without its scheme is said to be one, not taken for a missing connection.
+bool refuseBadServer(const QString& server, const TVersionCheckHooks& hooks)
+{
+    if (IsValidServer(server))
+        return false;
+    MessageDlg(QString::fromUtf8(VersionMsg::BadServer).arg(server), mtError, mbOK);
+    return true;
 }
 }  // namespace
 
 void StartupVersionCheck(const QString& own, const QString& server, const TVersionCheckHooks& hooks)
 {
-    QString body;
     // Whatever fails here is passed over in silence.
-    if (!fetch(hooks, VersionFileUrl(server), body)) return;
-    if (DecideVersion(own, body) == TVersionVerdict::Newer) offerDownload(server, hooks);
+    fetch(hooks, VersionFileUrl(server), [own, server, hooks](bool ok, const QString& body) {
+        if (ok && DecideVersion(own, body) == TVersionVerdict::Newer) offerDownload(server, hooks);
+        finished(hooks);
+    });
 }
 
 void OnlineUpdateCheck(const QString& own, const QString& server, const TVersionCheckHooks& hooks)
 {
-    QString body;
-    const TVersionVerdict v = fetch(hooks, VersionFileUrl(server), body) ? DecideVersion(own, body) : TVersionVerdict::Unusable;
-    switch (v) {
-    case TVersionVerdict::Unusable: MessageDlg(QString::fromUtf8(VersionMsg::CannotUpdate), mtError, mbOK); break;
-    case TVersionVerdict::Newer: offerDownload(server, hooks); break;
-    default: MessageDlg(QString::fromUtf8(VersionMsg::UpToDate), mtInformation, mbOK); break;
+    if (refuseBadServer(server, hooks)) {
+        finished(hooks);
+        return;
     }
+    fetch(hooks, VersionFileUrl(server), [own, server, hooks](bool ok, const QString& body) {
+        switch (ok ? DecideVersion(own, body) : TVersionVerdict::Unusable) {
+        case TVersionVerdict::Unusable: MessageDlg(QString::fromUtf8(VersionMsg::CannotUpdate), mtError, mbOK); break;
+        case TVersionVerdict::Newer: offerDownload(server, hooks); break;
+        default: MessageDlg(QString::fromUtf8(VersionMsg::UpToDate), mtInformation, mbOK); break;
+        }
+        finished(hooks);
+    });
 }
 
 void VerifyVersion(const QString& own, const QString& server, const TVersionCheckHooks& hooks)
 {
-    if (MessageDlg(QString::fromUtf8(VersionMsg::AskCheck), mtConfirmation, mbYesNo) != mrYes) return;
-    PostStatusText(QString::fromUtf8(VersionMsg::Checking));
-    QString body;
-    int code = 0;
-    if (!ParseVersion(own)) code = 3;
-    else if (!fetch(hooks, onServer(server, VersionMsg::CheckFile), body) || !ParseVersion(body)) code = 2;
-    else if (DecideVersion(own, body) == TVersionVerdict::Newer) code = 1;
-    const QString text = VersionCheckResultText(code, own, body);
-    if (code == 1) {
-        if (MessageDlg(text + QString::fromUtf8(VersionMsg::SeePage), mtConfirmation, mbYesNo) == mrYes && hooks.OpenPage)
-            hooks.OpenPage(DownloadPageUrl(server));
-    } else {
-        MessageDlg(text, mtInformation, mbOK);
+    if (MessageDlg(QString::fromUtf8(VersionMsg::AskCheck), mtConfirmation, mbYesNo) != mrYes || refuseBadServer(server, hooks)) {
+        finished(hooks);
+        return;
     }
-    PostStatusText(QString());
+    auto report = [own, server, hooks](int code, const QString& body) {
+        const QString text = VersionCheckResultText(code, own, body);
+        if (code == 1) {
+            if (MessageDlg(text + QString::fromUtf8(VersionMsg::SeePage), mtConfirmation, mbYesNo) == mrYes && hooks.OpenPage)
+                hooks.OpenPage(DownloadPageUrl(server));
+        } else {
+            MessageDlg(text, mtInformation, mbOK);
+        }
+        PostStatusText(QString());
+        finished(hooks);
+    };
+    PostStatusText(QString::fromUtf8(VersionMsg::Checking));
+    if (!ParseVersion(own)) {
+        report(3, QString());
+        return;
+    }
+    fetch(hooks, onServer(server, VersionMsg::CheckFile), [own, report](bool ok, const QString& body) {
+        if (!ok || !ParseVersion(body)) report(2, body);
+        else report(DecideVersion(own, body) == TVersionVerdict::Newer ? 1 : 0, body);
+    });
 }
 
 // ---------------------------------------------------------------------------------------

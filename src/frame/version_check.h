@@ -32,7 +32,10 @@ inline const char* SeePage = "\rDoriti sa vedeti pagina Web cu informatii despre
 inline const char* VersionFile = "/UpdateExe/VersTulvane.txt";
 inline const char* DownloadPage = "download.php?prg=13";
 inline const char* CheckFile = "version.txt";
+inline const char* BadServer =
+    "Adresa serverului de actualizare \"%1\" nu este valida! Scrieti adresa completa, de exemplu http://www.firma.ro";
 inline constexpr int TimeoutMs = 5000;
+inline constexpr int MaxAnswerBytes = 1024;
 }  // namespace VersionMsg
 
 using TVersion = std::array<int, 4>;
@@ -47,10 +50,15 @@ TVersionVerdict DecideVersion(const QString& own, const QString& published);
 QString UpdateServer(const TIniFile* ini);
 QUrl VersionFileUrl(const QString& server);
 QUrl DownloadPageUrl(const QString& server);
+// False for a server set without "http://" or "https://" and a name (no address can be made of it).
+bool IsValidServer(const QString& server);
 
-// Reads a short text over HTTP within `timeoutMs`; false on any failure (no answer in time,
-// an HTTP error, a redirect elsewhere, more than 1 KB).
-bool FetchVersionText(const QUrl& url, QString& body, int timeoutMs = VersionMsg::TimeoutMs);
+// Reads a short text over HTTP in the background: nothing waits for it, `done` runs from the
+// event loop with the text, or with a failure: no answer within `timeoutMs`, an HTTP error, a
+// redirect elsewhere, an answer longer than 1 KB (reading stops there). When `context` (if
+// given) is gone by then, `done` is not called.
+using TFetchDone = std::function<void(bool ok, const QString& body)>;
+void FetchVersionText(const QUrl& url, QObject* context, TFetchDone done, int timeoutMs = VersionMsg::TimeoutMs);
 
 // Opens an address in the browser when it is http or https; false otherwise.
 bool OpenWebAddress(const QUrl& url);
@@ -62,11 +70,15 @@ QString VersionCheckResultText(int code, const QString& local, const QString& av
 // What the checks need from the program around them; the defaults ask through the message
 // helpers, open the browser and close the main window through its normal path.
 struct TVersionCheckHooks {
-    std::function<bool(const QUrl&, QString&)> Fetch;
+    std::function<void(const QUrl&, TFetchDone)> Fetch;  // none: FetchVersionText
     std::function<void(const QUrl&)> OpenPage;
     std::function<void()> CloseProgram;  // the main window's close: asks each window first
+    QObject* Context = nullptr;          // an answer coming after it is gone is dropped
+    std::function<void()> Finished;      // called once the check has said what it had to
 };
 
+// The checks start the reading and return at once; the answer is shown when it comes, so
+// the windows stay usable while a server is slow or silent.
 // The start-up check: silent except for the offer of a newer version.
 void StartupVersionCheck(const QString& own, const QString& server, const TVersionCheckHooks& hooks);
 // "Actualizare online" (the caller refuses while a child window is active).

@@ -127,23 +127,37 @@ TQRIniLabel* transportLabel(TQRBand* band, const char* name, const QString& key,
     return l;
 }
 
+// The totals are the document's: they print on its last sheet only, once every line has
+// printed; the sheets before leave their boxes empty rather than show a part as the total.
+void onLastSheetOnly(TQRPrintable* item, TReportDataSource* lines)
+{
+    item->BeforePrint = [lines, before = item->BeforePrint](TQRPrintable& self, QString& text, bool& print) {
+        if (before)
+            before(self, text, print);
+        if (!lines->Eof())
+            print = false;
+    };
+}
+
 // The page footer: totals, and on the invoice the delegate and transport.
-void footerItems(TQRBand* band, bool invoice, const TIssueFormData& d)
+void footerItems(TQRBand* band, bool invoice, const TIssueFormData& d, TReportDataSource* lines)
 {
     if (!invoice) {
-        total(band, LayoutSection::DispatchFooter, "Total_document", "SUM(FctLines.TVal)", 145, 5, 26, "Sum",
-              kFixedVatMask);
+        onLastSheetOnly(total(band, LayoutSection::DispatchFooter, "Total_document", "SUM(FctLines.TVal)", 145, 5,
+                              26, "Sum", kFixedVatMask),
+                        lines);
         return;
     }
     const QString s = LayoutSection::InvoiceFooter;
-    total(band, s, "Total_Valoare", "SUM(FctLines.Valoare)", 145, 5, 26, "SVal", d.TotalMask);
-    total(band, s, "Total_TVA", "SUM(FctLines.TVA)", 172, 5, 22, "STVA", kFixedVatMask);
+    onLastSheetOnly(total(band, s, "Total_Valoare", "SUM(FctLines.Valoare)", 145, 5, 26, "SVal", d.TotalMask), lines);
+    onLastSheetOnly(total(band, s, "Total_TVA", "SUM(FctLines.TVA)", 172, 5, 22, "STVA", kFixedVatMask), lines);
     auto* excise = total(band, s, "Total_Accize", "SUM(FctLines.Acciza)", 145, 11, 26, "Acciza", d.TotalMask);
     excise->BeforePrint = [](TQRPrintable&, QString& text, bool& print) {
         if (text == "0")
             print = false;
     };
-    total(band, s, "Total_Factura", "SUM(FctLines.TVal)", 145, 17, 49, "Sum", d.TotalMask);
+    onLastSheetOnly(excise, lines);
+    onLastSheetOnly(total(band, s, "Total_Factura", "SUM(FctLines.TVal)", 145, 17, 49, "Sum", d.TotalMask), lines);
     const TTransportData& t = d.Transport;
     transportLabel(band, "Nume_Delegat", "NumeDelegat", 0, 5, 60, t.Name, t.Include);
     transportLabel(band, "Serie_BI", "SerBI", 0, 11, 20, t.CardSeries, t.Include);
@@ -185,7 +199,7 @@ TDocReportFormPtr buildForm(TPreFormKind kind, const TIssueFormData& d, bool wit
 
     headerItems(rep.AddBand(rbPageHeader, 95, "Antet"), invoice, fact, firm, lines);
     detailItems(rep.AddBand(rbDetail, 5, "Pozitii"), invoice, lines, d);
-    footerItems(rep.AddBand(rbPageFooter, 50, "Baza"), invoice, d);
+    footerItems(rep.AddBand(rbPageFooter, 50, "Baza"), invoice, d, lines);
     auto* summary = rep.AddBand(rbSummary, 10, "Subsol");
     auto* memo = summary->AddMemo("Memo", d.Footer, 0, 2, 194, 5);
     memo->AutoStretch = true;

@@ -78,9 +78,9 @@ TRonConversion::TRonConversion(TDatabase& db, const TSettings& settings, QString
 {
 }
 
-QString TRonConversion::BackupFolderFor(const QString& workingDir, const QDate& day)
+QString TRonConversion::BackupFolderFor(const QString& workingDir)
 {
-    return NewFolderBeside(workingDir, "_ROL_", day);
+    return FreeFolderName(QDir::cleanPath(QFileInfo(workingDir).absoluteFilePath()) + "ROL");
 }
 
 bool TRonConversion::AlreadyConverted(TDatabase& db)
@@ -118,16 +118,10 @@ void TRonConversion::lockOutOthers()
 
 void TRonConversion::makeCopy(TRonConversionResult& result)
 {
-    const QString folder = BackupFolderFor(m_dir, m_today);
-    if (!QDir().mkdir(folder))
-        throw TRonStop{"Nu pot crea " + folder};
-    result.BackupDir = IncludeTrailingPathDelimiter(folder);
     try {
-        CopyWorkingDirectory(m_dir, result.BackupDir);
-    } catch (const std::exception& e) {
-        QDir(folder).removeRecursively();
-        result.BackupDir.clear();
-        throw TRonStop{"Nu pot salva baza de date in directorul " + folder + "\r" + QString::fromUtf8(e.what())};
+        result.BackupDir = CopyWorkingDirectoryBeside(m_dir, BackupFolderFor(m_dir), AfterFileCopied);
+    } catch (const EDailyBackup& e) {
+        throw TRonStop{e.Message()};
     }
 }
 

@@ -2,8 +2,10 @@
 // The redenomination of the lei amounts of a database: 10,000 old lei make one new leu.
 //
 // The conversion runs once per database, alone on it: another workstation using it is a
-// refusal. Under the lock it first copies the whole working directory into a new dated
-// folder beside it (an earlier copy is never overwritten), then divides the lei amounts of
+// refusal. Under the lock it first copies the whole working directory into a new folder
+// beside it, named after the working folder followed by "ROL" (with "_2", "_3", ... when that
+// exists: an earlier copy is never overwritten; a copy cut short never takes that name and is
+// removed by the next run), then divides the lei amounts of
 // every table, records the conversion in the table `Conversie_RON` and rebuilds the stock
 // from the converted lines, all in one transaction; only after the commit is the flag
 // [Permision] "Conversie la RON" written into BNVDEF.INI. Any failure leaves the database
@@ -64,12 +66,14 @@ public:
     int LockWaitMs = 3000;
     // Called after each table is converted (1-based count and table name).
     std::function<void(int, const QString&)> AfterTable;
+    // Called after each file copied into the copy made before the conversion.
+    std::function<void(const QString&)> AfterFileCopied;
 
     TRonConversionResult Run();
 
-    // The first folder of the form "<working folder>_ROL_yyyymmdd" (then "_2", "_3", ...)
-    // beside the working folder that does not exist yet.
-    static QString BackupFolderFor(const QString& workingDir, const QDate& day);
+    // The first folder "<working folder>ROL" (then "_2", "_3", ...) beside the working
+    // folder that does not exist yet.
+    static QString BackupFolderFor(const QString& workingDir);
     // True when the database holds the record of a conversion.
     static bool AlreadyConverted(TDatabase& db);
 

@@ -290,6 +290,36 @@ TEST(LZCopyFile, FailuresNameTheFileAndLeaveNoHalfFile)
     EXPECT_EQ(filesIn(dir, "out"), QStringList({"keep.db"})) << "no half file and no temporary file";
 }
 
+TEST(LZCopyFile, ALinkInTheCopysPlaceIsReplacedNotWrittenThrough)
+{
+    TestDir dir;
+    QDir().mkpath(dir.file("work"));
+    QDir().mkpath(dir.file("elsewhere"));
+    dir.write("new.INI", "[Default]\r\nLots=1\r\n");
+    dir.write("elsewhere/secret.txt", "not to be touched");
+    struct Case {
+        const char* what;
+        QString target;  // what the link in the working folder points to
+    };
+    const Case cases[] = {
+        {"a file outside", dir.file("elsewhere/secret.txt")},
+        {"a folder outside", dir.file("elsewhere")},
+        {"nothing", dir.file("elsewhere/missing.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = dir.file("work/BNVDEF.INI");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        LZCopyFile(dir.file("new.INI"), link);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(dir.read("work/BNVDEF.INI"), "[Default]\r\nLots=1\r\n");
+        EXPECT_EQ(dir.read("elsewhere/secret.txt"), "not to be touched");
+        EXPECT_FALSE(QFileInfo::exists(dir.file("elsewhere/missing.txt")));
+        EXPECT_EQ(filesIn(dir, "elsewhere"), QStringList{"secret.txt"});
+    }
+}
+
 TEST(DriveKind, ClassifiesFromTheKernelDeviceTree)
 {
     TestDir dir;

@@ -46,10 +46,11 @@ TEST_F(LayoutIniTest, ANewFileStartsWithTheCommentLineAndTakesTheDesignInWholeMi
     auto* a = AddIniLabel(r.detail, "Pret", "Pozitie factura", 12.5, 1.4, 20.6, 4.5);
     auto* b = AddIniLabel(r.header, "Numar", "Antet factura", 13.5, 20, 30, 4.5);
     ApplyLayoutIni(r.rep);
-    // Nothing moved: the file received the design.
-    EXPECT_DOUBLE_EQ(a->Left, 12.5);
-    EXPECT_DOUBLE_EQ(a->Top, 1.4);
-    EXPECT_DOUBLE_EQ(b->Left, 13.5);
+    // The file received the design in whole millimetres, and the items print where it says.
+    EXPECT_DOUBLE_EQ(a->Left, 12);
+    EXPECT_DOUBLE_EQ(a->Top, 1);
+    EXPECT_DOUBLE_EQ(a->Width, 21);
+    EXPECT_DOUBLE_EQ(b->Left, 14);
     EXPECT_TRUE(dir.read("Factura.INI").startsWith(QByteArray(kLayoutIniComment) + "\r\n"));
     TIniFile file(dir.file("Factura.INI"));
     // Halves to even; tops from the top of the page (below the 95 mm header).
@@ -58,6 +59,17 @@ TEST_F(LayoutIniTest, ANewFileStartsWithTheCommentLineAndTakesTheDesignInWholeMi
     EXPECT_EQ(file.ReadInteger("Pozitie factura", "Pret_ext", 0), 21);
     EXPECT_EQ(file.ReadInteger("Antet factura", "Numar_stinga", 0), 14);
     EXPECT_EQ(file.ReadInteger("Antet factura", "Numar_sus", 0), 20);
+
+    // The next print, of the same design, prints every item where the first one did.
+    TLayoutReport again;
+    auto* a2 = AddIniLabel(again.detail, "Pret", "Pozitie factura", 12.5, 1.4, 20.6, 4.5);
+    auto* b2 = AddIniLabel(again.header, "Numar", "Antet factura", 13.5, 20, 30, 4.5);
+    ApplyLayoutIni(again.rep);
+    for (auto [first, second] : {std::pair{a, a2}, std::pair{b, b2}}) {
+        EXPECT_DOUBLE_EQ(second->Left, first->Left);
+        EXPECT_DOUBLE_EQ(second->Top, first->Top);
+        EXPECT_DOUBLE_EQ(second->Width, first->Width);
+    }
 }
 
 struct PlaceCase {

@@ -8,9 +8,11 @@
 #include "controls/program_utils.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
+#include "support/file_size_limit.h"
 #include "support/schema_db_test.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -23,6 +25,61 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
+
+namespace {
+// A tar archive written by hand, so that it can hold what no archiver of ours writes: any
+// name (a longer one through a GNU long-name entry), links, a named pipe.
+struct TTarEntry {
+    QByteArray name;
+    QByteArray data;
+    char type = '0';
+    QByteArray link;
+};
+QByteArray TarHeader(const QByteArray& name, char type, qint64 size, const QByteArray& link)
+{
+    QByteArray h(512, '\0');
+    auto put = [&h](int at, const QByteArray& v, int width) {
+        for (int i = 0; i < std::min<int>(int(v.size()), width); ++i) h[at + i] = v[i];
+    };
+    auto octal = [](qint64 v, int digits) { return QByteArray::number(v, 8).rightJustified(digits, '0'); };
+    put(0, name, 100);
+    put(100, "0000644", 8);
+    put(108, "0000000", 8);
+    put(116, "0000000", 8);
+    put(124, octal(size, 11), 12);
+    put(136, octal(1700000000, 11), 12);
+    put(148, "        ", 8);
+    h[156] = type;
+    put(157, link, 100);
+    put(257, QByteArray("ustar  \0", 8), 8);
+    int sum = 0;
+    for (char c : h) sum += quint8(c);
+    put(148, octal(sum, 6) + QByteArray("\0 ", 2), 8);
+    return h;
+}
+QByteArray Tar(const std::vector<TTarEntry>& entries)
+{
+    QByteArray out;
+    auto pad = [&out] { out += QByteArray((512 - out.size() % 512) % 512, '\0'); };
+    for (const TTarEntry& e : entries) {
+        if (e.name.size() > 100) {
+            out += TarHeader("././@LongLink", 'L', e.name.size() + 1, {});
+            out += e.name + '\0';
+            pad();
+        }
+        out += TarHeader(e.name, e.type, e.data.size(), e.link);
+        out += e.data;
+        pad();
+    }
+    return out + QByteArray(1024, '\0');
+}
+
+// Every entry of an archive, as a restore would never take them.
+QStringList UnpackAll(const QString& archive, const QString& folder)
+{
+    return UnpackArchive(archive, folder, [](const QString&) { return true; }, UnpackLimit(QFileInfo(archive).size()));
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Settings and commands (no database)
@@ -120,11 +177,17 @@ TEST(ArchiverInternal, PacksAndUnpacksAndRefusesWhatIsNoArchive)
     dir.write("in/BNVDEF.INI", "[Archive]\r\nFile=x\r\n");
     PackFiles(dir.file("t.zip"), dir.file("in"), {"a b.bin", "BNVDEF.INI"});
     EXPECT_FALSE(QFileInfo::exists(dir.file("t.zip.part")));
-    EXPECT_EQ(UnpackArchive(dir.file("t.zip"), dir.file("out")), (QStringList{"a b.bin", "BNVDEF.INI"}));
+    EXPECT_EQ(UnpackAll(dir.file("t.zip"), dir.file("out")), (QStringList{"a b.bin", "BNVDEF.INI"}));
     EXPECT_EQ(dir.read("out/a b.bin"), big);
 
     dir.write("junk.zip", "this is not an archive at all");
-    EXPECT_THROW(UnpackArchive(dir.file("junk.zip"), dir.file("out")), EArchiveError);
+    try {
+        UnpackAll(dir.file("junk.zip"), dir.file("out"));
+        ADD_FAILURE() << "junk unpacked";
+    } catch (const EArchiveError& e) {
+        // in Romanian, without the archive library's own words
+        EXPECT_EQ(e.Message(), "Fisierul " + dir.file("junk.zip") + " nu este o arhiva care poate fi citita!");
+    }
     // a file that is missing from the folder leaves no archive and no part file behind
     EXPECT_THROW(PackFiles(dir.file("u.zip"), dir.file("in"), {"missing"}), EArchiveError);
     EXPECT_FALSE(QFileInfo::exists(dir.file("u.zip")));
@@ -322,7 +385,7 @@ TEST_P(DatabaseArchiveTest, BadArchivesChangeNothing)
     PackFiles(m_dir->path() + "straina.zip", m_dir->path() + "strain", {"poza.jpg"});
     // an archive of ours whose database file is damaged
     QDir().mkpath(m_dir->path() + "unpacked");
-    UnpackArchive(good, m_dir->path() + "unpacked");
+    UnpackAll(good, m_dir->path() + "unpacked");
     {
         QFile db(m_dir->path() + "unpacked/gestiune.sqlite");
         ASSERT_TRUE(db.open(QIODevice::ReadWrite));
@@ -332,7 +395,7 @@ TEST_P(DatabaseArchiveTest, BadArchivesChangeNothing)
     QStringList files = QDir(m_dir->path() + "unpacked").entryList(QDir::Files);
     PackFiles(m_dir->path() + "stricata.zip", m_dir->path() + "unpacked", files);
     // an archive of another firm
-    UnpackArchive(good, m_dir->path() + "unpacked");  // the sound database file again
+    UnpackAll(good, m_dir->path() + "unpacked");  // the sound database file again
     TIniFile(m_dir->path() + "unpacked/ARHIVA.INI").WriteString("Arhiva", "Firma", "RO999");
     PackFiles(m_dir->path() + "alta_firma.zip", m_dir->path() + "unpacked", files);
 
@@ -426,6 +489,226 @@ TEST_P(DatabaseArchiveTest, TheMenuRemembersTheFileOnlyAfterSuccess)
 
     SetArchiveFileChooser({});
     SetStatusLabel(nullptr);
+}
+
+TEST_P(DatabaseArchiveTest, ArchivesInTheWorkingFolderAreNeitherArchivedNorWrittenOver)
+{
+    TDatabaseArchive a(Db(), WorkingDir, internal);
+    const QString older = WorkingDir + "arhiva.zip";
+    const QString newer = WorkingDir + "arhiva noua.zip";
+    ASSERT_TRUE(a.Archive(older, kWholeDatabaseGroup).Ok());
+    QDir().mkpath(WorkingDir + "Arhiva_Date_Qarlin2");
+    m_dir->write("work/Arhiva_Date_Qarlin2/CATALOG.DB", "a table of an earlier version");
+    m_dir->write("work/vechi.arj", "an archive of the outside archiver");
+    const TOutcome archived = a.Archive(newer, kWholeDatabaseGroup);
+    ASSERT_TRUE(archived.Ok()) << archived.Message().toStdString();
+    // The newer archive holds the database and its settings, not the archives beside them.
+    const QString inside = m_dir->path() + "inside/";
+    QDir().mkpath(inside);
+    QStringList held = UnpackAll(newer, inside);
+    held.sort();
+    QStringList expected{"ARHIVA.INI", "BNVDEF.INI", "TRANSPORT.TXT", "gestiune.sqlite"};
+    if (IsPg()) expected << "gestiune.dump";
+    expected.sort();
+    EXPECT_EQ(held, expected);
+
+    // An archive of earlier versions that holds one: restoring never puts it back over the
+    // archive kept in the working folder, nor over the one restored from.
+    QStringList files = held;
+    m_dir->write("inside/arhiva.zip", "the archive as it was when this one was made");
+    m_dir->write("inside/arhiva noua.zip", "an older one of the same name");
+    PackFiles(m_dir->path() + "veche.zip", inside, files << "arhiva.zip" << "arhiva noua.zip");
+    QFile::copy(m_dir->path() + "veche.zip", WorkingDir + "veche.zip");
+    const QByteArray olderBytes = m_dir->read("work/arhiva.zip");
+    const QByteArray newerBytes = m_dir->read("work/arhiva noua.zip");
+    const QByteArray oldestBytes = m_dir->read("work/veche.zip");
+    for (const QString& from : {newer, WorkingDir + "veche.zip"}) {
+        Disorder();
+        const TOutcome restored = a.Restore(from, kWholeDatabaseGroup);
+        ASSERT_TRUE(restored.Ok()) << restored.Message().toStdString();
+        EXPECT_EQ(m_dir->read("work/arhiva.zip"), olderBytes);
+        EXPECT_EQ(m_dir->read("work/arhiva noua.zip"), newerBytes);
+        EXPECT_EQ(m_dir->read("work/veche.zip"), oldestBytes);
+    }
+}
+
+TEST_P(DatabaseArchiveTest, AnotherFirmsDataIsRefusedWhateverItsDescriptionSays)
+{
+    TDatabaseArchive a(Db(), WorkingDir, internal);
+    const QString good = m_dir->path() + "buna.zip";
+    ASSERT_TRUE(a.Archive(good, kWholeDatabaseGroup).Ok());
+    const QString unpacked = m_dir->path() + "unpacked/";
+    QDir().mkpath(unpacked);
+    QStringList files = UnpackAll(good, unpacked);
+    {
+        TDatabase other("ALTA_FIRMA");
+        other.SetDirectory(unpacked);
+        other.Open();
+        other.Exec(R"(UPDATE "Firmdata" SET "Cod fiscal" = 'RO 999', "Denumire" = 'Alta firma')");
+        other.Exec(R"(UPDATE "Catalog" SET "Denumire" = 'de la alta firma')");
+        other.Close();
+    }
+    TIniFile(unpacked + "ARHIVA.INI").DeleteKey("Arhiva", "Firma");
+    PackFiles(m_dir->path() + "fara_firma.zip", unpacked, files);
+    TIniFile(unpacked + "ARHIVA.INI").WriteString("Arhiva", "Firma", "RO123");
+    PackFiles(m_dir->path() + "spune_firma_mea.zip", unpacked, files);
+    // A database of an earlier layout: fewer fields, no description of the firm.
+    const QString old = m_dir->path() + "veche/";
+    QDir().mkpath(old);
+    {
+        TDatabase earlier("VECHE");
+        earlier.CreateIfMissing = true;
+        earlier.SetDirectory(old);
+        earlier.Open();
+        earlier.CreateTable("Firmdata", ParseFieldDefs("Cod I, Denumire A40, \"Cod fiscal\" A20"), {});
+        earlier.Exec(R"(INSERT INTO "Firmdata" ("Cod", "Denumire", "Cod fiscal") VALUES (1, 'Alta firma', 'RO 999'))");
+        earlier.CreateTable("Catalog", ParseFieldDefs("Grupa A10, Cod A20, Denumire A60"), {});
+        earlier.Exec(R"(INSERT INTO "Catalog" ("Grupa", "Cod", "Denumire") VALUES ('GR', 'Z', 'de la alta firma'))");
+        earlier.Close();
+    }
+    m_dir->write("veche/ARHIVA.INI", "[Arhiva]\r\nGrup=CBIntegral\r\nTabele=Catalog,Firmdata\r\n");
+    PackFiles(m_dir->path() + "veche.zip", old, {"ARHIVA.INI", "gestiune.sqlite"});
+
+    Disorder();
+    const QStringList state = State(AllTables());
+    for (const char* name : {"fara_firma.zip", "spune_firma_mea.zip", "veche.zip"}) {
+        SCOPED_TRACE(name);
+        const QString file = m_dir->path() + name;
+        const TOutcome r = a.Restore(file, kWholeDatabaseGroup);
+        ASSERT_FALSE(r.Ok());
+        EXPECT_EQ(r.Message(), "Arhiva " + file + " contine datele altei firme (RO999)!");
+        EXPECT_EQ(State(AllTables()), state);
+    }
+    EXPECT_TRUE(FoldersBeside("work_inainte_de_restaurare_*").isEmpty());
+}
+
+TEST_P(DatabaseArchiveTest, HostileEntriesAreRefusedNamingTheEntryWithNothingChanged)
+{
+    TDatabaseArchive a(Db(), WorkingDir, internal);
+    const QString good = m_dir->path() + "buna.zip";
+    ASSERT_TRUE(a.Archive(good, kWholeDatabaseGroup).Ok());
+    const QString unpacked = m_dir->path() + "unpacked/";
+    QDir().mkpath(unpacked);
+    std::vector<TTarEntry> sound;
+    for (const QString& f : UnpackAll(good, unpacked))
+        sound.push_back({f.toUtf8(), m_dir->read("unpacked/" + f)});
+    auto tarWith = [&](const QString& name, std::vector<TTarEntry> extra) {
+        std::vector<TTarEntry> all = sound;
+        all.insert(all.begin() + 1, extra.begin(), extra.end());
+        m_dir->write(name, Tar(all));
+        return m_dir->path() + name;
+    };
+    m_dir->write("afara.txt", "outside the working folder");
+    const QByteArray longName(4000, 'x');
+    QDir().mkpath(m_dir->path() + "nul");
+    m_dir->write("nul/abcXdef.INI", "[x]");
+    PackFiles(m_dir->path() + "nul.zip", m_dir->path() + "nul", {"abcXdef.INI"});
+    m_dir->write("nul.zip", m_dir->read("nul.zip").replace("abcXdef", QByteArray("abc\0def", 7)));
+    QDir().mkpath(m_dir->path() + "mare");
+    {
+        QFile zeros(m_dir->path() + "mare/TRANSPORT.TXT");
+        ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(zeros.resize(qint64(80) << 20));
+    }
+    PackFiles(m_dir->path() + "mare.zip", m_dir->path() + "mare", {"TRANSPORT.TXT"});
+    QFile::remove(m_dir->path() + "mare/TRANSPORT.TXT");
+
+    struct Case {
+        QString file;
+        const char* message;
+        QString entry;
+    };
+    const Case cases[] = {
+        {tarWith("urca.tar", {{"../iesit.txt", "x"}}), kUnsafeEntryName, "../iesit.txt"},
+        {tarWith("absolut.tar", {{(m_dir->path() + "absolut.txt").toUtf8(), "x"}}), kUnsafeEntryName, m_dir->path() + "absolut.txt"},
+        {tarWith("ocol.tar", {{"a/../../iesit.txt", "x"}}), kUnsafeEntryName, "a/../../iesit.txt"},
+        {tarWith("lung.tar", {{longName, "x"}}), kUnsafeEntryName, ShownEntryName(QString::fromLatin1(longName))},
+        {tarWith("legatura.tar", {{"BNVDEF.INI", {}, '2', (m_dir->path() + "afara.txt").toUtf8()}}), kLinkEntry, "BNVDEF.INI"},
+        {tarWith("legatura_tare.tar", {{"TRANSPORT.TXT", {}, '1', "gestiune.sqlite"}}), kLinkEntry, "TRANSPORT.TXT"},
+        {tarWith("teava.tar", {{"coada", {}, '6'}}), kSpecialEntry, "coada"},
+        {tarWith("dublu.tar", {{"BNVDEF.INI", "[Default]\r\nLots=9\r\n"}, {"bnvdef.ini", "[Default]\r\nLots=8\r\n"}}),
+         kRepeatedEntry, "bnvdef.ini"},
+        {m_dir->path() + "nul.zip", kUnsafeEntryName, "abc\\0def.INI"},
+        {m_dir->path() + "mare.zip", kOversizedEntry, "TRANSPORT.TXT"},
+    };
+    Disorder();
+    const QStringList state = State(AllTables());
+    const QByteArray settings = m_dir->read("work/BNVDEF.INI");
+    const QStringList workingFiles = QDir(WorkingDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList outside = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const TOutcome r = a.Restore(c.file, kWholeDatabaseGroup);
+        ASSERT_FALSE(r.Ok());
+        EXPECT_EQ(r.Message(), QString::fromUtf8(c.message).arg(c.file, c.entry));
+        EXPECT_EQ(State(AllTables()), state);
+        EXPECT_EQ(m_dir->read("work/BNVDEF.INI"), settings);
+        EXPECT_EQ(m_dir->read("afara.txt"), "outside the working folder");
+        EXPECT_EQ(QDir(WorkingDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), workingFiles);
+        EXPECT_EQ(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), outside);
+    }
+
+    // Entries of no concern stay in the archive: a settings file in a folder of the archive
+    // is not the settings file.
+    const QString extra = tarWith("sub.tar", {{"sub/BNVDEF.INI", "[Default]\r\nLots=7\r\n"}, {"poza.jpg", "JFIF"}});
+    const TOutcome restored = a.Restore(extra, kWholeDatabaseGroup);
+    ASSERT_TRUE(restored.Ok()) << restored.Message().toStdString();
+    EXPECT_EQ(m_dir->read("work/BNVDEF.INI"), m_dir->read("unpacked/BNVDEF.INI"));
+    EXPECT_FALSE(QFileInfo::exists(WorkingDir + "sub"));
+    EXPECT_FALSE(QFileInfo::exists(WorkingDir + "poza.jpg"));
+}
+
+TEST_P(DatabaseArchiveTest, AFullDiskIsSaidInRomanian)
+{
+    TDatabaseArchive a(Db(), WorkingDir, internal);
+    const QString good = m_dir->path() + "buna.zip";
+    ASSERT_TRUE(a.Archive(good, kWholeDatabaseGroup).Ok());
+    Disorder();
+    const QStringList state = State(AllTables());
+    TOutcome r = TOutcome::Success();
+    {
+        TFileSizeLimit full(16 << 10);
+        ASSERT_TRUE(full.IsSet());
+        r = a.Restore(good, kWholeDatabaseGroup);
+    }
+    ASSERT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Message().startsWith("Nu pot scrie fisierul ")) << r.Message().toStdString();
+    EXPECT_TRUE(r.Message().endsWith(" Verificati spatiul liber pe disc.")) << r.Message().toStdString();
+    EXPECT_EQ(State(AllTables()), state);
+}
+
+TEST_P(DatabaseArchiveTest, ALinkInTheWorkingFolderIsReplacedNotWrittenThrough)
+{
+    TDatabaseArchive a(Db(), WorkingDir, internal);
+    const QString good = m_dir->path() + "buna.zip";
+    ASSERT_TRUE(a.Archive(good, kWholeDatabaseGroup).Ok());
+    m_dir->write("altundeva.txt", "someone else's file");
+    QFile::remove(WorkingDir + "TRANSPORT.TXT");
+    ASSERT_TRUE(QFile::link(m_dir->path() + "altundeva.txt", WorkingDir + "TRANSPORT.TXT"));
+    const TOutcome r = a.Restore(good, kWholeDatabaseGroup);
+    ASSERT_TRUE(r.Ok()) << r.Message().toStdString();
+    EXPECT_EQ(m_dir->read("altundeva.txt"), "someone else's file");
+    EXPECT_FALSE(QFileInfo(WorkingDir + "TRANSPORT.TXT").isSymLink());
+    EXPECT_EQ(m_dir->read("work/TRANSPORT.TXT"), "Auto BV-01-ABC\r\n");
+}
+
+TEST_P(DatabaseArchiveTest, WhatIsUnpackedIsTheOwnersAloneAndGoesAway)
+{
+    TDatabaseArchive a(Db(), WorkingDir, internal);
+    const QString good = m_dir->path() + "buna.zip";
+    ASSERT_TRUE(a.Archive(good, kWholeDatabaseGroup).Ok());
+    const QString pattern = QStringLiteral("gestiune-arhiva-%1-*").arg(QCoreApplication::applicationPid());
+    QStringList seen;
+    a.AfterTable = [&](int done, const QString&) {
+        if (done != 1) return;
+        for (const QFileInfo& f : QDir(QDir::tempPath()).entryInfoList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            seen << f.fileName();
+            EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther), 0);
+        }
+    };
+    ASSERT_TRUE(a.Restore(good, kWholeDatabaseGroup).Ok());
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(ArchiverDialog, ProgramChoicesLoadTheirTemplates)

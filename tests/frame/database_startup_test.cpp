@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 namespace {
@@ -90,6 +91,40 @@ TEST_P(StartupTest, FirstStartCreatesTheWholeDatabaseAndLogsIn)
         EXPECT_TRUE(Db().TableExists(t)) << t;
     EXPECT_EQ(lastDir(), noSlash(WorkingDir));
     EXPECT_TRUE(Priv().Connected());  // answer tables are at hand
+}
+
+TEST_P(StartupTest, TheStartRemovesWhatProgramsThatEndedHalfWayLeft)
+{
+    // A program that has ended, and one that still runs.
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const qint64 running = 1;
+    const QString temp = m_dir->path() + "tmp/";
+    const QStringList left{"gestiune-arhiva-%1-aB3dE9", "work_inainte_de_restaurare_20260101.incomplet-%1", "workROL.incomplet-%1"};
+    for (const QString& name : left) {
+        const QString in = name.startsWith("gestiune") ? temp : m_dir->path();
+        for (qint64 pid : {gone, running}) {
+            QDir().mkpath(in + name.arg(pid));
+            m_dir->write(QString(in + name.arg(pid) + "/gestiune.sqlite").mid(m_dir->path().size()), "password hashes");
+        }
+    }
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toUtf8());
+    pick(WorkingDir);
+    QString dir;
+    const bool opened = OpenDatabaseAtStart(nullptr, dir);
+    if (hadTemp) qputenv("TMPDIR", previousTemp);
+    else qunsetenv("TMPDIR");
+    ASSERT_TRUE(opened) << answers.Texts().join("\n").toStdString();
+    for (const QString& name : left) {
+        const QString in = name.startsWith("gestiune") ? temp : m_dir->path();
+        EXPECT_FALSE(QFileInfo::exists(in + name.arg(gone))) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(in + name.arg(running) + "/gestiune.sqlite")) << name.toStdString();
+    }
 }
 
 TEST_P(StartupTest, ARemovedDirectoryInTheRegistryAsksAgain)

@@ -165,6 +165,40 @@ TEST_P(PrePrintedFormsTest, InvoiceSumsLinesPerArticleAndPriceAndFillsANewLayout
     EXPECT_EQ(QRectF(before->rect), QRectF(after->rect));
 }
 
+TEST_P(PrePrintedFormsTest, TheTotalsPrintOnTheLastSheetOnly)
+{
+    // 40 lines of one article at 40 prices: two sheets of the stationery.
+    Db().Exec(R"(DELETE FROM "Item_out")");
+    double value = 0, vat = 0;
+    for (int i = 0; i < 40; ++i) {
+        Line(i, "G1", "A1", 1, 10 + i, 1);
+        value += 10 + i;
+        vat += 1;
+    }
+    for (TPreFormKind kind : {TPreFormKind::Invoice, TPreFormKind::DispatchNote}) {
+        SCOPED_TRACE(kind == TPreFormKind::Invoice ? "invoice" : "dispatch note");
+        auto pages = Print(kind);
+        ASSERT_TRUE(pages);
+        ASSERT_GE(pages->PageCount(), 2);
+        const int last = pages->PageCount() - 1;
+        const QStringList totals = kind == TPreFormKind::Invoice
+                                       ? QStringList{"Total_Valoare", "Total_TVA", "Total_Factura"}
+                                       : QStringList{"Total_document"};
+        for (const QString& name : totals) {
+            for (int page = 0; page < last; ++page)
+                EXPECT_EQ(pages->TextOf(page, name), "") << name.toStdString() << " on sheet " << page + 1;
+            EXPECT_EQ(pages->AllTextsOf(name).size(), 1) << name.toStdString();
+        }
+        if (kind == TPreFormKind::Invoice) {
+            EXPECT_EQ(pages->TextOf(last, "Total_Valoare"), FormatFloat("#,##0.##", value));
+            EXPECT_EQ(pages->TextOf(last, "Total_TVA"), FormatFloat("#,##0.00", vat));
+            EXPECT_EQ(pages->TextOf(last, "Total_Factura"), FormatFloat("#,##0.##", value + vat));
+        } else {
+            EXPECT_EQ(pages->TextOf(last, "Total_document"), FormatFloat("#,##0.00", value));
+        }
+    }
+}
+
 TEST_P(PrePrintedFormsTest, TheValueColumnMovesWhereTheFileSays)
 {
     TIniFile ini(LayoutFile("Factura.INI"));

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QWidget>
@@ -142,6 +143,20 @@ TEST_P(InOutTotalsTest, CommaLettersGoAsTheCodePagesCedillaFormsAndOthersAreSaid
                                   QString::fromUtf8("ţeavă Ţ ţ")}));
     EXPECT_EQ(InOutMsg::Replaced("Cod_Art", 1, 852),
               "O valoare din campul Cod_Art are caractere care nu exista in codul de pagina 852; ele au fost scrise ca \"?\".");
+}
+
+TEST_P(InOutTotalsTest, ALinkNamedLikeTheExportIsReplacedNotWrittenThrough)
+{
+    Moves();
+    m_dir->write("altundeva.txt", "someone else's file");
+    ASSERT_TRUE(QFile::link(m_dir->file("altundeva.txt"), Target()));
+    TInOutTotals totals(Db());
+    totals.Build(kFrom, kTo);
+    const TInOutExport e = ExportInOutTotals(totals, PrivateDir, WorkingDir, 1250);
+    ASSERT_TRUE(e.Saved) << e.Message.toStdString();
+    EXPECT_EQ(fileBytes(m_dir->file("altundeva.txt")), "someone else's file");
+    EXPECT_FALSE(QFileInfo(Target()).isSymLink());
+    EXPECT_GT(fileBytes(Target()).size(), 32);
 }
 
 TEST_P(InOutTotalsTest, OverflowRefusedAndTheEarlierFileKept)

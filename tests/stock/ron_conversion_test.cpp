@@ -87,7 +87,7 @@ protected:
     QStringList BackupFolders()
     {
         QDir parent(QFileInfo(QDir::cleanPath(WorkingDir)).absolutePath());
-        return parent.entryList({"work_ROL_*"}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        return parent.entryList({"workROL*"}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
 
@@ -160,8 +160,9 @@ TEST_P(RonConversionTest, ConvertsEveryLeiAmountAndRebuildsTheStock)
     EXPECT_EQ(Flag(), "1");
     EXPECT_TRUE(TRonConversion::AlreadyConverted(Db()));
     // The copy beside the working folder holds the database as it was and the settings.
-    ASSERT_EQ(BackupFolders(), QStringList{"work_ROL_20261213"});
-    EXPECT_EQ(QDir::cleanPath(r.BackupDir), QDir::cleanPath(m_dir->path() + "work_ROL_20261213"));
+    // The copy is named after the working folder followed by "ROL".
+    ASSERT_EQ(BackupFolders(), QStringList{"workROL"});
+    EXPECT_EQ(QDir::cleanPath(r.BackupDir), QDir::cleanPath(m_dir->path() + "workROL"));
     EXPECT_TRUE(QFileInfo::exists(r.BackupDir + "BNVDEF.INI"));
     if (IsPg()) {
         EXPECT_GT(QFileInfo(r.BackupDir + "gestiune.dump").size(), 0);
@@ -188,14 +189,14 @@ TEST_P(RonConversionTest, AFailureHalfWayChangesNothingAndKeepsTheCopy)
     EXPECT_EQ(Amounts(), before);
     EXPECT_EQ(Flag(), "");
     EXPECT_FALSE(TRonConversion::AlreadyConverted(Db()));
-    ASSERT_EQ(BackupFolders(), QStringList{"work_ROL_20261213"});
+    ASSERT_EQ(BackupFolders(), QStringList{"workROL"});
     EXPECT_TRUE(QFileInfo::exists(r.BackupDir + (IsPg() ? "gestiune.dump" : "gestiune.sqlite")));
 
     // The next run works and makes a copy of its own: the earlier one is never overwritten.
     TRonConversion again(Db(), settings, WorkingDir, kToday);
     const TRonConversionResult r2 = again.Run();
     ASSERT_TRUE(r2.Ok()) << r2.Outcome.Message().toStdString();
-    EXPECT_EQ(BackupFolders(), (QStringList{"work_ROL_20261213", "work_ROL_20261213_2"}));
+    EXPECT_EQ(BackupFolders(), (QStringList{"workROL", "workROL_2"}));
     EXPECT_EQ(Value(R"(SELECT "Suma" FROM "Splpay" WHERE "Nrcrt" = 1)"), 1.5);
 }
 

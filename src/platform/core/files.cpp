@@ -1,9 +1,13 @@
 #include "platform/core/files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <csignal>
 
 QString FindFileNoCase(const QString& path)
 {
@@ -68,4 +72,31 @@ bool CommitWhole(QSaveFile& file)
         return false;
     }
     return file.commit();
+}
+
+bool ProcessGone(long long pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_UNIX
+    // kill(pid, 0) fails with ESRCH only for a process that does not exist.
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+#else
+    return false;
+#endif
+}
+
+void RemoveLeftByEndedProcesses(const QString& dir, const QRegularExpression& pattern)
+{
+    const QDir folder(dir);
+    for (const QFileInfo& f : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = pattern.match(f.fileName());
+        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        if (pid <= 0 || pid == QCoreApplication::applicationPid() || !ProcessGone(pid))
+            continue;
+        if (f.isDir() && !f.isSymLink())
+            QDir(f.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(f.absoluteFilePath());
+    }
 }

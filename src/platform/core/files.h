@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QRegularExpression;
 class QSaveFile;
 
 // The path of an existing file or folder that matches `path` without regard to letter
@@ -22,3 +23,12 @@ void SetDirectoryWritableProbe(std::function<bool(const QString&)> probe);
 // a short write (a full disk, a quota) or a failed flush discards the new text and leaves
 // the earlier file as it was. False, with the file's error text, when it did not.
 bool CommitWhole(QSaveFile& file);
+
+// True when no process with this id runs on this machine: what a program that has ended
+// (killed, a power cut) left under a name carrying its id may then be removed. A process of
+// another user still counts as running.
+bool ProcessGone(long long pid);
+// Removes from `dir` what programs that have ended left there: the files and folders whose
+// names `pattern` matches, its first capture being the id of the process that made them, when
+// that process runs no more (never this program's own). A link is removed, not followed.
+void RemoveLeftByEndedProcesses(const QString& dir, const QRegularExpression& pattern);

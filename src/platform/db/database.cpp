@@ -131,15 +131,7 @@ struct TConnectionShared {
 void RemoveStalePrivateFiles(const QString& dir)
 {
     static const QRegularExpression re(QStringLiteral("^answ_(\\d+)\\.sqlite(-journal)?$"));
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("answ_*.sqlite*")}, QDir::Files | QDir::Hidden)) {
-        const auto m = re.match(name);
-        if (!m.hasMatch()) continue;
-        const qint64 pid = m.captured(1).toLongLong();
-        if (pid <= 0 || pid == QCoreApplication::applicationPid()) continue;
-        // kill(pid, 0) fails with ESRCH only for a process that does not exist.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-        QFile::remove(IncludeTrailingPathDelimiter(dir) + name);
-    }
+    RemoveLeftByEndedProcesses(dir, re);
 }
 
 namespace {
