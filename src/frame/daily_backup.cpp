@@ -223,7 +223,7 @@ QString CopyWorkingDirectoryBeside(const QString& dir, const QString& base,
     return IncludeTrailingPathDelimiter(folder);
 }
 
-bool DailyBackup(const QString& dir, const QDate& day)
+bool DailyBackup(const QString& dir, const QDate& day, const std::function<void(const QString&)>& afterFile)
 {
     if (TIniFile* ini = ExeIni())
         DailyBackupEnabled = ini->ReadBool(ProgramIni::Options, ProgramIni::DailyBackup, true);
@@ -235,18 +235,34 @@ bool DailyBackup(const QString& dir, const QDate& day)
     if (QFileInfo(target).isDir())
         return false;  // once a day
     OwnerOnlyFiles ownerOnly;
-    if (!ForceDirectories(target))
+    // The copy is written under a temporary name and takes the day's name only when it is
+    // whole: a program killed half-way leaves nothing that passes for the day's copy, and the
+    // next start removes what it left and copies again.
+    const QString folder = QDir::cleanPath(target);
+    if (!ForceDirectories(QFileInfo(folder).absolutePath()))
         throw EDailyBackup("Nu pot crea " + target);
-    restrictToOwner(target);
+    RemoveAbandonedCopies(folder);
+    const QString pending = folder + kIncomplete + QString::number(QCoreApplication::applicationPid());
+    QDir(pending).removeRecursively();  // an earlier attempt of this same program
+    if (!QDir().mkdir(pending))
+        throw EDailyBackup("Nu pot crea " + target);
+    restrictToOwner(pending);
     try {
-        CopyWorkingDirectory(dir, target);
-        restrictToOwner(target);
+        CopyWorkingDirectory(dir, IncludeTrailingPathDelimiter(pending), afterFile);
+        restrictToOwner(pending);
     } catch (const EDamagedDatabase&) {
+        QDir(pending).removeRecursively();
         throw;
     } catch (const std::exception&) {
         // A half-made copy must not pass for the day's copy: the next start tries again.
-        QDir(target).removeRecursively();
+        QDir(pending).removeRecursively();
         throw EDailyBackup("Nu pot salva baza de date in directorul " + target);
+    }
+    if (!QDir().rename(pending, folder)) {
+        QDir(pending).removeRecursively();
+        if (QFileInfo(folder).isDir())
+            return false;  // another program of this user made the day's copy meanwhile
+        throw EDailyBackup("Nu pot crea " + target);
     }
     return true;
 }

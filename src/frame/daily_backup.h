@@ -62,9 +62,14 @@ void RemoveAbandonedCopies(const QString& dir);
 // the directory exists, is not on read-only media, and has no copy yet today. Answers
 // whether a copy was made. Raises EDailyBackup with "Nu pot crea <folder>" or
 // "Nu pot salva baza de date in directorul <folder>"; a copy that fails half-way is
-// removed, so that the next start tries again. An embedded database is checked before it
-// is copied: a damaged one raises EDamagedDatabase and no copy is made. The copies hold
-// passwords and password hashes: their folders and files are readable by the owner only.
-bool DailyBackup(const QString& dir, const QDate& day = QDate::currentDate());
+// removed, so that the next start tries again. The copy is written under a temporary name
+// ("<folder>.incomplet-<process id>") and takes the day's name only when it is whole, so a
+// program killed while copying leaves no day's copy; what it left is removed at the next
+// copy. An embedded database is checked before it is copied: a damaged one raises
+// EDamagedDatabase and no copy is made. The copies hold passwords and password hashes:
+// their folders and files are readable by the owner only. `afterFile`, when given, is told
+// the name of each file copied.
+bool DailyBackup(const QString& dir, const QDate& day = QDate::currentDate(),
+                 const std::function<void(const QString&)>& afterFile = {});
 // Tests stand in for the media check (default: a CD-ROM drive or a read-only file system).
 void SetReadOnlyMediaTest(std::function<bool(const QString&)> test);

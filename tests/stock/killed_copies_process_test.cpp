@@ -3,6 +3,7 @@
 // leaves nothing behind (no unpacked archive in the temporary folder, no half copy beside the
 // working folder). The programs killed are this test program run again.
 #include "frame/archiver.h"
+#include "frame/daily_backup.h"
 #include "frame/database_archive.h"
 #include "frame/defaults.h"
 #include "platform/core/ini_file.h"
@@ -70,6 +71,15 @@ TEST(KilledCopies, DISABLED_ConversionWorker)
     db.Close();
 }
 
+TEST(KilledCopies, DISABLED_DailyWorker)
+{
+    const QString dir = qEnvironmentVariable("GP_KILL_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    SetDailyBackupRoot(qEnvironmentVariable("GP_KILL_BACKUPS"));
+    SetReadOnlyMediaTest([](const QString&) { return false; });
+    EXPECT_TRUE(DailyBackup(dir, QDate(2026, 12, 13), [](const QString&) { StopHereIfAsked("copy"); }));
+}
+
 class KilledCopiesTest : public SchemaDbTest {
 protected:
     void SetUp() override
@@ -120,7 +130,10 @@ protected:
         // The program killed must not find this one's connections (another workstation).
         Db().Close();
         Priv().Close();
-        QList<QPair<QString, QString>> env{{"GP_KILL_DIR", WorkingDir}, {"TMPDIR", TempDir}, {"GP_KILL_ARCHIVE", archive}};
+        QList<QPair<QString, QString>> env{{"GP_KILL_DIR", WorkingDir},
+                                           {"TMPDIR", TempDir},
+                                           {"GP_KILL_ARCHIVE", archive},
+                                           {"GP_KILL_BACKUPS", BackupRoot()}};
         if (!killAt.isEmpty()) env.append({QStringLiteral("GP_KILL_AT"), killAt});
         auto worker = StartTestWorker("KilledCopies.DISABLED_" + test, env);
         QByteArray said;
@@ -160,6 +173,8 @@ protected:
         }
         probe.Close();
     }
+
+    QString BackupRoot() const { return m_dir->path() + "backups/"; }
 
     QString TempDir;
 };
@@ -218,6 +233,22 @@ TEST_P(KilledCopiesTest, AConversionKilledLeavesTheDatabaseWholeAndTheNextRunCle
     EXPECT_EQ(Db().Scalar(R"(SELECT "Suma" FROM "Splpay")").toDouble(), 1.5);
     EXPECT_EQ(Beside("workROL*"), (QStringList{"workROL", "workROL_2", "workROL_3"}));
     EXPECT_EQ(LeftInTemp(), QStringList{});
+}
+
+// The daily copy killed while copying: no copy stands for the day, so the next start copies
+// again, and it removes what the killed program left.
+TEST_P(KilledCopiesTest, ADailyCopyKilledIsNoCopyForTheDayAndTheNextStartCopiesAgain)
+{
+    SetDailyBackupRoot(BackupRoot());
+    const QString target = DailyBackupTarget(WorkingDir, QDate(2026, 12, 13));
+    SetDailyBackupRoot(QString());
+    const QString day = QFileInfo(QDir::cleanPath(target)).absolutePath();
+    RunWorker("DailyWorker", "copy");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    RunWorker("DailyWorker", {});
+    EXPECT_TRUE(QFileInfo::exists(target + "BNVDEF.INI"));
+    EXPECT_TRUE(QFileInfo::exists(target + (IsPg() ? "gestiune.dump" : "gestiune.sqlite")));
+    EXPECT_EQ(QDir(day).entryList({"*.incomplet-*"}, QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
 }
 
 INSTANTIATE_DB_TEST(KilledCopiesTest);
