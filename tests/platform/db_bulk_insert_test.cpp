@@ -46,6 +46,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MakeTable("Bulk", kFields, "Nr");
         MakeTable("ByRow", kFields, "Nr");
     }
