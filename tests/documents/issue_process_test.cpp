@@ -142,7 +142,8 @@ TEST(IssueProcess, DISABLED_SameLinesWorker)
     TDatabase db("W");
     db.SetDirectory(dir);
     db.Open();
-    TDocumentService svc(db, DocPolicy::Issue(), WorkerSettings(), {"AB", "Worker", 0}, QDate(2026, 3, 10));
+    const TSettings settings = WorkerSettings();
+    TDocumentService svc(db, DocPolicy::Issue(), settings, {"AB", "Worker", 0}, QDate(2026, 3, 10));
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < 300 && clock.elapsed() < 1500; ++round) {
@@ -173,7 +174,8 @@ TEST_P(IssueProcessTest, ProgramsChangingTheSameLinesKeepTheStockWithTheLines)
     Db().Exec(R"(INSERT INTO "Stoc" ("Cod_gestiune", "Cod_grupa", "Cod_articol", "Pret_achizitie", "Lot", "Agent",
                  "Cantitate") VALUES ('G1', 'GR', 'A1', 10, '', '', ?))",
               {kReceived});
-    TDocumentService svc(Db(), DocPolicy::Issue(), WorkerSettings(), {"AB", "Test", 0}, QDate(2026, 3, 10));
+    const TSettings settings = WorkerSettings();
+    TDocumentService svc(Db(), DocPolicy::Issue(), settings, {"AB", "Test", 0}, QDate(2026, 3, 10));
     const NewDocResult n = svc.NewDocument(QDate(2026, 3, 10));
     ASSERT_TRUE(n.Outcome.Ok());
     for (int i = 0; i < 2; ++i) {
