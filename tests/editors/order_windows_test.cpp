@@ -4,7 +4,9 @@
 // chosen row.
 #include "controls/print_settings.h"
 #include "controls/db_grid.h"
+#include "controls/widget_helpers.h"
 #include "editors/open_orders_form.h"
+#include "documents/doc_checks.h"
 #include "editors/order_editor.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 
 namespace {
@@ -172,6 +175,36 @@ TEST_P(OrderWindowsTest, PickerAnswersTheChosenRow)
     EXPECT_EQ(pick->Order, c);
     EXPECT_EQ(pick->Agent, "AB");
     EXPECT_EQ(pick->OpenQty, 6.0);
+}
+
+// The picker by keys: Enter on a row takes it, Tab leaves the grid; beside the order the
+// columns that tell two lines of one order apart are in sight.
+TEST_P(OrderWindowsTest, ThePickerTakesARowByEnterAndShowsWhatTellsLinesApart)
+{
+    const double c = Order({{"A1", 10}, {"A2", 4}});
+    TScriptedAnswerer answers;
+    TStocComForm picker(Db(), Settings.StockEpsilon, TStocComForm::TUse::Picker, "F1");
+    ASSERT_TRUE(ShowActive(&picker));
+    QTableView* grid = picker.Grid();
+    QStringList inSight;
+    for (int i = 0; i < grid->model()->columnCount(); ++i)
+        if (grid->columnViewportPosition(i) >= 0 && grid->columnViewportPosition(i) + 40 <= grid->viewport()->width())
+            inSight << grid->model()->headerData(i, Qt::Horizontal).toString();
+    for (const char* title : {"Comanda", "Agent", "Grupa", "Cod articol", "Denumire"})
+        EXPECT_TRUE(inSight.contains(title)) << title << " not in sight: " << inSight.join("|").toStdString();
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid->hasFocus());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    const auto pick = picker.Model().Pick();
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->Order, c);
+    EXPECT_EQ(pick->Article, "A2");
+    EXPECT_EQ(pick->OpenQty, 4.0);
 }
 
 INSTANTIATE_DB_TEST(OrderWindowsTest);
