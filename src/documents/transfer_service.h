@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
 
     // What the transfer will change in the document.
     TTransferFlags Flags(double contor) const;
+    // The warehouses the document's lines take their goods from, by code.
+    QStringList SourceWarehouses(double contor) const;
     // Whether the document may be transferred: the rights check, a stored document with
     // lines. Every transfer writes its own receipt, also of a document transferred before:
     // nothing records which document a receipt came from, and documents of the same day,
