@@ -270,7 +270,7 @@ bool TComForm::eventFilter(QObject* watched, QEvent* event)
         guard([&] { LineLookupKey(name); });
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
 }
 
 void ShowComForm(TMainForm& form) { ShowDocumentWindowOf<TComForm>(form, ComForm); }

@@ -354,6 +354,7 @@ TOutcome TDocInForm::setHeaderField(const QString& field)
 
 void TDocInForm::PrintRetailClick()
 {
+    if (!takeTypedText()) return;
     shown(Model().PrintRetail());
     showDocument();
 }
@@ -362,6 +363,7 @@ void TDocInForm::SeriiBtnClick() { shown(Model().ShowSerials()); }
 
 void TDocInForm::SrchFirst()
 {
+    if (!takeTypedText()) return;
     Model().SearchFirst();
     showDocument();
 }
@@ -405,9 +407,9 @@ void TDocInForm::lineFieldDone(const QString& field, const TOutcome& outcome)
 
 QString TDocInForm::firstLineField() const
 {
-    return m_settings.BarcodesEnabled                              ? "Cod_bare"
-           : (m_settings.LotsEnabled || m_settings.OrdersEnabled) ? "Cantitate"
-                                                                  : "Cod_grupa";
+    // A new line starts at its article, as in every document window: the barcode when
+    // barcodes are typed, else the group.
+    return m_settings.BarcodesEnabled ? "Cod_bare" : "Cod_grupa";
 }
 
 void TDocInForm::LineLookupKey(const QString& field)

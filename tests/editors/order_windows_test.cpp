@@ -1,7 +1,8 @@
 // Wiring of the purchase orders window, its printout, and the open order lines window and
-// picker: the fields reach the model, the printout shows the order, the sort choice is kept
-// in `ComSortBy`, the cancelled quantity is typed for its own row, the picker answers the
-// chosen row.
+// picker: the fields reach the model, the printout shows the order, lines are typed by keys,
+// an empty new order is not dropped silently on closing, the sort choice is kept in
+// `ComSortBy`, the cancelled quantity is typed for its own row, the picker answers the
+// chosen row and is worked by keys.
 #include "controls/print_settings.h"
 #include "controls/db_grid.h"
 #include "controls/widget_helpers.h"
@@ -120,6 +121,56 @@ TEST_P(OrderWindowsTest, OrderWindowTakesLinesAndPrintsTheOrder)
                              QString("A1"), QString("Surub"), QString("buc"), FormatFloat("#,##0.###", 2.5)})
         EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join(" | ").toStdString();
     ResetPrintSettings();
+}
+
+// An order by keys: the new line starts in the group and Enter in its quantity posts it.
+// A new order left without lines, with other orders on file, is not dropped on closing:
+// its check speaks and the window stays; Ctrl+U in the header then drops it after
+// "Sterg documentul curent?".
+TEST_P(OrderWindowsTest, AnOrderIsTypedByKeysAndAnEmptyNewOneIsNotDroppedSilently)
+{
+    Order({{"A1", 5}});
+    TScriptedAnswerer answers;
+    TComForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    form.resize(900, 600);
+    ASSERT_TRUE(ShowActive(&form));
+    form.Insert1Click();
+    ASSERT_TRUE(form.Model().IsNewDocument());
+    QComboBox* supplier = form.SupplierCombo();
+    supplier->setCurrentIndex(supplier->findData("F1"));
+    emit supplier->activated(supplier->currentIndex());
+    form.LineInsert();
+    QLineEdit* group = form.LineEditor("Cod_grupa");
+    ASSERT_TRUE(group->hasFocus());
+    QTest::keyClicks(group, "GR");
+    QTest::keyClick(group, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "A2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QLineEdit* qty = form.LineEditor("Cantitate_solicitata");
+    ASSERT_TRUE(qty->hasFocus());
+    QTest::keyClicks(qty, "4");
+    QTest::keyClick(qty, Qt::Key_Return);
+    ASSERT_EQ(form.Model().LineCount(), 1);
+    EXPECT_EQ(Scalar(R"(SELECT "Cant_solicitata" FROM "Stoc_Com" WHERE "Cod_articol" = 'A2')").toDouble(), 4);
+    EXPECT_TRUE(group->hasFocus());
+    form.PostClick();
+    ASSERT_FALSE(form.Model().IsNewDocument());
+
+    form.Insert1Click();
+    const double fresh = form.Model().CurrentContor();
+    Type(form.HeaderEdit("Explicatie"), "de completat");
+    answers.messages.clear();
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(answers.Texts(), QStringList{OrderMsg::NoLines});
+    EXPECT_TRUE(Scalar(R"(SELECT 1 FROM "Doc_Com" WHERE "Contor" = ?)", {fresh}).isValid());
+    answers.messages.clear();
+    QLineEdit* expl = form.HeaderEdit("Explicatie");
+    expl->setFocus();
+    ASSERT_TRUE(expl->hasFocus());
+    QTest::keyClick(expl, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(answers.Texts(), QStringList{DocMsg::ConfirmDelete});
+    EXPECT_FALSE(Scalar(R"(SELECT 1 FROM "Doc_Com" WHERE "Contor" = ?)", {fresh}).isValid());
+    EXPECT_TRUE(form.close());
 }
 
 TEST_P(OrderWindowsTest, OpenLinesWindowSortsAndCancelsInItsRow)
