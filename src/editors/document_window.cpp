@@ -173,6 +173,8 @@ TDBGridNormal* TDocumentWindow::makeLinesGrid()
 {
     m_grid = new TDBGridNormal(this);
     m_grid->ReadOnly = true;
+    // A list to look at: Left and Right go through its columns, Tab goes on to the entry row.
+    m_grid->SetOptions(m_grid->Options() & ~dgTabs);
     m_grid->installEventFilter(this);
     // A double click, Enter or F2 brings the grid's line up in the entry row.
     m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { OpenGridLine(); }); };
@@ -189,6 +191,12 @@ void TDocumentWindow::fillSupplierCombo(QComboBox* box)
     while (q.next()) box->addItem(q.value(1).toString(), q.value(0).toString());
     box->setCurrentIndex(std::max(0, box->findData(current)));
     m_showing = false;
+}
+
+void TDocumentWindow::bindSupplierCombo(QComboBox* box, QWidget* next)
+{
+    connect(box, &QComboBox::activated, this, [this, box](int) { guard([&] { headerEdited(box->objectName()); }); });
+    m_enterGoesTo.insert(box, next);
 }
 
 QLineEdit* TDocumentWindow::makeLineEdit(const QString& field)
@@ -538,6 +546,10 @@ void TDocumentWindow::LinePost()
     if (shown(docModel().PostLine())) {
         m_items->Refresh();
         showDocument();
+        // Posted from the entry row, by any key: the next line starts where every line does.
+        const auto* e = qobject_cast<QLineEdit*>(focusWidget());
+        if (e && m_lineEdits.value(e->objectName()) == e && !docModel().LineEditing())
+            m_lineEdits[firstLineField()]->setFocus();
     }
 }
 
@@ -611,6 +623,10 @@ bool TDocumentWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    if (enter && m_enterGoesTo.contains(watched)) {
+        m_enterGoesTo.value(watched)->setFocus();
+        return true;
+    }
     // Enter or F2 on the lines grid brings its line up in the entry row.
     if (watched == m_grid && (enter || (k->key() == Qt::Key_F2 && mods == Qt::NoModifier))) {
         guard([this] { OpenGridLine(); });
@@ -630,7 +646,6 @@ bool TDocumentWindow::eventFilter(QObject* watched, QEvent* event)
         guard([&] {
             if (!finishEdit(e) || !docModel().LineEditing()) return;
             LinePost();
-            if (!docModel().LineEditing()) m_lineEdits[firstLineField()]->setFocus();
         });
         return true;
     }

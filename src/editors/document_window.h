@@ -135,6 +135,10 @@ protected:
     // The supplier box: a blank row, then the suppliers by name (code as item data); the
     // supplier chosen stays chosen.
     void fillSupplierCombo(QComboBox* box);
+    // The supplier chosen in `box` (from its list, or by typing the first letters of a name)
+    // goes to the model as the header field named like the box; Enter there goes on to
+    // `next`. Typing stays in the box, so a name is typed whole.
+    void bindSupplierCombo(QComboBox* box, QWidget* next);
     // An entry-row field: typing starts a new line, leaving it hands the value to the model.
     QLineEdit* makeLineEdit(const QString& field);
     // "Insereaza", "Salveaza", "Anuleaza", "Sterge" under the entry row.
@@ -249,6 +253,7 @@ protected:
     bool m_refusing = false;
     QLineEdit* m_refusedEdit = nullptr;
     QHash<QString, QLineEdit*> m_lineEdits;
+    QHash<QObject*, QWidget*> m_enterGoesTo;  // supplier boxes and where Enter takes the focus
     bool m_showing = false;
 };
 

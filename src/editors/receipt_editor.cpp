@@ -169,10 +169,7 @@ void TDocInForm::buildWidgets()
     root->addLayout(head);
     fillSupplierCombo(m_supplier);
     bindHeaderEdits({m_regDate, m_number, m_date, m_explanation});
-    connect(m_supplier, &QComboBox::activated, this, [this](int) {
-        guard([this] { headerEdited("Furnizor"); });
-        m_explanation->setFocus();
-    });
+    bindSupplierCombo(m_supplier, m_explanation);
 
     root->addWidget(makeLinesGrid(), 1);
 
@@ -430,7 +427,11 @@ void TDocInForm::LineLookupKey(const QString& field)
     }
     shown(o);
     showDocument();
-    if (o && Model().LineEditing()) m_lineEdits[next]->setFocus();
+    if (o && Model().LineEditing()) {
+        // What the picker proposed there is selected: what is typed next replaces it.
+        m_lineEdits[next]->setFocus();
+        m_lineEdits[next]->selectAll();
+    }
 }
 
 // ---------------------------------------------------------------- events

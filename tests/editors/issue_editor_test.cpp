@@ -263,6 +263,7 @@ TEST_P(IssueEditorWindowTest, ASaveByKeyTakesTheFieldBeingTyped)
     // a button's key presses it the way a click does, a moment later
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Model().LineEditing(); }, 3000));
     EXPECT_EQ(Scalar(R"(SELECT "Cantitate" FROM "Item_out")").toDouble(), 4);
+    EXPECT_TRUE(form.LineEditor("Cod_grupa")->hasFocus());  // the next line starts where every line does
 
     QLineEdit* expl = form.HeaderEdit("Explicatie");
     Focus(expl);

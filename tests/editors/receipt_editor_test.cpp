@@ -201,6 +201,36 @@ TEST_P(ReceiptEditorWindowTest, AStoredLineIsOpenedByKeyAndANewOneStartsInTheGro
     EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
 }
 
+// The supplier typed by the first letters of its name goes to the document and the focus
+// stays in the box for the next letters; Enter goes on to the explanation; from the lines
+// grid Tab goes on to the entry row.
+TEST_P(ReceiptEditorWindowTest, TheSupplierIsTypedInItsBoxAndTabGoesThroughTheGrid)
+{
+    Db().Exec(R"(INSERT INTO "Furn" ("Cod_furnizor", "Nume_furnizor") VALUES ('F2', 'Fabrica doi'))");
+    TScriptedAnswerer answers;
+    TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    form.resize(1100, 700);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.RefreshClick();  // the suppliers read again
+    QComboBox* supplier = form.SupplierCombo();
+    supplier->setFocus();
+    ASSERT_TRUE(supplier->hasFocus());
+    QTest::keyClicks(supplier, "Fu");
+    EXPECT_TRUE(supplier->hasFocus());
+    EXPECT_EQ(form.Model().Header().Supplier, "F1");
+    QTest::keyClick(supplier, Qt::Key_Return);
+    EXPECT_TRUE(form.HeaderEdit("Explicatie")->hasFocus());
+    QTest::keyClick(form.HeaderEdit("Explicatie"), Qt::Key_Tab);
+    ASSERT_TRUE(form.Grid()->hasFocus());
+    QTest::keyClick(form.Grid(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(form.LineEditor(focused->objectName()), focused);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+}
+
 TEST_P(ReceiptEditorWindowTest, PrintingPostsTheHeaderPresetsTheSettingsAndAsksTheDialog)
 {
     TScriptedAnswerer answers;
