@@ -43,6 +43,15 @@ protected:
         emit e->editingFinished();
     }
 
+    // The window shown and active, so the keys go where the focus is.
+    void Show(QWidget& form)
+    {
+        form.resize(1100, 700);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
     TSettings Settings;
     QDate Today{2026, 3, 10};
 };
@@ -118,10 +127,7 @@ TEST_P(ReceiptEditorWindowTest, TheKeyboardReachesEveryFieldAndPosts)
 {
     TScriptedAnswerer answers;
     TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
-    form.resize(1100, 700);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Show(form);
 
     const QStringList named{"Data_inregistrarii", "Numar", "Data", "Tip", "Furnizor", "Explicatie"};
     auto focusName = [&] {
@@ -171,10 +177,7 @@ TEST_P(ReceiptEditorWindowTest, AStoredLineIsOpenedByKeyAndANewOneStartsInTheGro
     Settings.LotsEnabled = true;
     TScriptedAnswerer answers;
     TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
-    form.resize(1100, 700);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Show(form);
     form.LineInsert();
     ASSERT_TRUE(form.LineEditor("Cod_grupa")->hasFocus());
     Type(form.LineEditor("Cod_grupa"), "GR");
@@ -209,10 +212,7 @@ TEST_P(ReceiptEditorWindowTest, TheSupplierIsTypedInItsBoxAndTabGoesThroughTheGr
     Db().Exec(R"(INSERT INTO "Furn" ("Cod_furnizor", "Nume_furnizor") VALUES ('F2', 'Fabrica doi'))");
     TScriptedAnswerer answers;
     TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
-    form.resize(1100, 700);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Show(form);
     form.RefreshClick();  // the suppliers read again
     QComboBox* supplier = form.SupplierCombo();
     supplier->setFocus();
