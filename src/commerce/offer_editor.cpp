@@ -317,11 +317,8 @@ bool TOfferWindow::eventFilter(QObject* watched, QEvent* event)
             PostStatusText(status.value(name));
     }
     // The memos go to the model when they are left.
-    if (event->type() == QEvent::FocusOut && (watched == m_headerMemo || watched == m_footerMemo)) {
-        auto* memo = static_cast<QPlainTextEdit*>(watched);
-        if (memo->document()->isModified()) guard([&] { headerEdited(name); });
-        memo->document()->setModified(false);
-    }
+    if (event->type() == QEvent::FocusOut && (watched == m_headerMemo || watched == m_footerMemo))
+        finishMemo(static_cast<QPlainTextEdit*>(watched));
     const bool dbl = event->type() == QEvent::MouseButtonDblClick;
     if (name == "Client" && (IsCtrlEnter(event) || dbl)) {
         guard([this] { ClientLookupKey(); });
@@ -335,7 +332,32 @@ bool TOfferWindow::eventFilter(QObject* watched, QEvent* event)
         guard([this] { ArticleLookupKey(); });
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
+}
+
+bool TOfferWindow::finishMemo(QPlainTextEdit* memo)
+{
+    bool ok = true;
+    if (memo->document()->isModified()) {
+        ok = false;
+        guard([&] { ok = headerEdited(memo->objectName()); });
+    }
+    memo->document()->setModified(false);
+    return ok;
+}
+
+bool TOfferWindow::takeTypedText()
+{
+    if (QWidget* f = focusWidget(); f && (f == m_headerMemo || f == m_footerMemo))
+        return finishMemo(static_cast<QPlainTextEdit*>(f));
+    return TDocumentWindow::takeTypedText();
+}
+
+bool TOfferWindow::typing() const
+{
+    const QWidget* f = focusWidget();
+    if (f && (f == m_headerMemo || f == m_footerMemo)) return static_cast<const QPlainTextEdit*>(f)->document()->isModified();
+    return TDocumentWindow::typing();
 }
 
 void ShowOfferForm(TMainForm& form) { ShowDocumentWindowOf<TOfferForm>(form, OfferForm); }

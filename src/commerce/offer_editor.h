@@ -45,11 +45,15 @@ protected:
     TOutcome setHeaderField(const QString& field) override;
     void headerFieldDone(const QString& field, const TOutcome& outcome) override;
     bool numericLineField(const QString&) const override { return false; }
-    QString firstLineField() const override { return "Art"; }
+    QString firstLineField() const override { return "Group"; }
+    bool takeTypedText() override;
+    bool typing() const override;
     QWidget* firstHeaderField() const override { return m_data; }
     void reloadDocument() override;
 
 private:
+    // The memo with the focus, when its text changed, goes to the model.
+    bool finishMemo(QPlainTextEdit* memo);
     void buildWidgets();
     void buildLines();
     void fillUsers();

@@ -216,9 +216,17 @@ TOutcome TOfferEditorModel::SetLineField(const QString& field, const QVariant& v
         return TOutcome::Success();
     }
     const QString s = value.toString();
-    if (field == "Group") m_line.Group = s.trimmed();
-    else if (field == "Art") m_line.Art = s.trimmed();
-    else if (field == "Name") m_line.Name = s;
+    if (field == "Group" || field == "Art") {
+        QString& target = field == "Group" ? m_line.Group : m_line.Art;
+        if (target == s.trimmed()) return TOutcome::Success();
+        target = s.trimmed();
+        // A typed group and code of a catalog article fill the line as the picker does; a
+        // code the catalog does not know leaves a free line for the user to describe.
+        if (!m_line.Group.isEmpty() && !m_line.Art.isEmpty())
+            if (const auto a = ReadArticle(m_db, {m_line.Group, m_line.Art})) fillFromCatalog(*a);
+        return TOutcome::Success();
+    }
+    if (field == "Name") m_line.Name = s;
     else if (field == "UM") m_line.UM = s;
     else if (field == "Descript") m_line.Descript = s;
     else if (field == "Currency") m_line.Currency = s.trimmed().toUpper();

@@ -72,6 +72,7 @@ public:
     double LineContorSec(int row) const override { return m_lines[size_t(row)].ContorSec; }
     const TOfferLine& EditedLine() const { return m_line; }
     // Fields of the line table; `Price` and `Cant` take numbers or text read as a number.
+    // A typed group and code of a catalog article fill the line as the picker does.
     TOutcome SetLineField(const QString& field, const QVariant& value) override;
     TOutcome PostLine() override;
     void CancelLine() override;

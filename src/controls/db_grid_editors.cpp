@@ -231,7 +231,10 @@ void TNormalCustomDBGrid::placeEditor()
         return;
     const QModelIndex idx = m_model->index(m_curRow, m_col);
     if (!idx.isValid()) {
-        m_editor->hide();
+        // No cell (the last row is gone): the editor goes the way that leaves the focus on
+        // the grid. Hiding it while it has the focus would move the focus on through the
+        // grid's own Tab, to the next column of a new row.
+        hideEditor();
         return;
     }
     m_editor->setGeometry(visualRect(idx).adjusted(1, 1, -1, -1));

@@ -25,6 +25,8 @@ inline const char* const NoRights =
 inline const char* const SaleBelowCost = "ATENTIE! Pret vanzare < Pret achizitie !";
 inline const char* const ConfirmDelete = "Sterg documentul curent?";
 inline const char* const ConfirmSaveCurrent = "Salvez documentul curent?";
+// Asked before a stored line is deleted (the grid's own question before it deletes a record).
+inline const char* const ConfirmDeleteLine = "Stergeti inregistrarea?";
 inline const char* const HasForeignPayments = "Documentul are plati inregistrate; stergeti mai intii platile!";
 inline const char* const DiscountNeedsLines = "Aplicati discount-ul numai dupa ce completati factura!";
 QString ClientNotInCatalog(const QString& code);

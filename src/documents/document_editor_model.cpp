@@ -105,8 +105,12 @@ TOutcome TDocumentEditorModel::DeleteLine(int row)
         CancelLine();
         return TOutcome::Success();
     }
+    // A stored line in edit is the one shown in the entry row: that is the line deleted,
+    // whatever row the grid's cursor is on.
+    if (m_lineEditing) row = LineRow(editedContorSec());
     if (row < 0 || row >= LineCount()) return TOutcome::Refused({});
     if (auto o = mayDeleteLine(); !o) return o;
+    if (ask(DocMsg::ConfirmDeleteLine, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
     CancelLine();
     // The stored line is what gets reversed, whatever the edit had changed.
     if (auto o = deleteStoredLine(LineContorSec(row)); !o) return o;

@@ -84,7 +84,9 @@ public:
     virtual TOutcome PostLine() = 0;
     // Drops the pending changes: nothing of an edit is stored before it is posted.
     virtual void CancelLine() = 0;
-    // A new line in edit is dropped; a stored one is deleted with its effects.
+    // A new line in edit is dropped; a stored one is deleted with its effects once
+    // "Stergeti inregistrarea?" is answered OK. The stored line in edit, when there is one,
+    // is the line deleted; otherwise the one at `row`.
     TOutcome DeleteLine(int row);
 
     // ---- commands

@@ -104,8 +104,13 @@ TOutcome TOrderEditorModel::DeleteDocument()
 
 TOutcome TOrderEditorModel::CloseQuery()
 {
-    if (m_header && m_isNew && m_lines.empty() && !(m_lineEditing && m_lineIsNew)) {
-        // Nothing typed into it: it goes without a question.
+    // A new order without lines is cancelled only while no other order is on file, and
+    // only once "Sterg documentul curent?" is answered OK (Cancel keeps the window open).
+    // With other orders on file it is saved like any order: its checks refuse it with their
+    // message and the window stays open, so nothing the user typed goes without a word.
+    if (m_header && m_isNew && m_lines.empty() && !(m_lineEditing && m_lineIsNew) && DocumentCount() <= 1) {
+        if (ask(DocMsg::ConfirmDelete, mtConfirmation, mbOKCancel) != mrOk) return TOutcome::Refused({});
+        CancelLine();
         return dropNewDocument();
     }
     return PostPending();

@@ -74,8 +74,9 @@ public:
     TOutcome Totals() override { return TOutcome::Success(); }
     // The current order's printout, its pending changes saved first.
     TOutcome Print() override;
-    // A new order left without lines is dropped (its id given back); otherwise pending
-    // changes are saved.
+    // A new order left without lines, when it is the only order on file, is dropped (its
+    // id given back) after "Sterg documentul curent?"; otherwise pending changes are saved
+    // and a refusal keeps the window open.
     TOutcome CloseQuery() override;
 
 protected:

@@ -97,6 +97,15 @@ std::optional<double> TTransferService::TransferReceipt(double contor) const
     return v.toDouble();
 }
 
+QStringList TTransferService::SourceWarehouses(double contor) const
+{
+    QStringList codes;
+    QSqlQuery q = m_db.Exec(R"(SELECT DISTINCT "Cod_gestiune" FROM "Item_out" WHERE "Contor" = ? ORDER BY "Cod_gestiune")",
+                            {contor});
+    while (q.next()) codes << q.value(0).toString();
+    return codes;
+}
+
 TOutcome TTransferService::Check(double contor) const
 {
     const auto h = readHeader(m_db, contor);

@@ -23,6 +23,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
 
     // What the transfer will change in the document.
     TTransferFlags Flags(double contor) const;
+    // The warehouses the document's lines take their goods from, by code.
+    QStringList SourceWarehouses(double contor) const;
     // Whether the document may be transferred: the rights check, a stored document with
     // lines, no receipt of an earlier transfer of it.
     TOutcome Check(double contor) const;

@@ -119,12 +119,17 @@ void TDocumentWindow::bindHeaderEdits(std::initializer_list<QLineEdit*> edits)
 {
     for (QLineEdit* e : edits) {
         if (!m_headerEdits.contains(e)) m_headerEdits << e;
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (e->isModified()) guard([&] { headerEdited(e->objectName()); });
-            keepRefusedText(e);
-        });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { finishEdit(e); });
     }
-    if (m_tip) connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) { guard([this] { headerEdited("Tip"); }); });
+    if (m_tip) {
+        // The kind goes to the model when chosen from the list, and when typed and left
+        // (Enter, Tab or a click elsewhere).
+        connect(m_tip, &QComboBox::textActivated, this, [this](const QString&) {
+            if (m_tip->lineEdit()) m_tip->lineEdit()->setModified(false);
+            guard([this] { headerEdited("Tip"); });
+        });
+        if (m_tip->lineEdit()) connect(m_tip->lineEdit(), &QLineEdit::editingFinished, this, [this] { finishKind(); });
+    }
 }
 
 void TDocumentWindow::addNavigator(QHBoxLayout* nav, bool browse)
@@ -157,6 +162,9 @@ void TDocumentWindow::addNavigator(QHBoxLayout* nav, bool browse)
             t->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
             t->setToolTip(QString(b.hint) + " (Ctrl+S)");
         }
+        // Their keys are the entry controls' (see eventFilter): in the lines they act on the line.
+        if (b.slot == &TDocumentWindow::DeleteClick) t->setToolTip(QString(b.hint) + " (Ctrl+Del)");
+        if (b.slot == &TDocumentWindow::CancelClick) t->setToolTip(QString(b.hint) + " (Ctrl+U)");
         nav->addWidget(t);
     }
 }
@@ -165,7 +173,11 @@ TDBGridNormal* TDocumentWindow::makeLinesGrid()
 {
     m_grid = new TDBGridNormal(this);
     m_grid->ReadOnly = true;
-    m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { LineEdit(-1); }); };
+    // A list to look at: Left and Right go through its columns, Tab goes on to the entry row.
+    m_grid->SetOptions(m_grid->Options() & ~dgTabs);
+    m_grid->installEventFilter(this);
+    // A double click, Enter or F2 brings the grid's line up in the entry row.
+    m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { OpenGridLine(); }); };
     return m_grid;
 }
 
@@ -181,6 +193,12 @@ void TDocumentWindow::fillSupplierCombo(QComboBox* box)
     m_showing = false;
 }
 
+void TDocumentWindow::bindSupplierCombo(QComboBox* box, QWidget* next)
+{
+    connect(box, &QComboBox::activated, this, [this, box](int) { guard([&] { headerEdited(box->objectName()); }); });
+    m_enterGoesTo.insert(box, next);
+}
+
 QLineEdit* TDocumentWindow::makeLineEdit(const QString& field)
 {
     QLineEdit* e = makeEdit(field);
@@ -191,10 +209,7 @@ QLineEdit* TDocumentWindow::makeLineEdit(const QString& field)
                 if (!shown(docModel().NewLine())) showLine();
             });
     });
-    connect(e, &QLineEdit::editingFinished, this, [this, e] {
-        if (e->isModified()) guard([&] { lineEdited(e->objectName()); });
-        keepRefusedText(e);
-    });
+    connect(e, &QLineEdit::editingFinished, this, [this, e] { finishEdit(e); });
     return e;
 }
 
@@ -290,6 +305,7 @@ void TDocumentWindow::showDocument()
 void TDocumentWindow::go(double contor)
 {
     if (contor <= 0) return;
+    if (!takeTypedText()) return;
     if (!shown(docModel().PostPending())) return;
     docModel().Load(contor);
     showDocument();
@@ -334,18 +350,59 @@ void TDocumentWindow::keepRefusedText(QLineEdit* e)
     if (e == m_refusedEdit) m_refusedEdit = nullptr;
 }
 
-void TDocumentWindow::headerEdited(const QString& field)
+bool TDocumentWindow::headerEdited(const QString& field)
 {
-    if (m_showing || !docModel().HasDocument()) return;
-    if (QLineEdit* e = HeaderEdit(field); e && !readable(field, e)) return;
+    if (m_showing || !docModel().HasDocument()) return true;
+    if (QLineEdit* e = HeaderEdit(field); e && !readable(field, e)) return false;
     const TOutcome o = setHeaderField(field);
     shown(o);
     showDocument();
     headerFieldDone(field, o);
+    return o.Ok();
+}
+
+bool TDocumentWindow::finishEdit(QLineEdit* e)
+{
+    bool ok = true;
+    if (e->isModified()) {
+        ok = false;
+        guard([&] { ok = m_lineEdits.value(e->objectName()) == e ? lineEdited(e->objectName()) : headerEdited(e->objectName()); });
+    }
+    keepRefusedText(e);
+    return ok && !e->isModified();
+}
+
+bool TDocumentWindow::finishKind()
+{
+    QLineEdit* e = m_tip ? m_tip->lineEdit() : nullptr;
+    if (!e || !e->isModified()) return true;
+    e->setModified(false);
+    bool ok = false;
+    guard([&] { ok = headerEdited("Tip"); });
+    return ok;
+}
+
+bool TDocumentWindow::takeTypedText()
+{
+    QWidget* f = focusWidget();
+    if (!f) return true;
+    if (f == m_tip) return finishKind();
+    auto* e = qobject_cast<QLineEdit*>(f);
+    if (!e || !(m_headerEdits.contains(e) || m_lineEdits.value(e->objectName()) == e)) return true;
+    return finishEdit(e);
+}
+
+bool TDocumentWindow::typing() const
+{
+    const QWidget* f = focusWidget();
+    if (f && f == m_tip) return m_tip->lineEdit() && m_tip->lineEdit()->isModified();
+    const auto* e = qobject_cast<const QLineEdit*>(f);
+    return e && e->isModified();
 }
 
 void TDocumentWindow::Insert1Click()
 {
+    if (!takeTypedText()) return;
     const bool ok = shown(docModel().NewDocument());
     showDocument();
     if (ok && firstHeaderField()) firstHeaderField()->setFocus();
@@ -353,6 +410,7 @@ void TDocumentWindow::Insert1Click()
 
 void TDocumentWindow::PostClick()
 {
+    if (!takeTypedText()) return;
     if (!shown(docModel().PostPending())) return;
     showDocument();
 }
@@ -383,7 +441,12 @@ void TDocumentWindow::NextClick()
 }
 void TDocumentWindow::LastClick() { go(docModel().NeighbourDocument(0, TDocumentEditorModel::Last)); }
 
-void TDocumentWindow::RefreshClick() { RefreshTimerTick(); }
+void TDocumentWindow::RefreshClick()
+{
+    guard([this] {
+        if (takeTypedText()) refresh();
+    });
+}
 
 void TDocumentWindow::ShowIntervalClick()
 {
@@ -409,25 +472,34 @@ void TDocumentWindow::ShowAllDocsClick()
 
 void TDocumentWindow::Total1Click()
 {
+    if (!takeTypedText()) return;
     shown(docModel().Totals());
     showDocument();
 }
 
 void TDocumentWindow::PrintBtnClick()
 {
+    if (!takeTypedText()) return;
     shown(docModel().Print());
     showDocument();
 }
 
 void TDocumentWindow::RefreshTimerTick()
 {
-    guard([this] {
-        // Pending changes are saved; a refused one stays pending and is shown at the next save.
-        if (docModel().LineEditing() || docModel().HeaderModified()) {
-            if (!docModel().PostPending()) return;
-        }
-        reloadDocument();
-    });
+    // What the user is typing stays his until he saves it: a line in edit is neither posted
+    // (a line just picked from stock would go with the picker's quantity before the user
+    // typed his) nor read again, and a field holding typed text is not overwritten.
+    if (docModel().LineEditing() || typing()) return;
+    guard([this] { refresh(); });
+}
+
+void TDocumentWindow::refresh()
+{
+    // Pending changes are saved; a refused one stays pending and is shown at the next save.
+    if (docModel().LineEditing() || docModel().HeaderModified()) {
+        if (!docModel().PostPending()) return;
+    }
+    reloadDocument();
 }
 
 // ---------------------------------------------------------------- lines
@@ -443,11 +515,11 @@ bool TDocumentWindow::numericLineField(const QString& field) const
     return field.startsWith("Pret") || field == "Cantitate";
 }
 
-void TDocumentWindow::lineEdited(const QString& field)
+bool TDocumentWindow::lineEdited(const QString& field)
 {
-    if (!docModel().LineEditing()) return;
+    if (!docModel().LineEditing()) return true;
     QLineEdit* e = m_lineEdits.value(field);
-    if (!readable(field, e)) return;
+    if (!readable(field, e)) return false;
     QVariant v = e->text().trimmed();
     if (numericLineField(field)) {
         const auto n = DocEntry::TextNumber(e->text());
@@ -457,10 +529,12 @@ void TDocumentWindow::lineEdited(const QString& field)
     shown(o);
     showLine();
     lineFieldDone(field, o);
+    return o.Ok();
 }
 
 void TDocumentWindow::LineInsert()
 {
+    if (!takeTypedText()) return;
     shown(docModel().NewLine());
     showLine();
     m_lineEdits[firstLineField()]->setFocus();
@@ -468,9 +542,14 @@ void TDocumentWindow::LineInsert()
 
 void TDocumentWindow::LinePost()
 {
+    if (!takeTypedText()) return;
     if (shown(docModel().PostLine())) {
         m_items->Refresh();
         showDocument();
+        // Posted from the entry row, by any key: the next line starts where every line does.
+        const auto* e = qobject_cast<QLineEdit*>(focusWidget());
+        if (e && m_lineEdits.value(e->objectName()) == e && !docModel().LineEditing())
+            m_lineEdits[firstLineField()]->setFocus();
     }
 }
 
@@ -494,6 +573,17 @@ void TDocumentWindow::LineEdit(int row)
     showLine();
 }
 
+void TDocumentWindow::OpenGridLine()
+{
+    const TField* f = m_grid->SelectedField();
+    LineEdit(-1);
+    if (!docModel().LineEditing()) return;
+    // The entry field of the grid's column, else the field a line starts in.
+    QLineEdit* e = f ? m_lineEdits.value(f->FieldName) : nullptr;
+    if (!e || !e->isVisibleTo(this) || e->isReadOnly()) e = m_lineEdits.value(firstLineField());
+    if (e) e->setFocus();
+}
+
 // ---------------------------------------------------------------- events
 
 void TDocumentWindow::chainTabOrder(std::initializer_list<QWidget*> header)
@@ -508,24 +598,56 @@ void TDocumentWindow::chainTabOrder(std::initializer_list<QWidget*> header)
 
 bool TDocumentWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    auto* e = qobject_cast<QLineEdit*>(watched);
+    const bool lineField = e && m_lineEdits.value(e->objectName()) == e;
+    const bool inLines = lineField || watched == m_grid;
+    // Ctrl+Delete deletes and Ctrl+U drops the changes of what the control shows: the line
+    // in the entry row and the lines grid, the document elsewhere (the navigator's "-" and
+    // "x"). The entry controls' own meanings of these keys give way.
+    const bool del = k->key() == Qt::Key_Delete && mods == Qt::ControlModifier;
+    const bool undo = k->key() == Qt::Key_U && mods == Qt::ControlModifier;
+    if (del || undo) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            guard([&] {
+                if (inLines)
+                    del ? LineDelete() : LineCancel();
+                else
+                    del ? DeleteClick() : CancelClick();
+            });
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    if (enter && m_enterGoesTo.contains(watched)) {
+        m_enterGoesTo.value(watched)->setFocus();
+        return true;
+    }
+    // Enter or F2 on the lines grid brings its line up in the entry row.
+    if (watched == m_grid && (enter || (k->key() == Qt::Key_F2 && mods == Qt::NoModifier))) {
+        guard([this] { OpenGridLine(); });
+        return true;
+    }
+    // Esc in the entry row drops the line being typed (nothing of it is stored).
+    if (lineField && k->key() == Qt::Key_Escape && mods == Qt::NoModifier && docModel().LineEditing()) {
+        guard([this] {
+            LineCancel();
+            m_lineEdits[firstLineField()]->setFocus();
+        });
+        return true;
+    }
     // Enter in the last field of the entry row hands its value on and posts the line; the
     // next line starts in the first field.
-    if (event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-                           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
-        auto* e = qobject_cast<QLineEdit*>(watched);
-        if (enter && e && e == lastLineEdit()) {
-            guard([&] {
-                if (e->isModified()) lineEdited(e->objectName());
-                const bool refused = e == m_refusedEdit;
-                keepRefusedText(e);
-                if (refused || !docModel().LineEditing()) return;
-                LinePost();
-                if (!docModel().LineEditing()) m_lineEdits[firstLineField()]->setFocus();
-            });
-            return true;
-        }
+    if (enter && e && e == lastLineEdit()) {
+        guard([&] {
+            if (!finishEdit(e) || !docModel().LineEditing()) return;
+            LinePost();
+        });
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -547,7 +669,7 @@ bool TDocumentWindow::IsCtrlEnter(QEvent* event)
 void TDocumentWindow::closeEvent(QCloseEvent* event)
 {
     bool ok = true;
-    guard([&] { ok = shown(docModel().CloseQuery()); });
+    guard([&] { ok = takeTypedText() && shown(docModel().CloseQuery()); });
     if (!ok) {
         event->ignore();
         return;

@@ -64,6 +64,9 @@ public:
     void LineDelete();
     // The stored line at `row` of the model comes up in edit (-1: the grid's current line).
     void LineEdit(int row);
+    // The grid's current line comes up in edit, the focus in its entry field (double click,
+    // Enter or F2 on the grid).
+    void OpenGridLine();
 
     // Widgets, for the wiring tests
     QLineEdit* HeaderEdit(const QString& field) const;
@@ -127,11 +130,15 @@ protected:
     void bindHeaderEdits(std::initializer_list<QLineEdit*> edits);
     // The navigator's buttons; without `browse` no first, prior, next, last or edit button.
     void addNavigator(QHBoxLayout* nav, bool browse = true);
-    // The read-only lines grid: a double click edits the line.
+    // The read-only lines grid: a double click, Enter or F2 edits the line.
     TDBGridNormal* makeLinesGrid();
     // The supplier box: a blank row, then the suppliers by name (code as item data); the
     // supplier chosen stays chosen.
     void fillSupplierCombo(QComboBox* box);
+    // The supplier chosen in `box` (from its list, or by typing the first letters of a name)
+    // goes to the model as the header field named like the box; Enter there goes on to
+    // `next`. Typing stays in the box, so a name is typed whole.
+    void bindSupplierCombo(QComboBox* box, QWidget* next);
     // An entry-row field: typing starts a new line, leaving it hands the value to the model.
     QLineEdit* makeLineEdit(const QString& field);
     // "Insereaza", "Salveaza", "Anuleaza", "Sterge" under the entry row.
@@ -188,14 +195,29 @@ protected:
     bool readable(const QString& field, QLineEdit* e);
     // After an edit was handed on: modified again only when its text was refused.
     void keepRefusedText(QLineEdit* e);
-    void headerEdited(const QString& field);
-    void lineEdited(const QString& field);
+    // A header or line field handed to the model; false when refused.
+    bool headerEdited(const QString& field);
+    bool lineEdited(const QString& field);
+    // An entry field left (or a command given while it has the focus): its text, when
+    // typed, goes to the model; false when it was refused.
+    bool finishEdit(QLineEdit* e);
+    // The kind typed into its combo goes to the model, as when chosen from the list.
+    bool finishKind();
+    // Every command that saves or moves takes first the text of the field being typed, as
+    // leaving the field would; false when it was refused (the command does not go on).
+    virtual bool takeTypedText();
+    // Whether the field with the focus holds typed text not yet handed to the model.
+    virtual bool typing() const;
+    // Pending changes saved, then the document read again (the refresh command and tick).
+    void refresh();
     // The model's row of the grid's current line (-1 when none).
     int currentGridRow() const;
     // Ctrl+Enter pressed (the pickers' key).
     static bool IsCtrlEnter(QEvent* event);
-    // The entry controls' keys every document window shares (Enter in the entry row's
-    // last field posts the line); the windows' own filters end here.
+    // The entry controls' keys every document window shares: Enter in the entry row's last
+    // field posts the line, Esc there drops it; Enter or F2 on the lines grid opens its
+    // line; Ctrl+Delete and Ctrl+U delete and drop the changes of the line (entry row,
+    // grid) or of the document (elsewhere). The windows' own filters end here.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The entry row's last field that takes typing (nullptr when none).
     QLineEdit* lastLineEdit() const;
@@ -231,6 +253,7 @@ protected:
     bool m_refusing = false;
     QLineEdit* m_refusedEdit = nullptr;
     QHash<QString, QLineEdit*> m_lineEdits;
+    QHash<QObject*, QWidget*> m_enterGoesTo;  // supplier boxes and where Enter takes the focus
     bool m_showing = false;
 };
 

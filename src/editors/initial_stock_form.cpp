@@ -6,15 +6,17 @@
 #include "catalogs/article_catalog.h"
 #include "catalogs/catalog_pickers.h"
 #include "catalogs/catalog_window.h"
+#include "documents/entry_values.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
+#include "platform/db/db_errors.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,9 +64,8 @@ TIniStockForm::TIniStockForm(QWidget* parent, TDatabase& db, const TSettings& se
     WarehouseBox = new QComboBox(this);
     top->addWidget(WarehouseBox, 1);
     top->addWidget(new QLabel("Data:", this));
-    DateEdit = new QDateEdit(this);
-    DateEdit->setDisplayFormat("dd.MM.yyyy");
-    DateEdit->setCalendarPopup(true);
+    DateEdit = new QLineEdit(this);
+    DateEdit->setObjectName("Data");
     top->addWidget(DateEdit);
     root->addLayout(top);
     Grid = new TDBGridNormal(this);
@@ -112,8 +113,7 @@ TIniStockForm::TIniStockForm(QWidget* parent, TDatabase& db, const TSettings& se
         Item.Open();
         bindRules();  // the field rules need the open table's fields
         applyRange();
-        const QDate d = m_model.HeaderDate();
-        DateEdit->setDate(d.isValid() ? d : QDate::currentDate());
+        DateEdit->setText(DocEntry::DateText(m_model.HeaderDate()));
         Grid->SetDataSource(&DSItem);
     } catch (const EDatabaseError& e) {
         MessageDlg(IniStockMsg::AccessError(e.Message()), mtError, mbOK);
@@ -123,10 +123,8 @@ TIniStockForm::TIniStockForm(QWidget* parent, TDatabase& db, const TSettings& se
         if (!PostPending()) return;
         Guarded([&] { applyRange(); });
     });
-    connect(DateEdit, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        Guarded([&] {
-            if (TOutcome o = m_model.SetHeaderDate(d); !o) MessageDlg(o.Message(), mtWarning, mbOK);
-        });
+    connect(DateEdit, &QLineEdit::editingFinished, this, [this] {
+        if (DateEdit->isModified()) dateEdited();
     });
     m_opened = true;
     resize(900, 480);
@@ -229,6 +227,23 @@ void TIniStockForm::bindRules()
     Grid->OnColEnter = [this](TNormalCustomDBGrid&) { showHint(); };
 }
 
+void TIniStockForm::dateEdited()
+{
+    const QString text = DateEdit->text().trimmed();
+    const QDate d = DocEntry::TextDate(text);
+    if (!text.isEmpty() && !d.isValid()) {
+        MessageDlg(QString(DbMsg::NotADate).arg(text, "Data"), mtWarning, mbOK);
+        DateEdit->setFocus();
+        DateEdit->selectAll();
+        return;  // stays modified: leaving it again checks it again
+    }
+    DateEdit->setModified(false);
+    Guarded([&] {
+        if (TOutcome o = m_model.SetHeaderDate(d); !o) MessageDlg(o.Message(), mtWarning, mbOK);
+        DateEdit->setText(DocEntry::DateText(m_model.HeaderDate()));
+    });
+}
+
 void TIniStockForm::showHint()
 {
     const TField* f = Grid->SelectedField();
@@ -286,7 +301,16 @@ void TIniStockForm::InsertArticles(const std::vector<std::pair<QString, QString>
     PostStatusText("");
 }
 
-bool TIniStockForm::PostPending() { return PostPendingEdit(Item, *Grid); }
+bool TIniStockForm::PostPending()
+{
+    // The empty row the grid adds below the last line, never typed into, is dropped, not
+    // posted: it would be refused as incomplete and keep the window from closing.
+    if (Item.Active() && Item.State() == dsInsert) {
+        if (!Grid->UpdateEditorText()) return false;
+        if (!Item.Modified()) Guarded([&] { Item.Cancel(); });
+    }
+    return PostPendingEdit(Item, *Grid);
+}
 
 void TIniStockForm::closeEvent(QCloseEvent* event)
 {

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
+class QLineEdit;
 
 class TIniStockForm : public QWidget {
     Q_OBJECT
@@ -19,7 +19,8 @@ public:
     TIniStockForm(QWidget* parent, TDatabase& db, const TSettings& settings, const QString& privateDir);
     ~TIniStockForm() override;
     bool Opened() const { return m_opened; }
-    // Posts what the lines and the header have pending; false when a post was refused.
+    // Posts what the lines and the header have pending (a new row never typed into is
+    // dropped); false when a post was refused.
     bool PostPending();
     // The warehouse whose lines are shown.
     QString Warehouse() const;
@@ -35,7 +36,8 @@ public:
     TDataSource DSItem;
     TDBGridNormal* Grid = nullptr;
     QComboBox* WarehouseBox = nullptr;
-    QDateEdit* DateEdit = nullptr;
+    // "Data:": the stored date of the initial stock, empty while none is stored.
+    QLineEdit* DateEdit = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -45,6 +47,8 @@ private:
     void applyRange();
     TIniStockLine lineFromFields() const;
     void showHint();
+    // The typed date goes to the header; a text that is not a date is refused and kept.
+    void dateEdited();
 
     TDatabase& m_db;
     const TSettings& m_settings;

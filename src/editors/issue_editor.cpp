@@ -423,6 +423,7 @@ void TDocOutForm::noDocumentInPeriod()
 
 void TDocOutForm::Aplicadiscount1Click()
 {
+    if (!takeTypedText()) return;
     PostStatusText(" Calculez...");
     if (shown(Model().ApplyDiscount())) PostStatusText("OK. Aplicarea discount-ului s-a încheiat.");
     m_items->Refresh();
@@ -431,6 +432,7 @@ void TDocOutForm::Aplicadiscount1Click()
 
 void TDocOutForm::Transfer1Click()
 {
+    if (!takeTypedText()) return;
     shown(Model().Transfer());
     m_items->Refresh();
     showDocument();
@@ -438,6 +440,7 @@ void TDocOutForm::Transfer1Click()
 
 void TDocOutForm::SrchFirst()
 {
+    if (!takeTypedText()) return;
     TSearchCriteria& c = Model().Search();
     c.LastFound = -1;
     if (!AskSearch || !AskSearch(c)) return;
@@ -503,7 +506,11 @@ void TDocOutForm::LineLookupKey(const QString& field)
     TOutcome o = field == "Pret_achizitie" ? Model().PickPurchasePrice() : Model().PickFromStock();
     shown(o);
     showLine();
-    if (o) m_lineEdits["Cantitate"]->setFocus();
+    if (o) {
+        // The quantity typed next replaces the one the picker proposed.
+        m_lineEdits["Cantitate"]->setFocus();
+        m_lineEdits["Cantitate"]->selectAll();
+    }
 }
 
 void TDocOutForm::rateDateEdited()

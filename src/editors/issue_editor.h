@@ -73,7 +73,7 @@ protected:
     void showLine() override;
     TOutcome setHeaderField(const QString& field) override;
     void headerFieldDone(const QString& field, const TOutcome& outcome) override;
-    QString firstLineField() const override { return QStringLiteral("Cod_articol"); }
+    QString firstLineField() const override { return QStringLiteral("Cod_grupa"); }
     void noDocumentInPeriod() override;
     void reloadDocument() override;
 

@@ -65,7 +65,8 @@ TStocComForm::TStocComForm(TDatabase& db, double epsilon, TUse use, const QStrin
     searchLabel->setBuddy(m_search);
     m_grid = new TDBGridNormal(this);
     m_grid->setObjectName("Grid");
-    m_grid->SetOptions((m_grid->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
+    // Tab leaves the grid (Left and Right scroll its columns).
+    m_grid->SetOptions((m_grid->Options() & ~(dgEditing | dgTabs)) | dgRowSelect | dgAlwaysShowSelection);
     m_grid->ReadOnly = true;
     if (use == TUse::Picker) m_grid->setToolTip(kPickerHint);
     m_cancelled = new QLineEdit(this);
@@ -78,6 +79,7 @@ TStocComForm::TStocComForm(TDatabase& db, double epsilon, TUse use, const QStrin
     auto* ok = new QPushButton("OK", this);
     auto* cancel = new QPushButton("Renunta", this);
     for (QPushButton* b : {m_editBtn, ok, cancel}) b->setAutoDefault(false);
+    ok->setDefault(use == TUse::Picker);  // Enter takes the row, wherever the keyboard is
     m_editBtn->setVisible(use == TUse::Window);
     m_cancelled->setVisible(use == TUse::Window);
     cancelledLabel->setVisible(use == TUse::Window);
@@ -162,6 +164,11 @@ TStocComForm::TStocComForm(TDatabase& db, double epsilon, TUse use, const QStrin
         col.FieldName = c.field;
         col.Title.SetCaption(c.title);
     }
+    // The order is a number and a date, the article a short code: their columns are as wide
+    // as that, so what tells two lines of one order apart (agent, article, name) shows.
+    cols[0].Width = fontMetrics().horizontalAdvance(QStringLiteral("000000/00.00.0000")) + 12;
+    cols[3].Width = fontMetrics().horizontalAdvance(QString(15, QLatin1Char('0'))) + 12;
+    if (use == TUse::Picker) resize(900, 480);
     m_columnsPersistent = std::make_unique<TColumnsPersistent>(cols);
     const QString dir = m_db.PrivateDatabase() ? m_db.PrivateDatabase()->Directory() : QString();
     if (!dir.isEmpty())
@@ -180,10 +187,18 @@ TStocComForm::TStocComForm(TDatabase& db, double epsilon, TUse use, const QStrin
         if (m_model.Pick()) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    if (use == TUse::Picker)
+    if (use == TUse::Picker) {
+        // A double click or Enter on a row takes it, as the grid's hint says.
         m_grid->OnDblClick = [this](TNormalCustomDBGrid&) {
             if (m_model.Pick()) accept();
         };
+        m_grid->OnKeyDown = [this](TNormalCustomDBGrid&, int& key, Qt::KeyboardModifiers mods) {
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+                key = 0;
+                if (m_model.Pick()) accept();
+            }
+        };
+    }
     showCurrent();
 }
 

@@ -109,10 +109,7 @@ void TComForm::buildWidgets()
     fillSupplierCombo(m_supplier);
     m_headerEdits = {m_contor, m_date, m_number};
     bindHeaderEdits({m_date, m_number, m_explanation});
-    connect(m_supplier, &QComboBox::activated, this, [this](int) {
-        guard([this] { headerEdited("Cod_Furnizor"); });
-        m_explanation->setFocus();
-    });
+    bindSupplierCombo(m_supplier, m_explanation);
 
     root->addWidget(makeLinesGrid(), 1);
 
@@ -270,7 +267,7 @@ bool TComForm::eventFilter(QObject* watched, QEvent* event)
         guard([&] { LineLookupKey(name); });
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
 }
 
 void ShowComForm(TMainForm& form) { ShowDocumentWindowOf<TComForm>(form, ComForm); }

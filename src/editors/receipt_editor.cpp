@@ -169,10 +169,7 @@ void TDocInForm::buildWidgets()
     root->addLayout(head);
     fillSupplierCombo(m_supplier);
     bindHeaderEdits({m_regDate, m_number, m_date, m_explanation});
-    connect(m_supplier, &QComboBox::activated, this, [this](int) {
-        guard([this] { headerEdited("Furnizor"); });
-        m_explanation->setFocus();
-    });
+    bindSupplierCombo(m_supplier, m_explanation);
 
     root->addWidget(makeLinesGrid(), 1);
 
@@ -354,6 +351,7 @@ TOutcome TDocInForm::setHeaderField(const QString& field)
 
 void TDocInForm::PrintRetailClick()
 {
+    if (!takeTypedText()) return;
     shown(Model().PrintRetail());
     showDocument();
 }
@@ -362,6 +360,7 @@ void TDocInForm::SeriiBtnClick() { shown(Model().ShowSerials()); }
 
 void TDocInForm::SrchFirst()
 {
+    if (!takeTypedText()) return;
     Model().SearchFirst();
     showDocument();
 }
@@ -405,9 +404,9 @@ void TDocInForm::lineFieldDone(const QString& field, const TOutcome& outcome)
 
 QString TDocInForm::firstLineField() const
 {
-    return m_settings.BarcodesEnabled                              ? "Cod_bare"
-           : (m_settings.LotsEnabled || m_settings.OrdersEnabled) ? "Cantitate"
-                                                                  : "Cod_grupa";
+    // A new line starts at its article, as in every document window: the barcode when
+    // barcodes are typed, else the group.
+    return m_settings.BarcodesEnabled ? "Cod_bare" : "Cod_grupa";
 }
 
 void TDocInForm::LineLookupKey(const QString& field)
@@ -428,7 +427,11 @@ void TDocInForm::LineLookupKey(const QString& field)
     }
     shown(o);
     showDocument();
-    if (o && Model().LineEditing()) m_lineEdits[next]->setFocus();
+    if (o && Model().LineEditing()) {
+        // What the picker proposed there is selected: what is typed next replaces it.
+        m_lineEdits[next]->setFocus();
+        m_lineEdits[next]->selectAll();
+    }
 }
 
 // ---------------------------------------------------------------- events

@@ -35,6 +35,13 @@ void TTransferDlgModel::AgentTaken(const QString& init)
     if (!m_noAgent) m_agent = init;
 }
 
+QString TTransferDlgModel::ProposedTarget(const QStringList& warehouses) const
+{
+    for (const QString& w : warehouses)
+        if (!m_sources.contains(w.trimmed())) return w;
+    return {};
+}
+
 TOutcome TTransferDlgModel::Accept(const QString& currentWarehouse, const QString& currentAgent)
 {
     const QString warehouse = m_warehouse.trimmed().isEmpty() ? currentWarehouse.trimmed() : m_warehouse.trimmed();
@@ -52,8 +59,8 @@ TOutcome TTransferDlgModel::Accept(const QString& currentWarehouse, const QStrin
 
 // ---------------------------------------------------------------- dialog
 
-TTransferDocDlg::TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags flags)
-    : QDialog(owner), m_db(db), m_model(flags)
+TTransferDocDlg::TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags flags, const QStringList& sources)
+    : QDialog(owner), m_db(db), m_model(flags, sources)
 {
     setWindowTitle("Transfer spre o alta gestiune");
     Label1 = new QLabel("Urmatoarele operatiuni vor fi efectuate în document la  transfer spre o alta gestiune:", this);
@@ -75,9 +82,18 @@ TTransferDocDlg::TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags f
     auto grid = [this](const char* name) {
         auto* g = new TDBGridNormal(this);
         g->setObjectName(name);
-        g->SetOptions((g->Options() & ~dgEditing) | dgRowSelect | dgAlwaysShowSelection);
+        // Tab leaves the grid; Enter takes its row and is OK.
+        g->SetOptions((g->Options() & ~(dgEditing | dgTabs)) | dgRowSelect | dgAlwaysShowSelection);
         g->ReadOnly = true;
         g->installEventFilter(this);
+        g->OnKeyDown = [this](TNormalCustomDBGrid& which, int& key, Qt::KeyboardModifiers mods) {
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+                key = 0;
+                if (&which == GestGrid) m_model.WarehouseTaken(CurrentWarehouse());
+                if (&which == AgentGrid) m_model.AgentTaken(CurrentAgent());
+                accept();
+            }
+        };
         return g;
     };
     m_gest = std::make_unique<TTable>();
@@ -93,6 +109,13 @@ TTransferDocDlg::TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags f
         c.FieldName = "Denumire";
         c.Title.SetCaption("Denumire");
     }
+    {
+        // The grid starts off the document's own warehouses.
+        QStringList codes;
+        for (m_gest->First(); !m_gest->Eof(); m_gest->Next()) codes << m_gest->FieldByName("Cod").AsString();
+        const QString start = m_model.ProposedTarget(codes);
+        if (start.isEmpty() || !m_gest->Locate("Cod", {start})) m_gest->First();
+    }
     auto takeWarehouse = [this] { m_model.WarehouseTaken(CurrentWarehouse()); };
     GestGrid->OnClick = [takeWarehouse](TDBGridNormal&) { takeWarehouse(); };
     GestGrid->OnDblClick = [takeWarehouse](TNormalCustomDBGrid&) { takeWarehouse(); };
@@ -106,10 +129,10 @@ TTransferDocDlg::TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags f
     m_usersSource = std::make_unique<TDataSource>(m_users.get());
     AgentGrid = grid("AgentGrid");
     AgentGrid->SetDataSource(m_usersSource.get());
-    for (const char* f : {"Name", "Init"}) {
+    for (const auto& [field, title] : {std::pair{"Name", "Nume"}, std::pair{"Init", "Initiale"}}) {
         TColumn& c = AgentGrid->Columns().Add();
-        c.FieldName = f;
-        c.Title.SetCaption(f);
+        c.FieldName = field;
+        c.Title.SetCaption(title);
     }
     AgentGrid->setEnabled(false);
     auto takeAgent = [this] { m_model.AgentTaken(CurrentAgent()); };
@@ -118,7 +141,7 @@ TTransferDocDlg::TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags f
 
     OKBtn = new QPushButton("OK", this);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn = new QPushButton("&Renunta", this);
     connect(OKBtn, &QPushButton::clicked, this, &TTransferDocDlg::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -139,6 +162,7 @@ TTransferDocDlg::TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags f
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
     resize(460, 520);
+    GestGrid->setFocus();
 }
 
 TTransferDocDlg::~TTransferDocDlg()
@@ -197,13 +221,13 @@ TTransferDlgRunner SetTransferDlgRunner(TTransferDlgRunner runner)
 }
 
 bool ExecuteTransferDlg(QWidget* owner, TDatabase& db, const TTransferFlags& flags, QString& warehouse,
-                        bool& agentChosen, QString& agent)
+                        bool& agentChosen, QString& agent, const QStringList& sources)
 {
     std::optional<TTransferTarget> target;
     if (dialogRunner()) {
         target = dialogRunner()(flags);
     } else {
-        TTransferDocDlg dlg(owner, db, flags);
+        TTransferDocDlg dlg(owner, db, flags, sources);
         if (dlg.exec() == QDialog::Accepted) target = dlg.Model().Target();
     }
     if (!target) return false;
@@ -224,7 +248,8 @@ bool RunTransfer(QWidget* owner, TDatabase& db, const TSettings& settings, const
         return false;
     }
     TTransferTarget target;
-    if (!ExecuteTransferDlg(owner, db, service.Flags(contor), target.Warehouse, target.AgentChosen, target.Agent))
+    if (!ExecuteTransferDlg(owner, db, service.Flags(contor), target.Warehouse, target.AgentChosen, target.Agent,
+                            service.SourceWarehouses(contor)))
         return false;
     TTransferResult r;
     {

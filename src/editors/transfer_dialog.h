@@ -5,7 +5,8 @@
 // The dialog shows what the transfer changes in the document (three boxes the user cannot
 // change), the warehouses (name shown, code kept) and, when the box "cimpul de agent
 // ramane gol pentu intrari" is unticked, the users, whose initials become the receipt
-// lines' agent. Its choices live in `TTransferDlgModel`, free of widgets.
+// lines' agent. Its choices live in `TTransferDlgModel`, free of widgets. The keyboard
+// reaches everything: Tab leaves the grids, Enter in a grid is OK.
 #include "documents/transfer_service.h"
 
 #include <QDialog>
@@ -21,9 +22,16 @@ class TTable;
 
 class TTransferDlgModel {
 public:
-    explicit TTransferDlgModel(TTransferFlags flags = {}) : m_flags(flags) {}
+    // `sources`: the warehouses the document's lines take their goods from.
+    explicit TTransferDlgModel(TTransferFlags flags = {}, QStringList sources = {})
+        : m_flags(flags), m_sources(std::move(sources))
+    {
+    }
 
     const TTransferFlags& Flags() const { return m_flags; }
+    // The warehouse the grid starts on, of those it lists in order: the first that is not
+    // a source of the document (empty when every one is, and the grid stays on its first).
+    QString ProposedTarget(const QStringList& warehouses) const;
     // A click, a double click or leaving the warehouse grid takes its current row.
     void WarehouseTaken(const QString& code) { m_warehouse = code; }
     const QString& Warehouse() const { return m_warehouse; }
@@ -41,6 +49,7 @@ public:
 
 private:
     TTransferFlags m_flags;
+    QStringList m_sources;
     QString m_warehouse;
     bool m_noAgent = true;
     QString m_agent;
@@ -50,7 +59,7 @@ private:
 class TTransferDocDlg : public QDialog {
     Q_OBJECT
 public:
-    TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags flags);
+    TTransferDocDlg(QWidget* owner, TDatabase& db, TTransferFlags flags, const QStringList& sources = {});
     ~TTransferDocDlg() override;
 
     TTransferDlgModel& Model() { return m_model; }
@@ -83,10 +92,11 @@ private:
     std::unique_ptr<TDataSource> m_gestSource, m_usersSource;
 };
 
-// Runs the dialog with the three flags; OK answers true with the target warehouse, whether
-// an agent was chosen and his initials.
+// Runs the dialog with the three flags (the grid starting off the document's own
+// warehouses, `sources`); OK answers true with the target warehouse, whether an agent was
+// chosen and his initials.
 bool ExecuteTransferDlg(QWidget* owner, TDatabase& db, const TTransferFlags& flags, QString& warehouse,
-                        bool& agentChosen, QString& agent);
+                        bool& agentChosen, QString& agent, const QStringList& sources = {});
 // Tests replace the dialog: the runner gets the flags and answers the target, or nothing
 // for Cancel. Returns the previous runner; nullptr restores the dialog.
 using TTransferDlgRunner = std::function<std::optional<TTransferTarget>(const TTransferFlags&)>;

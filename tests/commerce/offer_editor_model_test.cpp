@@ -213,6 +213,42 @@ TEST_P(OfferEditorModelTest, TheGridDiscountComesFromTheOffersOwnClient)
     EXPECT_DOUBLE_EQ(m->EditedLine().Price.value(), 100);
 }
 
+// A group and code typed by hand fill the line as the picker does (with the client's grid
+// discount); a code the catalog does not know leaves a free line; the same code typed
+// again leaves what the user changed.
+TEST_P(OfferEditorModelTest, ATypedArticleFillsTheLineAsThePickerDoes)
+{
+    Settings.DiscountFromGrid = true;
+    for (const TOfferKind* kind : kKinds) {
+        SCOPED_TRACE(kind->Caption.toStdString());
+        auto m = Model(*kind);
+        ASSERT_TRUE(m->Open().Ok());
+        ASSERT_TRUE(m->SetClient("C1").Ok());
+        ASSERT_TRUE(m->NewLine().Ok());
+        if (kind->Quantities) ASSERT_TRUE(m->SetLineField("Cant", 2).Ok());
+        ASSERT_TRUE(m->SetLineField("Group", "POMPE").Ok());
+        EXPECT_EQ(m->EditedLine().Name, "");  // the group alone names no article
+        ASSERT_TRUE(m->SetLineField("Art", "P1").Ok());
+        const TOfferLine& l = m->EditedLine();
+        EXPECT_EQ(l.Name, "Pompa");
+        EXPECT_EQ(l.Descript, "inox, 2 kW");
+        EXPECT_EQ(l.UM, "buc");
+        EXPECT_EQ(l.Currency, "EUR");
+        EXPECT_DOUBLE_EQ(l.Price.value(), 90);  // the grid's -10
+        if (kind->Quantities) EXPECT_DOUBLE_EQ(l.Val.value(), 180);
+        ASSERT_TRUE(m->SetLineField("Price", "95").Ok());
+        ASSERT_TRUE(m->SetLineField("Art", "P1").Ok());
+        EXPECT_DOUBLE_EQ(m->EditedLine().Price.value(), 95);
+        ASSERT_TRUE(m->SetLineField("Art", "NU-II").Ok());
+        EXPECT_EQ(m->EditedLine().Art, "NU-II");
+        EXPECT_EQ(m->EditedLine().Name, "Pompa");
+        ASSERT_TRUE(m->PostLine().Ok());
+        EXPECT_TRUE(Notes.isEmpty());
+        m->CancelLine();
+        ASSERT_TRUE(m->CloseQuery().Ok());
+    }
+}
+
 TEST_P(OfferEditorModelTest, OnlyTheNewestOfferGivesItsNumberBackEachKindOnItsOwnCounter)
 {
     auto plain = Model();

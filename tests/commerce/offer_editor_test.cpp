@@ -1,9 +1,10 @@
 // Wiring of the offer windows: a new offer at opening with the texts of the newest, the
 // client picker and the unknown client's message, lines typed and picked from the catalog,
-// the value shown for offers with quantities, the refusal of a line without a price, the
-// close rule and the print hook.
+// a line by keys as in every document window, the value shown for offers with quantities,
+// the refusal of a line without a price, the close rule and the print hook.
 #include "catalogs/catalog_pickers.h"
 #include "commerce/offer_editor.h"
+#include "controls/widget_helpers.h"
 #include "controls/db_grid.h"
 #include "documents/entry_values.h"
 #include "platform/core/messages.h"
@@ -125,6 +126,51 @@ TEST_P(OfferEditorTest, TheOfferWindowOpensOnANewOfferAndSavesItWithItsLines)
     EXPECT_EQ(Scalar(R"(SELECT "FilledBy" FROM "Offer" WHERE "Contor" = 2)").toString(), "CD");
     EXPECT_EQ(Scalar(R"(SELECT "Header" FROM "Offer" WHERE "Contor" = 2)").toString(), "Noul antet");
     EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Of_item" WHERE "Contor" = 2)").toInt(), 3);
+}
+
+// A line by keys, as in every document window: it starts in the group, a typed group and
+// code fill it from the catalog, Enter in its last field posts it, and Alt+V ("Sal&veaza")
+// takes the field being typed.
+TEST_P(OfferEditorTest, ALineIsTypedByKeysAsInEveryDocumentWindow)
+{
+    TScriptedAnswerer answers;
+    TOfferForm form(Db(), Settings, {"AB", "Ana Bog", 0}, Today);
+    form.resize(900, 650);
+    ASSERT_TRUE(ShowActive(&form));
+    Type(form.HeaderEdit("Client"), "C1");
+    form.LineInsert();
+    QLineEdit* group = form.LineEditor("Group");
+    ASSERT_TRUE(group->hasFocus());
+    QTest::keyClicks(group, "TEVI");
+    QTest::keyClick(group, Qt::Key_Tab);
+    QLineEdit* art = form.LineEditor("Art");
+    ASSERT_TRUE(art->hasFocus());
+    QTest::keyClicks(art, "T1");
+    QTest::keyClick(art, Qt::Key_Tab);
+    EXPECT_EQ(form.LineEditor("Name")->text(), "Teava");
+    EXPECT_EQ(form.LineEditor("UM")->text(), "m");
+    EXPECT_EQ(form.LineEditor("Price")->text(), "20.00");
+    QLineEdit* um = form.LineEditor("UM");
+    um->setFocus();
+    ASSERT_TRUE(um->hasFocus());
+    QTest::keyClick(um, Qt::Key_Return);
+    EXPECT_EQ(Scalar(R"(SELECT "Name" FROM "Of_item" WHERE "Contor" = 2)").toString(), "Teava");
+    EXPECT_EQ(Scalar(R"(SELECT "Price" FROM "Of_item" WHERE "Contor" = 2)").toDouble(), 20);
+    EXPECT_FALSE(form.Model().LineEditing());
+    EXPECT_TRUE(group->hasFocus());  // the next line starts where this one did
+
+    // A free line: the price, then the name typed and saved at once with Alt+V.
+    QLineEdit* price = form.LineEditor("Price");
+    price->setFocus();
+    QTest::keyClicks(price, "150");
+    QLineEdit* name = form.LineEditor("Name");
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClicks(name, "Montaj");
+    QTest::keyClick(name, Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Model().LineEditing(); }, 3000));
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Of_item" WHERE "Contor" = 2 AND "Name" = 'Montaj' AND "Price" = 150)").toInt(), 1);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
 }
 
 TEST_P(OfferEditorTest, TheOfferWithQuantitiesShowsTheValueAndClosingAskedToCancelGivesTheNumberBack)

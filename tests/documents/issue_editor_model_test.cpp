@@ -112,6 +112,38 @@ TEST_P(IssueEditorModelTest, TypingPostingEditingAndCancellingLines)
 
 // An article code missing from the catalog and a quantity of 0 are refused; nothing is
 // written for them.
+// Deleting a stored line asks first, and takes the line in edit when there is one: the
+// row the grid shows may be another.
+TEST_P(IssueEditorModelTest, DeletingALineAsksAndTakesTheLineInEdit)
+{
+    auto m = Model();
+    ASSERT_TRUE(m->NewDocument().Ok());
+    TypeLine(*m, 1);
+    ASSERT_TRUE(m->PostLine().Ok());
+    TypeLine(*m, 2);
+    ASSERT_TRUE(m->PostLine().Ok());
+    ASSERT_TRUE(m->BeginLineEdit(1).Ok());
+    Answers = {mrCancel};
+    EXPECT_FALSE(m->DeleteLine(0).Ok());
+    EXPECT_EQ(Asked, QStringList{DocMsg::ConfirmDeleteLine});
+    EXPECT_EQ(m->Lines().size(), 2u);
+    EXPECT_TRUE(m->LineEditing());
+    ASSERT_TRUE(m->DeleteLine(0).Ok());  // the grid is on line 1; line 2 is in edit
+    ASSERT_EQ(m->Lines().size(), 1u);
+    EXPECT_EQ(m->Lines()[0].Qty, 1.0);
+    EXPECT_EQ(StockA1(), 99);
+    // Without a line in edit, the row given; a new line in edit is dropped without a question.
+    Asked.clear();
+    TypeLine(*m, 5);
+    ASSERT_TRUE(m->DeleteLine(0).Ok());
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_FALSE(m->LineEditing());
+    ASSERT_TRUE(m->DeleteLine(0).Ok());
+    EXPECT_EQ(Asked, QStringList{DocMsg::ConfirmDeleteLine});
+    EXPECT_TRUE(m->Lines().empty());
+    EXPECT_EQ(StockA1(), 100);
+}
+
 TEST_P(IssueEditorModelTest, UnknownArticleAndZeroQuantityAreRefused)
 {
     auto m = Model();

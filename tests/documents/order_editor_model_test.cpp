@@ -3,6 +3,7 @@
 // `ComSortBy`, the cancelled quantity typed into its own row, and the picker's answer
 // feeding a receipt line.
 #include "documents/open_orders.h"
+#include "documents/doc_checks.h"
 #include "documents/order_editor_model.h"
 #include "documents/receipt_editor_model.h"
 #include "frame/settings_state.h"
@@ -123,10 +124,50 @@ TEST_P(OrderEditorModelTest, NewOrderDateAgentAndTypedQuantities)
     EXPECT_EQ(m->PostHeader().Message(), OrderMsg::NoLines);
     ASSERT_TRUE(m->SetDate({}).Ok());
     EXPECT_EQ(m->PostHeader().Message(), OrderMsg::DateMissing);
-    // closing drops the untouched new order and gives its id back
-    ASSERT_TRUE(m->CloseQuery().Ok());
-    EXPECT_EQ(Scalar(R"(SELECT "NewCounterCom" FROM "Counter")").toDouble(), 1);
-    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_Com")").toInt(), 1);
+}
+
+// Closing on a new order without lines: while it is the only order on file it goes, once
+// "Sterg documentul curent?" is answered OK (its id given back); with another order on
+// file it is saved, so its check speaks and the window stays open.
+TEST_P(OrderEditorModelTest, ClosingOnANewOrderWithoutLines)
+{
+    const struct {
+        const char* what;
+        bool otherOrder;
+        int answer;
+        bool closes;
+        QStringList said;
+        int ordersLeft;
+    } cases[] = {
+        {"the only order, OK", false, mrOk, true, {DocMsg::ConfirmDelete}, 0},
+        {"the only order, Cancel", false, mrCancel, false, {DocMsg::ConfirmDelete}, 1},
+        {"another order on file", true, mrOk, false, {}, 2},
+    };
+    for (const auto& c : cases) {
+        Db().Exec(R"(DELETE FROM "Item_Com")");
+        Db().Exec(R"(DELETE FROM "Stoc_Com")");
+        Db().Exec(R"(DELETE FROM "Doc_Com")");
+        Db().Exec(R"(UPDATE "Counter" SET "NewCounterCom" = 0)");
+        auto m = Model();
+        if (c.otherOrder) {
+            ASSERT_TRUE(m->NewDocument().Ok());
+            ASSERT_TRUE(m->SetSupplier("F1").Ok());
+            TypeLine(*m, "A1", 1);
+            ASSERT_TRUE(m->PostLine().Ok());
+            ASSERT_TRUE(m->PostHeader().Ok());
+        }
+        ASSERT_TRUE(m->NewDocument().Ok()) << c.what;
+        ASSERT_TRUE(m->SetSupplier("F2").Ok());
+        ASSERT_TRUE(m->SetExplanation("de pastrat").Ok());
+        Asked.clear();
+        Answers = {c.answer};
+        const TOutcome o = m->CloseQuery();
+        EXPECT_EQ(o.Ok(), c.closes) << c.what;
+        EXPECT_EQ(Asked, c.said) << c.what;
+        if (c.otherOrder) EXPECT_EQ(o.Message(), OrderMsg::NoLines) << c.what;
+        EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Doc_Com")").toInt(), c.ordersLeft) << c.what;
+        if (c.closes) EXPECT_EQ(Scalar(R"(SELECT "NewCounterCom" FROM "Counter")").toDouble(), 0) << c.what;
+    }
 }
 
 TEST_P(OrderEditorModelTest, SeveralArticlesAreInsertedAsLines)

@@ -97,7 +97,7 @@ TEST_P(ReturnEditorModelTest, ANewReturnHasNoKindAndNoNumberAndPutsStockBackOnIt
     EXPECT_EQ(Stock(10).toDouble(), 108);
     ASSERT_TRUE(m->DeleteLine(1).Ok());
     EXPECT_FALSE(Stock(10, "L7").isValid());
-    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_EQ(Asked, QStringList{DocMsg::ConfirmDeleteLine});  // asked first, nothing else
 }
 
 TEST_P(ReturnEditorModelTest, AQuantityOfZeroOrMoreIsRefusedAndTakesNothingOut)

@@ -4,6 +4,7 @@
 #include "catalogs/article_catalog.h"
 #include "catalogs/catalog_pickers.h"
 #include "controls/program_utils.h"
+#include "controls/widget_helpers.h"
 #include "editors/initial_stock_form.h"
 #include "frame/defaults.h"
 #include "platform/core/messages.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -144,6 +146,81 @@ TEST_P(IniStockFormTest, WarehouseListAndSelectionInsertion)
     EXPECT_EQ(stockOf("02", "A2", 2), 4);
     f->SelectWarehouse("01");
     EXPECT_EQ(shown(f->Item), 2);
+}
+
+// "Data:" shows the date stored, and nothing while none is; a typed date is stored, an
+// unreadable one refused and kept for correcting.
+TEST_P(IniStockFormTest, TheDateShownIsTheDateStored)
+{
+    auto f = open();
+    ASSERT_TRUE(f->Opened());
+    EXPECT_EQ(f->DateEdit->text(), "");
+    const QVariant none = Scalar(R"(SELECT "Data" FROM "Doc_in" WHERE "Contor" = -1)");
+    EXPECT_TRUE(!none.isValid() || none.isNull());
+    ASSERT_TRUE(ShowActive(f.get()));
+    f->DateEdit->setFocus();
+    QTest::keyClicks(f->DateEdit, "1312x026");
+    QTest::keyClick(f->DateEdit, Qt::Key_Tab);
+    EXPECT_TRUE(answers.Saw("'1312x026' nu este o data valida pentru campul Data"));
+    EXPECT_EQ(f->DateEdit->text(), "1312x026");
+    f->DateEdit->setFocus();
+    f->DateEdit->selectAll();
+    QTest::keyClicks(f->DateEdit, "01032026");
+    QTest::keyClick(f->DateEdit, Qt::Key_Tab);
+    EXPECT_EQ(Scalar(R"(SELECT "Data" FROM "Doc_in" WHERE "Contor" = -1)").toDate(), QDate(2026, 3, 1));
+    f->close();
+    auto again = open();
+    EXPECT_EQ(again->DateEdit->text(), DateToStr(QDate(2026, 3, 1)));
+}
+
+// By keys in the grid: Esc drops a row being typed (also the only row, leaving the grid
+// empty and nothing added in its place); Down starts a row, a line is typed and posted by
+// Enter through its columns; the empty row the grid then adds does not keep the window from
+// closing.
+TEST_P(IniStockFormTest, ByKeysALineIsTypedARowDroppedAndTheWindowCloses)
+{
+    auto f = open();
+    ASSERT_TRUE(f->Opened());
+    f->resize(900, 480);
+    ASSERT_TRUE(ShowActive(f.get()));
+    f->Grid->setFocus();
+    auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    auto type = [&](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        key(Qt::Key_Return);
+    };
+    key(Qt::Key_Down);
+    ASSERT_EQ(f->Item.State(), dsInsert);
+    QTest::keyClicks(QApplication::focusWidget(), "GR");
+    key(Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_EQ(f->Item.State(), dsBrowse);
+    EXPECT_TRUE(f->Item.IsEmpty());
+    EXPECT_TRUE(f->Grid->hasFocus());
+
+    key(Qt::Key_Down);
+    ASSERT_EQ(f->Item.State(), dsInsert);
+    type("GR");
+    type("A1");
+    key(Qt::Key_Return);  // the name, read-only
+    type("10");
+    key(Qt::Key_Return);  // the unit
+    type("3");
+    for (int i = 0; i < 4; ++i) key(Qt::Key_Return);  // through the last column: posted
+    EXPECT_EQ(stockOf("01", "A1", 3), 10);
+    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("|").toStdString();
+    // The grid went on to a new row; typed into, it is dropped by Esc.
+    ASSERT_EQ(f->Item.State(), dsInsert);
+    QTest::keyClicks(QApplication::focusWidget(), "GR");
+    key(Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_EQ(f->Item.State(), dsBrowse);
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Item_in")").toInt(), 1);
+    // The grid adds an empty row below the last: closing drops it.
+    key(Qt::Key_Down);
+    ASSERT_EQ(f->Item.State(), dsInsert);
+    EXPECT_TRUE(f->close());
+    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join("|").toStdString();
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Wiring of the purchase orders window, its printout, and the open order lines window and
-// picker: the fields reach the model, the printout shows the order, the sort choice is kept
-// in `ComSortBy`, the cancelled quantity is typed for its own row, the picker answers the
-// chosen row.
+// picker: the fields reach the model, the printout shows the order, lines are typed by keys,
+// an empty new order is not dropped silently on closing, the sort choice is kept in
+// `ComSortBy`, the cancelled quantity is typed for its own row, the picker answers the
+// chosen row and is worked by keys.
 #include "controls/print_settings.h"
 #include "controls/db_grid.h"
+#include "controls/widget_helpers.h"
 #include "editors/open_orders_form.h"
+#include "documents/doc_checks.h"
 #include "editors/order_editor.h"
 #include "frame/settings_state.h"
 #include "platform/core/formats.h"
@@ -20,6 +23,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 
 namespace {
@@ -119,6 +123,56 @@ TEST_P(OrderWindowsTest, OrderWindowTakesLinesAndPrintsTheOrder)
     ResetPrintSettings();
 }
 
+// An order by keys: the new line starts in the group and Enter in its quantity posts it.
+// A new order left without lines, with other orders on file, is not dropped on closing:
+// its check speaks and the window stays; Ctrl+U in the header then drops it after
+// "Sterg documentul curent?".
+TEST_P(OrderWindowsTest, AnOrderIsTypedByKeysAndAnEmptyNewOneIsNotDroppedSilently)
+{
+    Order({{"A1", 5}});
+    TScriptedAnswerer answers;
+    TComForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    form.resize(900, 600);
+    ASSERT_TRUE(ShowActive(&form));
+    form.Insert1Click();
+    ASSERT_TRUE(form.Model().IsNewDocument());
+    QComboBox* supplier = form.SupplierCombo();
+    supplier->setCurrentIndex(supplier->findData("F1"));
+    emit supplier->activated(supplier->currentIndex());
+    form.LineInsert();
+    QLineEdit* group = form.LineEditor("Cod_grupa");
+    ASSERT_TRUE(group->hasFocus());
+    QTest::keyClicks(group, "GR");
+    QTest::keyClick(group, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "A2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QLineEdit* qty = form.LineEditor("Cantitate_solicitata");
+    ASSERT_TRUE(qty->hasFocus());
+    QTest::keyClicks(qty, "4");
+    QTest::keyClick(qty, Qt::Key_Return);
+    ASSERT_EQ(form.Model().LineCount(), 1);
+    EXPECT_EQ(Scalar(R"(SELECT "Cant_solicitata" FROM "Stoc_Com" WHERE "Cod_articol" = 'A2')").toDouble(), 4);
+    EXPECT_TRUE(group->hasFocus());
+    form.PostClick();
+    ASSERT_FALSE(form.Model().IsNewDocument());
+
+    form.Insert1Click();
+    const double fresh = form.Model().CurrentContor();
+    Type(form.HeaderEdit("Explicatie"), "de completat");
+    answers.messages.clear();
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(answers.Texts(), QStringList{OrderMsg::NoLines});
+    EXPECT_TRUE(Scalar(R"(SELECT 1 FROM "Doc_Com" WHERE "Contor" = ?)", {fresh}).isValid());
+    answers.messages.clear();
+    QLineEdit* expl = form.HeaderEdit("Explicatie");
+    expl->setFocus();
+    ASSERT_TRUE(expl->hasFocus());
+    QTest::keyClick(expl, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(answers.Texts(), QStringList{DocMsg::ConfirmDelete});
+    EXPECT_FALSE(Scalar(R"(SELECT 1 FROM "Doc_Com" WHERE "Contor" = ?)", {fresh}).isValid());
+    EXPECT_TRUE(form.close());
+}
+
 TEST_P(OrderWindowsTest, OpenLinesWindowSortsAndCancelsInItsRow)
 {
     const double c = Order({{"A1", 10}, {"A2", 4}});
@@ -172,6 +226,36 @@ TEST_P(OrderWindowsTest, PickerAnswersTheChosenRow)
     EXPECT_EQ(pick->Order, c);
     EXPECT_EQ(pick->Agent, "AB");
     EXPECT_EQ(pick->OpenQty, 6.0);
+}
+
+// The picker by keys: Enter on a row takes it, Tab leaves the grid; beside the order the
+// columns that tell two lines of one order apart are in sight.
+TEST_P(OrderWindowsTest, ThePickerTakesARowByEnterAndShowsWhatTellsLinesApart)
+{
+    const double c = Order({{"A1", 10}, {"A2", 4}});
+    TScriptedAnswerer answers;
+    TStocComForm picker(Db(), Settings.StockEpsilon, TStocComForm::TUse::Picker, "F1");
+    ASSERT_TRUE(ShowActive(&picker));
+    QTableView* grid = picker.Grid();
+    QStringList inSight;
+    for (int i = 0; i < grid->model()->columnCount(); ++i)
+        if (grid->columnViewportPosition(i) >= 0 && grid->columnViewportPosition(i) + 40 <= grid->viewport()->width())
+            inSight << grid->model()->headerData(i, Qt::Horizontal).toString();
+    for (const char* title : {"Comanda", "Agent", "Grupa", "Cod articol", "Denumire"})
+        EXPECT_TRUE(inSight.contains(title)) << title << " not in sight: " << inSight.join("|").toStdString();
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid->hasFocus());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    const auto pick = picker.Model().Pick();
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->Order, c);
+    EXPECT_EQ(pick->Article, "A2");
+    EXPECT_EQ(pick->OpenQty, 4.0);
 }
 
 INSTANTIATE_DB_TEST(OrderWindowsTest);

@@ -1,7 +1,8 @@
 // Wiring of the receipt documents window and the serial window: the window opens on a new
 // document, binds the header and line fields to its model, posts lines with their stock and
-// serial rows, keeps its layout in "benvor.cfg"; the serial window follows the document it
-// is asked for.
+// serial rows, keeps its layout in "benvor.cfg", opens a stored line by key; the serial
+// window follows the document it is asked for.
+#include "controls/db_grid.h"
 #include "controls/print_settings.h"
 #include "editors/receipt_editor.h"
 #include "platform/core/messages.h"
@@ -40,6 +41,15 @@ protected:
         emit e->textEdited(text);
         e->setModified(true);
         emit e->editingFinished();
+    }
+
+    // The window shown and active, so the keys go where the focus is.
+    void Show(QWidget& form)
+    {
+        form.resize(1100, 700);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
 
     TSettings Settings;
@@ -117,10 +127,7 @@ TEST_P(ReceiptEditorWindowTest, TheKeyboardReachesEveryFieldAndPosts)
 {
     TScriptedAnswerer answers;
     TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
-    form.resize(1100, 700);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Show(form);
 
     const QStringList named{"Data_inregistrarii", "Numar", "Data", "Tip", "Furnizor", "Explicatie"};
     auto focusName = [&] {
@@ -159,6 +166,69 @@ TEST_P(ReceiptEditorWindowTest, TheKeyboardReachesEveryFieldAndPosts)
     ASSERT_TRUE(form.Model().Service().ReadHeader(1));
     EXPECT_EQ(form.Model().Service().ReadHeader(1)->Explicatie, "din tastatura");
     EXPECT_FALSE(form.Model().IsNewDocument());
+}
+
+// A new line starts in the group, as in every document window (also with orders and lots
+// on); Enter on the lines grid brings a stored line up in the entry row, and Esc there
+// drops its changes.
+TEST_P(ReceiptEditorWindowTest, AStoredLineIsOpenedByKeyAndANewOneStartsInTheGroup)
+{
+    Settings.OrdersEnabled = true;
+    Settings.LotsEnabled = true;
+    TScriptedAnswerer answers;
+    TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    Show(form);
+    form.LineInsert();
+    ASSERT_TRUE(form.LineEditor("Cod_grupa")->hasFocus());
+    Type(form.LineEditor("Cod_grupa"), "GR");
+    Type(form.LineEditor("Cod_articol"), "A1");
+    Type(form.LineEditor("Pret_achizitie_lei"), "10");
+    Type(form.LineEditor("Cantitate"), "2");
+    form.LinePost();
+    ASSERT_EQ(form.Model().LineCount(), 1);
+
+    form.Grid()->setFocus();
+    ASSERT_TRUE(form.Grid()->hasFocus());
+    QTest::keyClick(form.Grid(), Qt::Key_Return);
+    ASSERT_TRUE(form.Model().LineEditing());
+    EXPECT_FALSE(form.Model().EditedLineIsNew());
+    QLineEdit* qty = form.LineEditor("Cantitate");
+    EXPECT_EQ(qty->text(), "2");
+    qty->setFocus();
+    qty->selectAll();
+    QTest::keyClicks(qty, "7");
+    QTest::keyClick(qty, Qt::Key_Escape);
+    EXPECT_FALSE(form.Model().LineEditing());
+    EXPECT_EQ(Scalar(R"(SELECT "Cantitate" FROM "Item_in")").toDouble(), 2);
+    EXPECT_EQ(Scalar(R"(SELECT "Cantitate" FROM "Stoc")").toDouble(), 2);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+}
+
+// The supplier typed by the first letters of its name goes to the document and the focus
+// stays in the box for the next letters; Enter goes on to the explanation; from the lines
+// grid Tab goes on to the entry row.
+TEST_P(ReceiptEditorWindowTest, TheSupplierIsTypedInItsBoxAndTabGoesThroughTheGrid)
+{
+    Db().Exec(R"(INSERT INTO "Furn" ("Cod_furnizor", "Nume_furnizor") VALUES ('F2', 'Fabrica doi'))");
+    TScriptedAnswerer answers;
+    TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    Show(form);
+    form.RefreshClick();  // the suppliers read again
+    QComboBox* supplier = form.SupplierCombo();
+    supplier->setFocus();
+    ASSERT_TRUE(supplier->hasFocus());
+    QTest::keyClicks(supplier, "Fu");
+    EXPECT_TRUE(supplier->hasFocus());
+    EXPECT_EQ(form.Model().Header().Supplier, "F1");
+    QTest::keyClick(supplier, Qt::Key_Return);
+    EXPECT_TRUE(form.HeaderEdit("Explicatie")->hasFocus());
+    QTest::keyClick(form.HeaderEdit("Explicatie"), Qt::Key_Tab);
+    ASSERT_TRUE(form.Grid()->hasFocus());
+    QTest::keyClick(form.Grid(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(form.LineEditor(focused->objectName()), focused);
+    EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
 }
 
 TEST_P(ReceiptEditorWindowTest, PrintingPostsTheHeaderPresetsTheSettingsAndAsksTheDialog)

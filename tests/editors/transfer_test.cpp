@@ -8,6 +8,7 @@
 #include "documents/receipt_service.h"
 #include "documents/transfer_service.h"
 #include "controls/db_grid.h"
+#include "controls/widget_helpers.h"
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -371,6 +373,39 @@ TEST_P(TransferTest, DialogShowsTheFlagsAndTakesTheCurrentWarehouseOnOk)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.Model().Target().Warehouse, "G2");
     EXPECT_EQ(dlg.Model().Target().Agent, "AB");
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+// The dialog speaks Romanian, starts off the warehouse the goods come from, and is done by
+// keys: Tab leaves the warehouse grid, Enter in it is OK with its current row; the service
+// names the document's source warehouses.
+TEST_P(TransferTest, DialogStartsOffTheSourceAndIsDoneByKeys)
+{
+    EXPECT_EQ(TTransferService(Db(), Settings, {"AB", "Ana", 0}, Today).SourceWarehouses(Invoice()), QStringList{"G1"});
+    TScriptedAnswerer answers;
+    {
+        // By name "Depozit" (G2) comes first; the document's own warehouse is passed over.
+        TTransferDocDlg dlg(nullptr, Db(), {}, {"G2"});
+        EXPECT_EQ(dlg.CurrentWarehouse(), "G1");
+        EXPECT_EQ(dlg.CancelBtn->text(), "&Renunta");
+        ASSERT_EQ(dlg.AgentGrid->Columns().Count(), 2);
+        EXPECT_EQ(dlg.AgentGrid->Columns()[0].Title.Caption(), "Nume");
+        EXPECT_EQ(dlg.AgentGrid->Columns()[1].Title.Caption(), "Initiale");
+        ASSERT_TRUE(ShowActive(&dlg));
+        ASSERT_TRUE(dlg.GestGrid->hasFocus());
+        QTest::keyClick(dlg.GestGrid, Qt::Key_Tab);
+        EXPECT_FALSE(dlg.GestGrid->hasFocus());
+        dlg.GestGrid->setFocus();
+        QTest::keyClick(dlg.GestGrid, Qt::Key_Up);
+        QTest::keyClick(dlg.GestGrid, Qt::Key_Return);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.Model().Target().Warehouse, "G2");
+    }
+    {
+        // Every warehouse a source: the grid stays on its first.
+        TTransferDocDlg dlg(nullptr, Db(), {}, {"G1", "G2"});
+        EXPECT_EQ(dlg.CurrentWarehouse(), "G2");
+    }
     EXPECT_TRUE(answers.messages.empty());
 }
 
