@@ -356,7 +356,7 @@ bool runTotalStock(QWidget* owner, QDateTime& date, bool byWarehouse)
         if (!run.Ask(AskSortOrder(owner, order))) return false;
         TCrossTab ct;
         if (!TotalStockQuery(run, date, byWarehouse ? &ct : nullptr)) return false;
-        PrintOrientation = byWarehouse ? 1 : 0;
+        run.PresetOrientation(byWarehouse);
         if (!run.Ask(ExecutePrintDialog(owner))) return false;
         if (owner) owner->repaint();
         run.Status(QString::fromUtf8(ReportMsg::Printing));

@@ -7,14 +7,61 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <bit>
 #include <cmath>
 
 // ---------------------------------------------------------------- fonts and values
 
+namespace {
+// "<family> <cpi>cpi": the family and the pitch; no pitch when the name has none.
+std::pair<QString, int> splitPitch(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^(.*\\S)\\s+(\\d{1,2})cpi$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(name.trimmed());
+    if (!m.hasMatch())
+        return {name, 0};
+    return {m.captured(1), m.captured(2).toInt()};
+}
+
+// The stretch (percent) that makes a fixed-pitch family print `cpi` characters per inch
+// at 10 points; never wider than asked.
+int pitchStretch(const QString& family, int cpi)
+{
+    static QHash<QString, int> known;
+    const QString key = family + '|' + QString::number(cpi);
+    auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    QImage probe(1, 1, QImage::Format_Mono);
+    probe.setDotsPerMeterX(int(600 / 0.0254 + 0.5));
+    probe.setDotsPerMeterY(int(600 / 0.0254 + 0.5));
+    QFont f(family);
+    f.setPointSize(10);
+    f.setKerning(false);
+    const double natural = QFontMetricsF(f, &probe).horizontalAdvance(QStringLiteral("0000000000")) / 10;
+    int stretch = 100;
+    if (natural > 0 && cpi > 0)
+        stretch = std::clamp(int(std::floor(100.0 * (600.0 / cpi) / natural)), 1, 4000);
+    known.insert(key, stretch);
+    return stretch;
+}
+}  // namespace
+
+QString QRPitchFontName(const QString& family, int cpi)
+{
+    return QStringLiteral("%1 %2cpi").arg(family).arg(cpi);
+}
+
+int QRFontNamePitch(const QString& name)
+{
+    return splitPitch(name).second;
+}
+
 QString QRFontFamily(const QString& name)
 {
-    const QString n = name.trimmed();
+    const QString n = splitPitch(name).first.trimmed();
     if (n.isEmpty() || n.compare("Arial", Qt::CaseInsensitive) == 0
         || n.compare("Helvetica", Qt::CaseInsensitive) == 0
         || n.compare("MS Sans Serif", Qt::CaseInsensitive) == 0)
@@ -40,6 +87,8 @@ QFont QRMakeFont(const TQRFont& f)
         font.setStyleHint(QFont::TypeWriter);
     }
     font.setKerning(false);
+    if (const int cpi = QRFontNamePitch(f.Name))
+        font.setStretch(pitchStretch(font.family(), cpi));
     return font;
 }
 
