@@ -217,7 +217,7 @@ private:
     std::vector<QFontMetricsF> metrics;
     // By font: the advances of the characters below U+0250 (Latin letters, figures, signs). The
     // font is set without kerning, so a text of them is as wide as the sum of their advances.
-    std::vector<std::vector<float>> advances;
+    std::vector<std::shared_ptr<const std::vector<float>>> advances;
     std::unordered_map<TQRPrintable*, int> pictureCache;
     std::unordered_map<TQRPrintable*, int> sourceCache;
     std::vector<Prepared> prepared;
@@ -287,10 +287,16 @@ int TQRRenderer::fontIndex(TQRPrintable* item)
         idx = int(out->Fonts.size()) - 1;
         fontIds.insert(key, idx);
         metrics.emplace_back(out->Fonts.back(), &reference);
-        std::vector<float> adv(kLatinEnd, 0.f);
-        for (char16_t c = 0x20; c < kLatinEnd; ++c)
-            adv[c] = float(metrics.back().horizontalAdvance(QChar(c)));
-        advances.push_back(std::move(adv));
+        // measured once for the program's run: forms print the same few fonts over and over
+        static QHash<QString, std::shared_ptr<const std::vector<float>>> measured;
+        std::shared_ptr<const std::vector<float>>& adv = measured[key];
+        if (!adv) {
+            auto a = std::make_shared<std::vector<float>>(kLatinEnd, 0.f);
+            for (char16_t c = 0x20; c < kLatinEnd; ++c)
+                (*a)[c] = float(metrics.back().horizontalAdvance(QChar(c)));
+            adv = std::move(a);
+        }
+        advances.push_back(adv);
     }
     item->m_serial = serial;
     item->m_fontKey = f;
@@ -301,13 +307,13 @@ int TQRRenderer::fontIndex(TQRPrintable* item)
 double TQRRenderer::advance(int font, QChar c)
 {
     const char16_t u = c.unicode();
-    return u >= 0x20 && u < kLatinEnd ? advances[size_t(font)][u] : metrics[size_t(font)].horizontalAdvance(c);
+    return u >= 0x20 && u < kLatinEnd ? (*advances[size_t(font)])[u] : metrics[size_t(font)].horizontalAdvance(c);
 }
 
 bool TQRRenderer::fits(int font, const QString& text, double width)
 {
     // the sum of the advances when every character has one measured; else the text measured
-    const std::vector<float>& adv = advances[size_t(font)];
+    const std::vector<float>& adv = *advances[size_t(font)];
     double w = 0;
     for (QChar c : text) {
         const char16_t u = c.unicode();
