@@ -7,6 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libsqlite3-dev libpq-dev pxlib-dev libsodium-dev libarchive-dev libshp-dev
   fonts-liberation
+  fonts-urw-base35
   libgtest-dev libgmock-dev
   postgresql
 )

@@ -132,7 +132,7 @@ TPaymentListForm::TPaymentListForm(const TOpenItems& items, const TSettings& set
 
     // ---- columns: the document, its amounts, its payments
     const bool pay = payments();
-    const double w = pay ? 20 : 26;  // the amount columns
+    const double w = pay ? 21 : 26;  // the amount columns: "Ramas de plata" at 17 characters per inch
     struct Col {
         const char* name;
         const char* title;
@@ -141,7 +141,7 @@ TPaymentListForm::TPaymentListForm(const TOpenItems& items, const TSettings& set
         bool amount;
     };
     std::vector<Col> cols{{"Tip", "Tip", "Tip", 9, false}, {"Numar", "Numar", "Numar", 16, false}, {"Data", "Data", "DataDoc", 17, false}};
-    if (L.DueDate) cols.push_back({"Data_scadenta", "Data scadenta", "DataScad", 17, false});
+    if (L.DueDate) cols.push_back({"Data_scadenta", "Data scadenta", "DataScad", 20, false});
     if (byCurrency) cols.push_back({"Valuta", "Valuta", "Valuta", 11, false});
     cols.insert(cols.end(), {{"TVal", "Valoare", "TVal", w, true}, {"TPVal", "Achitat", "TPVal", w, true}, {"Rest", "Ramas de plata", "Rest", w, true}});
     if (pay)

@@ -42,6 +42,28 @@ void ResetPrintSettings()
     PrinterMinMargins = TPrinterMargins();
 }
 
+TPrintPresetScope::TPrintPresetScope(bool margins)
+    : m_fontName(PrintFontName), m_fontSize(PrintFontSize), m_fontPitch(PrintFontPitch),
+      m_orientation(PrintOrientation), m_paperSize(PrintPaperSize), m_margins(margins), m_top(PrintTopMargin),
+      m_left(PrintLeftMargin), m_bottom(PrintBottomMargin), m_right(PrintRightMargin)
+{
+}
+
+TPrintPresetScope::~TPrintPresetScope()
+{
+    PrintFontName = m_fontName;
+    PrintFontSize = m_fontSize;
+    PrintFontPitch = m_fontPitch;
+    PrintOrientation = m_orientation;
+    PrintPaperSize = m_paperSize;
+    if (m_margins) {
+        PrintTopMargin = m_top;
+        PrintLeftMargin = m_left;
+        PrintBottomMargin = m_bottom;
+        PrintRightMargin = m_right;
+    }
+}
+
 // ---------------------------------------------------------------- paper sizes
 
 namespace {
@@ -172,19 +194,25 @@ public:
 
     std::vector<Font> DeviceFonts() const override
     {
-        // Printers here have no fonts of their own: the installed fixed-pitch families
-        // stand in for them, measured at 10 points on the printer's resolution.
+        // Printers here have no fonts of their own: the installed fixed-pitch families stand in
+        // for them, each as it is and narrowed or widened to the pitches a printer's fonts come
+        // in, measured at 10 points on the printer's resolution.
         std::vector<Font> fonts;
         QImage probe(1, 1, QImage::Format_Mono);
         const int dpm = int(m_printer.resolution() / 0.0254 + 0.5);
         probe.setDotsPerMeterX(dpm);
         probe.setDotsPerMeterY(dpm);
+        auto add = [&](const QString& name) {
+            const QFont f = QRMakeFont(TQRFont{name, 10, 2});
+            fonts.push_back({name, QFontMetricsF(f, &probe).averageCharWidth()});
+        };
         for (const QString& family : QFontDatabase::families()) {
             if (!QFontDatabase::isFixedPitch(family))
                 continue;
-            QFont f(family);
-            f.setPointSize(10);
-            fonts.push_back({family, QFontMetricsF(f, &probe).averageCharWidth()});
+            add(family);
+            for (int cpi : kPrinterFontPitches)
+                if (const QString name = QRPitchFontName(family, cpi); name.size() <= kFontNameLength)
+                    add(name);
         }
         return fonts;
     }

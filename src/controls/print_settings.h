@@ -19,7 +19,8 @@ class TIniFile;
 class TQuickRep;
 
 // ---- program-wide settings
-extern QString PrintFontName;     // at most 30 characters; empty: a fixed-pitch printer font
+constexpr int kFontNameLength = 30;
+extern QString PrintFontName;     // at most kFontNameLength characters; empty: a fixed-pitch printer font
 extern int PrintFontSize;         // points
 extern int PrintFontPitch;        // 0 default, 1 variable, 2 fixed
 extern bool PrintPreview;
@@ -39,6 +40,24 @@ extern TPrinterMargins PrinterMinMargins;
 
 // Back to the values the program starts with (tests).
 void ResetPrintSettings();
+
+// What a launcher presets for its own report (font, size, pitch, orientation, paper) holds
+// for that print only: the scope puts back, when it ends, the values it found, so the next
+// print comes out as it would have without this one. The margins, copies and preview stay
+// as the user left them, unless the launcher presets the margins too (`margins`).
+class TPrintPresetScope {
+public:
+    explicit TPrintPresetScope(bool margins = false);
+    ~TPrintPresetScope();
+    TPrintPresetScope(const TPrintPresetScope&) = delete;
+    TPrintPresetScope& operator=(const TPrintPresetScope&) = delete;
+
+private:
+    QString m_fontName;
+    int m_fontSize, m_fontPitch, m_orientation, m_paperSize;
+    bool m_margins;
+    int m_top, m_left, m_bottom, m_right;
+};
 
 // ---- paper sizes: the one table of paper-size numbers (position = number)
 struct TPaperSize {
@@ -97,6 +116,9 @@ TPrintDevice* SetPrintDevice(TPrintDevice* device);
 bool GetPrinterMargins(TPrinterMargins& margins);
 // The printer font whose character width is nearest to the given characters per inch.
 QString FindPrinterFontForPitch(int charactersPerInch);
+// The pitches a printer's own fixed-pitch fonts come in; where the printer has none, the
+// installed fixed-pitch families stand in for them at each of these pitches.
+inline constexpr int kPrinterFontPitches[] = {10, 12, 15, 17, 20};
 void ReadPrintSettings(TIniFile* ini);
 void WritePrintSettings(TIniFile* ini);
 

@@ -11,6 +11,7 @@ QPointer<QWidget> ProformaForm;
 bool PrintProformaDocument(QWidget* owner, TDatabase& db, const TSettings& settings, double contor, bool& footer,
                            const TProformaPrintHooks& hooks)
 {
+    const TPrintPresetScope presets;  // Arial 8 portrait for the proforma only
     PrintFontName = "Arial";
     PrintFontSize = 8;
     PrintFontPitch = 0;

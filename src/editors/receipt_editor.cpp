@@ -61,6 +61,7 @@ void printNote(QWidget* owner, bool landscape,
 {
     PostStatusText(landscape ? "Parametrii de listare impliciti: Arial, 8, A4, Peisaj"
                              : "Parametrii de listare impliciti: Arial, 8, A4, Portret");
+    const TPrintPresetScope presets;  // for this note only
     PrintFontName = "Arial";
     PrintFontSize = 8;
     PrintFontPitch = 0;

@@ -29,6 +29,10 @@ bool askRate(QWidget* owner, double& rate)
 }
 
 const double kWidth = 190;  // printable width of A4 portrait with the default margins
+// The title of a document between two parties: the supplier's block, the document's name
+// and number, the buyer's block. At 17 characters per inch the supplier's block holds
+// "Localitatea " and an address of 40, the buyer's "Localitatea " and one of 30.
+const double kSupplierWidth = 80, kTitleLeft = 82, kTitleWidth = 40, kBuyerLeft = 124, kBuyerWidth = 66;
 
 // Places the labels of a form.
 class TFormBuilder {
@@ -106,13 +110,13 @@ void buyerBlock(TFormBuilder& b, TQRBand* band, const TIssueFormHeader& h, doubl
 void documentTitle(TFormBuilder& b, TQRBand* band, const TIssueFormData& d, const QString& line1,
                    const QString& line2, bool vatRate, bool aviz)
 {
-    const double x = 92, w = 44;
+    const double x = kTitleLeft, w = kTitleWidth;
     b.Label(band, "Titlu", line1, x, 0, w, 6, true, 12, Qt::AlignHCenter);
     b.Label(band, "Titlu2", line2, x, 6, w, 6, true, 12, Qt::AlignHCenter);
     b.Label(band, "Numar", "Nr. " + FloatToStrFixed(d.Header.Number, 0), x, 14, w);
     b.Label(band, "Data", "data " + DateToStr(d.Header.Date), x, 18.5, w);
-    b.Label(band, "LSerie", "Seria", x, 23, 10);
-    b.Label(band, "LSeria", d.NumberText, x + 10, 23, w - 10);
+    b.Label(band, "LSerie", "Seria", x, 23, 9);
+    b.Label(band, "LSeria", d.NumberText, x + 9, 23, w - 9);
     if (aviz) b.Label(band, "NrAviz", "Nr. aviz de însotire a marfii ________", x, 27.5, w, 4.5, false, 6.5);
     b.Label(band, "QRLabel12", d.CountyInitials, x, 32, w);
     if (vatRate) b.Label(band, "CotaTVA", "Cota TVA " + d.VatRateText + "%", x, 36.5, w);
@@ -134,9 +138,9 @@ TQRBand* partiesTitle(TFormBuilder& b, TQuickRep& rep, const TIssueFormData& d, 
                       const QString& line2, bool vatRate, bool aviz)
 {
     auto* title = rep.AddBand(rbTitle, 46, "Title");
-    supplierBlock(b, title, d.Firm, 0, 0, 90, true);
+    supplierBlock(b, title, d.Firm, 0, 0, kSupplierWidth, true);
     documentTitle(b, title, d, line1, line2, vatRate, aviz);
-    buyerBlock(b, title, d.Header, 138, 0, 52);
+    buyerBlock(b, title, d.Header, kBuyerLeft, 0, kBuyerWidth);
     return title;
 }
 
@@ -183,9 +187,9 @@ void transportBlock(TFormBuilder& b, TQRBand* band, const TTransportData& t, dou
 {
     b.Label(band, "LExpeditie", "Date privind expeditia", left, top, 60, 4.5, true);
     b.Label(band, "LDelegat", "Numele delegatului", left, top + 5, 30);
-    b.Label(band, "Nume_Delegat", t.Name, left + 30, top + 5, 40);
-    b.Label(band, "LBI", "B.I./C.I. seria", left, top + 9.5, 22);
-    b.Label(band, "Serie_BI", t.CardSeries, left + 22, top + 9.5, 10);
+    b.Label(band, "Nume_Delegat", t.Name, left + 30, top + 5, 79);
+    b.Label(band, "LBI", "B.I./C.I. seria", left, top + 9.5, 23);
+    b.Label(band, "Serie_BI", t.CardSeries, left + 23, top + 9.5, 9);
     b.Label(band, "LNrBI", "Nr.", left + 33, top + 9.5, 6);
     b.Label(band, "Numar_BI", t.CardNumber, left + 39, top + 9.5, 25);
     b.Label(band, "LMijloc", "Mijlocul de transport", left, top + 14, 32);
@@ -265,21 +269,22 @@ TDocReportFormPtr invoiceForm(const QString& name, const TIssueFormData& d)
     TReportDataSource* src = rep.DataSet;
     partiesTitle(b, rep, d, "F A C T U R A", "FISCALA", true, true);
     columns(b, rep, src,
-            {{"NrCrt", "Nr.crt.", "", "#", 0, 8, "0"},
-             {"Denumire", "Denumirea produselor", "sau serviciilor", "Denumire", 9, 80, ""},
-             {"UM", "U.M.", "", "UM", 90, 10, ""},
-             {"Cantitate", "Cantitate", "", "Cantitate", 101, 20, "#,##0.00##"},
-             {"Pret", "Pret unitar ", "(fara TVA)-lei", "Pret", 122, 24, d.PriceMask},
-             {"Valoare", "Valoare", "-lei-", "Valoare", 147, 22, d.ValueMask},
-             {"TVA", "Valoare TVA", "-lei-", "TVA", 170, 20, d.VatMask}},
+            {{"NrCrt", "Nr.crt.", "", "#", 0, 11, "0"},
+             {"Denumire", "Denumirea produselor", "sau serviciilor", "Denumire", 12, 76, ""},
+             {"UM", "U.M.", "", "UM", 89, 8, ""},
+             {"Cantitate", "Cantitate", "", "Cantitate", 98, 18, "#,##0.00##"},
+             {"Pret", "Pret unitar ", "(fara TVA)-lei", "Pret", 117, 23, d.PriceMask},
+             {"Valoare", "Valoare", "-lei-", "Valoare", 141, 23, d.ValueMask},
+             {"TVA", "Valoare TVA", "-lei-", "TVA", 165, 25, d.VatMask}},
             true);
     auto* tot = footerAndTotals(b, rep, d, 48);
-    b.Label(tot, "LTotal", "Total:", 101, 0, 20);
-    sum(tot, "TotValoare", "Valoare", 147, 0, 22, d.TotalMask);
-    sum(tot, "TotTVA", "TVA", 170, 0, 20, d.VatMask);
-    b.Label(tot, "LTotalPlata", "Total de plata:", 101, 6, 30);
-    b.Label(tot, "LCol", "(col. 5 + col. 6)", 101, 10.5, 30);
-    sum(tot, "TotPlata", "TVal", 147, 6, 43, d.TotalMask);
+    b.Label(tot, "LTotal", "Total:", 98, 0, 18);
+    // the total reaches left over the price column: a currency total has six decimals
+    sum(tot, "TotValoare", "Valoare", 117, 0, 47, d.TotalMask);
+    sum(tot, "TotTVA", "TVA", 165, 0, 25, d.VatMask);
+    b.Label(tot, "LTotalPlata", "Total de plata:", 98, 6, 30);
+    b.Label(tot, "LCol", "(col. 5 + col. 6)", 98, 10.5, 30);
+    sum(tot, "TotPlata", "TVal", 141, 6, 49, d.TotalMask);
     b.Label(tot, "LSemnFurn", "Semnatura si stampila", 0, 16, 38);
     b.Label(tot, "LSemnFurn2", "furnizorului", 0, 20.5, 38);
     transportBlock(b, tot, d.Transport, 40, 16);
@@ -350,17 +355,17 @@ TDocReportFormPtr PrintDispatchNote(QWidget*, TDatabase& db, const TSettings& se
     TReportDataSource* src = rep.DataSet;
     partiesTitle(b, rep, d, "AVIZ DE INSOTIRE", "A MARFII", false, false);
     columns(b, rep, src,
-            {{"NrCrt", "Nr.crt.", "", "#", 0, 8, "0"},
-             {"Denumire", "Specificatia", "(produse, ambalaje, etc.)", "Denumire", 9, 90, ""},
-             {"UM", "U.M.", "", "UM", 100, 10, ""},
-             {"Cantitate", "Cantitate", "livrata", "Cantitate", 111, 22, "#,##0.00##"},
-             {"Pret", "Pret unitar ", "(fara TVA) -lei", "Pret", 134, 26, d.PriceMask},
-             {"Valoare", "Valoare", "- lei -", "TVal", 161, 29, d.ValueMask}},
+            {{"NrCrt", "Nr.crt.", "", "#", 0, 11, "0"},
+             {"Denumire", "Specificatia", "(produse, ambalaje, etc.)", "Denumire", 12, 84, ""},
+             {"UM", "U.M.", "", "UM", 97, 9, ""},
+             {"Cantitate", "Cantitate", "livrata", "Cantitate", 107, 21, "#,##0.00##"},
+             {"Pret", "Pret unitar ", "(fara TVA) -lei", "Pret", 129, 27, d.PriceMask},
+             {"Valoare", "Valoare", "- lei -", "TVal", 157, 33, d.ValueMask}},
             true);
     auto* tot = footerAndTotals(b, rep, d, 52);
-    b.Label(tot, "L5", "5=3x4", 134, 0, 26, 4.5, false, 0, Qt::AlignRight);
-    b.Label(tot, "LTotal", "Total:", 111, 5, 20);
-    sum(tot, "TotValoare", "TVal", 161, 5, 29, d.TotalMask);
+    b.Label(tot, "L5", "5=3x4", 129, 0, 27, 4.5, false, 0, Qt::AlignRight);
+    b.Label(tot, "LTotal", "Total:", 107, 5, 21);
+    sum(tot, "TotValoare", "TVal", 157, 5, 33, d.TotalMask);
     b.Label(tot, "LExpedierea",
             "Expedierea s-a facut în prezenta noastra la data de ___________ ora _______. "
             "Semnaturile________________________",
@@ -381,7 +386,7 @@ TDocReportFormPtr PrintFiscalReceipt(QWidget*, TDatabase& db, const TSettings& s
     TQuickRep& rep = form->Rep;
     TFormBuilder b(*form);
     TReportDataSource* src = rep.DataSet;
-    auto* title = rep.AddBand(rbTitle, 52, "Title");
+    auto* title = rep.AddBand(rbTitle, 56.5, "Title");
     auto* ch = rep.AddBand(rbColumnHeader, 5, "ColumnHeader");
     auto* det = rep.AddBand(rbDetail, 4.5, "Detail");
     auto* summary = rep.AddBand(rbSummary, 32, "Summary");
@@ -392,17 +397,19 @@ TDocReportFormPtr PrintFiscalReceipt(QWidget*, TDatabase& db, const TSettings& s
         const QString s = copy ? QStringLiteral("_2") : QString();
         b.Label(title, "FirmDen" + s, d.Firm.Name, x, 0, w, 4.5, true);
         b.Label(title, "FirmCF" + s, "Codul de identificare fiscala " + d.Firm.FiscalCode, x, 4.5, w);
-        b.Label(title, "FirmAdresa" + s, "Adresa " + d.Firm.Address + " " + d.Firm.County, x, 9, w);
-        b.Label(title, "Titlu" + s, "CHITANTA", x, 14, w, 6, true, 12, Qt::AlignHCenter);
-        b.Label(title, "Numar" + s, "Nr. " + FloatToStrFixed(d.Header.Number, 0), x, 20.5, 40);
-        b.Label(title, "Data" + s, "Data " + DateToStr(d.Header.Date), x + 45, 20.5, 47);
-        b.Label(title, "LSerie" + s, "Seria", x, 25, 10);
-        b.Label(title, "LSeria" + s, d.NumberText, x + 10, 25, w - 10);
-        b.Label(title, "LPrimit" + s, "Am primit de la:", x, 29.5, w);
-        b.Label(title, "Nume_client" + s, d.Header.ClientName, x, 34, w, 4.5, true);
-        b.Label(title, "ClientCF" + s, "Cod: " + d.Header.FiscalCode, x, 38.5, w);
-        b.Label(title, "ClientSediu" + s, "Sediul: " + d.Header.Address, x, 43, w);
-        b.Label(title, "ClientJudet" + s, "Judetul: " + d.Header.County, x, 47.5, w);
+        // the address and the county take two lines when one does not hold them
+        b.Label(title, "FirmAdresa" + s, "Adresa " + d.Firm.Address + " " + d.Firm.County, x, 9, w, 9)->WordWrap = true;
+        const double y = 18.5;
+        b.Label(title, "Titlu" + s, "CHITANTA", x, y, w, 6, true, 12, Qt::AlignHCenter);
+        b.Label(title, "Numar" + s, "Nr. " + FloatToStrFixed(d.Header.Number, 0), x, y + 6.5, 40);
+        b.Label(title, "Data" + s, "Data " + DateToStr(d.Header.Date), x + 45, y + 6.5, 47);
+        b.Label(title, "LSerie" + s, "Seria", x, y + 11, 9);
+        b.Label(title, "LSeria" + s, d.NumberText, x + 9, y + 11, w - 9);
+        b.Label(title, "LPrimit" + s, "Am primit de la:", x, y + 15.5, w);
+        b.Label(title, "Nume_client" + s, d.Header.ClientName, x, y + 20, w, 4.5, true);
+        b.Label(title, "ClientCF" + s, "Cod: " + d.Header.FiscalCode, x, y + 24.5, w);
+        b.Label(title, "ClientSediu" + s, "Sediul: " + d.Header.Address, x, y + 29, w);
+        b.Label(title, "ClientJudet" + s, "Judetul: " + d.Header.County, x, y + 33.5, w);
         b.Label(ch, "TDenumire" + s, "Denumire", x, 0, 50);
         b.Label(ch, "TUM" + s, "U.M.", x + 51, 0, 10);
         b.Right(ch, "TCantitate" + s, "Cantitate", x + 62, 0, 14);
@@ -437,29 +444,30 @@ TDocReportFormPtr PrintConsumptionVoucher(QWidget*, TDatabase& db, const TSettin
     TFormBuilder b(*form);
     TReportDataSource* src = rep.DataSet;
     auto* title = rep.AddBand(rbTitle, 50, "Title");
-    supplierBlock(b, title, d.Firm, 0, 0, 90, false);
+    supplierBlock(b, title, d.Firm, 0, 0, kSupplierWidth, false);
     // The title in two lines, as the invoice's: on one it is wider than its column.
-    b.Label(title, "Titlu", "BON CONSUM", 92, 0, 44, 6, true, 11, Qt::AlignHCenter);
-    b.Label(title, "Titlu2", "MATERIALE", 92, 6, 44, 6, true, 11, Qt::AlignHCenter);
-    b.Label(title, "Numar", "Nr. " + FloatToStrFixed(d.Header.Number, 0), 92, 13, 44);
-    b.Label(title, "Data", "data " + DateToStr(d.Header.Date), 92, 17.5, 44);
-    b.Label(title, "LExplicatie", "Explicatie", 92, 22, 20);
-    b.Label(title, "ExplicatieLbl", d.NumberText, 92, 26.5, 44, 9)->WordWrap = true;
-    buyerBlock(b, title, d.Header, 138, 0, 52);
+    const double x = kTitleLeft, w = kTitleWidth;
+    b.Label(title, "Titlu", "BON CONSUM", x, 0, w, 6, true, 11, Qt::AlignHCenter);
+    b.Label(title, "Titlu2", "MATERIALE", x, 6, w, 6, true, 11, Qt::AlignHCenter);
+    b.Label(title, "Numar", "Nr. " + FloatToStrFixed(d.Header.Number, 0), x, 13, w);
+    b.Label(title, "Data", "data " + DateToStr(d.Header.Date), x, 17.5, w);
+    b.Label(title, "LExplicatie", "Explicatie", x, 22, 20);
+    b.Label(title, "ExplicatieLbl", d.NumberText, x, 26.5, w, 9)->WordWrap = true;
+    buyerBlock(b, title, d.Header, kBuyerLeft, 0, kBuyerWidth);
     b.Label(title, "CodPredator", "COD PREDATOR:____________________", 0, 40, 90);
     b.Label(title, "CodPrimitor", "COD PRIMITOR:_____________________", 100, 40, 90);
     columns(b, rep, src,
-            {{"NrCrt", "Nr.crt.", "", "#", 0, 8, "0"},
-             {"Denumire", "Specificatia", "(produse, ambalaje, etc.)", "Denumire", 9, 70, ""},
-             {"UM", "U.M.", "", "UM", 80, 10, ""},
-             {"Cantitate", "Cantitate", "livrata", "Cantitate", 91, 20, "#,##0.00##"},
-             {"Pret", "Pret unitar ", "(fara TVA) -lei", "Pret", 112, 24, d.PriceMask},
-             {"Valoare", "Valoare", "- lei -", "Valoare", 137, 25, d.ValueMask},
+            {{"NrCrt", "Nr.crt.", "", "#", 0, 11, "0"},
+             {"Denumire", "Specificatia", "(produse, ambalaje, etc.)", "Denumire", 12, 66, ""},
+             {"UM", "U.M.", "", "UM", 79, 9, ""},
+             {"Cantitate", "Cantitate", "livrata", "Cantitate", 89, 21, "#,##0.00##"},
+             {"Pret", "Pret unitar ", "(fara TVA) -lei", "Pret", 111, 24, d.PriceMask},
+             {"Valoare", "Valoare", "- lei -", "Valoare", 136, 26, d.ValueMask},
              {"Observatii", "Observatii", "", "#", 163, 27, ""}},
             true);
     auto* tot = rep.AddBand(rbSummary, 20, "Summary");
-    b.Label(tot, "LTotal", "TOTAL:", 91, 1, 20);
-    sum(tot, "TotValoare", "Valoare", 137, 1, 25, d.TotalMask);
+    b.Label(tot, "LTotal", "TOTAL:", 89, 1, 21);
+    sum(tot, "TotValoare", "Valoare", 136, 1, 26, d.TotalMask);
     b.Label(tot, "LSemnatura", "Semnatura:", 0, 8, 30);
     b.Label(tot, "LPredator", "PREDATOR:", 40, 8, 40);
     b.Label(tot, "LPrimitor", "PRIMITOR:", 120, 8, 40);

@@ -265,6 +265,8 @@ bool printPreprinted(TPreFormKind kind, QWidget* owner, TDatabase& db, const TSe
     TLayoutSession session(kind);
 
     using namespace LayoutSection;
+    // the layout file's paper and margins (kept in that file) and the portrait hold for this print
+    const TPrintPresetScope presets(true);
     PrintPaperSize = 5;
     PrintTopMargin = ReadLayoutInteger(Margins, "Sus", 10);
     PrintLeftMargin = ReadLayoutInteger(Margins, "Stinga", 8);

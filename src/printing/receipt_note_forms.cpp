@@ -252,28 +252,28 @@ TDocReportFormPtr PrintRetailReceiptNote(QWidget*, TDatabase& db, const TSetting
     noteColumns(rep, src,
                 {{"NrCrt", "Nr. crt.", "#", 0, 8, "0"},
                  {"Cod", "Cod", "Cod_articol", 9, 20, ""},
-                 {"Den", "Denumire", "Den", 30, 45, ""},
-                 {"UM", "U.M.", "UM", 76, 8, ""},
-                 {"Cantitate", "Cantitate", "Cantitate", 85, 14, "#,##0.00##"},
-                 {"Pret", "Pret de achizitie", "Pret_achizitie_lei", 100, 16, m},
-                 {"Val", "Valoare", "Val", 117, 17, m},
-                 {"TVA", "TVA", "TVA", 135, 14, m2},
-                 {"PretV", "Pret vanzare", "PretV", 150, 15, m},
-                 {"TvaVanz", "TVA vanzare/u.m", "TvaVanz", 166, 14, m2},
-                 {"PretAm", "Pret amanunt", "PretAm", 181, 15, m},
-                 {"ValVanz", "Valoare vanzare", "ValVanz", 197, 17, m},
-                 {"ValTVA", "Valoare TVA", "ValTVA", 215, 15, m2},
-                 {"ValAM", "Valoare amanunt", "ValAM", 231, 17, m},
-                 {"Adaos", "Adaos", "Adaos", 249, 28, m2}},
+                 {"Den", "Denumire", "Den", 30, 38, ""},
+                 {"UM", "U.M.", "UM", 69, 8, ""},
+                 {"Cantitate", "Cantitate", "Cantitate", 78, 14, "#,##0.00##"},
+                 {"Pret", "Pret de achizitie", "Pret_achizitie_lei", 93, 16, m},
+                 {"Val", "Valoare", "Val", 110, 19, m},
+                 {"TVA", "TVA", "TVA", 130, 16, m2},
+                 {"PretV", "Pret vanzare", "PretV", 147, 15, m},
+                 {"TvaVanz", "TVA vanzare/u.m", "TvaVanz", 163, 16, m2},
+                 {"PretAm", "Pret amanunt", "PretAm", 180, 15, m},
+                 {"ValVanz", "Valoare vanzare", "ValVanz", 196, 19, m},
+                 {"ValTVA", "Valoare TVA", "ValTVA", 216, 16, m2},
+                 {"ValAM", "Valoare amanunt", "ValAM", 233, 21, m},
+                 {"Adaos", "Adaos", "Adaos", 255, 22, m2}},
                 10);
     auto* sum = rep.AddBand(rbSummary, 14, "Summary");
     label(sum, "LTotal", " Totaluri :", 30, 1, 40, true);
-    total(sum, "TotVal", "Val", 117, 17, d.TotalMask);
-    total(sum, "TotTVA", "TVA", 135, 14, m2);
-    total(sum, "TotValVanz", "ValVanz", 197, 17, d.TotalMask);
-    total(sum, "TotValTVA", "ValTVA", 215, 15, m2);
-    total(sum, "TotValAM", "ValAM", 231, 17, d.TotalMask);
-    total(sum, "TotAdaos", "Adaos", 249, 28, m2);
+    total(sum, "TotVal", "Val", 110, 19, d.TotalMask);
+    total(sum, "TotTVA", "TVA", 130, 16, m2);
+    total(sum, "TotValVanz", "ValVanz", 196, 19, d.TotalMask);
+    total(sum, "TotValTVA", "ValTVA", 216, 16, m2);
+    total(sum, "TotValAM", "ValAM", 233, 21, d.TotalMask);
+    total(sum, "TotAdaos", "Adaos", 255, 22, m2);
     label(sum, "LReceptionat", "Receptionat,", 0, 8, 40);
     return form;
 }

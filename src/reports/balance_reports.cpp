@@ -66,8 +66,9 @@ void addPageFooter(TQuickRep& rep, double width)
 }
 
 // The balance's columns: code, name, price, unit, then quantity and value before the
-// period, received, issued and at its end.
-constexpr double kNumLeft = 72, kNumStep = 14.75, kNumWidth = 14.5;
+// period, received, issued and at its end, each holding ten characters at 17 characters
+// per inch ("999,999.99").
+constexpr double kNumLeft = 64, kNumStep = 15.75, kNumWidth = 15.5;
 double numLeft(int i)
 {
     return kNumLeft + i * kNumStep;
@@ -77,7 +78,7 @@ const char* const kValueFields[4] = {"VInit", "Vin", "VOut", "VFin"};
 
 void addTotals(TQRBand* band, const QString& prefix, const QString& caption)
 {
-    auto* l = band->AddLabel("L" + prefix, caption, 17, 0.5, 50, 4.5);
+    auto* l = band->AddLabel("L" + prefix, caption, 15, 0.5, 48, 4.5);
     l->Font = boldOf(band->Report()->Font);
     for (int i = 0; i < 4; ++i) {
         auto* e = band->AddExpr(prefix + kValueFields[i], QStringLiteral("SUM(Q.%1)").arg(kValueFields[i]),
@@ -138,10 +139,10 @@ TBalanceForm::TBalanceForm(TDatabase& db, const TSettings& settings, TBalanceKin
 
     // Column headings on every page.
     auto* ch = Rep.AddBand(rbColumnHeader, 10, "ColumnHeader");
-    ch->AddLabel("TCod", "Cod", 0, 5, 16, 4.5);
-    ch->AddLabel("TDenumire", "Denumire", 17, 5, 32, 4.5);
-    ch->AddLabel("TPret", "Pret", 50, 5, 13, 4.5)->Alignment = Qt::AlignRight;
-    ch->AddLabel("TUM", "U.M.", 64, 5, 8, 4.5);
+    ch->AddLabel("TCod", "Cod", 0, 5, 14, 4.5);
+    ch->AddLabel("TDenumire", "Denumire", 15, 5, 24, 4.5);
+    ch->AddLabel("TPret", "Pret", 40, 5, 13.5, 4.5)->Alignment = Qt::AlignRight;
+    ch->AddLabel("TUM", "U.M.", 55, 5, 8, 4.5);
     const char* groupsTitles[4] = {"Initial", "Intrari", "Iesiri", "Final"};
     for (int i = 0; i < 4; ++i) {
         ch->AddLabel(QStringLiteral("T%1").arg(groupsTitles[i]), groupsTitles[i], numLeft(2 * i), 0, 2 * kNumStep, 4.5)
@@ -157,9 +158,9 @@ TBalanceForm::TBalanceForm(TDatabase& db, const TSettings& settings, TBalanceKin
     // has several rows).
     auto* gest = Rep.AddGroup("Q.Cod_gestiune", 7, 6);
     gest->Header->ForceNewPage = true;
-    gest->Header->AddLabel("LGest", "Gestiunea:", 0, 1, 18, 5)->Font = boldOf(Rep.Font, 10);
-    gest->Header->AddDBText("CodGest", rows, "Cod_gestiune", 19, 1, 12, 5)->Font = boldOf(Rep.Font, 10);
-    gest->Header->AddDBText("DenGest", rows, "Den_gestiune", 32, 1, 100, 5)->Font = boldOf(Rep.Font, 10);
+    gest->Header->AddLabel("LGest", "Gestiunea:", 0, 1, 22, 5)->Font = boldOf(Rep.Font, 10);
+    gest->Header->AddDBText("CodGest", rows, "Cod_gestiune", 23, 1, 12, 5)->Font = boldOf(Rep.Font, 10);
+    gest->Header->AddDBText("DenGest", rows, "Den_gestiune", 36, 1, 100, 5)->Font = boldOf(Rep.Font, 10);
     auto* grupa = Rep.AddGroup("Q.Cod_grupa", 5, 6);
     grupa->Header->AddDBText("CodGrupa", rows, "Cod_grupa", 0, 0, 16, 4.5)->Font = boldOf(Rep.Font);
     grupa->Header->AddDBText("DenGrupa", rows, "Den_grupa", 17, 0, 100, 4.5)->Font = boldOf(Rep.Font);
@@ -175,10 +176,10 @@ TBalanceForm::TBalanceForm(TDatabase& db, const TSettings& settings, TBalanceKin
 
     // The row.
     auto* d = Rep.AddBand(rbDetail, verif ? 9 : 4.5, "Detail");
-    d->AddDBText("Cod", rows, "Cod_articol", 0, 0, 16, 4.5);
-    d->AddDBText("Denumire", rows, "Denumire", 17, 0, 32, 4.5);
-    d->AddDBText("Pret", rows, "Pret_achizitie", 50, 0, 13, 4.5, kMoney)->Alignment = Qt::AlignRight;
-    d->AddDBText("UM", rows, "Unitate_masura", 64, 0, 8, 4.5);
+    d->AddDBText("Cod", rows, "Cod_articol", 0, 0, 14, 4.5);
+    d->AddDBText("Denumire", rows, "Denumire", 15, 0, 24, 4.5);
+    d->AddDBText("Pret", rows, "Pret_achizitie", 40, 0, 13.5, 4.5, kMoney)->Alignment = Qt::AlignRight;
+    d->AddDBText("UM", rows, "Unitate_masura", 55, 0, 8, 4.5);
     for (int i = 0; i < 8; ++i)
         d->AddDBText(kNumFields[i], rows, kNumFields[i], numLeft(i), 0, kNumWidth, 4.5, i % 2 ? kMoney : kQty)
             ->Alignment = Qt::AlignRight;

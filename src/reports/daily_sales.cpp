@@ -123,6 +123,8 @@ bool runDailySales(QWidget* owner, QDateTime& from, QDateTime& to, TCodeSelectio
 {
     TDatabase& db = Session().Database("TSTOCK");
     TReportRun run(owner, db);
+    // Laid out on A4 landscape, as the other wide lists.
+    run.DefaultPrintParameters("Arial", 8, true);
     // Both dates start at today's date.
     QDate first = QDate::currentDate(), last = first;
     from = to = QDateTime(first, QTime(0, 0));

@@ -336,7 +336,7 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
     case TDocList::OutDocs: {
         l.ReportName = "TOut1FurnRepForm";
         l.HeadingLabel = "Documente de iesire; gestiunea:";
-        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 22, D),
+        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 27, D),
                            col("Document", "Document", "Document", 50, T),
                            col("Val", "Valoare achizitie", "Val", 28, M), col("VVal", "Valoare vînzare", "VVal", 28, M),
                            col("TVA", "T.V.A.", "TVA", 24, M)});
@@ -354,9 +354,9 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
         l.ReportName = "TOut1ValClnRepForm";
         l.FirstLine = "Documente de iesire cu valori exprimate în Valuta";
         l.HeadingLabel = "gestiunea";
-        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 22, D),
+        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 27, D),
                            col("Document", "Document", "Document", 50, T),
-                           col("Val", "Valoare vînzare fara T.V.A.(lei)", "VVal", 45, M),
+                           col("Val", "Valoare vînzare fara T.V.A.(lei)", "VVal", 48, M),
                            {"ValUSD", "Val. echiv. " + settings.RefCurrency, "ValUSD", 0, 30, M, {}}});
         const QStringList sums{"VVal", "ValUSD"};
         l.Groups = {group("Gest", "Cod_gestiune", true, "", none, "Total gestiune:", sums),
@@ -401,7 +401,7 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
         l.ReportName = "TOut4FurnRepForm";
         l.HeadingLabel = "Iesiri totale si adaos comercial; gestiunea:";
         l.Columns = place({col("Denumire", "Denumire", "Denumire", 70, T), col("Cantitate", "Cantitate", "Cantitate", 20, Qn),
-                           col("Val", "Valoare achizitie", "Val", 25, M), col("VVal", "Valoare vînzare", "VVal", 25, M),
+                           col("Val", "Valoare achizitie", "Val", 26, M), col("VVal", "Valoare vînzare", "VVal", 25, M),
                            col("AVal", "Adaos comercial", "AVal", 25, M)});
         const QStringList sums{"Val", "VVal", "AVal"};
         l.Groups = {group("Gest", "Cod_gestiune", true, "", none, "Total gestiune", sums),
@@ -428,8 +428,8 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
         l.ReportName = "TOutAgRep";
         l.HeadingLabel = "Situatia vînzarilor pe agenti :";
         l.HeadingField = "Agent_name";
-        l.Columns = place({col("Document", "Document", "Document", 50, T), col("Client", "Client", "Nume_client", 80, T),
-                           col("TVal", "Valoare (inclusiv T.V.A.)", "TVal", 35, M)});
+        l.Columns = place({col("Document", "Document", "Document", 50, T), col("Client", "Client", "Nume_client", 77, T),
+                           col("TVal", "Valoare (inclusiv T.V.A.)", "TVal", 38, M)});
         const QStringList sums{"TVal"};
         l.Groups = {group("Agent", "Agent", true, "", none, "Total  pe agentul   :", sums),
                     group("Gest", "Cod_gestiune", false, "Gestiunea : ", {"Den_gestiune"}, "Total pe gestiunea :", sums)};
@@ -440,7 +440,7 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
     case TDocList::InDocs: {
         l.ReportName = "TIn1FurnRepForm";
         l.HeadingLabel = "Documente de intrare:";
-        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 22, D),
+        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 27, D),
                            col("Document", "Document", "Document", 50, T),
                            col("Cantitate", "Cantitate", "Cantitate", 22, Qn), col("Pret", "Pret", "Pret_achizitie", 24, P),
                            col("Val", "Valoare", "Val", 28, M)});
@@ -454,7 +454,7 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
     case TDocList::InDocsCurrency: {
         l.ReportName = "TIn1ValFurnRepForm";
         l.HeadingLabel = "Documente de intrare în valuta; gestiunea:";
-        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 22, D),
+        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 27, D),
                            col("Document", "Document", "Document", 50, T), col("Val", "Valoare", "ValCur", 28, M),
                            col("Valuta", "", "Valuta", 10, T), col("ValUS", "Valoare echivalenta", "ValUS", 30, M)});
         const QStringList sums{"ValUS"};
@@ -482,11 +482,11 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
     case TDocList::InByArticle: {
         l.ReportName = "TIn3FurnRepForm";
         l.HeadingLabel = "Intrari;  gestiunea:";
-        l.Columns = place({col("CodArticol", "Cod articol", "Cod_articol", 18, T), col("Denumire", "Denumire", "Denumire", 36, T),
+        l.Columns = place({col("CodArticol", "Cod articol", "Cod_articol", 18, T), col("Denumire", "Denumire", "Denumire", 34, T),
                            col("Tip", "Tip", "Tip", 8, T), col("Numar", "Numar", "Numar", 12, T), col("Data", "Data", "Data", 16, D),
                            col("Furnizor", "Furnizor", "Nume_furnizor", 34, T),
                            col("Cantitate", "Cantitate", "Cantitate", 18, Qn),
-                           col("Pret", "Pret achizitie", "Pret_achizitie", 20, P), col("Val", "Valoare", "Val", 22, M)});
+                           col("Pret", "Pret achizitie", "Pret_achizitie", 21, P), col("Val", "Valoare", "Val", 21, M)});
         l.Groups = {group("Gest", "Cod_gestiune", true, "", none, "Total gestiune:", {"Val"}),
                     group("Grupa", "Cod_grupa", false, "Grupa:", {"Den_grupa"}, "", none),
                     group("Articol", "Cod_articol", false, "Articol:", {"Cod_articol", "Denumire"}, "Total produs:",
@@ -499,7 +499,7 @@ TListLayout DocListLayout(TDocList kind, const TSettings& settings)
         l.ReportName = "TInAgRepForm";
         l.HeadingLabel = "Situatia intrarilor pe agenti :";
         l.HeadingField = "Agent_name";
-        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 22, D),
+        l.Columns = place({col("DataInreg", "Data înregistrarii", "Data_inregistrarii", 27, D),
                            col("Document", "Document", "Document", 45, T), col("Data", "Data document", "Data", 20, D),
                            col("Val", "Valoare", "Val", 28, M), col("TVA", "T.V.A.", "TVA", 24, M),
                            col("TVal", "Valoare totala", "TVal", 28, M)});

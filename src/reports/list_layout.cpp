@@ -24,6 +24,15 @@ const TListColumn* TListReport::column(const QString& field) const
     return nullptr;
 }
 
+// The room a total line leaves its caption: up to the first of its sums; `least` without sums.
+double TListReport::labelRoom(const QStringList& sums, double least) const
+{
+    double room = -1;
+    for (const QString& f : sums)
+        if (const TListColumn* c = column(f); c && (room < 0 || c->Left - 1 < room)) room = c->Left - 1;
+    return room >= 0 ? room : least;
+}
+
 void TListReport::addSums(TQRBand* band, const QString& prefix, const QStringList& sums, bool reset, const QString& under)
 {
     for (const QString& f : sums) {
@@ -103,8 +112,8 @@ TListReport::TListReport(TQuickRep& rep, TReportDataSource* rows, const TListLay
         if (header) {
             double hx = 0;
             if (!g.HeaderLabel.isEmpty()) {
-                grp->Header->AddLabel("L" + g.Name, g.HeaderLabel, 0, 0, 20, 5)->Font = bold;
-                hx = 21;
+                grp->Header->AddLabel("L" + g.Name, g.HeaderLabel, 0, 0, 30, 5)->Font = bold;
+                hx = 31;
             }
             for (int i = 0; i < g.HeaderFields.size(); ++i) {
                 const double w = i + 1 == g.HeaderFields.size() ? 100 : 30;
@@ -115,7 +124,9 @@ TListReport::TListReport(TQuickRep& rep, TReportDataSource* rows, const TListLay
         }
         if (grp->Footer) {
             grp->Footer->Name = "GF" + g.Name;
-            if (!g.FooterLabel.isEmpty()) grp->Footer->AddLabel("LT" + g.Name, g.FooterLabel, 0, 0, 30, 5)->Font = bold;
+            if (!g.FooterLabel.isEmpty())
+                grp->Footer->AddLabel("LT" + g.Name, g.FooterLabel, 0, 0, g.FooterField.isEmpty() ? labelRoom(g.Sums, 30) : 30, 5)
+                    ->Font = bold;
             if (!g.FooterField.isEmpty())
                 grp->Footer->AddDBText("NT" + g.Name, rows, g.FooterField, 31, 0, 50, 5)->Font = bold;
             addSums(grp->Footer, g.Name, g.Sums, true);
@@ -124,12 +135,14 @@ TListReport::TListReport(TQuickRep& rep, TReportDataSource* rows, const TListLay
 
     if (!layout.SummaryLabel.isEmpty()) {
         auto* sum = rep.AddBand(rbSummary, layout.SummaryLabel2.isEmpty() ? 7 : 13, "Summary");
-        sum->AddLabel("LTotal", layout.SummaryLabel, 0, 0, 40, 5)->Font = bold;
+        sum->AddLabel("LTotal", layout.SummaryLabel, 0, 0, labelRoom(layout.SummarySums, 40), 5)->Font = bold;
         addSums(sum, QString(), layout.SummarySums, false);
         if (!layout.SummaryLabel2.isEmpty()) {
             // The second line's items sit 6 mm lower.
             const size_t before = sum->Items().size();
-            sum->AddLabel("LTotal2", layout.SummaryLabel2, 0, 0, 40, 5)->Font = bold;
+            sum->AddLabel("LTotal2", layout.SummaryLabel2, 0, 0,
+                          labelRoom(layout.SummaryUnder2.isEmpty() ? layout.SummarySums2 : QStringList{layout.SummaryUnder2}, 40),
+                          5)->Font = bold;
             addSums(sum, QString(), layout.SummarySums2, false, layout.SummaryUnder2);
             for (size_t i = before; i < sum->Items().size(); ++i) sum->Items()[i]->Top = 6;
         }

@@ -68,6 +68,7 @@ private:
     void addSums(TQRBand* band, const QString& prefix, const QStringList& sums, bool reset,
                  const QString& under = QString());
     const TListColumn* column(const QString& field) const;
+    double labelRoom(const QStringList& sums, double least) const;
     TQuickRep& m_rep;
     TReportDataSource* m_rows;
     TListLayout m_layout;

@@ -81,8 +81,15 @@ TDatabase& MainPlace(TDatabase& db)
     return db.IsPrivate() && db.MainDatabase() ? *db.MainDatabase() : db;
 }
 
+void TReportRun::PresetOrientation(bool landscape)
+{
+    if (!m_presets) m_presets = std::make_unique<TPrintPresetScope>();
+    PrintOrientation = landscape ? 1 : 0;
+}
+
 void TReportRun::DefaultPrintParameters(const QString& font, int size, bool landscape)
 {
+    if (!m_presets) m_presets = std::make_unique<TPrintPresetScope>();
     PrintFontName = font;
     PrintFontSize = size;
     PrintFontPitch = 0;

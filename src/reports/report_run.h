@@ -20,6 +20,7 @@ class QFrame;
 class TDatabase;
 class TQuickRep;
 class EDatabaseError;
+class TPrintPresetScope;
 
 namespace ReportMsg {
 inline const char* Processing = "Procesez datele...";
@@ -64,8 +65,12 @@ public:
     TDatabase& Db() const { return m_db; }
 
     // Sets the report's default print parameters before the print dialog and posts
-    // "Parametrii de listare impliciti: <font>, <size>, A4, Portret|Peisaj".
+    // "Parametrii de listare impliciti: <font>, <size>, A4, Portret|Peisaj". They hold for
+    // this run: the font, orientation and paper go back when the run ends.
     void DefaultPrintParameters(const QString& font, int size, bool landscape);
+    // The orientation this run's report is laid out for, preset before the print dialog for
+    // this run only.
+    void PresetOrientation(bool landscape);
 
     // One step of the dialog chain: passes the dialog's answer through; after a False
     // every later Ask answers False without the caller showing anything more.
@@ -100,4 +105,5 @@ private:
     bool m_cursor = false;
     std::unique_ptr<TProcessingForm> m_processing;
     QStringList m_answerTables;
+    std::unique_ptr<TPrintPresetScope> m_presets;
 };

@@ -268,7 +268,7 @@ bool runPivot(QWidget* owner, QDateTime& fromDate, QDateTime& toDate, TPivotKind
         return false;
     fromDate = QDateTime(from, QTime(0, 0));
     toDate = QDateTime(to, QTime(0, 0));
-    PrintOrientation = 1;
+    run.PresetOrientation(true);
     if (!run.Ask(ExecutePrintDialog(owner)))
         return false;
     const int orientation = PrintOrientation;  // as chosen, again before every series

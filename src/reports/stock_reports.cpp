@@ -272,6 +272,8 @@ TQRGroup* addGroupGroup(TQuickRep& rep, TReportDataSource* rows)
 
 void TQRStRepBase::buildValueLayout(const char* saleTitle, bool lot, bool byAgent)
 {
+    // the value columns; the sale value's holds "Valoare vanzare" at 17 characters per inch
+    constexpr double kValueLeft = 144, kSaleLeft = 167, kSaleWidth = 23;
     if (byAgent) addHeading("Situatia stocurilor pe agentul :", 190, "Den_agent");
     else addHeading("Situatia stocurilor în gestiunea :", 190);
     const char* m = kSumMask;
@@ -279,10 +281,10 @@ void TQRStRepBase::buildValueLayout(const char* saleTitle, bool lot, bool byAgen
                               {"Denumire", "Denumire", "Denumire", 29, lot ? 40.0 : 62.0, false, nullptr}};
     if (lot) cols.push_back({"Lot", "Lot", "Lot", 70, 21, false, nullptr});
     cols.insert(cols.end(), {{"Cantitate", "Cantitate", "Cantitate", 92, 20, true, "#,##0.00##"},
-                             {"UM", "U.M.", "Unitate_masura", 113, 10, false, nullptr},
-                             {"Pret", "Pret achizitie", "Pret_achizitie", 124, 20, true, m},
-                             {"Valoare", "Valoare", "Valoare", 145, 22, true, m},
-                             {"VVal", saleTitle, "VVal", 168, 22, true, m}});
+                             {"UM", "U.M.", "Unitate_masura", 113, 8, false, nullptr},
+                             {"Pret", "Pret achizitie", "Pret_achizitie", 122, 21, true, m},
+                             {"Valoare", "Valoare", "Valoare", kValueLeft, 22, true, m},
+                             {"VVal", saleTitle, "VVal", kSaleLeft, kSaleWidth, true, m}});
     addColumns(Rep, m_rows.get(), cols, "fara T.V.A.", int(cols.size()) - 1);
     TQRGroup* agent = nullptr;
     if (byAgent) {
@@ -299,22 +301,22 @@ void TQRStRepBase::buildValueLayout(const char* saleTitle, bool lot, bool byAgen
     }
     auto* grupa = addGroupGroup(Rep, m_rows.get());
     grupa->Footer->AddLabel("LTotGrupa", "Total pe grupa : ", 92, 0, 50, 5);
-    addSum(grupa->Footer, "TotGrupaVal", "Valoare", 145, 22);
-    addSum(grupa->Footer, "TotGrupaVVal", "VVal", 168, 22);
+    addSum(grupa->Footer, "TotGrupaVal", "Valoare", kValueLeft, 22);
+    addSum(grupa->Footer, "TotGrupaVVal", "VVal", kSaleLeft, kSaleWidth);
     gest->Footer->AddLabel("LTotGest", byAgent ? "Total pe gestiune" : "Total pe Gestiune", 92, 0, 50, 5);
-    addSum(gest->Footer, "TotGestVal", "Valoare", 145, 22);
-    addSum(gest->Footer, "TotGestVVal", "VVal", 168, 22);
+    addSum(gest->Footer, "TotGestVal", "Valoare", kValueLeft, 22);
+    addSum(gest->Footer, "TotGestVVal", "VVal", kSaleLeft, kSaleWidth);
     if (agent) {
         agent->Footer->AddLabel("LTotAgent", "Total pe agent", 92, 0, 50, 5);
-        addSum(agent->Footer, "TotAgentVal", "Valoare", 145, 22);
-        addSum(agent->Footer, "TotAgentVVal", "VVal", 168, 22);
+        addSum(agent->Footer, "TotAgentVal", "Valoare", kValueLeft, 22);
+        addSum(agent->Footer, "TotAgentVVal", "VVal", kSaleLeft, kSaleWidth);
     }
     auto* sum = Rep.AddBand(rbSummary, 11, "Summary");
     sum->AddLabel("LTotal", "Total general", 92, 0, 50, 5);
-    addSum(sum, "TotVal", "Valoare", 145, 22);
-    addSum(sum, "TotVVal", "VVal", 168, 22);
+    addSum(sum, "TotVal", "Valoare", kValueLeft, 22);
+    addSum(sum, "TotVVal", "VVal", kSaleLeft, kSaleWidth);
     sum->AddLabel("LAdaos", "Adaos comercial", 92, 5.5, 50, 5);
-    auto* ad = sum->AddExpr("TotAdaos", SumOfValuesExpr("DifVal"), 168, 5.5, 22, 5, kSumMask);
+    auto* ad = sum->AddExpr("TotAdaos", SumOfValuesExpr("DifVal"), kSaleLeft, 5.5, kSaleWidth, 5, kSumMask);
     ad->Alignment = Qt::AlignRight;
 }
 

@@ -183,11 +183,11 @@ TTotalStockFormBase::TTotalStockFormBase(TDatabase& db, const TSettings& setting
     std::vector<TCol> cols;
     if (wide)
         cols = {{"Articol", "Articol", "Cod_articol", 0, 22, false, {}},
-                {"Denumire", "Denumire", "Den", 23, 55, false, {}},
-                {"Cantitate", "Cantitate", "Cantitate", 79, 17, true, kQtyMask},
-                {"UM", "U.M.", "Unitate_masura", 97, 8, false, {}},
-                {"Pret", "Pret vînzare", "PretVanzare", 106, 17, true, kSumMask},
-                {"Moneda", "", "MonedaVanzare", 124, 7, false, {}},
+                {"Denumire", "Denumire", "Den", 23, 54, false, {}},
+                {"Cantitate", "Cantitate", "Cantitate", 78, 17, true, kQtyMask},
+                {"UM", "U.M.", "Unitate_masura", 96, 8, false, {}},
+                {"Pret", "Pret vînzare", "PretVanzare", 105, 19, true, kSumMask},
+                {"Moneda", "", "MonedaVanzare", 125, 6, false, {}},
                 {"Valoare", "Valoare", "Valoare", 132, 22, true, kSumMask},
                 {"ValoareLei", "Valoare în lei", "ValoareLei", 155, 24, true, kSumMask}};
     else
@@ -304,10 +304,10 @@ TRepStMinForm::TRepStMinForm(TDatabase& db, const TSettings& settings) : m_rows(
     bold.Size = 11;
     title->AddLabel("Titlu", "Stocuri critice", 0, 0, 80, 6)->Font = bold;
     const std::vector<TCol> cols = {{"Cod", "Cod articol", "Cod", 0, 35, false, {}},
-                                    {"Denumire", "Denumire", "Denumire", 36, 85, false, {}},
-                                    {"UM", "UM", "Unitate_masura", 122, 12, false, {}},
-                                    {"Minim", "Minim necesar", "Stock_minim", 135, 26, true, kQtyMask},
-                                    {"Ctot", "Cantitate existenta", "Ctot", 162, 28, true, kQtyMask}};
+                                    {"Denumire", "Denumire", "Denumire", 36, 84, false, {}},
+                                    {"UM", "UM", "Unitate_masura", 121, 9, false, {}},
+                                    {"Minim", "Minim necesar", "Stock_minim", 131, 28, true, kQtyMask},
+                                    {"Ctot", "Cantitate existenta", "Ctot", 160, 30, true, kQtyMask}};
     auto* ch = Rep.AddBand(rbColumnHeader, 6, "ColumnHeader");
     auto* detail = Rep.AddBand(rbDetail, 5, "Detail");
     for (const TCol& c : cols) {
@@ -356,7 +356,7 @@ bool runTotalStock(QWidget* owner, QDateTime& date, bool byWarehouse)
         if (!run.Ask(AskSortOrder(owner, order))) return false;
         TCrossTab ct;
         if (!TotalStockQuery(run, date, byWarehouse ? &ct : nullptr)) return false;
-        PrintOrientation = byWarehouse ? 1 : 0;
+        run.PresetOrientation(byWarehouse);
         if (!run.Ask(ExecutePrintDialog(owner))) return false;
         if (owner) owner->repaint();
         run.Status(QString::fromUtf8(ReportMsg::Printing));

@@ -349,7 +349,8 @@ TJournalForm::TJournalForm(TVatJournal& journal, const QDate& from, const QDate&
     TQRFont small = Rep.Font;
     small.Size = 7;
     for (const auto& [caption, left, width] : groups) {
-        auto* g = ch->AddLabel("G" + QString::number(int(left)), caption, left, 0, width, 8);
+        // captions keep off the rules at their edges, as the figures do
+        auto* g = ch->AddLabel("G" + QString::number(int(left)), caption, left + 0.3, 0, width - 0.6, 8);
         g->WordWrap = true;
         g->Alignment = Qt::AlignHCenter;
         g->Font = bold;
@@ -360,11 +361,11 @@ TJournalForm::TJournalForm(TVatJournal& journal, const QDate& from, const QDate&
     sum->AddLabel("LTotal", "TOTAL", 34, 1, 47, 5)->Font = bold;
     for (size_t i = 0; i < cols.size(); ++i) {
         const TJCol& c = cols[i];
-        auto* h = ch->AddLabel(QStringLiteral("T") + c.name, c.caption, c.left, 8, c.width, 13);
+        auto* h = ch->AddLabel(QStringLiteral("T") + c.name, c.caption, c.left + 0.3, 8, c.width - 0.6, 13);
         h->WordWrap = true;
         h->Font = small;
         h->Alignment = Qt::AlignHCenter;
-        auto* n = ch->AddLabel(QStringLiteral("N") + c.name, QString::number(i), c.left, 21, c.width, 4.5);
+        auto* n = ch->AddLabel(QStringLiteral("N") + c.name, QString::number(i), c.left + 0.3, 21, c.width - 0.6, 4.5);
         n->Alignment = Qt::AlignHCenter;
         // Column rules below the captions that span several columns; whole at their edges.
         bool edge = true;

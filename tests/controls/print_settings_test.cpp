@@ -9,6 +9,9 @@
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPrinter>
@@ -470,5 +473,68 @@ TEST(PrintSettingsQt, WithNoPrinterInstalledTheQtPrinterServesPreviewAndPdf)
     EXPECT_EQ(PrintPaperSize, 9);
     EXPECT_EQ(dev.PaperSizeMm().toSize(), QSize(297, 210));
     dev.SetOrientation(0);
+    ResetPrintSettings();
+}
+
+// With no printer fonts (a printer of this machine), the font proposed to a user with no
+// saved font prints 17 characters per inch at 10 points: an installed fixed-pitch family
+// narrowed to that pitch, named so that it is the same font when read back.
+TEST(PrintSettingsQt, TheProposedFontPrintsSeventeenCharactersPerInch)
+{
+    ResetPrintSettings();
+    TPrintDialogLogic d(CurrentPrintDevice());
+    d.Open();
+    ASSERT_FALSE(PrintFontName.isEmpty());
+    EXPECT_EQ(PrintFontSize, 10);
+    EXPECT_EQ(PrintFontPitch, 2);
+    EXPECT_LE(PrintFontName.size(), kFontNameLength);
+    const QFont font = QRMakeFont(TQRFont{PrintFontName, double(PrintFontSize), PrintFontPitch});
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << PrintFontName.toStdString();
+    QImage probe(1, 1, QImage::Format_Mono);
+    probe.setDotsPerMeterX(int(600 / 0.0254 + 0.5));
+    probe.setDotsPerMeterY(int(600 / 0.0254 + 0.5));
+    const double inches = QFontMetricsF(font, &probe).horizontalAdvance(QString("0123456789ABCDEFG")) / 600;
+    EXPECT_GT(inches, 0.97) << PrintFontName.toStdString();
+    EXPECT_LE(inches, 1.0) << PrintFontName.toStdString();
+    // the name gives the same font again
+    EXPECT_EQ(QRMakeFont(TQRFont{PrintFontName, 10, 2}), font);
+    ResetPrintSettings();
+}
+
+TEST(PrintSettingsFonts, APitchInTheNameNarrowsItsFamily)
+{
+    EXPECT_EQ(QRPitchFontName("Liberation Mono", 17), "Liberation Mono 17cpi");
+    EXPECT_EQ(QRFontNamePitch("Liberation Mono 17cpi"), 17);
+    EXPECT_EQ(QRFontNamePitch("Liberation Mono"), 0);
+    EXPECT_EQ(QRFontFamily("Liberation Mono 17cpi"), "Liberation Mono");
+    EXPECT_EQ(QRFontFamily("Courier New 17cpi"), "Liberation Mono");
+    EXPECT_EQ(QRMakeFont(TQRFont{"Liberation Mono", 10, 2}).stretch(), 0);  // as the family is
+    const QFont narrow = QRMakeFont(TQRFont{"Liberation Mono 17cpi", 10, 2});
+    const QFont wide = QRMakeFont(TQRFont{"Liberation Mono 10cpi", 10, 2});
+    EXPECT_LT(narrow.stretch(), 100);
+    EXPECT_GT(wide.stretch(), 100);
+}
+
+// A launcher's presets hold for its own print; the user's margins stay as left.
+TEST(PrintSettingsPresets, PresetsGoBackWhenTheirPrintEnds)
+{
+    ResetPrintSettings();
+    PrintFontName = "Liberation Mono 17cpi";
+    PrintOrientation = 0;
+    {
+        const TPrintPresetScope presets;
+        PrintFontName = "Arial";
+        PrintFontSize = 8;
+        PrintFontPitch = 1;
+        PrintOrientation = 1;
+        PrintPaperSize = 9;
+        PrintLeftMargin = 12;  // as the user typed it in the dialog
+    }
+    EXPECT_EQ(PrintFontName, "Liberation Mono 17cpi");
+    EXPECT_EQ(PrintFontSize, 10);
+    EXPECT_EQ(PrintFontPitch, 0);
+    EXPECT_EQ(PrintOrientation, 0);
+    EXPECT_EQ(PrintPaperSize, 0);
+    EXPECT_EQ(PrintLeftMargin, 12);
     ResetPrintSettings();
 }

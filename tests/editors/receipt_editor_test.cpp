@@ -236,8 +236,14 @@ TEST_P(ReceiptEditorWindowTest, PrintingPostsTheHeaderPresetsTheSettingsAndAsksT
     TScriptedAnswerer answers;
     TDocInForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
     int dialogs = 0;
+    QString font;
+    int size = 0, orientation = -1, paper = -1;
     const TPrintDialogRunner old = SetPrintDialogRunner([&](TPrintDialogLogic&) {
         ++dialogs;
+        font = PrintFontName;
+        size = PrintFontSize;
+        orientation = PrintOrientation;
+        paper = PrintPaperSize;
         return false;
     });
     PrintFontName = "Courier";
@@ -256,10 +262,15 @@ TEST_P(ReceiptEditorWindowTest, PrintingPostsTheHeaderPresetsTheSettingsAndAsksT
     form.PrintBtnClick();
     SetPrintDialogRunner(old);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(PrintFontName, "Arial");
-    EXPECT_EQ(PrintFontSize, 8);
-    EXPECT_EQ(PrintOrientation, 0);
-    EXPECT_EQ(PrintPaperSize, 9);
+    // the dialog shows the note's presets; they hold for the note's print only
+    EXPECT_EQ(font, "Arial");
+    EXPECT_EQ(size, 8);
+    EXPECT_EQ(orientation, 0);
+    EXPECT_EQ(paper, 9);
+    EXPECT_EQ(PrintFontName, "Courier");
+    EXPECT_EQ(PrintFontSize, 12);
+    EXPECT_EQ(PrintOrientation, 1);
+    EXPECT_EQ(PrintPaperSize, 0);
     EXPECT_FALSE(form.Model().IsNewDocument());
     ResetPrintSettings();
 }

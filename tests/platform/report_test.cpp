@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QHash>
@@ -245,6 +246,75 @@ TEST(Report, WordWrapAndShrinkingBands)
     EXPECT_GT(lines.size(), 3);
     EXPECT_EQ(lines.join(' '), QString("cuvint ").repeated(40).trimmed());
     EXPECT_GE(pages->ItemsOf(0, "After")[0]->rect.top(), long_[0]->rect.top() + lines.size() * long_[0]->lineHeight - 1e-6);
+}
+
+// A text wider than its field stays within it: cut at the field's edge (whatever its
+// alignment, every line of a text of many lines), or, where the field wraps, broken into
+// lines that fit, a word longer than the line broken too; the band grows with it.
+TEST(Report, TextsWiderThanTheirFieldStayWithinIt)
+{
+    TQuickRep rep;
+    rep.Font = TQRFont{"Arial", 10};
+    auto* d = rep.AddBand(rbDetail, 5);
+    const QString longName = QString("Societatea Comerciala Exemplu ").repeated(4).trimmed();
+    d->AddLabel("Left", longName, 0, 0, 30, 5);
+    d->AddLabel("Right", "1.234.567.890,12", 40, 0, 10, 5)->Alignment = Qt::AlignRight;
+    d->AddLabel("Short", "Total", 60, 0, 30, 5);
+    d->AddMemo("Memo", {longName, "scurt"}, 100, 0, 30, 10)->WordWrap = false;
+    auto* wrap = d->AddLabel("Wrap", "Un " + QString("W").repeated(30) + " lung", 140, 0, 25, 5);
+    wrap->WordWrap = true;
+    wrap->AutoStretch = true;
+    rep.AddBand(rbSummary, 5)->AddLabel("After", "x", 0, 0, 10, 5);
+    auto pages = rep.Prepare();
+    ASSERT_TRUE(pages);
+    QImage probe(1, 1, QImage::Format_Mono);
+    probe.setDotsPerMeterX(int(600 / 0.0254 + 0.5));
+    probe.setDotsPerMeterY(int(600 / 0.0254 + 0.5));
+    auto widest = [&](const TQRPageItem& it) {
+        const QFontMetricsF fm(pages->Fonts[size_t(it.font)], &probe);
+        double w = 0;
+        for (const QString& l : it.Lines()) w = std::max(w, fm.horizontalAdvance(l) * 25.4 / 600);
+        return w;
+    };
+    for (const char* name : {"Left", "Right", "Memo", "Wrap", "Short"}) {
+        const auto items = pages->ItemsOf(0, name);
+        ASSERT_EQ(items.size(), 1u) << name;
+        EXPECT_LE(widest(*items[0]), items[0]->rect.width() + 1e-3) << name;
+    }
+    const TQRPageItem& left = *pages->ItemsOf(0, "Left")[0];
+    EXPECT_TRUE(left.cut);
+    EXPECT_TRUE(longName.startsWith(left.text));
+    EXPECT_GT(left.text.size(), 10);  // as much as fits, not less
+    const QFontMetricsF fm(pages->Fonts[size_t(left.font)], &probe);
+    EXPECT_GT(fm.horizontalAdvance(longName.left(left.text.size() + 1)) * 25.4 / 600, 30);
+    const TQRPageItem& right = *pages->ItemsOf(0, "Right")[0];
+    EXPECT_TRUE(right.cut);
+    EXPECT_TRUE(QString("1.234.567.890,12").startsWith(right.text));
+    EXPECT_FALSE(pages->ItemsOf(0, "Short")[0]->cut);
+    EXPECT_EQ(pages->TextOf(0, "Short"), "Total");
+    const TQRPageItem& memo = *pages->ItemsOf(0, "Memo")[0];
+    EXPECT_TRUE(memo.cut);
+    ASSERT_EQ(memo.Lines().size(), 2);
+    EXPECT_EQ(memo.Lines()[1], "scurt");
+    const TQRPageItem& w = *pages->ItemsOf(0, "Wrap")[0];
+    EXPECT_FALSE(w.cut);
+    EXPECT_GE(w.Lines().size(), 3);
+    EXPECT_EQ(w.Lines().join("").remove(' '), "Un" + QString("W").repeated(30) + "lung")
+        << w.Lines().join('|').toStdString();
+    EXPECT_GE(pages->ItemsOf(0, "After")[0]->rect.top(), w.rect.top() + w.Lines().size() * w.lineHeight - 1e-6);
+    // a cut text read back from the pages' file is still marked cut
+    TQRPages::SetPagesKeptInMemory(1);
+    TQuickRep twice;
+    twice.AddBand(rbDetail, 5)->AddLabel("Left", longName, 0, 0, 30, 5);
+    twice.Band(rbDetail)->ForceNewPage = true;
+    TMemoryDataSource rows("Q", {"N"});
+    for (int i = 0; i < 4; ++i) rows.Append({i});
+    twice.DataSet = &rows;
+    auto spilled = twice.Prepare();
+    TQRPages::SetPagesKeptInMemory(0);
+    ASSERT_TRUE(spilled);
+    ASSERT_GE(spilled->PagesOnDisk(), 1);
+    EXPECT_TRUE(spilled->ItemsOf(spilled->PageCount() - 2, "Left")[0]->cut);
 }
 
 TEST(Report, SubDetailOverALinkedSourceWithItsOwnTotals)

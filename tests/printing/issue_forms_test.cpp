@@ -9,7 +9,7 @@
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 #include "support/schema_db_test.h"
-#include "printing/layout_check.h"
+#include "support/layout_check.h"
 
 #include <QDir>
 #include <functional>

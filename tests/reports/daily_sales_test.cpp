@@ -106,7 +106,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         CurrentSettings = Settings;
         PrintPreview = true;
-        SetPrintDialogRunner([](TPrintDialogLogic&) { return true; });
+        SetPrintDialogRunner([this](TPrintDialogLogic& d) {
+            shown << d.FontLabel() + (d.Portrait ? ", portret" : ", peisaj");
+            return true;
+        });
         SetPreviewHandler([this](TQuickRep& rep) {
             auto pages = rep.Prepare();
             ASSERT_TRUE(pages) << rep.LastError.toStdString();
@@ -141,7 +144,7 @@ protected:
     QWidget owner;
     TScriptedAnswerer answers;
     int previews = 0, selections = 0;
-    QStringList previewed;
+    QStringList previewed, shown;
 };
 
 TEST_P(DailySalesRunTest, BothVariantsRunTheirDialogsAndMessages)
@@ -161,6 +164,8 @@ TEST_P(DailySalesRunTest, BothVariantsRunTheirDialogsAndMessages)
     EXPECT_TRUE(RunDailySalesDetailReport(&owner, from, to));
     EXPECT_EQ(selections, 1);   // no warehouse dialog
     EXPECT_EQ(previews, 2);
+    // Both variants are laid out on A4 landscape: the dialog opens on it.
+    EXPECT_EQ(shown, (QStringList{"Arial   8, peisaj", "Arial   8, peisaj"}));
 
     // Sales of no invoice: the empty-result message. No receipt by the last day: the stock message.
     Period(QDate(2026, 3, 4), QDate(2026, 3, 4));

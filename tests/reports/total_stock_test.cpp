@@ -270,8 +270,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         CurrentSettings = TSettings();
         PrintPreview = true;
-        SetPrintDialogRunner([this](TPrintDialogLogic&) {
+        SetPrintDialogRunner([this](TPrintDialogLogic& d) {
             ++printDialogs;
+            orientation = d.Portrait ? 0 : 1;
             return true;
         });
         SetPreviewHandler([this](TQuickRep& rep) {
@@ -283,7 +284,7 @@ protected:
     }
     QWidget owner;
     TScriptedAnswerer answers;
-    int printDialogs = 0, previews = 0;
+    int printDialogs = 0, previews = 0, orientation = -1;
     QStringList previewed;
 };
 
@@ -304,13 +305,14 @@ TEST_P(TotalStockRunTest, SortOrderDateThenPrintAndNothingLeftBehind)
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(previewed.contains("Magazin"));
     EXPECT_TRUE(previewed.contains("G3"));
-    EXPECT_EQ(PrintOrientation, 1);
+    EXPECT_EQ(orientation, 1);  // the warehouse columns are preset to landscape
+    EXPECT_EQ(PrintOrientation, 0);  // for that print only
     EXPECT_FALSE(Priv().TableExists("ANSW_ST"));
     for (const QString& t : Priv().TableNames()) EXPECT_FALSE(t.startsWith("CROSSTAB", Qt::CaseInsensitive)) << t.toStdString();
 
     WhenModal([](QDialog* dlg) { dlg->accept(); });
     EXPECT_TRUE(RunTotalStockNoWarehouseReport(&owner, date));
-    EXPECT_EQ(PrintOrientation, 0);
+    EXPECT_EQ(orientation, 0);
     EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join('|').toStdString();
 
     // No receipt up to the date: the message, no print dialog.

@@ -7,14 +7,61 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <bit>
 #include <cmath>
 
 // ---------------------------------------------------------------- fonts and values
 
+namespace {
+// "<family> <cpi>cpi": the family and the pitch; no pitch when the name has none.
+std::pair<QString, int> splitPitch(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^(.*\\S)\\s+(\\d{1,2})cpi$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(name.trimmed());
+    if (!m.hasMatch())
+        return {name, 0};
+    return {m.captured(1), m.captured(2).toInt()};
+}
+
+// The stretch (percent) that makes a fixed-pitch family print `cpi` characters per inch
+// at 10 points; never wider than asked.
+int pitchStretch(const QString& family, int cpi)
+{
+    static QHash<QString, int> known;
+    const QString key = family + '|' + QString::number(cpi);
+    auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    QImage probe(1, 1, QImage::Format_Mono);
+    probe.setDotsPerMeterX(int(600 / 0.0254 + 0.5));
+    probe.setDotsPerMeterY(int(600 / 0.0254 + 0.5));
+    QFont f(family);
+    f.setPointSize(10);
+    f.setKerning(false);
+    const double natural = QFontMetricsF(f, &probe).horizontalAdvance(QStringLiteral("0000000000")) / 10;
+    int stretch = 100;
+    if (natural > 0 && cpi > 0)
+        stretch = std::clamp(int(std::floor(100.0 * (600.0 / cpi) / natural)), 1, 4000);
+    known.insert(key, stretch);
+    return stretch;
+}
+}  // namespace
+
+QString QRPitchFontName(const QString& family, int cpi)
+{
+    return QStringLiteral("%1 %2cpi").arg(family).arg(cpi);
+}
+
+int QRFontNamePitch(const QString& name)
+{
+    return splitPitch(name).second;
+}
+
 QString QRFontFamily(const QString& name)
 {
-    const QString n = name.trimmed();
+    const QString n = splitPitch(name).first.trimmed();
     if (n.isEmpty() || n.compare("Arial", Qt::CaseInsensitive) == 0
         || n.compare("Helvetica", Qt::CaseInsensitive) == 0
         || n.compare("MS Sans Serif", Qt::CaseInsensitive) == 0)
@@ -40,6 +87,8 @@ QFont QRMakeFont(const TQRFont& f)
         font.setStyleHint(QFont::TypeWriter);
     }
     font.setKerning(false);
+    if (const int cpi = QRFontNamePitch(f.Name))
+        font.setStretch(pitchStretch(font.family(), cpi));
     return font;
 }
 
@@ -70,6 +119,8 @@ QString QRFormatValue(const QVariant& v, const QString& mask)
 namespace {
 constexpr double kReferenceDpi = 600.0;
 constexpr double kEps = 1e-6;
+constexpr char16_t kLatinEnd = 0x250;  // characters measured once per font
+constexpr double kFitSlack = 0.01;     // reference pixels a text may pass its field by
 }  // namespace
 
 class TQRRenderer {
@@ -123,6 +174,7 @@ private:
         QStringList lines;
         double lineHeight = 0;
         double height = 0;
+        bool cut = false;  // cut at the field's edge
     };
 
     bool bind();
@@ -136,7 +188,12 @@ private:
     void openSubDetails();
     void runSubDetail(TQRSubDetail& sd);
     void layoutText(Prepared& p, bool stretch);
+    void fitText(Prepared& p);
     int fontIndex(TQRPrintable* item);
+    bool fits(int font, const QString& text, double width);
+    QString cut(int font, const QString& text, double width);
+    QString fitLine(int font, const QString& line, double width, bool& wasCut);
+    double advance(int font, QChar c);
     void swapSaved(TReportDataSource* ds);
 
     std::shared_ptr<TQRPages> out;
@@ -158,7 +215,9 @@ private:
     std::vector<PagePatch> patches;
     QHash<QString, int> fontIds;
     std::vector<QFontMetricsF> metrics;
-    std::vector<double> widest;  // by font: the widest advance of a glyph, and a pixel more
+    // By font: the advances of the characters below U+0250 (Latin letters, figures, signs). The
+    // font is set without kerning, so a text of them is as wide as the sum of their advances.
+    std::vector<std::shared_ptr<const std::vector<float>>> advances;
     std::unordered_map<TQRPrintable*, int> pictureCache;
     std::unordered_map<TQRPrintable*, int> sourceCache;
     std::vector<Prepared> prepared;
@@ -228,7 +287,16 @@ int TQRRenderer::fontIndex(TQRPrintable* item)
         idx = int(out->Fonts.size()) - 1;
         fontIds.insert(key, idx);
         metrics.emplace_back(out->Fonts.back(), &reference);
-        widest.push_back(metrics.back().maxWidth() + 1);
+        // measured once for the program's run: forms print the same few fonts over and over
+        static QHash<QString, std::shared_ptr<const std::vector<float>>> measured;
+        std::shared_ptr<const std::vector<float>>& adv = measured[key];
+        if (!adv) {
+            auto a = std::make_shared<std::vector<float>>(kLatinEnd, 0.f);
+            for (char16_t c = 0x20; c < kLatinEnd; ++c)
+                (*a)[c] = float(metrics.back().horizontalAdvance(QChar(c)));
+            adv = std::move(a);
+        }
+        advances.push_back(adv);
     }
     item->m_serial = serial;
     item->m_fontKey = f;
@@ -236,47 +304,111 @@ int TQRRenderer::fontIndex(TQRPrintable* item)
     return idx;
 }
 
+double TQRRenderer::advance(int font, QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x20 && u < kLatinEnd ? (*advances[size_t(font)])[u] : metrics[size_t(font)].horizontalAdvance(c);
+}
+
+bool TQRRenderer::fits(int font, const QString& text, double width)
+{
+    // the sum of the advances when every character has one measured; else the text measured
+    const std::vector<float>& adv = *advances[size_t(font)];
+    double w = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= kLatinEnd)
+            return metrics[size_t(font)].horizontalAdvance(text) <= width + kFitSlack;
+        w += adv[u];
+    }
+    return w <= width + kFitSlack || metrics[size_t(font)].horizontalAdvance(text) <= width + kFitSlack;
+}
+
+// The longest beginning of the text that fits the width.
+QString TQRRenderer::cut(int font, const QString& text, double width)
+{
+    qsizetype n = 0;
+    double w = 0;
+    for (; n < text.size(); ++n) {
+        const double a = advance(font, text[n]);
+        if (w + a > width + kFitSlack)
+            break;
+        w += a;
+    }
+    while (n > 0 && metrics[size_t(font)].horizontalAdvance(text.left(n)) > width + kFitSlack)
+        --n;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+// A line as it fits the width: whole, without the blanks at its end (no ink), or cut at
+// the field's edge (`cut` set).
+QString TQRRenderer::fitLine(int font, const QString& line, double width, bool& wasCut)
+{
+    if (fits(font, line, width))
+        return line;
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1].isSpace())
+        --end;
+    if (end < line.size() && fits(font, line.left(end), width))
+        return line.left(end);
+    wasCut = true;
+    return cut(font, line, width);
+}
+
+// A single-line text wider than its field is cut at the field's edge.
+void TQRRenderer::fitText(Prepared& p)
+{
+    p.text = fitLine(fontIndex(p.item), p.text, p.item->Width * kReferenceDpi / 25.4, p.cut);
+}
+
 void TQRRenderer::layoutText(Prepared& p, bool stretch)
 {
     TQRPrintable* item = p.item;
     const int font = fontIndex(item);
-    const QFontMetricsF& fm = metrics[font];
+    const QFontMetricsF& fm = metrics[size_t(font)];
     const double pxPerMm = kReferenceDpi / 25.4;
     p.lineHeight = fm.lineSpacing() / pxPerMm;
     const QStringList raw = p.text.isEmpty() ? QStringList() : p.text.split('\n');
+    const double maxW = item->Width * pxPerMm;
     if (item->WordWrap) {
-        const double maxW = item->Width * pxPerMm;
-        // a line of Latin letters no longer than this many of the widest glyph fits unmeasured
-        const double sure = std::floor(maxW / widest[font]);
-        auto fits = [&](const QString& line) {
-            if (line.size() <= sure && std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x250; }))
-                return true;
-            return fm.horizontalAdvance(line) <= maxW;
-        };
         for (const QString& line : raw) {
-            if (fits(line)) {
+            if (fits(font, line, maxW)) {
                 p.lines.append(line);
                 continue;
             }
             const QStringList words = line.split(' ');
             QString cur;
-            for (const QString& w : words) {
+            for (QString w : words) {
                 const QString trial = cur.isEmpty() ? w : cur + ' ' + w;
-                if (!cur.isEmpty() && !fits(trial)) {
-                    p.lines.append(cur);
-                    cur = w;
-                } else {
+                if (fits(font, trial, maxW)) {
                     cur = trial;
+                    continue;
                 }
+                if (!cur.isEmpty())
+                    p.lines.append(cur);
+                // a word longer than the line goes on over as many lines as it takes
+                while (!w.isEmpty() && !fits(font, w, maxW)) {
+                    QString part = cut(font, w, maxW);
+                    if (part.isEmpty())
+                        part = w.left(1);
+                    p.lines.append(part);
+                    w.remove(0, part.size());
+                }
+                cur = w;
             }
             p.lines.append(cur);
         }
     } else {
-        p.lines = raw;
+        for (const QString& line : raw)
+            p.lines.append(fitLine(font, line, maxW, p.cut));
     }
     if (!stretch) {
         // a fixed frame keeps the lines that fit in it
         const int fit = p.lineHeight > 0 ? int(std::floor((item->Height + kEps) / p.lineHeight)) : 0;
+        if (p.lines.size() > std::max(fit, 0))
+            p.cut = true;
         while (p.lines.size() > std::max(fit, 0))
             p.lines.removeLast();
         p.height = item->Height;
@@ -351,6 +483,15 @@ void TQRRenderer::flushPage()
     page = nullptr;
 }
 
+namespace {
+// Items printing the page count, filled in when the last page is known.
+bool pageCountItem(const TQRPrintable* item)
+{
+    const auto* sd = dynamic_cast<const TQRSysData*>(item);
+    return sd && (sd->Data == qrsPageCount || sd->Data == qrsPageNumberOfCount);
+}
+}  // namespace
+
 bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
 {
     if (!band)
@@ -380,10 +521,13 @@ bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
             p.text = item->ProduceText(*this);
             if (item->BeforePrint)
                 item->BeforePrint(*item, p.text, p.print);
-            if (p.print && (item->AutoStretch || item->WordWrap || p.text.contains('\n')))
+            if (p.print && (item->AutoStretch || item->WordWrap || p.text.contains('\n'))) {
                 layoutText(p, item->AutoStretch);
-            else
+            } else {
                 p.height = item->Height;
+                if (p.print && !pageCountItem(item))
+                    fitText(p);
+            }
             if (p.print && item->AutoStretch) {
                 const double below = std::max(0.0, band->Height - (item->Top + item->Height));
                 h = std::max(h, item->Top + p.height + below);
@@ -421,6 +565,8 @@ bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
             p.height = item->Height;
             if (p.print && p.text.contains('\n'))
                 layoutText(p, false);
+            else if (p.print)
+                fitText(p);
         }
         if (!p.print)
             continue;
@@ -435,6 +581,7 @@ bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
             o.source = sourceIndex(item);
             o.color = item->Color.rgba();
             o.rect = place;
+            o.cut = p.cut;
             if (p.lineHeight > 0) {
                 if (p.lines.isEmpty())
                     continue;
@@ -443,8 +590,7 @@ bool TQRRenderer::printBand(TQRBand* band, bool isData, bool fixedPlace)
             } else {
                 o.text = p.text;
             }
-            if (auto* sd = dynamic_cast<TQRSysData*>(item);
-                sd && (sd->Data == qrsPageCount || sd->Data == qrsPageNumberOfCount))
+            if (pageCountItem(item))
                 patches.push_back({pageNo - 1, page->Items.size(), o.text});
             else if (output) {
                 // the page goes out at once: nothing to share

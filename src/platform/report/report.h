@@ -63,6 +63,12 @@ struct TQRFont {
 QString QRFontFamily(const QString& name);
 QFont QRMakeFont(const TQRFont& font);
 
+// A fixed-pitch family narrowed (or widened) to print `cpi` characters per inch at 10
+// points, as a printer's own font of that pitch prints: "<family> <cpi>cpi". QRFontFamily
+// and QRMakeFont read such a name (the family, condensed); 0 when the name has no pitch.
+QString QRPitchFontName(const QString& family, int cpi);
+int QRFontNamePitch(const QString& name);
+
 // Text of a value under a display mask: numbers through FormatFloat, dates through
 // FormatDateTime (short date format without a mask), texts unchanged, null empty.
 QString QRFormatValue(const QVariant& value, const QString& mask);

@@ -35,7 +35,7 @@ QByteArray packPage(const TQRPage& page)
     for (const TQRPageItem& it : page.Items)
         out << quint8(it.kind) << it.rect.x << it.rect.y << it.rect.w << it.rect.h << quint32(it.color)
             << quint32(it.brush) << it.penWidth << it.lineHeight << it.source << it.picture << it.font
-            << it.alignment << it.penStyle << it.text;
+            << it.alignment << it.penStyle << it.cut << it.text;
     return bytes;
 }
 
@@ -53,7 +53,7 @@ bool unpackPage(const QByteArray& bytes, TQRPage& page)
         quint8 kind = 0;
         quint32 color = 0, brush = 0;
         in >> kind >> it.rect.x >> it.rect.y >> it.rect.w >> it.rect.h >> color >> brush >> it.penWidth
-            >> it.lineHeight >> it.source >> it.picture >> it.font >> it.alignment >> it.penStyle >> it.text;
+            >> it.lineHeight >> it.source >> it.picture >> it.font >> it.alignment >> it.penStyle >> it.cut >> it.text;
         it.kind = TQRPageItem::Kind(kind);
         it.color = color;
         it.brush = brush;

@@ -53,6 +53,7 @@ struct TQRPageItem {
     quint16 alignment = 0;    // Qt::Alignment, horizontal part (texts)
     quint8 penStyle = 1;      // Qt::PenStyle of lines and outlines (solid)
     Kind kind = Text;
+    bool cut = false;         // texts: the item's text was longer than its field and cut at its edge
 
     QStringList Lines() const;  // the text's lines (one for a single-line text)
 };
