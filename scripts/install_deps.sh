@@ -9,6 +9,7 @@ PKGS=(
   fonts-liberation
   libgtest-dev libgmock-dev
   postgresql
+  xvfb openbox xdotool x11-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do
