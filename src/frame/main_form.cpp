@@ -21,6 +21,7 @@
 #include "frame/users_editor.h"
 #include "frame/version_check.h"
 #include "frame/version_stamp.h"
+#include "frame/window_mnemonics.h"
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
@@ -199,6 +200,8 @@ void TMainForm::CreateComponents()
     setCentralWidget(central);
 
     m_menu.Build(menuBar(), MainMenuItems());
+    // Alt+<letter> goes to the window in front before the menu, never to a hidden item.
+    new TWindowMnemonics(menuBar(), m_mdi, this);
     for (int i = 0; i < 7; ++i)
         if (QAction* item = m_menu.Item(QString::fromUtf8(kSpeedButtons[i].item))) {
             QToolButton* b = m_speedButtons[i];

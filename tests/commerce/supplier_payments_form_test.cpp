@@ -111,7 +111,7 @@ TEST_P(SupplierPaymentsTest, BothWindowsOpenAtOnceEachPrintingItsOwnRows)
     EXPECT_EQ(printed[2], printed[0]);
     EXPECT_EQ(val->BitBtn1, nullptr);  // the currency window has only its list
 
-    // "&Rest Per Furnizor" and "&Rest In Perioada" for the current supplier.
+    // "&Rest Per Furnizor" and "Rest In &Perioada" for the current supplier.
     lei->SearchEdit->setText("be");
     lei->BitBtn1->click();
     ASSERT_EQ(printed.size(), 4u);

@@ -1,0 +1,279 @@
+// The keyboard of the whole program inside the main window, under a window manager: the
+// mnemonics of the window in front act before the main menu's, a hidden menu claims no
+// key, and keys typed after a catalog window closed reach the window in front.
+#include "commerce/client_payments_form.h"
+#include "commerce/commerce_menu.h"
+#include "commerce/supplier_payments_form.h"
+#include "controls/db_grid.h"
+#include "editors/document_menu.h"
+#include "frame/main_form.h"
+#include "frame/window_mnemonics.h"
+#include "platform/core/messages.h"
+#include "reports/report_runners.h"
+#include "support/schema_db_test.h"
+#include "support/x_keys.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The document and payment windows of the menu, and the stock and order windows beside them.
+const QStringList kWindowHandlers = {
+    "Documentedeintrare1Click", "DocOut1Click",  "SpeedReturClick",         "DateFactProformaClick",
+    "SpeedOfClick",             "Ofertacucantitate1Click", "ComenziClick",  "ComenziEmise1Click",
+    "Stocuriinitiale1Click",    "Stocuricurente1Click",    "Facturineincasate1Click", "nLei1Click",
+    "Invaluta1Click",
+};
+
+class WindowKeysTest : public SchemaDbTest {
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Db().Exec("INSERT INTO \"Gest\" (\"Cod\", \"Denumire\") VALUES ('G1', 'Magazin')");
+        Db().Exec("INSERT INTO \"Grup\" (\"Cod_grupa\", \"Denumire\") VALUES ('GR', 'Grupa')");
+        Db().Exec("INSERT INTO \"Catalog\" (\"Grupa\", \"Cod\", \"Denumire\") VALUES ('GR', 'A1', 'Articol')");
+        Db().Exec("INSERT INTO \"Furn\" (\"Cod_furnizor\", \"Nume_furnizor\", \"Adresa\") VALUES ('F1', 'Furnizor', 'Str')");
+        Db().Exec("INSERT INTO \"Client\" (\"Cod_client\", \"Nume_client\") VALUES ('C1', 'Client')");
+        // an invoice and two receipts (lei and currency) of last week, for the payment windows
+        const QDate day = QDate::currentDate().addDays(-7);
+        Db().Exec(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Client", "Agent")
+                     VALUES (1, ?, 1, 'FCT', ?, 'C1', 'ADM'))",
+                  {day, day});
+        Db().Exec(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cantitate", "Pret_vinzare", "TVA")
+                     VALUES (1, 1, 1, 10, 0))");
+        Db().Exec(R"(INSERT INTO "Doc_in" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Furnizor")
+                     VALUES (1, ?, 1, 'FCT', ?, 'F1'))",
+                  {day, day});
+        Db().Exec(R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cantitate", "Pret_achizitie_lei", "TVA")
+                     VALUES (1, 1, 1, 10, 0))");
+        Db().Exec(R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cantitate", "Pret_achizitie_lei",
+                     "Pret_achizitie_valuta", "Valuta", "TVA") VALUES (1, 2, 1, 50, 10, 'EUR', 0))");
+    }
+
+    void start(TMainForm& form)
+    {
+        RegisterReportRunners();
+        RegisterDocumentHandlers(form);
+        RegisterCommerceHandlers(form);
+        form.resize(1200, 900);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // Opens the window of `handler`; the payment windows first ask for their period.
+    QMdiSubWindow* open(TMainForm& form, const QString& handler)
+    {
+        QTimer::singleShot(0, [] {
+            for (int i = 0; i < 100; ++i) {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* d = qobject_cast<TSelPayDateDlg*>(modal)) {
+                    d->OKBtn->click();
+                    return;
+                }
+                if (auto* d = qobject_cast<TSelFPayDateDlg*>(modal)) {
+                    d->OKBtn->click();
+                    return;
+                }
+                QTest::qWait(10);
+            }
+        });
+        form.RunHandler(handler);
+        form.activateWindow();
+        QTest::qWaitForWindowActive(&form);
+        settle();
+        return form.MdiArea()->activeSubWindow();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    static void closeAll(TMainForm& form)
+    {
+        while (!form.MdiArea()->subWindowList().isEmpty()) {
+            delete form.MdiArea()->subWindowList().first();
+            settle();
+        }
+    }
+    // Alt+<key> as the keyboard gives it to the window that has the focus.
+    static void pressAlt(int key)
+    {
+        QWindow* window = QGuiApplication::focusWindow();
+        ASSERT_NE(window, nullptr) << "no window has the keyboard";
+        QTest::keyClick(window, Qt::Key(key), Qt::AltModifier);
+    }
+    static bool menuTookKeyboard(TMainForm& form)
+    {
+        return QApplication::activePopupWidget() || QApplication::focusWidget() == form.menuBar();
+    }
+};
+
+TEST_P(WindowKeysTest, EveryMnemonicOfTheWindowInFrontActs)
+{
+    TScriptedAnswerer answers;
+    TMainForm form;
+    start(form);
+    ASSERT_FALSE(HasFatalFailure());
+    int pressed = 0;
+    for (const QString& handler : kWindowHandlers) {
+        QMdiSubWindow* sub = open(form, handler);
+        ASSERT_NE(sub, nullptr) << qPrintable(handler) << ": no window " << qPrintable(answers.Texts().join(" | "));
+        auto press = [&](const QKeySequence& key, const QString& what, const std::function<bool()>& acted) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && sub->isAncestorOf(focus)) << qPrintable(what) << ": the keyboard is not in the window";
+            pressAlt(key[0].key());
+            EXPECT_TRUE(QTest::qWaitFor(acted, 1000)) << qPrintable(what) << " did not answer " << qPrintable(key.toString());
+            EXPECT_NE(QApplication::focusWidget(), form.menuBar()) << qPrintable(what) << ": the main menu took the key";
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            settle();
+            if (!sub->isAncestorOf(QApplication::focusWidget()))
+                sub->widget()->setFocus();
+            ++pressed;
+        };
+        // every button with a mnemonic: the button acts
+        for (QAbstractButton* b : sub->findChildren<QAbstractButton*>()) {
+            const QKeySequence key = MnemonicOf(b->text());
+            if (!b->isVisible() || !b->isEnabled() || key.isEmpty() || b->shortcut() != key)
+                continue;
+            // Only whether the key reaches the button is tested here, not its work.
+            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            QObject::disconnect(b, &QAbstractButton::toggled, nullptr, nullptr);
+            QObject::disconnect(b, &QAbstractButton::pressed, nullptr, nullptr);
+            QSignalSpy clicked(b, &QAbstractButton::clicked);
+            press(key, handler + " \"" + b->text() + "\"", [&] { return clicked.count() == 1; });
+        }
+        // every label with a mnemonic: its field takes the keyboard
+        for (QLabel* l : sub->findChildren<QLabel*>()) {
+            const QKeySequence key = MnemonicOf(l->text());
+            QWidget* buddy = l->buddy();
+            if (!buddy || !l->isVisible() || !l->isEnabled() || key.isEmpty())
+                continue;
+            QWidget* target = buddy->focusProxy() ? buddy->focusProxy() : buddy;
+            if (QApplication::focusWidget() == target)  // start from elsewhere in the window
+                for (QWidget* n = target->nextInFocusChain(); n != target; n = n->nextInFocusChain())
+                    if (sub->isAncestorOf(n) && n->isVisible() && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus) &&
+                        !target->isAncestorOf(n)) {
+                        n->setFocus();
+                        break;
+                    }
+            press(key, handler + " \"" + l->text() + "\"", [&] { return QApplication::focusWidget() == target; });
+        }
+        // every menu of the window: it opens
+        for (QMenuBar* bar : sub->findChildren<QMenuBar*>())
+            for (QAction* a : bar->actions()) {
+                const QKeySequence key = MnemonicOf(a->text());
+                if (!a->isVisible() || !a->isEnabled() || !a->menu() || key.isEmpty())
+                    continue;
+                press(key, handler + " menu \"" + a->text() + "\"", [&] { return QApplication::activePopupWidget() == a->menu(); });
+            }
+        closeAll(form);
+    }
+    EXPECT_GT(pressed, 40);
+}
+
+TEST_P(WindowKeysTest, AHiddenMenuClaimsNoKey)
+{
+    TScriptedAnswerer answers;
+    TMainForm form;
+    start(form);
+    ASSERT_FALSE(HasFatalFailure());
+    // "As&istent" and "A&ctiuni" are hidden; nothing of the window claims their keys
+    QMdiSubWindow* sub = open(form, "Documentedeintrare1Click");
+    ASSERT_NE(sub, nullptr);
+    auto* explanation = sub->findChild<QLineEdit*>("Explicatie");
+    ASSERT_NE(explanation, nullptr);
+    explanation->setFocus();
+    QTest::keyClicks(explanation, "Q");
+    for (int key : {Qt::Key_I, Qt::Key_C}) {
+        ASSERT_TRUE(form.MenuItem(key == Qt::Key_I ? "Asistent1" : "Actiuni1")->isVisible() == false);
+        if (key == Qt::Key_I)  // the window's own "&Insereaza" is not what this checks
+            for (QAbstractButton* b : sub->findChildren<QAbstractButton*>())
+                if (b->shortcut() == QKeySequence(Qt::ALT | Qt::Key_I))
+                    b->hide();
+        pressAlt(key);
+        settle();
+        EXPECT_FALSE(menuTookKeyboard(form)) << QKeySequence(Qt::ALT | key).toString().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), explanation);
+        QTest::keyClicks(QApplication::focusWidget(), "2");
+    }
+    EXPECT_EQ(explanation->text(), "Q22");
+    closeAll(form);
+}
+
+TEST_P(WindowKeysTest, KeysTypedAfterACatalogWindowClosesReachTheWindowInFront)
+{
+    TScriptedAnswerer answers;
+    TMainForm form;
+    start(form);
+    ASSERT_FALSE(HasFatalFailure());
+    QMdiSubWindow* receipt = open(form, "Documentedeintrare1Click");
+    ASSERT_NE(receipt, nullptr);
+
+    // The supplier catalog: a new row typed, Esc answered "Da", Esc, Ctrl+F4.
+    QMdiSubWindow* catalogSub = open(form, "Catalogfurnizori1Click");
+    ASSERT_NE(catalogSub, nullptr);
+    ASSERT_NE(catalogSub, receipt);
+    QPointer<QWidget> catalog = catalogSub->widget();
+    auto* grid = catalog->findChild<TDBGridNormal*>();
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    XKeys({"Insert"});
+    XType("F2");
+    answers.Queue(mrYes);
+    XKeys({"Escape"});
+    EXPECT_TRUE(answers.Saw("Renuntati la inregistrarea noua?"));
+    XKeys({"Escape", "ctrl+F4"});
+    settle();
+    EXPECT_TRUE(catalog.isNull()) << "the closed catalog window is still there";
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || receipt->isAncestorOf(focus) || focus == receipt);
+
+    // The receipt: a supplier, an explanation, "&Insereaza", a line's first two fields.
+    auto* explanation = receipt->findChild<QLineEdit*>("Explicatie");
+    ASSERT_NE(explanation, nullptr);
+    explanation->setFocus();
+    XType("Q");
+    XKeys({"alt+i"});
+    XType("20");
+    XKeys({"Tab"});
+    XType("8");
+    EXPECT_EQ(explanation->text(), "Q");
+    QStringList typed;
+    for (QLineEdit* e : receipt->findChildren<QLineEdit*>())
+        if (e->text() == "20" || e->text() == "8")
+            typed << e->objectName() + "=" + e->text();
+    EXPECT_EQ(typed.size(), 2) << "the keys went elsewhere: " << typed.join(", ").toStdString();
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now && receipt->isAncestorOf(now));
+
+    // No supplier was changed on the way.
+    EXPECT_EQ(Scalar(R"(SELECT COUNT(*) FROM "Furn")").toInt(), 1);
+    EXPECT_EQ(Scalar(R"(SELECT "Nume_furnizor" FROM "Furn" WHERE "Cod_furnizor" = 'F1')").toString(), "Furnizor");
+    EXPECT_EQ(Scalar(R"(SELECT "Adresa" FROM "Furn" WHERE "Cod_furnizor" = 'F1')").toString(), "Str");
+    closeAll(form);
+}
+
+INSTANTIATE_DB_TEST(WindowKeysTest);
+}  // namespace
