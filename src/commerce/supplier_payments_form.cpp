@@ -217,9 +217,9 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
     if (!lei) docCols.push_back({"Valuta", ""});
     docCols.insert(docCols.end(), {{"TVal", "Valoare"}, {"TPVal", "Achitat"}, {"TDiff", "Ramas de plata"}});
     AddPayGridColumns(FGrid, docCols);
-    std::vector<TPayGridColumn> payCols{{"Data_platii", ""}, {"Suma", ""}};
+    std::vector<TPayGridColumn> payCols{{"Data_platii", "Data platii"}, {"Suma", ""}};
     if (!lei) payCols.push_back({"ValutaRO", "Valuta"});
-    payCols.insert(payCols.end(), {{"Comentariu", ""}, {"Cont_contabil", ""}, {"Cod_furn", "", false},
+    payCols.insert(payCols.end(), {{"Comentariu", ""}, {"Cont_contabil", "Cont contabil"}, {"Cod_furn", "", false},
                                    {"Contor_document", "", false}});
     if (lei) payCols.push_back({"Nrcrt", "", false});
     else payCols.insert(payCols.end(), {{"Valuta", "", false}, {"NrCtr", "", false}});
