@@ -292,6 +292,11 @@ void TCatLookupForm::bindRules()
     };
 }
 
+TDBGridNormal* TCatLookupForm::startGrid() const
+{
+    return Group.Active() && const_cast<TTable&>(Group).IsEmpty() ? GroupGrid : ArticleGrid;
+}
+
 void TCatLookupForm::Position(const QString& group, const QString& code)
 {
     Guarded([&] {

@@ -104,6 +104,9 @@ private:
     void FormDestroy();
     void CreateComponents();
     void WireFrameHandlers();
+    // Ctrl+F5, F7, F8, F9, F10 (restore, move, size, minimise, maximise the active child
+    // window), Ctrl+F6 (the next one) and Alt+- (its window menu).
+    void WireChildWindowKeys();
     void StergeCFGClick();
     void Bazadedate1Click();
     void ArchiveMenuClick(bool restore);

@@ -1,11 +1,13 @@
-// The keyboard of the whole program inside the main window, under a window manager: the
+// The whole program's windows inside the main window, under a window manager: the
 // mnemonics of the window in front act before the main menu's, a hidden menu claims no
-// key, and keys typed after a catalog window closed reach the window in front.
+// key, keys typed after a catalog window closed reach the window in front, and every
+// window opens showing its fields.
 #include "commerce/client_payments_form.h"
 #include "commerce/commerce_menu.h"
 #include "commerce/supplier_payments_form.h"
 #include "controls/db_grid.h"
 #include "editors/document_menu.h"
+#include "frame/defaults.h"
 #include "frame/main_form.h"
 #include "frame/window_mnemonics.h"
 #include "platform/core/messages.h"
@@ -14,6 +16,10 @@
 #include "support/x_keys.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
@@ -39,7 +45,7 @@ const QStringList kWindowHandlers = {
     "Invaluta1Click",
 };
 
-class WindowKeysTest : public SchemaDbTest {
+class ProgramWindowsWmTest : public SchemaDbTest {
 protected:
     void SetUp() override
     {
@@ -128,7 +134,7 @@ protected:
     }
 };
 
-TEST_P(WindowKeysTest, EveryMnemonicOfTheWindowInFrontActs)
+TEST_P(ProgramWindowsWmTest, EveryMnemonicOfTheWindowInFrontActs)
 {
     TScriptedAnswerer answers;
     TMainForm form;
@@ -192,7 +198,7 @@ TEST_P(WindowKeysTest, EveryMnemonicOfTheWindowInFrontActs)
     EXPECT_GT(pressed, 40);
 }
 
-TEST_P(WindowKeysTest, AHiddenMenuClaimsNoKey)
+TEST_P(ProgramWindowsWmTest, AHiddenMenuClaimsNoKey)
 {
     TScriptedAnswerer answers;
     TMainForm form;
@@ -221,7 +227,7 @@ TEST_P(WindowKeysTest, AHiddenMenuClaimsNoKey)
     closeAll(form);
 }
 
-TEST_P(WindowKeysTest, KeysTypedAfterACatalogWindowClosesReachTheWindowInFront)
+TEST_P(ProgramWindowsWmTest, KeysTypedAfterACatalogWindowClosesReachTheWindowInFront)
 {
     TScriptedAnswerer answers;
     TMainForm form;
@@ -275,5 +281,72 @@ TEST_P(WindowKeysTest, KeysTypedAfterACatalogWindowClosesReachTheWindowInFront)
     closeAll(form);
 }
 
-INSTANTIATE_DB_TEST(WindowKeysTest);
+TEST_P(ProgramWindowsWmTest, EveryWindowOpensShowingItsFields)
+{
+    TScriptedAnswerer answers;
+    const bool lots = CurrentSettings.LotsEnabled;
+    TMainForm form;
+    start(form);
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList handlers = kWindowHandlers;
+    handlers << "Catalogarticole1Click" << "Cataloggestiuni1Click" << "Catalogfurnizori1Click" << "Catalogclienti1Click"
+             << "Editaregriladiscount1Click" << "TargetClick" << "TargetAClick";
+    // every window as it opens by default, and the issue window with its lots
+    std::vector<std::pair<QString, bool>> cases;
+    for (const QString& h : handlers)
+        cases.push_back({h, false});
+    cases.push_back({"DocOut1Click", true});
+    for (const auto& [handler, withLots] : cases) {
+        CurrentSettings.LotsEnabled = withLots;
+        QMdiSubWindow* sub = open(form, handler);
+        ASSERT_NE(sub, nullptr) << qPrintable(handler);
+        QWidget* window = sub->widget();
+        QStringList outside;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                               qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                               qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w);
+            if (!field || !w->isVisibleTo(window) || qobject_cast<QAbstractItemView*>(w->parentWidget()) ||
+                (w->parentWidget() && qobject_cast<QAbstractItemView*>(w->parentWidget()->parentWidget())))
+                continue;  // the cells' own editors go with their grid
+            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (!window->rect().contains(r))
+                outside << QString("%1 \"%2\"").arg(w->metaObject()->className(), w->objectName());
+        }
+        EXPECT_EQ(outside, QStringList()) << qPrintable(handler) << " opens smaller than its fields";
+        // a title over a field that is not shown goes with it
+        QStringList orphans;
+        for (QGridLayout* grid : window->findChildren<QGridLayout*>())
+            for (int i = 0; i < grid->count(); ++i) {
+                int row, column, rows, columns;
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                auto* title = qobject_cast<QLabel*>(grid->itemAt(i)->widget());
+                QLayoutItem* below = grid->itemAtPosition(row + 1, column);
+                if (title && !title->isHidden() && below && below->widget() && below->widget()->isHidden() &&
+                    !qobject_cast<QLabel*>(below->widget()))
+                    orphans << title->text();
+            }
+        EXPECT_EQ(orphans, QStringList()) << qPrintable(handler) << ": titles without their fields";
+        closeAll(form);
+    }
+    CurrentSettings.LotsEnabled = lots;
+}
+
+TEST_P(ProgramWindowsWmTest, ThePaymentGridsShowEveryColumn)
+{
+    TScriptedAnswerer answers;
+    TMainForm form;
+    start(form);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString& handler : {"Facturineincasate1Click", "nLei1Click", "Invaluta1Click"}) {
+        QMdiSubWindow* sub = open(form, handler);
+        ASSERT_NE(sub, nullptr) << qPrintable(handler);
+        for (TDBGridNormal* grid : sub->findChildren<TDBGridNormal*>())
+            EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width())
+                << qPrintable(handler) << " " << qPrintable(grid->objectName()) << ": columns lie outside " << grid->horizontalHeader()->length() << " " << grid->viewport()->width() << " window " << sub->width();
+        closeAll(form);
+    }
+}
+
+INSTANTIATE_DB_TEST(ProgramWindowsWmTest);
 }  // namespace
