@@ -311,8 +311,9 @@ void TMainForm::WireFrameHandlers()
     SetHandler("ArhivareExtClick", [this] { ArchiveMenuClick(false); });
     SetHandler("RestaurareExtClick", [this] { ArchiveMenuClick(true); });
     SetHandler("Valoriimplicite1Click", [this] {
-        if (!RefuseWhileChildActive())
-            ShowDefaultsDialog(this);
+        // The menu follows the new settings at once ("Se lucreaza cu modulul de comenzi", lots).
+        if (!RefuseWhileChildActive() && ShowDefaultsDialog(this))
+            ApplySettingsToMenu(m_menu, m_rights, CurrentSettings);
     });
     SetHandler("ModuleAuxiliare1Click", [this] { ShowAddOnEditor(this); });
     SetHandler("Imagini1Click", [this] {
@@ -381,7 +382,7 @@ void TMainForm::ArchiveMenuClick(bool restore)
 
 void TMainForm::ApplyLoggedInRights(bool databaseOpen)
 {
-    ApplyRights(m_menu, databaseOpen ? &Session().Database("TSTOCK") : nullptr, CurrentUserLevel, CurrentSettings);
+    m_rights = ApplyRights(m_menu, databaseOpen ? &Session().Database("TSTOCK") : nullptr, CurrentUserLevel, CurrentSettings);
 }
 
 void TMainForm::StergeCFGClick()

@@ -1,5 +1,6 @@
 #include "controls/program_utils.h"
 #include "frame/main_form.h"
+#include "frame/default_dlg.h"
 #include "frame/defaults.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
@@ -8,6 +9,10 @@
 #include "platform/db/db_errors.h"
 #include <QCoreApplication>
 #include <QFile>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include "platform/core/files.h"
 #include "support/db_test.h"
@@ -76,6 +81,47 @@ TEST_P(RightsDbTest, TheMenuFollowsTheLoggedInLevel)
         const bool on = r.property == TRightProperty::Enabled ? form.MainMenu().Enabled(r.item) : form.MainMenu().Visible(r.item);
         EXPECT_FALSE(on) << r.item;
     }
+}
+
+// "Se lucreaza cu modulul de comenzi" shows or hides the order items as soon as the
+// settings are confirmed; the rights themselves stay as read at the opening.
+TEST_P(RightsDbTest, TheOrdersSwitchChangesTheMenuAtOnce)
+{
+    SetProgramDir(m_dir->path());
+    MakeTable("Valuta", "Moneda A3, Denumire A20", "Moneda");  // the dialog lists the currencies
+    CreateExeIni();
+    ::WorkingDir = WorkingDir;
+    LoadDefaults(WorkingDir);
+    TScriptedAnswerer answers;
+    {
+        TMainForm form;
+        form.ApplyLoggedInRights(true);
+        const QStringList orders{"Comenzi", "ComenziEmise1", "Neonorate", "Centralizator"};
+        for (const QString& item : orders)
+            ASSERT_FALSE(form.MainMenu().Visible(item)) << item.toStdString();
+        // a right taken away meanwhile counts from the next opening on
+        Db().Exec("UPDATE \"Acces\" SET \"Centralizator\" = ? WHERE \"Niv_acces\" = 0", {false});
+        auto confirm = [&](bool orders) {
+            QTimer::singleShot(0, [orders] {
+                if (auto* dlg = qobject_cast<TDefaultDlg*>(QApplication::activeModalWidget())) {
+                    dlg->ComenziCheckBox->setChecked(orders);
+                    dlg->OKBtn->click();
+                }
+            });
+            ASSERT_TRUE(form.RunHandler("Valoriimplicite1Click"));
+        };
+        confirm(true);
+        EXPECT_TRUE(CurrentSettings.OrdersEnabled);
+        for (const QString& item : orders)
+            EXPECT_TRUE(form.MainMenu().Visible(item)) << item.toStdString();
+        confirm(false);
+        for (const QString& item : orders)
+            EXPECT_FALSE(form.MainMenu().Visible(item)) << item.toStdString();
+        EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join(" | ").toStdString();
+    }
+    ApplySettings(TSettings{});
+    ::WorkingDir.clear();
+    FreeExeIni();
 }
 
 TEST_P(RightsDbTest, RightsThatCannotBeReadLeaveEveryGovernedItemOff)
