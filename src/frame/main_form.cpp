@@ -147,6 +147,8 @@ TMainForm::TMainForm(QWidget* parent)
     });
     setObjectName("MainForm");
     setWindowTitle(QString::fromUtf8(kMainCaption));
+    // A plain message carries the program's name, not the name of its file.
+    SetMessageTitle(QString::fromUtf8(kMainCaption));
     CreateComponents();
     WireFrameHandlers();
     FormCreate();
