@@ -12,6 +12,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include "platform/core/files.h"
@@ -20,6 +24,12 @@
 namespace {
 class RightsDbTest : public DbTest {
 protected:
+    // The administrator's record in a new table.
+    void ReadRightsOf0()
+    {
+        TRightsRecord record;
+        ASSERT_TRUE(ReadRights(Db(), 0, record));
+    }
     void SetUp() override
     {
         DbTest::SetUp();
@@ -122,6 +132,37 @@ TEST_P(RightsDbTest, TheOrdersSwitchChangesTheMenuAtOnce)
     ApplySettings(TSettings{});
     ::WorkingDir.clear();
     FreeExeIni();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab leave the "&Acces" page also from inside its grid's cell
+// editor, which would take them for its own cells.
+TEST_P(RightsDbTest, CtrlTabLeavesTheRightsPage)
+{
+    TScriptedAnswerer answers;
+    ReadRightsOf0();
+    TDefaultDlg dlg(nullptr, CaptureSettings(), {}, WorkingDir, &Db());
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const int acces = dlg.Pages->indexOf(dlg.AccesGrid->parentWidget());
+    ASSERT_GE(acces, 0);
+    const int n = dlg.Pages->count();
+    for (const auto& [mods, expected] : {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), (acces + 1) % n},
+                                         std::pair{Qt::ControlModifier | Qt::ShiftModifier, (acces + n - 1) % n}}) {
+        dlg.Pages->setCurrentIndex(acces);
+        dlg.AccesGrid->setFocus();
+        dlg.AccesGrid->setCurrentCell(0, 1);
+        dlg.AccesGrid->editItem(dlg.AccesGrid->item(0, 1));
+        QApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(dlg.AccesGrid->isAncestorOf(editor));
+        QTest::keyClick(editor, mods & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, mods);
+        EXPECT_EQ(dlg.Pages->currentIndex(), expected) << int(mods);
+        EXPECT_TRUE(dlg.Pages->currentWidget()->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == dlg.Pages->tabBar());
+    }
+    dlg.reject();
 }
 
 TEST_P(RightsDbTest, RightsThatCannotBeReadLeaveEveryGovernedItemOff)
