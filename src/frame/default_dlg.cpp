@@ -432,9 +432,10 @@ void TDefaultDlg::CreatePages()
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        FacturiBtn = new QPushButton("&Facturi", page);
+        // Alt+F and Alt+A are the pages "&Formulare pretiparita" and "&Acces".
+        FacturiBtn = new QPushButton("Fact&uri", page);
         FacturiBtn->setObjectName("FacturiBtn");
-        AvizeBtn = new QPushButton("&Avize", page);
+        AvizeBtn = new QPushButton("Avi&ze", page);
         AvizeBtn->setObjectName("AvizeBtn");
         v->addWidget(FacturiBtn);
         v->addWidget(AvizeBtn);
