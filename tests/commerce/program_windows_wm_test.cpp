@@ -6,6 +6,7 @@
 #include "commerce/commerce_menu.h"
 #include "commerce/supplier_payments_form.h"
 #include "controls/db_grid.h"
+#include "controls/program_utils.h"
 #include "editors/document_menu.h"
 #include "frame/defaults.h"
 #include "frame/main_form.h"
@@ -52,6 +53,7 @@ protected:
         SchemaDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        SetProgramDir(m_dir->path());  // the main window's private folder and layouts: this test's own
         Db().Exec("INSERT INTO \"Gest\" (\"Cod\", \"Denumire\") VALUES ('G1', 'Magazin')");
         Db().Exec("INSERT INTO \"Grup\" (\"Cod_grupa\", \"Denumire\") VALUES ('GR', 'Grupa')");
         Db().Exec("INSERT INTO \"Catalog\" (\"Grupa\", \"Cod\", \"Denumire\") VALUES ('GR', 'A1', 'Articol')");
@@ -332,18 +334,26 @@ TEST_P(ProgramWindowsWmTest, EveryWindowOpensShowingItsFields)
     CurrentSettings.LotsEnabled = lots;
 }
 
-TEST_P(ProgramWindowsWmTest, ThePaymentGridsShowEveryColumn)
+// The payment windows as they open, and "Situatie Comenzi" maximised, show every column
+// of their grids.
+TEST_P(ProgramWindowsWmTest, ThePaymentAndOrderGridsShowEveryColumn)
 {
     TScriptedAnswerer answers;
     TMainForm form;
     start(form);
     ASSERT_FALSE(HasFatalFailure());
-    for (const QString& handler : {"Facturineincasate1Click", "nLei1Click", "Invaluta1Click"}) {
+    for (const auto& [handler, maximised] : std::vector<std::pair<QString, bool>>{
+             {"Facturineincasate1Click", false}, {"nLei1Click", false}, {"Invaluta1Click", false},
+             {"ComenziEmise1Click", true}}) {
         QMdiSubWindow* sub = open(form, handler);
         ASSERT_NE(sub, nullptr) << qPrintable(handler);
+        if (maximised) {
+            sub->showMaximized();
+            settle();
+        }
         for (TDBGridNormal* grid : sub->findChildren<TDBGridNormal*>())
             EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width())
-                << qPrintable(handler) << " " << qPrintable(grid->objectName()) << ": columns lie outside " << grid->horizontalHeader()->length() << " " << grid->viewport()->width() << " window " << sub->width();
+                << qPrintable(handler) << " " << qPrintable(grid->objectName()) << ": columns lie outside";
         closeAll(form);
     }
 }
