@@ -2,18 +2,11 @@
 // mnemonics of the window in front act before the main menu's, a hidden menu claims no
 // key, keys typed after a catalog window closed reach the window in front, and every
 // window opens showing its fields.
-#include "commerce/client_payments_form.h"
-#include "commerce/commerce_menu.h"
-#include "commerce/supplier_payments_form.h"
 #include "controls/db_grid.h"
-#include "controls/program_utils.h"
-#include "editors/document_menu.h"
 #include "frame/defaults.h"
-#include "frame/main_form.h"
 #include "frame/window_mnemonics.h"
 #include "platform/core/messages.h"
-#include "reports/report_runners.h"
-#include "support/schema_db_test.h"
+#include "program_windows_fixture.h"
 #include "support/x_keys.h"
 
 #include <QAbstractButton>
@@ -46,83 +39,9 @@ const QStringList kWindowHandlers = {
     "Invaluta1Click",
 };
 
-class ProgramWindowsWmTest : public SchemaDbTest {
+class ProgramWindowsWmTest : public ProgramWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        SchemaDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        SetProgramDir(m_dir->path());  // the main window's private folder and layouts: this test's own
-        Db().Exec("INSERT INTO \"Gest\" (\"Cod\", \"Denumire\") VALUES ('G1', 'Magazin')");
-        Db().Exec("INSERT INTO \"Grup\" (\"Cod_grupa\", \"Denumire\") VALUES ('GR', 'Grupa')");
-        Db().Exec("INSERT INTO \"Catalog\" (\"Grupa\", \"Cod\", \"Denumire\") VALUES ('GR', 'A1', 'Articol')");
-        Db().Exec("INSERT INTO \"Furn\" (\"Cod_furnizor\", \"Nume_furnizor\", \"Adresa\") VALUES ('F1', 'Furnizor', 'Str')");
-        Db().Exec("INSERT INTO \"Client\" (\"Cod_client\", \"Nume_client\") VALUES ('C1', 'Client')");
-        // an invoice and two receipts (lei and currency) of last week, for the payment windows
-        const QDate day = QDate::currentDate().addDays(-7);
-        Db().Exec(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Client", "Agent")
-                     VALUES (1, ?, 1, 'FCT', ?, 'C1', 'ADM'))",
-                  {day, day});
-        Db().Exec(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cantitate", "Pret_vinzare", "TVA")
-                     VALUES (1, 1, 1, 10, 0))");
-        Db().Exec(R"(INSERT INTO "Doc_in" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Furnizor")
-                     VALUES (1, ?, 1, 'FCT', ?, 'F1'))",
-                  {day, day});
-        Db().Exec(R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cantitate", "Pret_achizitie_lei", "TVA")
-                     VALUES (1, 1, 1, 10, 0))");
-        Db().Exec(R"(INSERT INTO "Item_in" ("Contor", "Contor_secundar", "Cantitate", "Pret_achizitie_lei",
-                     "Pret_achizitie_valuta", "Valuta", "TVA") VALUES (1, 2, 1, 50, 10, 'EUR', 0))");
-    }
-
-    void start(TMainForm& form)
-    {
-        RegisterReportRunners();
-        RegisterDocumentHandlers(form);
-        RegisterCommerceHandlers(form);
-        form.resize(1200, 900);
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
-
-    // Opens the window of `handler`; the payment windows first ask for their period.
-    QMdiSubWindow* open(TMainForm& form, const QString& handler)
-    {
-        QTimer::singleShot(0, [] {
-            for (int i = 0; i < 100; ++i) {
-                QWidget* modal = QApplication::activeModalWidget();
-                if (auto* d = qobject_cast<TSelPayDateDlg*>(modal)) {
-                    d->OKBtn->click();
-                    return;
-                }
-                if (auto* d = qobject_cast<TSelFPayDateDlg*>(modal)) {
-                    d->OKBtn->click();
-                    return;
-                }
-                QTest::qWait(10);
-            }
-        });
-        form.RunHandler(handler);
-        form.activateWindow();
-        QTest::qWaitForWindowActive(&form);
-        settle();
-        return form.MdiArea()->activeSubWindow();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    static void closeAll(TMainForm& form)
-    {
-        while (!form.MdiArea()->subWindowList().isEmpty()) {
-            delete form.MdiArea()->subWindowList().first();
-            settle();
-        }
-    }
+    static void start(TMainForm& form) { ProgramWindowsFixture::start(form, QSize(1200, 900)); }
     // Alt+<key> as the keyboard gives it to the window that has the focus.
     static void pressAlt(int key)
     {
