@@ -53,7 +53,8 @@ function(gp_area name)
   endforeach()
 endfunction()
 
-# Each tests/<area>/*_test.cpp is its own test program, run under ctest.
+# Each tests/<area>/*_test.cpp is its own test program, run under ctest on Qt's offscreen
+# platform; a *_wm_test.cpp runs on a private X display with a window manager.
 function(gp_tests area)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*_test.cpp)
@@ -64,9 +65,22 @@ function(gp_tests area)
     add_executable(${exe} ${t} ${helpers})
     target_link_libraries(${exe} PRIVATE gp_test_support ${T_DEPS})
     target_compile_options(${exe} PRIVATE -Wall -Wno-unused-parameter)
-    gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      DISCOVERY_TIMEOUT 60)
+    if(n MATCHES "_wm_test$")
+      # Focus and keyboard mnemonics as on a desktop: on the private X display with a
+      # window manager that the fixture x_session starts (tests/CMakeLists.txt), one
+      # program at a time since they share its keyboard focus.
+      gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "GP_X_SESSION=${GP_X_SESSION_DIR}/display"
+                   FIXTURES_REQUIRED x_session
+                   RESOURCE_LOCK x_display
+                   LABELS window_manager
+        DISCOVERY_TIMEOUT 60)
+    else()
+      gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        DISCOVERY_TIMEOUT 60)
+    endif()
   endforeach()
 endfunction()

@@ -10,6 +10,7 @@ PKGS=(
   fonts-urw-base35
   libgtest-dev libgmock-dev
   postgresql
+  xvfb openbox xdotool x11-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

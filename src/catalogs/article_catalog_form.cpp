@@ -277,6 +277,8 @@ void TCatLookupForm::bindRules()
         if (TOutcome o = m_catalog.CheckArticleDelete({text(ds, "Grupa"), text(ds, "Cod")}); !o)
             Refuse(o, ArticleGrid, ds);
     };
+    // A new group starts active: the pickers offer only the active groups' articles.
+    Group.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("Target").SetAsBoolean(true); };
     Group.BeforePost = [this](TDataSet& ds) {
         TOutcome o = m_catalog.CheckGroup(text(ds, "Cod_grupa"));
         if (o && ds.State() == dsEdit)
@@ -288,6 +290,11 @@ void TCatLookupForm::bindRules()
         if (TOutcome o = m_catalog.CheckGroupDelete(text(ds, "Cod_grupa")); !o)
             Refuse(o, GroupGrid, ds);
     };
+}
+
+TDBGridNormal* TCatLookupForm::startGrid() const
+{
+    return Group.Active() && const_cast<TTable&>(Group).IsEmpty() ? GroupGrid : ArticleGrid;
 }
 
 void TCatLookupForm::Position(const QString& group, const QString& code)
@@ -458,6 +465,14 @@ void TCatLookupForm::groupKey(TNormalCustomDBGrid&, int& key, Qt::KeyboardModifi
 {
     if (key == Qt::Key_F6) {  // to the articles
         ArticleGrid->setFocus(Qt::OtherFocusReason);
+        key = 0;
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        (GroupGrid->Options() & dgEditing) && (Group.State() == dsEdit || Group.State() == dsInsert)) {
+        // Enter saves the group being typed and stays on it: its articles come next, not a
+        // new empty group.
+        PostPendingEdit(Group, *GroupGrid);
         key = 0;
         return;
     }

@@ -72,6 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void setGridsEditing(bool on) override;
     TDBGridNormal* mainGrid() const override { return ArticleGrid; }
+    // A catalog without groups starts where the first group is typed.
+    TDBGridNormal* startGrid() const override;
     void writeLayout() override;
 
 private:

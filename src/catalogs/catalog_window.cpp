@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShowEvent>
 
 bool PostPendingEdit(TDataSet& ds, TDBGridNormal& grid)
 {
@@ -176,6 +177,16 @@ void TCatalogWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TCatalogWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (TDBGridNormal* grid = m_opened ? startGrid() : nullptr)
+        grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TCatalogWindow::reject()

@@ -77,6 +77,9 @@ protected:
     // ---- what each catalog adds
     virtual void setGridsEditing(bool on) = 0;
     virtual TDBGridNormal* mainGrid() const = 0;
+    // The grid the keyboard starts in when the window is first shown (not the order combo
+    // above it, where typed text would go unnoticed).
+    virtual TDBGridNormal* startGrid() const { return mainGrid(); }
     // Whether closing posts the pending edits first.
     virtual bool postsOnClose() const { return true; }
     // Saves the grids' column layout (once, on close or destruction).
@@ -84,10 +87,12 @@ protected:
 
     void saveLayout();
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     bool m_editor = false;
     bool m_opened = false;
 
 private:
     bool m_layoutSaved = false;
+    bool m_shownOnce = false;
 };

@@ -116,7 +116,7 @@ TPartnerLookupForm::TPartnerLookupForm(QWidget* parent, TDatabase& db, const TSe
         Grid->setToolTip("Selectati gestiunea si apasati butonul OK sau Enter");
         break;
     case TPartnerKind::Supplier:
-        setWindowTitle(editor ? "Catalog" : "Selectie");
+        setWindowTitle(editor ? "Catalog furnizori" : "Selectie");
         Grid->setToolTip("Selectati furnizorul dorit si apasati butonul OK sau Enter");
         m_layoutFile = layoutDir.isEmpty() ? QString() : layoutDir + "furnlook.cfg";
         break;

@@ -227,10 +227,11 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
     PGrid = parts.Payments;
     SearchEdit = parts.Search;
     QHBoxLayout* buttons = parts.Buttons;
+    // One key each: Alt+R, L, P and H (Alt+C is the clients' list).
     PrnBtn = new QPushButton("&Restante", this);
-    BitBtn1 = new QPushButton("&Rest per client", this);
-    BitBtn2 = new QPushButton("&Rest per perioada", this);
-    ChPrnBtn = new QPushButton("&Chitanta", this);
+    BitBtn1 = new QPushButton("Rest per c&lient", this);
+    BitBtn2 = new QPushButton("Rest per &perioada", this);
+    ChPrnBtn = new QPushButton("C&hitanta", this);
     PrnBtn->setObjectName("PrnBtn");
     BitBtn1->setObjectName("BitBtn1");
     BitBtn2->setObjectName("BitBtn2");

@@ -1,7 +1,7 @@
 #pragma once
 // The receivables window "Facturi scadente" (`TPayForm`), its opening dialog
 // `TSelPayDateDlg` ("Selectia facturilor neîncasate") and the period dialog of
-// "&Rest per perioada" (`TSelPayDateDlg1`). The window binds to TClientPaymentsModel: the
+// "Rest per &perioada" (`TSelPayDateDlg1`). The window binds to TClientPaymentsModel: the
 // answer table is built once when it opens; payments typed afterwards are stored at once
 // in `Clnpay` and the remaining amounts change at the next opening.
 #include "commerce/client_payments_model.h"
@@ -72,7 +72,7 @@ public:
 
     // Posts a pending payment row; false when it was refused (the row stays in edit).
     bool PostPending();
-    // "&Chitanta": the receipt of the current payment.
+    // "C&hitanta": the receipt of the current payment.
     void PrintReceiptClick();
     void AllClientsClick();
     void ClientClick();
@@ -92,11 +92,11 @@ public:
     TDBGridNormal* PGrid = nullptr;
     QLineEdit* SearchEdit = nullptr;
     QPushButton* PrnBtn = nullptr;    // "&Restante"
-    QPushButton* BitBtn1 = nullptr;   // "&Rest per client"
-    QPushButton* BitBtn2 = nullptr;   // "&Rest per perioada"
-    QPushButton* ChPrnBtn = nullptr;  // "&Chitanta"
+    QPushButton* BitBtn1 = nullptr;   // "Rest per c&lient"
+    QPushButton* BitBtn2 = nullptr;   // "Rest per &perioada"
+    QPushButton* ChPrnBtn = nullptr;  // "C&hitanta"
 
-    // Runs the "&Rest per perioada" dialog; tests replace it (answers whether it was
+    // Runs the "Rest per &perioada" dialog; tests replace it (answers whether it was
     // confirmed, and the dates).
     std::function<bool(QWidget* owner, QDate& from, QDate& to)> AskPeriod;
 

@@ -32,9 +32,9 @@ struct TPayHooks {
         PrintReceipt;
     // "&Restante" / "&Listeaza": every client's open documents of the window's period.
     std::function<void(QWidget* owner, const QDate& from, const QDate& to)> AllClientsReport;
-    // "&Rest per client": one client's open documents of the window's period.
+    // "Rest per c&lient": one client's open documents of the window's period.
     std::function<void(QWidget* owner, const QString& client, const QDate& from, const QDate& to)> ClientReport;
-    // "&Rest per perioada": one client's documents dated within the dialog's period.
+    // "Rest per &perioada": one client's documents dated within the dialog's period.
     std::function<void(QWidget* owner, const QString& client, const QDate& from, const QDate& to)> ClientPeriodReport;
 };
 // The hooks new windows take: the receipt goes to the print settings dialog and the cash
@@ -92,7 +92,7 @@ public:
 
     void AllClientsReport(QWidget* owner);
     void ClientReport(QWidget* owner);
-    // "&Rest per perioada" after its dialog: the list runs only when the dialog was
+    // "Rest per &perioada" after its dialog: the list runs only when the dialog was
     // confirmed.
     void ClientPeriodReport(QWidget* owner, bool confirmed, const QDate& from, const QDate& to);
 

@@ -87,7 +87,9 @@ TPayWindowParts BuildPayWindow(QWidget* w, const char* partnersGrid, const QStri
     left->addWidget(pLabel);
     left->addWidget(p.Search);
     left->addWidget(p.Partners, 1);
-    body->addLayout(left, 1);
+    // The partners keep their list's width; the documents and payments take the rest, at
+    // least what their columns need.
+    body->addLayout(left);
 
     auto* right = new QVBoxLayout;
     p.Docs = new TDBGridNormal(w);
@@ -102,7 +104,7 @@ TPayWindowParts BuildPayWindow(QWidget* w, const char* partnersGrid, const QStri
     right->addWidget(p.Docs, 2);
     right->addWidget(payLabel);
     right->addWidget(p.Payments, 1);
-    body->addLayout(right, 2);
+    body->addLayout(right, 1);
     root->addLayout(body, 1);
 
     p.Buttons = new QHBoxLayout;

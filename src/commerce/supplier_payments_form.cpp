@@ -190,8 +190,9 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
     DSPay.SetDataSet(&Pay);
 
     // ---- components
+    // One key each: Alt+F, N and A.
     const TPayWindowParts parts = BuildPayWindow(this, "FurnGrid", " &Furnizori cu facturi neachitate:",
-                                                 " &Facturi neachitate:", lei ? " &Achitari în lei:" : " &Achitari în valuta:");
+                                                 " Facturi &neachitate:", lei ? " &Achitari în lei:" : " &Achitari în valuta:");
     QAction* list = parts.List;
     FurnGrid = parts.Partners;
     FGrid = parts.Docs;
@@ -203,7 +204,7 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
     buttons->addWidget(PrnBtn);
     if (lei) {
         BitBtn1 = new QPushButton("&Rest Per Furnizor", this);
-        BitBtn2 = new QPushButton("&Rest In Perioada", this);
+        BitBtn2 = new QPushButton("Rest In &Perioada", this);
         BitBtn1->setObjectName("BitBtn1");
         BitBtn2->setObjectName("BitBtn2");
         buttons->addWidget(BitBtn1);
@@ -216,9 +217,9 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
     if (!lei) docCols.push_back({"Valuta", ""});
     docCols.insert(docCols.end(), {{"TVal", "Valoare"}, {"TPVal", "Achitat"}, {"TDiff", "Ramas de plata"}});
     AddPayGridColumns(FGrid, docCols);
-    std::vector<TPayGridColumn> payCols{{"Data_platii", ""}, {"Suma", ""}};
+    std::vector<TPayGridColumn> payCols{{"Data_platii", "Data platii"}, {"Suma", ""}};
     if (!lei) payCols.push_back({"ValutaRO", "Valuta"});
-    payCols.insert(payCols.end(), {{"Comentariu", ""}, {"Cont_contabil", ""}, {"Cod_furn", "", false},
+    payCols.insert(payCols.end(), {{"Comentariu", ""}, {"Cont_contabil", "Cont contabil"}, {"Cod_furn", "", false},
                                    {"Contor_document", "", false}});
     if (lei) payCols.push_back({"Nrcrt", "", false});
     else payCols.insert(payCols.end(), {{"Valuta", "", false}, {"NrCtr", "", false}});

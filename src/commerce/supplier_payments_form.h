@@ -2,7 +2,7 @@
 // The payables windows: "Plati scadente in lei" (`TFurnPayForm`, payments `Splpay`) and
 // "Plati scadente in valuta" (`TFurnPayUSDForm`, payments `Splvpay` per currency), their
 // opening dialogs `TSelFPayDateDlg` ("Selectia facturilor neachitate (în lei)") and
-// `TSelFPayUSDateDlg` ("... (în valuta)") and the period dialog of "&Rest In Perioada"
+// `TSelFPayUSDateDlg` ("... (în valuta)") and the period dialog of "Rest In &Perioada"
 // (`TSelPayDateDlg2`). Each window builds its own answer table once when it opens, so both
 // may be open at once; payments typed afterwards are stored at once and the remaining
 // amounts change at the next opening.
@@ -86,9 +86,9 @@ public:
     QLineEdit* SearchEdit = nullptr;
     QPushButton* PrnBtn = nullptr;   // "&Listeaza"
     QPushButton* BitBtn1 = nullptr;  // "&Rest Per Furnizor" (lei)
-    QPushButton* BitBtn2 = nullptr;  // "&Rest In Perioada" (lei)
+    QPushButton* BitBtn2 = nullptr;  // "Rest In &Perioada" (lei)
 
-    // Runs the "&Rest In Perioada" dialog; tests replace it (answers whether it was
+    // Runs the "Rest In &Perioada" dialog; tests replace it (answers whether it was
     // confirmed, and the dates).
     std::function<bool(QWidget* owner, QDate& from, QDate& to)> AskPeriod;
 

@@ -26,7 +26,7 @@ struct TFPayHooks {
     std::function<void(QWidget* owner, const TSupplierPayables& payables)> AllSuppliersReport;
     // Lei "&Rest Per Furnizor": one supplier's open documents with their payments.
     std::function<void(QWidget* owner, const TSupplierPayables& payables, const QString& supplier)> SupplierReport;
-    // Lei "&Rest In Perioada": one supplier's documents dated within the dialog's period.
+    // Lei "Rest In &Perioada": one supplier's documents dated within the dialog's period.
     std::function<void(QWidget* owner, const TSupplierPayables& payables, const QString& supplier, const QDate& from,
                        const QDate& to)>
         SupplierPeriodReport;
@@ -69,7 +69,7 @@ public:
 
     void AllSuppliersReport(QWidget* owner);
     void SupplierReport(QWidget* owner);
-    // "&Rest In Perioada" after its dialog: the list runs only when the dialog was confirmed.
+    // "Rest In &Perioada" after its dialog: the list runs only when the dialog was confirmed.
     void SupplierPeriodReport(QWidget* owner, bool confirmed, const QDate& from, const QDate& to);
 
 private:

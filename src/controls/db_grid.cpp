@@ -1063,6 +1063,32 @@ void TNormalCustomDBGrid::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+QSize TNormalCustomDBGrid::sizeHint() const
+{
+    const QSize base = QTableView::sizeHint();
+    const QHeaderView* rows = verticalHeader();
+    const int indicator = rows->isHidden() ? 0 : std::max(rows->sizeHint().width(), rows->minimumWidth());
+    const int columns = 2 * frameWidth() + indicator + horizontalHeader()->length() +
+                        verticalScrollBar()->sizeHint().width() + 2;
+    return {std::max(base.width(), columns), base.height()};
+}
+
+bool TNormalCustomDBGrid::HoldsKeyboard() const
+{
+    return hasFocus() || (m_editor && m_editor->hasFocus());
+}
+
+void TNormalCustomDBGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!HoldsKeyboard())
+        return;
+    QPainter p(viewport());
+    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
 void TNormalCustomDBGrid::sectionMoved(int logical, int oldVisual, int newVisual)
 {
     // The collection takes the new order; the header goes back to the identity order.

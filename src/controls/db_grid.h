@@ -240,6 +240,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // While it has the keyboard the editor is framed in the focus colour, and the grid
+    // around it shows the keyboard is there.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     TNormalCustomDBGrid* m_grid;
     bool m_keyHookDone = false;  // a descendant already ran the grid's OnKeyDown
 
@@ -317,6 +322,10 @@ public:
 
     // Editor
     bool EditorMode() const { return m_editor != nullptr; }
+    // Wide enough for every shown column (the window around the grid opens to show them).
+    QSize sizeHint() const override;
+    // The grid or its cell editor has the keyboard.
+    bool HoldsKeyboard() const;
     void SetEditorMode(bool on);
     TDBGridInplaceEdit* InplaceEditor() const { return m_editor; }
     // Puts the editor's text into the field. False (after the message) when the text is
@@ -371,6 +380,9 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A grid holding the keyboard (itself or its editor) is framed in the focus colour,
+    // also when it has no row to show it on.
+    void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;

@@ -218,7 +218,7 @@ void TXInPlaceEdit::keyPressEvent(QKeyEvent* event)
 
 void TXInPlaceEdit::focusInEvent(QFocusEvent* event)
 {
-    QLineEdit::focusInEvent(event);
+    TDBGridInplaceEdit::focusInEvent(event);
     if (!NoEditSelection)
         return;
     // Caret at the end without a selection (at the start for a masked field).

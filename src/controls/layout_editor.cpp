@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -135,6 +137,15 @@ const TLayoutEditRow* TLayoutEditData::Find(const QString& section, const QStrin
 
 // ---- the window
 
+QString LayoutItemTitle(const QString& name)
+{
+    QStringList words = name.split('_', Qt::SkipEmptyParts);
+    for (int i = 1; i < words.size(); ++i)
+        if (words[i] != words[i].toUpper() || words[i].size() == 1)
+            words[i] = words[i].toLower();
+    return words.join(' ');
+}
+
 TQRIniEditForm::TQRIniEditForm(QWidget* owner, TLayoutEditData& data) : QDialog(owner), m_data(data)
 {
     setObjectName("QRIniEditForm");
@@ -149,7 +160,7 @@ TQRIniEditForm::TQRIniEditForm(QWidget* owner, TLayoutEditData& data) : QDialog(
     Ctrls->DatabaseName = "BNV_PRIV";
     Ctrls->TableName = "X2X";
     Ctrls->FieldDefs = ParseFieldDefs(
-        "Section A80, Name A80, LeftTopic A80, TopTopic A80, WidthTopic A80, XLeft I, XTop I, XWidth I");
+        "Section A80, Name A80, Title A80, LeftTopic A80, TopTopic A80, WidthTopic A80, XLeft I, XTop I, XWidth I");
     Ctrls->IndexDefs = {TIndexDef("Main", "Section;Name", ixPrimary)};
     Sections->Open();
     Ctrls->Open();
@@ -162,6 +173,7 @@ TQRIniEditForm::TQRIniEditForm(QWidget* owner, TLayoutEditData& data) : QDialog(
         Ctrls->Append();
         Ctrls->FieldByName("Section").SetAsString(r.Section);
         Ctrls->FieldByName("Name").SetAsString(r.Name);
+        Ctrls->FieldByName("Title").SetAsString(LayoutItemTitle(r.Name));
         Ctrls->FieldByName("LeftTopic").SetAsString(r.LeftTopic);
         Ctrls->FieldByName("TopTopic").SetAsString(r.TopTopic);
         Ctrls->FieldByName("WidthTopic").SetAsString(r.WidthTopic);
@@ -208,15 +220,32 @@ TQRIniEditForm::TQRIniEditForm(QWidget* owner, TLayoutEditData& data) : QDialog(
     CtrlsGrid->setObjectName("CtrlsGrid");
     CtrlsGrid->SetNoEditSelection(true);
     CtrlsGrid->SetOptions((CtrlsGrid->Options() | dgEditing) & ~(dgRowSelect | dgAlwaysShowSelection));
+    // "Denumire": the item's name in words, wide enough for the longest.
+    int titleChars = 12;
+    for (const TLayoutEditRow& r : data.Rows)
+        titleChars = std::max(titleChars, int(LayoutItemTitle(r.Name).size()) + 2);
     const std::pair<const char*, const char*> columns[] = {
-        {"Name", "Denumire"}, {"XLeft", "Pozitie stînga"}, {"XTop", "Pozitie sus"}, {"XWidth", "Latime"}};
+        {"Title", "Denumire"}, {"XLeft", "Pozitie stînga"}, {"XTop", "Pozitie sus"}, {"XWidth", "Latime"}};
     for (const auto& [field, caption] : columns) {
         TColumn& c = CtrlsGrid->Columns().Add();
         c.FieldName = field;
         c.Title.SetCaption(QString::fromUtf8(caption));
-        c.ReadOnly = QString(field) == "Name";
+        if (QString(field) == "Title") {
+            c.ReadOnly = true;
+            c.Width = CtrlsGrid->fontMetrics().averageCharWidth() * titleChars;
+        }
     }
     CtrlsGrid->SetDataSource(m_ctrlsSource.get());
+    // Esc with nothing to cancel in a grid closes the editor, as "Renunta" does.
+    for (TDBGridNormal* grid : {SectionsGrid, CtrlsGrid})
+        grid->OnKeyDown = [this](TNormalCustomDBGrid& g, int& key, Qt::KeyboardModifiers mods) {
+            TDataSet* ds = g.DataSet();
+            if (key == Qt::Key_Escape && mods == Qt::NoModifier &&
+                (!ds || (ds->State() != dsEdit && ds->State() != dsInsert))) {
+                key = 0;
+                reject();
+            }
+        };
 
     auto number = [this](const char* name, int value) {
         auto* e = new TCurrencyEdit(this);
@@ -264,7 +293,7 @@ TQRIniEditForm::TQRIniEditForm(QWidget* owner, TLayoutEditData& data) : QDialog(
     auto* root = new QHBoxLayout(this);
     root->addLayout(left, 1);
     root->addLayout(right);
-    resize(640, 480);
+    resize(sizeHint().expandedTo(QSize(640, 480)));
 }
 
 TQRIniEditForm::~TQRIniEditForm()

@@ -45,6 +45,10 @@ struct TLayoutPageValues {
     int FooterHeight = 50;
 };
 
+// How the editor names a printed item: its name in words ("Cod_Fiscal_Client": "Cod fiscal
+// client"; abbreviations such as "TVA" stay as they are).
+QString LayoutItemTitle(const QString& name);
+
 // A row's values checked against the paper: the warning, empty when they fit.
 QString CheckLayoutRow(const TLayoutEditRow& row, QSizeF paper);
 // The page values checked against the paper: the warning, empty when they fit.
@@ -86,7 +90,7 @@ public:
     TCurrencyEdit *HeaderEdit = nullptr, *FooterEdit = nullptr;
     QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
     std::unique_ptr<TTempTable> Sections;  // X1X: Section
-    std::unique_ptr<TTempTable> Ctrls;     // X2X: Section, Name, topics, XLeft, XTop, XWidth
+    std::unique_ptr<TTempTable> Ctrls;     // X2X: Section, Name, Title, topics, XLeft, XTop, XWidth
 
 private:
     TLayoutEditData& m_data;

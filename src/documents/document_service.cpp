@@ -297,12 +297,15 @@ NewDocResult TDocumentService::NewDocument(const QDate& regDate)
                       .arg(QuoteIdent(m_policy.HeaderTable)),
                   {contor, date(h.RegDate), text(h.Tip), date(h.Date), text(h.Agent)});
         if (m_policy.FiscalReceiptSeries) {
-            TOutcome refused;
-            std::optional<double> n;
-            if (drawSeries("Cfser", contor, n, r.Notes, refused))
-                h.Number = n;
-            else
-                r.Notes << refused.Message();
+            // A series the settings do not set up yet leaves the number to be typed, without
+            // a word until a number is asked for (choosing the kind, printing).
+            const TSeriesNumber n = NextFiscalReceiptNumber(m_db, m_settings, contor);
+            if (!n.Warning.isEmpty())
+                r.Notes << n.Warning;
+            if (n.Ok)
+                h.Number = n.Number;
+            else if (!n.NotSetUp)
+                r.Notes << n.Message;
             if (h.Number)
                 m_db.Exec(QString(R"(UPDATE %1 SET "Numar" = ? WHERE "Contor" = ?)").arg(QuoteIdent(m_policy.HeaderTable)),
                           {*h.Number, contor});

@@ -68,6 +68,7 @@ bool nextNumber(TDatabase& db, const TSeriesDef& d, TSeriesNumber& out)
     out.Serie = d.Serie;
     if (!d.NotSetUp.isEmpty() && d.Last < 1) {
         out.Message = d.NotSetUp;
+        out.NotSetUp = true;
         return false;
     }
     if (!db.Scalar("SELECT 1 FROM " + table + " LIMIT 1").isValid()) {

@@ -22,6 +22,7 @@ struct TSeriesNumber {
     QString Warning;       // "Mai puteti emite ..." (the number is still given)
     QString Message;       // why there is no number
     bool IsError = false;  // Message is a database failure (error box), else a warning
+    bool NotSetUp = false;  // the settings give the series no range yet
 };
 
 // The invoice, fiscal-receipt and dispatch-note routines: the document's stored number,

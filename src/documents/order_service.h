@@ -28,7 +28,8 @@ class TDatabase;
 namespace OrderMsg {
 inline const char* const DateMissing = "Completati data emiterii comenzii!";
 inline const char* const NoLines = "Documentul trebuie sa contina inregistrari !";
-inline const char* const LineIncomplete = "Completati toate datele :  gestiune, grupa, cod, articol, cantitate,  ";
+// (an order line has no warehouse: the list names only what the line holds)
+inline const char* const LineIncomplete = "Completati toate datele :  grupa, cod, articol, cantitate,  ";
 // The supplier comes first: lines are kept on order under it.
 inline const char* const SupplierFirst = "Selectati furnizorul din lista !";
 }  // namespace OrderMsg

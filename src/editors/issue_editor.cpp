@@ -288,11 +288,15 @@ void TDocOutForm::buildWidgets()
     root->addWidget(m_grid, 1);
 
     auto* line = new QGridLayout;
+    const bool lots = m_settings.LotsEnabled && m_config.Lots;
     for (int i = 0; i < 7; ++i) {
-        line->addWidget(new QLabel(kLineTitles[i], this), 0, i);
+        auto* title = new QLabel(kLineTitles[i], this);
+        line->addWidget(title, 0, i);
         line->addWidget(makeLineEdit(kLineFields[i]), 1, i);
+        if (QLatin1String(kLineFields[i]) == QLatin1String("Lot"))
+            title->setVisible(lots);  // the title goes with its field
     }
-    m_lineEdits["Lot"]->setVisible(m_settings.LotsEnabled && m_config.Lots);
+    m_lineEdits["Lot"]->setVisible(lots);
     m_lineInfo = new QLabel(this);
     line->addWidget(m_lineInfo, 2, 0, 1, 7);
     root->addLayout(line);

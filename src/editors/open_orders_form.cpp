@@ -152,22 +152,23 @@ TStocComForm::TStocComForm(TDatabase& db, double epsilon, TUse use, const QStrin
     reopen();
     m_grid->SetDataSource(m_source.get());
     TDBGridColumns& cols = m_grid->Columns();
+    // Widths in characters for the long texts (0: the field's own), so that every column
+    // shows beside the supplier list.
     const struct {
         const char* field;
         const char* title;
-    } columns[] = {{"Comanda", "Comanda"},        {"NumeAg", "Agent"},
-                   {"Cod_grupa", "Grupa"},        {"Cod_articol", "Cod articol"},
-                   {"Denumire", "Denumire"},      {"Unitate_masura", "U. M."},
-                   {"Cant_solicitata", "Cantitate solicitata"}, {"Cant_anulata", "Cantitate anulata"}};
+        int chars;
+    } columns[] = {{"Comanda", "Comanda", 16},       {"NumeAg", "Agent", 14},
+                   {"Cod_grupa", "Grupa", 0},        {"Cod_articol", "Cod articol", 12},
+                   {"Denumire", "Denumire", 28},     {"Unitate_masura", "U. M.", 0},
+                   {"Cant_solicitata", "Cantitate solicitata", 0}, {"Cant_anulata", "Cantitate anulata", 0}};
     for (const auto& c : columns) {
         TColumn& col = cols.Add();
         col.FieldName = c.field;
         col.Title.SetCaption(c.title);
+        col.Width = c.chars * 7;
     }
-    // The order is a number and a date, the article a short code: their columns are as wide
-    // as that, so what tells two lines of one order apart (agent, article, name) shows.
-    cols[0].Width = fontMetrics().horizontalAdvance(QStringLiteral("000000/00.00.0000")) + 12;
-    cols[3].Width = fontMetrics().horizontalAdvance(QString(15, QLatin1Char('0'))) + 12;
+    cols.Changed();
     if (use == TUse::Picker) resize(900, 480);
     m_columnsPersistent = std::make_unique<TColumnsPersistent>(cols);
     const QString dir = m_db.PrivateDatabase() ? m_db.PrivateDatabase()->Directory() : QString();

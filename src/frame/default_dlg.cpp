@@ -9,6 +9,7 @@
 #include "platform/core/messages.h"
 #include "platform/db/dataset.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -219,6 +221,30 @@ TDefaultDlg::TDefaultDlg(QWidget* owner, const TSettings& start, const QStringLi
         ComboBox1->addItem(code);
     ShowValues();
     Pages->setCurrentIndex(2);
+    // Ctrl+Tab and Ctrl+Shift+Tab move between the pages from wherever the keyboard is: a
+    // grid's cell editor would take them for its own next and previous cell.
+    auto pageKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* a = new QAction(this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, step] {
+            const int n = Pages->count();
+            Pages->setCurrentIndex((Pages->currentIndex() + step + n) % n);
+            // the keyboard goes to the page's first field, else to the page tabs
+            QWidget* page = Pages->currentWidget();
+            for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())
+                if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+                    w->setFocus(Qt::TabFocusReason);
+                    return;
+                }
+            Pages->tabBar()->setFocus(Qt::TabFocusReason);
+        });
+        addAction(a);
+    };
+    pageKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, 1);
+    pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::Key_Backtab)},
+             -1);
 }
 
 void TDefaultDlg::CreatePages()
@@ -406,9 +432,10 @@ void TDefaultDlg::CreatePages()
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        FacturiBtn = new QPushButton("&Facturi", page);
+        // Alt+F and Alt+A are the pages "&Formulare pretiparita" and "&Acces".
+        FacturiBtn = new QPushButton("Fact&uri", page);
         FacturiBtn->setObjectName("FacturiBtn");
-        AvizeBtn = new QPushButton("&Avize", page);
+        AvizeBtn = new QPushButton("Avi&ze", page);
         AvizeBtn->setObjectName("AvizeBtn");
         v->addWidget(FacturiBtn);
         v->addWidget(AvizeBtn);

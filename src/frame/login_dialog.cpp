@@ -92,7 +92,9 @@ void TUserIdForm::OkClicked()
         m_grid->setFocus();
         return;
     case TLoginOutcome::WrongPassword:
+        // The beep alone goes unheard where the machine has no sound: the message says it.
         Beep();
+        MessageDlg(QString::fromUtf8(kWrongPassword), mtWarning, mbOK);
         m_password->clear();
         m_password->setFocus();
         return;

@@ -21,6 +21,7 @@
 #include "frame/users_editor.h"
 #include "frame/version_check.h"
 #include "frame/version_stamp.h"
+#include "frame/window_mnemonics.h"
 #include "platform/core/files.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
@@ -42,6 +43,22 @@
 #include <QVBoxLayout>
 
 namespace {
+// The keys of a child window's window menu, as on the desktop the program was made for:
+// each acts on the active child window; `menuItem` is the window menu's own item (Qt's
+// text), which shows the key.
+struct TChildWindowKey {
+    enum TAct { Restore, Move, Size, Minimize, Maximize, Close, Next, Menu };
+    TAct act;
+    const char* key;
+    const char* menuItem;
+};
+const TChildWindowKey kChildWindowKeys[] = {
+    {TChildWindowKey::Restore, "Ctrl+F5", "&Restore"},   {TChildWindowKey::Move, "Ctrl+F7", "&Move"},
+    {TChildWindowKey::Size, "Ctrl+F8", "&Size"},         {TChildWindowKey::Minimize, "Ctrl+F9", "Mi&nimize"},
+    {TChildWindowKey::Maximize, "Ctrl+F10", "Ma&ximize"}, {TChildWindowKey::Close, "Ctrl+F4", "&Close"},
+    {TChildWindowKey::Next, "Ctrl+F6", ""},              {TChildWindowKey::Menu, "Alt+-", ""},
+};
+
 TMainForm* g_mainForm = nullptr;
 const char* const kMainCaption = "Gestiunea prezentei";
 const char* const kMakerAddress =
@@ -130,6 +147,8 @@ TMainForm::TMainForm(QWidget* parent)
     });
     setObjectName("MainForm");
     setWindowTitle(QString::fromUtf8(kMainCaption));
+    // A plain message carries the program's name, not the name of its file.
+    SetMessageTitle(QString::fromUtf8(kMainCaption));
     CreateComponents();
     WireFrameHandlers();
     FormCreate();
@@ -199,6 +218,9 @@ void TMainForm::CreateComponents()
     setCentralWidget(central);
 
     m_menu.Build(menuBar(), MainMenuItems());
+    WireChildWindowKeys();
+    // Alt+<letter> goes to the window in front before the menu, never to a hidden item.
+    new TWindowMnemonics(menuBar(), m_mdi, this);
     for (int i = 0; i < 7; ++i)
         if (QAction* item = m_menu.Item(QString::fromUtf8(kSpeedButtons[i].item))) {
             QToolButton* b = m_speedButtons[i];
@@ -291,8 +313,9 @@ void TMainForm::WireFrameHandlers()
     SetHandler("ArhivareExtClick", [this] { ArchiveMenuClick(false); });
     SetHandler("RestaurareExtClick", [this] { ArchiveMenuClick(true); });
     SetHandler("Valoriimplicite1Click", [this] {
-        if (!RefuseWhileChildActive())
-            ShowDefaultsDialog(this);
+        // The menu follows the new settings at once ("Se lucreaza cu modulul de comenzi", lots).
+        if (!RefuseWhileChildActive() && ShowDefaultsDialog(this))
+            ApplySettingsToMenu(m_menu, m_rights, CurrentSettings);
     });
     SetHandler("ModuleAuxiliare1Click", [this] { ShowAddOnEditor(this); });
     SetHandler("Imagini1Click", [this] {
@@ -363,7 +386,7 @@ void TMainForm::ArchiveMenuClick(bool restore)
 
 void TMainForm::ApplyLoggedInRights(bool databaseOpen)
 {
-    ApplyRights(m_menu, databaseOpen ? &Session().Database("TSTOCK") : nullptr, CurrentUserLevel, CurrentSettings);
+    m_rights = ApplyRights(m_menu, databaseOpen ? &Session().Database("TSTOCK") : nullptr, CurrentUserLevel, CurrentSettings);
 }
 
 void TMainForm::StergeCFGClick()
@@ -503,6 +526,40 @@ bool TMainForm::LoadBackgroundImage()
     return true;
 }
 
+void TMainForm::WireChildWindowKeys()
+{
+    for (const TChildWindowKey& k : kChildWindowKeys) {
+        if (k.act == TChildWindowKey::Close)
+            continue;  // "Inc&hide fereastra" of the menu
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromUtf8(k.key)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        const TChildWindowKey key = k;
+        connect(action, &QAction::triggered, this, [this, key] {
+            QMdiSubWindow* w = m_mdi->activeSubWindow();
+            if (!w)
+                return;
+            switch (key.act) {
+            case TChildWindowKey::Restore: w->showNormal(); break;
+            case TChildWindowKey::Minimize: w->showMinimized(); break;
+            case TChildWindowKey::Maximize: w->showMaximized(); break;
+            case TChildWindowKey::Next: m_mdi->activateNextSubWindow(); break;
+            case TChildWindowKey::Menu: w->showSystemMenu(); break;
+            case TChildWindowKey::Move:
+            case TChildWindowKey::Size:
+                // The window menu's own item: the arrow keys then move or size the window.
+                if (QMenu* system = w->systemMenu())
+                    for (QAction* a : system->actions())
+                        if (a->text().section('\t', 0, 0) == QCoreApplication::translate("QMdiSubWindow", key.menuItem))
+                            a->trigger();
+                break;
+            case TChildWindowKey::Close: break;
+            }
+        });
+        addAction(action);
+    }
+}
+
 QMdiSubWindow* TMainForm::ShowChild(QPointer<QWidget>& holder, const std::function<QWidget*()>& create)
 {
     if (holder) {
@@ -520,17 +577,25 @@ QMdiSubWindow* TMainForm::ShowChild(QPointer<QWidget>& holder, const std::functi
         return nullptr;
     w->setAttribute(Qt::WA_DeleteOnClose);
     holder = w;
+    const QSize asked = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
     QMdiSubWindow* sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // The frame's "Inc&hide fereastra" (Ctrl+F4) closes the active window; the window menu's
-    // own close keeps the hint but not the keys (two owners of one key fire neither, and
-    // Ctrl+W stays with the window's editors).
+    // The window opens big enough to show its fields and its grids' columns (the size it
+    // asked for when larger), within the frame's client area.
+    QSize size = sub->sizeHint();
+    if (asked.isValid())
+        size = size.expandedTo(asked + (sub->sizeHint() - w->sizeHint()));
+    sub->resize(size.boundedTo(m_mdi->viewport()->size()));
+    // The window menu's items show the frame's keys for them (WireChildWindowKeys; Ctrl+F4
+    // is "Inc&hide fereastra") and keep none of their own (two owners of one key fire
+    // neither, and Ctrl+W stays with the window's editors).
     if (QMenu* system = sub->systemMenu())
-        for (QAction* a : system->actions())
-            if (!a->shortcut().isEmpty()) {
-                a->setShortcuts({});
-                a->setText(a->text() + "\tCtrl+F4");
-            }
+        for (QAction* a : system->actions()) {
+            a->setShortcuts({});
+            for (const TChildWindowKey& k : kChildWindowKeys)
+                if (*k.menuItem && a->text() == QCoreApplication::translate("QMdiSubWindow", k.menuItem))
+                    a->setText(a->text() + "\t" + QString::fromUtf8(k.key));
+        }
     connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateMenuItems(); }); });
     sub->show();
     m_mdi->setActiveSubWindow(sub);

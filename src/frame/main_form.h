@@ -4,6 +4,7 @@
 
 #include "frame/main_menu.h"
 #include "frame/report_choices.h"
+#include "frame/rights.h"
 #include "frame/settings_state.h"
 #include "frame/version_check.h"
 
@@ -87,6 +88,9 @@ public:
 
     // The database was opened (or changed): set caption and directory.
     void SetWorkingDirCaption();
+    // The menu follows the logged-in user's rights in the open database, read now and kept
+    // until the next opening (the settings dialog's OK applies its settings to them).
+    void ApplyLoggedInRights(bool databaseOpen);
 
     // Report choices proposed again from one report to the next.
     TReportChoiceState ReportChoices;
@@ -104,12 +108,14 @@ private:
     void FormDestroy();
     void CreateComponents();
     void WireFrameHandlers();
+    // Ctrl+F5, F7, F8, F9, F10 (restore, move, size, minimise, maximise the active child
+    // window), Ctrl+F6 (the next one) and Alt+- (its window menu).
+    void WireChildWindowKeys();
     void StergeCFGClick();
     void Bazadedate1Click();
     void ArchiveMenuClick(bool restore);
-    // The menu follows the logged-in user's rights in the open database.
-    void ApplyLoggedInRights(bool databaseOpen);
 
+    TRightsRead m_rights;  // the logged-in level's rights, read at the opening of the database
     TBackgroundArea* m_mdi = nullptr;
     TMainMenu m_menu;
     QLabel* m_statusLine = nullptr;

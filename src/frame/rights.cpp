@@ -102,12 +102,13 @@ void ApplyRightsToMenu(TMainMenu& menu, const TRightsRecord* record, bool active
     menu.SetEnabled("Rapoarte1", active);
 }
 
-void ApplyRights(TMainMenu& menu, TDatabase* db, int level, const TSettings& settings)
+TRightsRead ApplyRights(TMainMenu& menu, TDatabase* db, int level, const TSettings& settings)
 {
+    TRightsRead read;
     if (!db) {
         // No database: nothing to read, every governed item is off.
-        ApplyRightsToMenu(menu, nullptr, false, false, false);
-        return;
+        ApplySettingsToMenu(menu, read, settings);
+        return read;
     }
     TRightsRecord record;
     bool found = false;
@@ -119,13 +120,23 @@ void ApplyRights(TMainMenu& menu, TDatabase* db, int level, const TSettings& set
         ApplyRightsToMenu(menu, nullptr, false, false, false);
         throw;
     }
-    if (!found) {
+    read.Active = true;
+    if (!found)
         MessageDlg(QString::fromUtf8(kNoRightsRecordWarning), mtWarning, mbOK);
-        // A level without a record gets no governed item, whatever the menu showed before.
-        ApplyRightsToMenu(menu, nullptr, true, settings.LotsEnabled, settings.OrdersEnabled);
+    else
+        read.Record = std::move(record);
+    // A level without a record gets no governed item, whatever the menu showed before.
+    ApplySettingsToMenu(menu, read, settings);
+    return read;
+}
+
+void ApplySettingsToMenu(TMainMenu& menu, const TRightsRead& read, const TSettings& settings)
+{
+    if (!read.Active) {
+        ApplyRightsToMenu(menu, nullptr, false, false, false);
         return;
     }
-    ApplyRightsToMenu(menu, &record, true, settings.LotsEnabled, settings.OrdersEnabled);
+    ApplyRightsToMenu(menu, read.Record ? &*read.Record : nullptr, true, settings.LotsEnabled, settings.OrdersEnabled);
 }
 
 bool ReadRights(TDatabase& db, int level, TRightsRecord& record)

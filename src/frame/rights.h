@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class TMainMenu;
@@ -37,7 +38,19 @@ bool ReadRights(TDatabase& db, int level, TRightsRecord& record);
 
 extern const char* const kNoRightsRecordWarning;
 
+// What ApplyRights read: whether a database was open and the level's record (none when
+// the level has none).
+struct TRightsRead {
+    bool Active = false;
+    std::optional<TRightsRecord> Record;
+};
+
 // Sets the menu from the rights of `level` read from `db`; without a database (nullptr)
 // every governed item is off. The main window calls it with its menu, the open database,
-// the logged-in level and the live settings.
-void ApplyRights(TMainMenu& menu, TDatabase* db, int level, const TSettings& settings);
+// the logged-in level and the live settings, and keeps what was read.
+TRightsRead ApplyRights(TMainMenu& menu, TDatabase* db, int level, const TSettings& settings);
+
+// Sets the menu again from rights already read, with the settings as they are now: the
+// items that follow a setting (lots, orders) change at once, the rights themselves are
+// read again only at the next opening of a database.
+void ApplySettingsToMenu(TMainMenu& menu, const TRightsRead& read, const TSettings& settings);

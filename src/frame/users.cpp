@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 const char* const kPasswordConfirmationDiffers = "Parola noua nu coincide cu confirmarea ei!";
+const char* const kWrongPassword = "Parola incorecta!";
 
 namespace {
 unsigned long long g_opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;

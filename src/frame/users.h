@@ -60,7 +60,7 @@ struct TLoggedUser {
 enum class TLoginOutcome {
     Ok,                   // logged in (NewPsw set when a new password is to be stored)
     NoUser,               // no user chosen
-    WrongPassword,        // beep, the dialog stays open
+    WrongPassword,        // beep and kWrongPassword, the dialog stays open
     ConfirmationDiffers,  // new password and its confirmation differ: message, stays open
 };
 
@@ -73,6 +73,8 @@ struct TLoginAttempt {
 
 // Shown when a new password and its confirmation differ.
 extern const char* const kPasswordConfirmationDiffers;
+// Shown, with the beep, when the password typed at login is not the user's.
+extern const char* const kWrongPassword;
 
 // The rules of the login over the users read from the table.
 class TUserLogin {

@@ -52,6 +52,7 @@ TFactPrnForm::TFactPrnForm(TPrintOptionsLogic& logic, QWidget* owner) : QDialog(
     k->addWidget(CBComment);
     k->addWidget(CommentLabel);
     Memo = new QPlainTextEdit;
+    Memo->setTabChangesFocus(true);  // the keyboard goes on to the fields below it
     k->addWidget(Memo, 1);
     auto* naming = new QGroupBox("Denumirea produselor este formata din :");
     auto* n = new QVBoxLayout(naming);

@@ -214,6 +214,28 @@ TEST_P(CatalogWindowsTest, AGroupWithoutCodeIsRefused)
     EXPECT_EQ(count("SELECT COUNT(*) FROM \"Grup\" WHERE \"Cod_grupa\" = 'OFF'"), 1);
 }
 
+// A group typed in the editor and Enter: it is saved, active ("Da" in "Activ"), and stays
+// the current group, so its articles can follow.
+TEST_P(CatalogWindowsTest, EnterOnATypedGroupSavesItActiveAndStaysOnIt)
+{
+    auto f = editor();
+    f->activateWindow();
+    QTest::qWaitForWindowActive(f.get());
+    f->GroupGrid->setFocus();
+    ASSERT_TRUE(f->Group.Append());
+    f->GroupGrid->SetSelectedField(f->Group.FindField("Cod_grupa"));
+    QTest::keyClicks(f->focusWidget(), "G9");
+    QTest::keyClick(f->focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(f->focusWidget(), "Grupa noua");
+    QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(f->Group.State(), dsBrowse);
+    EXPECT_EQ(f->Group.FieldByName("Cod_grupa").AsString(), "G9");
+    EXPECT_EQ(f->Group.FieldByName("Target").DisplayText(), "Da");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM \"Grup\" WHERE \"Cod_grupa\" = 'G9' AND \"Denumire\" = 'Grupa noua'"), 1);
+    EXPECT_TRUE(Scalar("SELECT \"Target\" FROM \"Grup\" WHERE \"Cod_grupa\" = 'G9'").toBool());
+    EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join(" | ").toStdString();
+}
+
 TEST_P(CatalogWindowsTest, GroupChangeFromTheWindow)
 {
     auto f = editor();
@@ -368,6 +390,7 @@ TEST_P(CatalogWindowsTest, PartnerWindowsCheckAndRefuse)
 
     settings.DefaultAccountSupplier = "401.02";
     TFurnLookupForm furn(nullptr, Db(), settings, PrivateDir, TPartnerUse::Editor);
+    EXPECT_EQ(furn.windowTitle(), "Catalog furnizori");
     EXPECT_TRUE(answers.Saw(QString::fromUtf8(PartnerMsg::AddSuppliers)));
     ASSERT_TRUE(furn.Table.Append());
     EXPECT_EQ(furn.Table.FieldByName("Cont_creditor").AsString(), "401.02");

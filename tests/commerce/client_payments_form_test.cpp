@@ -180,13 +180,13 @@ TEST_P(ClientPaymentsTest, WindowListsClientsDocumentsAndStoresPayments)
     f->ClnPay.FieldByName("Data_platii").SetAsDate(QDate(2026, 3, 25));
     ASSERT_TRUE(f->PostPending());
 
-    // "&Chitanta" prints the receipt of that payment.
+    // "C&hitanta" prints the receipt of that payment.
     f->ChPrnBtn->click();
     ASSERT_EQ(receipts.size(), 1u);
     EXPECT_EQ(receipts[0].contor, 1.0);
     EXPECT_EQ(receipts[0].date, QDate(2026, 3, 25));
 
-    // "&Rest per perioada": Cancel runs nothing, OK runs the list for the current client.
+    // "Rest per &perioada": Cancel runs nothing, OK runs the list for the current client.
     f->AskPeriod = [](QWidget*, QDate&, QDate&) { return false; };
     f->BitBtn2->click();
     EXPECT_TRUE(reports.empty());

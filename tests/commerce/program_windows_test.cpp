@@ -1,23 +1,11 @@
 // The whole program's child windows inside the main window, as app/main.cpp wires them:
 // every window the menu opens closes by the usual ways (its frame's close, the menu's
 // "Inc&hide fereastra" and its Ctrl+F4), and the program closes with windows still open.
-#include "commerce/client_payments_form.h"
-#include "commerce/commerce_menu.h"
-#include "controls/program_utils.h"
-#include "editors/document_menu.h"
-#include "frame/main_form.h"
 #include "platform/core/messages.h"
-#include "reports/report_runners.h"
+#include "program_windows_fixture.h"
 #include "support/english_texts.h"
-#include "support/schema_db_test.h"
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -29,67 +17,14 @@ const QStringList kWindowHandlers = {
     "TargetClick",            "TargetAClick",
 };
 
-class ProgramWindowsTest : public SchemaDbTest {
-protected:
-    void SetUp() override
-    {
-        SchemaDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Db().Exec("INSERT INTO \"Gest\" (\"Cod\", \"Denumire\") VALUES ('G1', 'Magazin')");
-        Db().Exec("INSERT INTO \"Grup\" (\"Cod_grupa\", \"Denumire\", \"Target\") VALUES ('GR', 'Grupa', ?)", {true});
-        Db().Exec("INSERT INTO \"Catalog\" (\"Grupa\", \"Cod\", \"Denumire\") VALUES ('GR', 'A1', 'Articol')");
-        Db().Exec("INSERT INTO \"Furn\" (\"Cod_furnizor\", \"Nume_furnizor\") VALUES ('F1', 'Furnizor')");
-        Db().Exec("INSERT INTO \"Client\" (\"Cod_client\", \"Nume_client\") VALUES ('C1', 'Client')");
-        // an invoice of last week, for the receivables window
-        const QDate day = QDate::currentDate().addDays(-7);
-        Db().Exec(R"(INSERT INTO "Doc_out" ("Contor", "Data_inregistrarii", "Numar", "Tip", "Data", "Client", "Agent")
-                     VALUES (1, ?, 1, 'FCT', ?, 'C1', 'ADM'))",
-                  {day, day});
-        Db().Exec(R"(INSERT INTO "Item_out" ("Contor", "Contor_secundar", "Cantitate", "Pret_vinzare", "TVA")
-                     VALUES (1, 1, 1, 10, 0))");
-    }
-
-    // Opens the window of `handler`; the payments window first asks for its period.
-    QMdiSubWindow* open(TMainForm& form, const QString& handler)
-    {
-        if (handler == "Facturineincasate1Click")
-            QTimer::singleShot(0, [] {
-                for (int i = 0; i < 200; ++i) {
-                    if (auto* d = qobject_cast<TSelPayDateDlg*>(QApplication::activeModalWidget())) {
-                        d->OKBtn->click();
-                        return;
-                    }
-                    QTest::qWait(10);
-                }
-            });
-        form.RunHandler(handler);
-        // after a modal dialog the main window is active again
-        form.activateWindow();
-        QTest::qWaitForWindowActive(&form);
-        QApplication::processEvents();
-        return form.MdiArea()->activeSubWindow();
-    }
-    static int windows(TMainForm& form) { return form.MdiArea()->subWindowList().size(); }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-};
+class ProgramWindowsTest : public ProgramWindowsFixture {};
 
 TEST_P(ProgramWindowsTest, EveryChildWindowClosesByItsFrameAndByCtrlF4)
 {
     TScriptedAnswerer answers;
-    RegisterReportRunners();
     TMainForm form;
-    RegisterDocumentHandlers(form);
-    RegisterCommerceHandlers(form);
-    form.resize(1000, 700);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    start(form, QSize(1000, 700));
+    ASSERT_FALSE(HasFatalFailure());
 
     for (const QString& handler : kWindowHandlers) {
         answers.messages.clear();
@@ -123,13 +58,9 @@ TEST_P(ProgramWindowsTest, EveryChildWindowClosesByItsFrameAndByCtrlF4)
 TEST_P(ProgramWindowsTest, TheProgramClosesWithEveryWindowOpen)
 {
     TScriptedAnswerer answers;
-    RegisterReportRunners();
     TMainForm form;
-    RegisterDocumentHandlers(form);
-    RegisterCommerceHandlers(form);
-    form.resize(1000, 700);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    start(form, QSize(1000, 700));
+    ASSERT_FALSE(HasFatalFailure());
     for (const QString& handler : kWindowHandlers)
         open(form, handler);
     EXPECT_EQ(windows(form), kWindowHandlers.size());

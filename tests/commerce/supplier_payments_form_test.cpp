@@ -111,7 +111,7 @@ TEST_P(SupplierPaymentsTest, BothWindowsOpenAtOnceEachPrintingItsOwnRows)
     EXPECT_EQ(printed[2], printed[0]);
     EXPECT_EQ(val->BitBtn1, nullptr);  // the currency window has only its list
 
-    // "&Rest Per Furnizor" and "&Rest In Perioada" for the current supplier.
+    // "&Rest Per Furnizor" and "Rest In &Perioada" for the current supplier.
     lei->SearchEdit->setText("be");
     lei->BitBtn1->click();
     ASSERT_EQ(printed.size(), 4u);
@@ -130,6 +130,27 @@ TEST_P(SupplierPaymentsTest, BothWindowsOpenAtOnceEachPrintingItsOwnRows)
     EXPECT_EQ(lei->windowTitle(), "Selectie neachitari");
     delete lei;
     delete val;
+}
+
+TEST_P(SupplierPaymentsTest, EveryColumnShowsItsCaptionNotTheFieldName)
+{
+    TScriptedAnswerer answers;
+    TFurnPayForm lei(nullptr, Db(), Settings, Today, Dir(), Period());
+    TFurnPayUSDForm val(nullptr, Db(), Settings, Today, Dir(), Period());
+    ASSERT_TRUE(lei.Opened());
+    ASSERT_TRUE(val.Opened());
+    QStringList raw;
+    for (TSupplierPayForm* form : std::initializer_list<TSupplierPayForm*>{&lei, &val})
+        for (TDBGridNormal* grid : {form->FurnGrid, form->FGrid, form->PGrid})
+            for (int i = 0; i < grid->Columns().Count(); ++i) {
+                const TColumn& c = grid->Columns()[i];
+                if (c.Visible() && c.Title.Caption().contains('_'))
+                    raw << c.Title.Caption();
+            }
+    EXPECT_EQ(raw, QStringList());
+    const TDBGridColumns& pay = lei.PGrid->Columns();
+    EXPECT_EQ(pay[pay.IndexOfField("Data_platii")].Title.Caption(), "Data platii");
+    EXPECT_EQ(pay[pay.IndexOfField("Cont_contabil")].Title.Caption(), "Cont contabil");
 }
 
 TEST_P(SupplierPaymentsTest, PaymentEntryChecksAndStoresInTheRowsCurrency)

@@ -8,7 +8,9 @@
 #include "platform/db/temp_table.h"
 #include "platform/report/report.h"
 #include "support/db_test.h"
+#include "widget_helpers.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -211,6 +213,58 @@ TEST_P(LayoutEditorTest, WithoutALayoutFileOrAReport)
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "IniFile must be initialised!");
     }
+}
+
+// The items are named in words, in a column wide enough for them, in a window wide enough
+// for every column.
+TEST_P(LayoutEditorTest, ItemsAreNamedInWordsAndEveryColumnShows)
+{
+    const std::vector<std::pair<QString, QString>> names{{"Cod_Fiscal_Client", "Cod fiscal client"},
+                                                         {"Numar_Factura", "Numar factura"},
+                                                         {"Cota_TVA", "Cota TVA"},
+                                                         {"ORC_Client", "ORC client"},
+                                                         {"Valoare", "Valoare"}};
+    for (const auto& [name, title] : names)
+        EXPECT_EQ(LayoutItemTitle(name), title);
+
+    TLayoutEditData data;
+    data.Load(Rep, "Baza factura");
+    TQRIniEditForm f(nullptr, data);
+    ASSERT_TRUE(ShowActive(&f));
+    Choose(f, "Antet factura", "Numar_Factura");
+    const TColumn& first = f.CtrlsGrid->Columns()[0];
+    EXPECT_EQ(first.Title.Caption(), "Denumire");
+    EXPECT_EQ(first.Field()->AsString(), "Numar factura");
+    EXPECT_GE(first.Width, f.CtrlsGrid->fontMetrics().horizontalAdvance("Numar factura"));
+    EXPECT_LE(f.CtrlsGrid->horizontalHeader()->length(), f.CtrlsGrid->viewport()->width());
+}
+
+// Esc cancels an edit in the grid first; with nothing to cancel it closes the editor
+// without saving, from the grids as from the page values.
+TEST_P(LayoutEditorTest, EscClosesTheEditorWithoutSaving)
+{
+    TLayoutEditData data;
+    data.Load(Rep, "Baza factura");
+    const QByteArray before = m_dir->read("Factura.INI");
+    for (const char* where : {"CtrlsGrid", "SectionsGrid", "TopEdit"}) {
+        TQRIniEditForm f(nullptr, data);
+        ASSERT_TRUE(ShowActive(&f));
+        QWidget* start = f.findChild<QWidget*>(where);
+        ASSERT_NE(start, nullptr);
+        start->setFocus();
+        QApplication::processEvents();
+        if (QString(where) == "CtrlsGrid") {
+            f.CtrlsGrid->SetSelectedField(f.Ctrls->FindField("XLeft"));
+            QTest::keyClicks(f.focusWidget(), "7");
+            QTest::keyClick(f.focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(f.isVisible()) << "the first Esc cancels the edit";
+            EXPECT_EQ(f.Ctrls->State(), dsBrowse);
+        }
+        QTest::keyClick(f.focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible()) << where;
+        EXPECT_EQ(f.result(), QDialog::Rejected) << where;
+    }
+    EXPECT_EQ(m_dir->read("Factura.INI"), before);
 }
 
 INSTANTIATE_DB_TEST(LayoutEditorTest);

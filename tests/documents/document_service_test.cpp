@@ -108,6 +108,37 @@ TEST_P(DocumentServiceTest, NewDocumentDrawsIdAndFiscalNumberAndCancelGivesThemB
     EXPECT_EQ(Count("Doc_out", 1), 0);
 }
 
+// A database whose fiscal-receipt series is not set up yet: a new document says nothing and
+// leaves its number to be typed; choosing the kind asks for a number and says why there is
+// none.
+TEST_P(DocumentServiceTest, ANewDocumentWarnsOfAMissingSeriesOnlyWhenANumberIsAskedFor)
+{
+    Settings.FiscalReceiptSeries.clear();
+    Settings.FiscalReceiptFirstNumber = 0;
+    Settings.FiscalReceiptLastNumber = 0;
+    auto svc = Service();
+    const NewDocResult a = svc.NewDocument(Today);
+    ASSERT_TRUE(a.Outcome.Ok());
+    EXPECT_EQ(a.Header.Tip, "CHI");
+    EXPECT_EQ(a.Header.Number, std::nullopt);
+    EXPECT_EQ(a.Notes, QStringList());
+    EXPECT_EQ(Count("Cfser", 1), 0);
+
+    DocHeader invoice = a.Header;
+    invoice.Tip = "FCT";
+    const TypeChangeResult back = svc.SetType(invoice, "CHI");
+    EXPECT_EQ(back.Notes, QStringList{"Seria de numere pentru chitante fiscale nu este stabilita!\n"
+                                      "Stabiliti-o în Setari > Parametri aplicatiei > Serii de acte."});
+
+    // A series that ran out still says so when the document is made.
+    Settings.FiscalReceiptSeries = "CF";
+    Settings.FiscalReceiptFirstNumber = 1;
+    Settings.FiscalReceiptLastNumber = 1;
+    auto svc2 = Service();
+    ASSERT_TRUE(svc2.NewDocument(Today).Notes.isEmpty());
+    EXPECT_EQ(svc2.NewDocument(Today).Notes, QStringList{"Actuala serie de numere de chitanta fiscala s-a epuizat!"});
+}
+
 TEST_P(DocumentServiceTest, LineStockEffects)
 {
     auto svc = Service();

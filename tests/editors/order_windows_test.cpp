@@ -173,6 +173,23 @@ TEST_P(OrderWindowsTest, AnOrderIsTypedByKeysAndAnEmptyNewOneIsNotDroppedSilentl
     EXPECT_TRUE(form.close());
 }
 
+// Saving the order (Ctrl+S) with a line half typed names what the line lacks among the
+// fields an order line has: no warehouse.
+TEST_P(OrderWindowsTest, AnIncompleteLineNamesOnlyTheFieldsOfAnOrderLine)
+{
+    TScriptedAnswerer answers;
+    TComForm form(Db(), Settings, {"AB", "Ana", 0}, Today);
+    QComboBox* supplier = form.SupplierCombo();
+    supplier->setCurrentIndex(supplier->findData("F1"));
+    emit supplier->activated(supplier->currentIndex());
+    Type(form.LineEditor("Cod_grupa"), "GR");
+    form.PostClick();
+    EXPECT_TRUE(answers.Saw("Completati toate datele :  grupa, cod, articol, cantitate,  "))
+        << answers.Texts().join(" | ").toStdString();
+    for (const QString& text : answers.Texts())
+        EXPECT_FALSE(text.contains("gestiune")) << text.toStdString();
+}
+
 TEST_P(OrderWindowsTest, OpenLinesWindowSortsAndCancelsInItsRow)
 {
     const double c = Order({{"A1", 10}, {"A2", 4}});

@@ -2,6 +2,7 @@
 #include "frame/default_dlg.h"
 #include "frame/main_form.h"
 #include "frame/settings_state.h"
+#include "frame/window_mnemonics.h"
 #include "platform/core/formats.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/messages.h"
@@ -140,6 +141,27 @@ TEST_F(DefaultDlgTest, AltCOpensTheCalculationPageAndAllTabsFit)
     EXPECT_EQ(dlg->Pages->currentIndex(), 2);
     EXPECT_GE(dlg->minimumSizeHint().width(), dlg->Pages->tabBar()->sizeHint().width());
     EXPECT_LE(dlg->CfTVA->sizeHint().height(), dlg->EditFurn->sizeHint().height());
+}
+
+// On every page each Alt+<key> has one owner (a page tab, a button or a field's label), so
+// the key acts instead of only moving the focus between two.
+TEST_F(DefaultDlgTest, EveryKeyOfEveryPageHasOneOwner)
+{
+    SetLayoutEditorLauncher([](QWidget*, const QString&) {});  // the layout buttons usable
+    auto dlg = open(db.path());
+    SetLayoutEditorLauncher(nullptr);
+    QStringList clashes;
+    for (int page = 0; page < dlg->Pages->count(); ++page) {
+        dlg->Pages->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (const QChar c : QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+            const QKeySequence key(QKeyCombination(Qt::AltModifier, Qt::Key(c.unicode())));
+            const QList<QWidget*> owners = MnemonicOwners(dlg.get(), key);
+            if (owners.size() > 1)
+                clashes << QString("%1 on %2").arg(key.toString(), dlg->Pages->tabText(page));
+        }
+    }
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join(", ").toStdString();
 }
 
 TEST_F(DefaultDlgTest, CancelLeavesEverythingAsItWas)

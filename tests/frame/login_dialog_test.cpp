@@ -45,7 +45,7 @@ TEST_F(LoginDialogTest, ShowsNamesOnlyAndMasksEveryPasswordField)
     EXPECT_EQ(form.CancelButton()->text(), "Abandoneaza");
 }
 
-TEST_F(LoginDialogTest, WrongPasswordBeepsAndKeepsTheDialogOpen)
+TEST_F(LoginDialogTest, WrongPasswordBeepsSaysSoAndKeepsTheDialogOpen)
 {
     TUserIdForm form(nullptr, login);
     form.show();
@@ -53,6 +53,8 @@ TEST_F(LoginDialogTest, WrongPasswordBeepsAndKeepsTheDialogOpen)
     form.PasswordEdit()->setText("gresit");
     form.OkButton()->click();
     EXPECT_EQ(answers.beeps, 1);
+    EXPECT_EQ(answers.Texts(), QStringList{"Parola incorecta!"});
+    answers.messages.clear();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_TRUE(form.PasswordEdit()->text().isEmpty());

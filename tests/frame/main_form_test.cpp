@@ -258,6 +258,30 @@ TEST_F(MainFormTest, BackgroundPictureLoadsOrSaysWhy)
     EXPECT_TRUE(answers.messages[0].text.contains("stricat.jpg"));
 }
 
+// A plain message (and a message of no type) is titled with the program's name.
+TEST_F(MainFormTest, PlainMessagesCarryTheProgramsName)
+{
+    TMainForm form;
+    TMessageAnswerer* answerer = SetMessageAnswerer(nullptr);  // the real boxes
+    QStringList titles;
+    auto closeNext = [&] {
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i)
+                QTest::qWait(10);
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                titles << box->windowTitle();
+                box->close();
+            }
+        });
+    };
+    closeNext();
+    ShowMessage("S-a setat configuratia implicita pentru tabelele din dialoguri");
+    closeNext();
+    MessageDlg("Mesaj", mtCustom, mbOK);
+    SetMessageAnswerer(answerer);
+    EXPECT_EQ(titles, (QStringList{"Gestiunea prezentei", "Gestiunea prezentei"}));
+}
+
 TEST(AppException, DuplicateKeysGetTheWarningOthersTheirText)
 {
     TScriptedAnswerer answers;

@@ -1,5 +1,6 @@
 #include "controls/program_utils.h"
 #include "frame/main_form.h"
+#include "frame/default_dlg.h"
 #include "frame/defaults.h"
 #include "frame/rights.h"
 #include "frame/settings_state.h"
@@ -8,6 +9,14 @@
 #include "platform/db/db_errors.h"
 #include <QCoreApplication>
 #include <QFile>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include "platform/core/files.h"
 #include "support/db_test.h"
@@ -15,6 +24,12 @@
 namespace {
 class RightsDbTest : public DbTest {
 protected:
+    // The administrator's record in a new table.
+    void ReadRightsOf0()
+    {
+        TRightsRecord record;
+        ASSERT_TRUE(ReadRights(Db(), 0, record));
+    }
     void SetUp() override
     {
         DbTest::SetUp();
@@ -76,6 +91,78 @@ TEST_P(RightsDbTest, TheMenuFollowsTheLoggedInLevel)
         const bool on = r.property == TRightProperty::Enabled ? form.MainMenu().Enabled(r.item) : form.MainMenu().Visible(r.item);
         EXPECT_FALSE(on) << r.item;
     }
+}
+
+// "Se lucreaza cu modulul de comenzi" shows or hides the order items as soon as the
+// settings are confirmed; the rights themselves stay as read at the opening.
+TEST_P(RightsDbTest, TheOrdersSwitchChangesTheMenuAtOnce)
+{
+    SetProgramDir(m_dir->path());
+    MakeTable("Valuta", "Moneda A3, Denumire A20", "Moneda");  // the dialog lists the currencies
+    CreateExeIni();
+    ::WorkingDir = WorkingDir;
+    LoadDefaults(WorkingDir);
+    TScriptedAnswerer answers;
+    {
+        TMainForm form;
+        form.ApplyLoggedInRights(true);
+        const QStringList orders{"Comenzi", "ComenziEmise1", "Neonorate", "Centralizator"};
+        for (const QString& item : orders)
+            ASSERT_FALSE(form.MainMenu().Visible(item)) << item.toStdString();
+        // a right taken away meanwhile counts from the next opening on
+        Db().Exec("UPDATE \"Acces\" SET \"Centralizator\" = ? WHERE \"Niv_acces\" = 0", {false});
+        auto confirm = [&](bool orders) {
+            QTimer::singleShot(0, [orders] {
+                if (auto* dlg = qobject_cast<TDefaultDlg*>(QApplication::activeModalWidget())) {
+                    dlg->ComenziCheckBox->setChecked(orders);
+                    dlg->OKBtn->click();
+                }
+            });
+            ASSERT_TRUE(form.RunHandler("Valoriimplicite1Click"));
+        };
+        confirm(true);
+        EXPECT_TRUE(CurrentSettings.OrdersEnabled);
+        for (const QString& item : orders)
+            EXPECT_TRUE(form.MainMenu().Visible(item)) << item.toStdString();
+        confirm(false);
+        for (const QString& item : orders)
+            EXPECT_FALSE(form.MainMenu().Visible(item)) << item.toStdString();
+        EXPECT_TRUE(answers.messages.empty()) << answers.Texts().join(" | ").toStdString();
+    }
+    ApplySettings(TSettings{});
+    ::WorkingDir.clear();
+    FreeExeIni();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab leave the "&Acces" page also from inside its grid's cell
+// editor, which would take them for its own cells.
+TEST_P(RightsDbTest, CtrlTabLeavesTheRightsPage)
+{
+    TScriptedAnswerer answers;
+    ReadRightsOf0();
+    TDefaultDlg dlg(nullptr, CaptureSettings(), {}, WorkingDir, &Db());
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const int acces = dlg.Pages->indexOf(dlg.AccesGrid->parentWidget());
+    ASSERT_GE(acces, 0);
+    const int n = dlg.Pages->count();
+    for (const auto& [mods, expected] : {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), (acces + 1) % n},
+                                         std::pair{Qt::ControlModifier | Qt::ShiftModifier, (acces + n - 1) % n}}) {
+        dlg.Pages->setCurrentIndex(acces);
+        dlg.AccesGrid->setFocus();
+        dlg.AccesGrid->setCurrentCell(0, 1);
+        dlg.AccesGrid->editItem(dlg.AccesGrid->item(0, 1));
+        QApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(dlg.AccesGrid->isAncestorOf(editor));
+        QTest::keyClick(editor, mods & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, mods);
+        EXPECT_EQ(dlg.Pages->currentIndex(), expected) << int(mods);
+        EXPECT_TRUE(dlg.Pages->currentWidget()->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == dlg.Pages->tabBar());
+    }
+    dlg.reject();
 }
 
 TEST_P(RightsDbTest, RightsThatCannotBeReadLeaveEveryGovernedItemOff)

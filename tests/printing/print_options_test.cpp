@@ -18,6 +18,9 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 namespace {
 
 using L = TPrintOptionsLogic;
@@ -242,6 +245,22 @@ TEST_F(PrintOptionsFiles, AFooterThatCannotBeWrittenIsReported)
     ASSERT_FALSE(l.Errors.isEmpty());
     EXPECT_TRUE(l.Errors.join("\n").contains("INVFOOT.TXT"));
     EXPECT_EQ(Dir.read("INVFOOT.TXT"), "vechi");
+}
+
+// Tab goes on from the footer text to the naming boxes below it, as from every other field.
+TEST_F(PrintOptionsFiles, TabLeavesTheFooterText)
+{
+    L l;
+    l.Load(Dir.path());
+    l.Open(PrintMask::Invoice, false, false);
+    TFactPrnForm form(l);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Memo->setFocus();
+    QTest::keyClick(form.Memo, Qt::Key_Tab);
+    EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), form.Naming[0]);
 }
 
 TEST_F(PrintOptionsFiles, TheWindowBindsToItsLogic)

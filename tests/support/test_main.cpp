@@ -1,14 +1,41 @@
 // Test programs run with a QApplication on the offscreen platform, so widgets and
-// the message helpers work without a display.
+// the message helpers work without a display. A program run with GP_X_SESSION (the file
+// naming the private X display that ctest's x_session fixture started) runs on that
+// display instead, under its window manager; listing its tests needs no display.
 #include <gtest/gtest.h>
 #include "controls/browse_folder.h"
 #include "platform/core/qt_texts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+bool listingOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return true;
+    return false;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    const QString session = qEnvironmentVariable("GP_X_SESSION");
+    if (!session.isEmpty() && !listingOnly(argc, argv)) {
+        QFile file(session);
+        const QByteArray display = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        if (display.isEmpty()) {
+            std::fprintf(stderr, "No X display in %s: the x_session fixture did not start one\n", qPrintable(session));
+            return 1;
+        }
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

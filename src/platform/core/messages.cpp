@@ -43,6 +43,24 @@ TMessageAnswerer* SetMessageAnswerer(TMessageAnswerer* answerer)
     return prev;
 }
 
+namespace {
+QString& messageTitle()
+{
+    static QString title;
+    return title;
+}
+}  // namespace
+
+void SetMessageTitle(const QString& title)
+{
+    messageTitle() = title;
+}
+
+QString MessageTitle()
+{
+    return messageTitle().isEmpty() ? QApplication::applicationDisplayName() : messageTitle();
+}
+
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int)
 {
     if (g_answerer) {
@@ -55,7 +73,7 @@ int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, in
     case mtError: box.setIcon(QMessageBox::Critical); box.setWindowTitle("Eroare"); break;
     case mtInformation: box.setIcon(QMessageBox::Information); box.setWindowTitle("Informatie"); break;
     case mtConfirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle("Confirmare"); break;
-    default: box.setWindowTitle(QApplication::applicationDisplayName()); break;
+    default: box.setWindowTitle(MessageTitle()); break;
     }
     box.setText(text);
     QList<QPair<QAbstractButton*, int>> map;
@@ -86,7 +104,7 @@ void ShowMessage(const QString& text)
         return;
     }
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(MessageTitle());
     box.setText(text);
     box.addButton("OK", QMessageBox::AcceptRole);
     box.exec();

@@ -28,6 +28,10 @@ enum TModalResult {
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 // Shows a plain message with an OK button.
 void ShowMessage(const QString& text);
+// The title of a plain message and of a message dialog of no type: the program's name,
+// set at start (until then the application's name).
+void SetMessageTitle(const QString& title);
+QString MessageTitle();
 // A short beep (wrong password and the like).
 void Beep();
 // Asks for one line of text; true with `value` set when the user confirmed.
