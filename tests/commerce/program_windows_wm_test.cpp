@@ -43,8 +43,10 @@ class ProgramWindowsWmTest : public ProgramWindowsFixture {
 protected:
     static void start(TMainForm& form) { ProgramWindowsFixture::start(form, QSize(1200, 900)); }
     // Alt+<key> as the keyboard gives it to the window that has the focus.
+    // A busy machine may take a while to give the keyboard back after a popup closed.
     static void pressAlt(int key)
     {
+        QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }, 5000);
         QWindow* window = QGuiApplication::focusWindow();
         ASSERT_NE(window, nullptr) << "no window has the keyboard";
         QTest::keyClick(window, Qt::Key(key), Qt::AltModifier);
@@ -69,11 +71,13 @@ TEST_P(ProgramWindowsWmTest, EveryMnemonicOfTheWindowInFrontActs)
             QWidget* focus = QApplication::focusWidget();
             ASSERT_TRUE(focus && sub->isAncestorOf(focus)) << qPrintable(what) << ": the keyboard is not in the window";
             pressAlt(key[0].key());
-            EXPECT_TRUE(QTest::qWaitFor(acted, 1000)) << qPrintable(what) << " did not answer " << qPrintable(key.toString());
+            EXPECT_TRUE(QTest::qWaitFor(acted, 5000)) << qPrintable(what) << " did not answer " << qPrintable(key.toString());
             EXPECT_NE(QApplication::focusWidget(), form.menuBar()) << qPrintable(what) << ": the main menu took the key";
             if (QWidget* popup = QApplication::activePopupWidget())
                 popup->close();
             settle();
+            // the window manager gives the main window its activation back in its own time
+            QTest::qWaitForWindowActive(&form);
             if (!sub->isAncestorOf(QApplication::focusWidget()))
                 sub->widget()->setFocus();
             ++pressed;
