@@ -9,6 +9,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MakeTable("Stoc", "Cod A10, Cantitate N", "Cod");
         Db().Exec("INSERT INTO \"Stoc\" VALUES ('A', 10)");
         Db().Exec("INSERT INTO \"Stoc\" VALUES ('B', 20)");

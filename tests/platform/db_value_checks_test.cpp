@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MakeTable("T", "Cod A5, Den A30, Val N, Nr I, Mic S, Activ L, Zi D", "Cod");
         Db().AddColumn("T", TFieldDef("Moment", ftDateTime));
     }

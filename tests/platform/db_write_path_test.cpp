@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MakeTable("Stoc", "Cod A10, Cantitate N", "Cod");
         Db().Exec("INSERT INTO \"Stoc\" VALUES ('A', 10)");
         Db().Exec("INSERT INTO \"Stoc\" VALUES ('B', 20)");
@@ -261,6 +262,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MakeTable("Art", "Grupa A8, Cod A10, Den A30, Pret N, Obs A20", "Grupa;Cod",
                   {TIndexDef("ByDen", "Den;Pret", 0), TIndexDef("ByPret", "Pret", 0)});
         const struct { const char *grupa, *cod, *den; double pret; const char* obs; } rows[] = {
@@ -396,6 +398,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MakeTable("V", "Cod A10, Den A30, Val N, Nr I, Mic S, Activ L, Zi D, Obs M", "Cod");
         Db().AddColumn("V", TFieldDef("Moment", ftDateTime));
         Db().AddColumn("V", TFieldDef("Poza", ftBlob));
