@@ -4,11 +4,16 @@
 // display instead, under its window manager; listing its tests needs no display.
 #include <gtest/gtest.h>
 #include "controls/browse_folder.h"
+#include "controls/program_utils.h"
+#include "platform/core/files.h"
 #include "platform/core/qt_texts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +46,15 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     InstallQtTexts();
+    // Each test process keeps the program's INI and private folder (answer tables, saved
+    // column layouts) in a folder of its own, so tests running side by side never read
+    // what another one saved; a test that needs a particular folder still sets its own.
+    // The folders of worker processes that a test killed are removed by the next program.
+    const QString here = QCoreApplication::applicationDirPath();
+    RemoveLeftByEndedProcesses(here, QRegularExpression("^program-(\\d+)-"));
+    QTemporaryDir programDir(QDir(here).filePath(QString("program-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+    if (programDir.isValid())
+        SetProgramDir(programDir.path());
     ::testing::InitGoogleTest(&argc, argv);
     // A folder browser nobody scripted is cancelled instead of waiting for a user.
     TBrowseFolder::SetDefaultScript([](TBrowseFolder&) { return false; });
