@@ -83,15 +83,8 @@ TSelPayDateDlg::TSelPayDateDlg(QWidget* owner) : QDialog(owner)
     setWindowTitle(ReceivablesMsg::SelectCaption);
     auto* root = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    FromEdit = NewPayDateEdit(this, "FromEdit");
-    ToEdit = NewPayDateEdit(this, "ToEdit");
+    AddPayIssuedRow(this, grid, FromEdit, ToEdit);
     SDate = NewPayDateEdit(this, "SDate");
-    auto* fromLabel = new QLabel("&Facturi emise din", this);
-    fromLabel->setBuddy(FromEdit);
-    grid->addWidget(fromLabel, 0, 0);
-    grid->addWidget(FromEdit, 0, 1);
-    grid->addWidget(new QLabel("pîna în", this), 0, 2);
-    grid->addWidget(ToEdit, 0, 3);
     CB = new QCheckBox("&Include numai facturile scadente  pîna la data :", this);
     CB->setObjectName("CB");
     grid->addWidget(CB, 1, 0, 1, 3);
@@ -139,18 +132,7 @@ void TSelPayDateDlg::accept()
 bool ExecuteSelPayDate(QWidget* owner, TPayDialogState& state)
 {
     TSelPayDateDlg dlg(owner);
-    dlg.Show(state);
-    if (dlg.exec() != QDialog::Accepted) return false;
-    const TPayDialogState chosen = dlg.State();
-    state.From = chosen.From;
-    state.To = chosen.To;
-    if (TOutcome o = CheckReceivablesPeriod(chosen.Period()); !o) {
-        Beep();
-        MessageDlg(o.Message(), mtWarning, mbOK);
-        return false;
-    }
-    state = chosen;
-    return true;
+    return ExecutePayDialog(dlg, state, CheckReceivablesPeriod);
 }
 
 // ---- TSelPayDateDlg1
@@ -186,58 +168,27 @@ void TSelPayDateDlg1::accept()
     QDialog::accept();
 }
 
+bool TSelPayDateDlg1::Ask(QDate& from, QDate& to)
+{
+    const bool ok = exec() == QDialog::Accepted;
+    from = FromEdit->Value();
+    to = ToEdit->Value();
+    return ok;
+}
+
 // ---- TPayForm
 
 TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, const TLoggedUser& user, const QDate& today,
                    const QString& privateDir, const TReceivablesPeriod& period)
-    : QWidget(parent),
-      m_today(today),
-      m_model(db, settings, user, today),
-      m_docsLayout(privateDir + "acitari.cfg"),
-      m_paymentsLayout(privateDir + "actneacit.cfg")
+    : TPayWindowOf(parent, today, privateDir + "acitari.cfg", privateDir + "actneacit.cfg", period, db, settings, user,
+                   today)
 {
-    setObjectName("PayForm");
-    setWindowTitle(ReceivablesMsg::Caption);
-    AskPeriod = [this](QWidget* owner, QDate& from, QDate& to) {
-        TSelPayDateDlg1 dlg(owner, m_today);
-        const bool ok = dlg.exec() == QDialog::Accepted;
-        from = dlg.FromEdit->Value();
-        to = dlg.ToEdit->Value();
-        return ok;
-    };
-
-    // ---- data
-    TDatabase& priv = db.PrivateDatabase() ? *db.PrivateDatabase() : db;
-    Clients.SetDatabase(&db);
-    Clients.Name = "Clients";
-    Clients.SQL = QStringList{m_model.Service().ClientsSql(":NoClient")};
-    SetUpOpenDocuments(Answ, priv, TClientReceivables::AnswerTable);
-    ClnPay.SetDatabase(&db);
-    ClnPay.Name = "ClnPay";
-    ClnPay.TableName = "Clnpay";
-    DSClients.SetDataSet(&Clients);
-    DSAnsw.SetDataSet(&Answ);
-    DSClnPay.SetDataSet(&ClnPay);
-
-    // ---- components
-    const TPayWindowParts parts = BuildPayWindow(this, "ClGrid", "&Clienti restanti:", "&Facturi neachitate:", "&Achitari:");
-    QAction* list = parts.List;
-    ClGrid = parts.Partners;
-    FGrid = parts.Docs;
-    PGrid = parts.Payments;
-    SearchEdit = parts.Search;
-    QHBoxLayout* buttons = parts.Buttons;
+    AskPeriod = [this](QWidget* owner, QDate& from, QDate& to) { return TSelPayDateDlg1(owner, m_today).Ask(from, to); };
     // One key each: Alt+R, L, P and H (Alt+C is the clients' list).
-    PrnBtn = new QPushButton("&Restante", this);
-    BitBtn1 = new QPushButton("Rest per c&lient", this);
-    BitBtn2 = new QPushButton("Rest per &perioada", this);
-    ChPrnBtn = new QPushButton("C&hitanta", this);
-    PrnBtn->setObjectName("PrnBtn");
-    BitBtn1->setObjectName("BitBtn1");
-    BitBtn2->setObjectName("BitBtn2");
-    ChPrnBtn->setObjectName("ChPrnBtn");
-    for (QPushButton* b : {PrnBtn, BitBtn1, BitBtn2, ChPrnBtn}) buttons->addWidget(b);
-    buttons->addStretch(1);
+    buildWindow(db, {"PayForm", ReceivablesMsg::Caption, "Clients", m_model.Service().ClientsSql(":NoClient"),
+                     TClientReceivables::AnswerTable, "ClnPay", "Clnpay", "ClGrid", "&Clienti restanti:",
+                     "&Facturi neachitate:", "&Achitari:", "&Restante", "Rest per c&lient", "Rest per &perioada"});
+    ChPrnBtn = addButton("C&hitanta", "ChPrnBtn");
 
     AddPayGridColumns(ClGrid, {{"Nume_client", "Nume client"}});
     AddPayGridColumns(FGrid, {{"Data", ""},
@@ -256,80 +207,37 @@ TPayForm::TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, co
                               {"Nrcrt", "", false}});
     // The client's name takes the whole width of its list.
     ClGrid->horizontalHeader()->setStretchLastSection(true);
-    MakeBrowseGrid(ClGrid);
-    MakeBrowseGrid(FGrid);
-    MakeEditGrid(PGrid);
 
     setWindowTitle(ReceivablesMsg::WindowCaption(user, period.From, period.To));
-    try {
-        if (QFile::exists(m_docsLayout)) LoadColumnLayout(FGrid->Columns(), m_docsLayout);
-        if (QFile::exists(m_paymentsLayout)) LoadColumnLayout(PGrid->Columns(), m_paymentsLayout);
-        m_model.Service().OnStatus = [](const QString& s) { PostStatusText(s); };
-        TOutcome built;
-        {
-            TWaitCursor wait;
-            built = m_model.Open(period);
-        }
-        if (!built) {
-            MessageDlg(built.Message(), mtWarning, mbOK);
-            return;
-        }
-        setWindowTitle(m_model.Caption());
-        Clients.ParamByName("NoClient").SetAsString(ReceivablesMsg::NoClient);
-        Clients.Open();
-        Answ.SetIndexFieldNames("Client;Contor");
-        Answ.SetMasterSource(&DSClients);
-        Answ.SetMasterFields("Client");
-        Answ.Open();
-        for (const char* f : {"TVal", "TPVal", "TDiff"}) Answ.FieldByName(f).DisplayFormat = "#,##0.00";
-        ClnPay.SetIndexFieldNames("Cod_client;Contor_document;Data_platii;Nrcrt");
-        ClnPay.SetMasterSource(&DSAnsw);
-        ClnPay.SetMasterFields("Client;Contor");
-        ClnPay.OnNewRecord = [this](TDataSet& d) { d.FieldByName("Data_platii").SetAsDate(m_model.NewPaymentDate()); };
-        ClnPay.BeforePost = [this](TDataSet& d) {
-            TField& date = d.FieldByName("Data_platii");
-            const std::optional<QDate> day = date.IsNull() ? std::nullopt : std::optional<QDate>(date.AsDate());
-            if (TOutcome o = m_model.CheckPayment(day, optFloat(d.FieldByName("Suma"))); !o) RefuseWith(o);
-        };
-        FollowPayments(ClnPay, Answ, [this](TDataSet& doc) {
-            m_model.PaymentsChanged(doc.FieldByName("Client").AsString(), doc.FieldByName("Contor").AsFloat());
-        });
-        ClnPay.Open();
-        ClnPay.FieldByName("Data_platii").EditMask = "!99/99/0099;1;_";
-        ClnPay.FieldByName("Suma").DisplayFormat = "#,##0.00";
-        ClGrid->SetDataSource(&DSClients);
-        FGrid->SetDataSource(&DSAnsw);
-        PGrid->SetDataSource(&DSClnPay);
-    } catch (const EAbort&) {
+    m_model.Service().OnStatus = [](const QString& s) { PostStatusText(s); };
+    if (!openWindow({"NoClient", ReceivablesMsg::NoClient, "Client", "Client;Contor",
+                     "Cod_client;Contor_document;Data_platii;Nrcrt", "Client;Contor", "Nume_client",
+                     ReceivablesMsg::OpenError}))
         return;
-    } catch (const EDatabaseError& e) {
-        MessageDlg(ReceivablesMsg::OpenError + "\n<" + e.Message() + ">!", mtError, mbOK);
-        return;
-    }
-    connect(PrnBtn, &QPushButton::clicked, this, [this] { AllClientsClick(); });
-    connect(list, &QAction::triggered, this, [this] { AllClientsClick(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { ClientClick(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { ClientPeriodClick(); });
     connect(ChPrnBtn, &QPushButton::clicked, this, [this] { PrintReceiptClick(); });
-    connect(SearchEdit, &QLineEdit::textChanged, this, [this](const QString& t) { SearchClient(t); });
-    m_opened = true;
-    resize(960, 560);
 }
 
 TPayForm::~TPayForm()
 {
     if (PayForm == this) PayForm = nullptr;
-    ClGrid->SetDataSource(nullptr);
-    FGrid->SetDataSource(nullptr);
-    PGrid->SetDataSource(nullptr);
 }
 
-void TPayForm::currentClientToModel()
+bool TPayForm::paymentReady() const
 {
-    m_model.SetCurrentClient(Clients.Active() && !Clients.IsEmpty() ? Clients.FieldByName("Client").AsString() : QString());
+    return !ClnPay.FieldByName("Data_platii").IsNull() && !ClnPay.FieldByName("Suma").IsNull();
 }
 
-bool TPayForm::PostPending() { return PostPendingPayment(ClnPay, PGrid); }
+TOutcome TPayForm::checkPayment() const
+{
+    const TField& date = ClnPay.FieldByName("Data_platii");
+    const std::optional<QDate> day = date.IsNull() ? std::nullopt : std::optional<QDate>(date.AsDate());
+    return m_model.CheckPayment(day, optFloat(ClnPay.FieldByName("Suma")));
+}
+
+void TPayForm::paymentsChanged(TDataSet& doc)
+{
+    m_model.PaymentsChanged(doc.FieldByName("Client").AsString(), doc.FieldByName("Contor").AsFloat());
+}
 
 void TPayForm::PrintReceiptClick()
 {
@@ -348,47 +256,18 @@ void TPayForm::PrintReceiptClick()
     });
 }
 
-void TPayForm::AllClientsClick()
+void TPayForm::listReport() { m_model.AllClientsReport(this); }
+
+void TPayForm::partnerReport(const QString& client)
 {
-    Guarded([&] { m_model.AllClientsReport(this); });
+    m_model.SetCurrentClient(client);
+    m_model.ClientReport(this);
 }
 
-void TPayForm::ClientClick()
+void TPayForm::periodReport(const QString& client, bool confirmed, const QDate& from, const QDate& to)
 {
-    currentClientToModel();
-    Guarded([&] { m_model.ClientReport(this); });
-}
-
-void TPayForm::ClientPeriodClick()
-{
-    currentClientToModel();
-    QDate from = m_today, to = m_today;
-    const bool confirmed = AskPeriod && AskPeriod(this, from, to);
-    Guarded([&] { m_model.ClientPeriodReport(this, confirmed, from, to); });
-}
-
-void TPayForm::SearchClient(const QString& text)
-{
-    if (text.isEmpty() || !Clients.Active()) return;
-    Guarded([&] { Clients.Locate("Nume_client", {text}, loCaseInsensitive | loPartialKey); });
-}
-
-void TPayForm::RefreshTimerTick()
-{
-    if (!m_opened) return;
-    // A complete row is saved; one still missing its date or amount waits for the user.
-    RefreshPaymentsTick(ClnPay, PGrid, [this] {
-        return !ClnPay.FieldByName("Data_platii").IsNull() && !ClnPay.FieldByName("Suma").IsNull();
-    });
-}
-
-void TPayForm::closeEvent(QCloseEvent* event)
-{
-    if (!ClosePayWindow(m_opened, ClnPay, PGrid, FGrid, m_docsLayout, m_paymentsLayout, Answ, Clients)) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    m_model.SetCurrentClient(client);
+    m_model.ClientPeriodReport(this, confirmed, from, to);
 }
 
 // ---- opener
@@ -398,17 +277,11 @@ void OpenClientPayments(QWidget* owner)
     ShowSingleWindow(PayForm, [owner]() -> QWidget* {
         const QDate today = QDate::currentDate();
         TPayDialogState& s = savedDialogState();
-        s.To = today;
-        s.From = today.addDays(-30);
+        ProposePayPeriod(s.From, s.To, today);
         s.DueBy = today.addDays(365);
-        if (TIniFile* ini = ExeIni()) {
-            QDate stored;
-            if (TryStrToDate(ini->ReadString(ProgramIni::Default, ProgramIni::StartDate, DateToStr(s.From)), stored))
-                s.From = stored;
-        }
         if (!ExecuteSelPayDate(owner, s)) return nullptr;
         if (owner) owner->repaint();
-        if (TIniFile* ini = ExeIni()) ini->WriteString(ProgramIni::Default, ProgramIni::StartDate, DateToStr(s.From));
+        KeepPayStartDate(s.From);
         const TLoggedUser user{CurrentUserCode, CurrentUserName, CurrentUserLevel};
         return OpenedForm([&] {
             return new TPayForm(owner, Session().Database("TSTOCK"), CurrentSettings, user, today, PrivateDir, s.Period());

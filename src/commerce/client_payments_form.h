@@ -1,13 +1,11 @@
 #pragma once
 // The receivables window "Facturi scadente" (`TPayForm`), its opening dialog
 // `TSelPayDateDlg` ("Selectia facturilor neîncasate") and the period dialog of
-// "Rest per &perioada" (`TSelPayDateDlg1`). The window binds to TClientPaymentsModel: the
-// answer table is built once when it opens; payments typed afterwards are stored at once
-// in `Clnpay` and the remaining amounts change at the next opening.
+// "Rest per &perioada" (`TSelPayDateDlg1`). The window is a `TPayWindow`
+// (pay_window_parts.h) over TClientPaymentsModel: the answer table is built once when it
+// opens; payments typed afterwards are stored at once in `Clnpay`.
 #include "commerce/client_payments_model.h"
-#include "controls/db_grid.h"
-#include "frame/main_form.h"
-#include "platform/db/dataset.h"
+#include "commerce/pay_window_parts.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -48,6 +46,8 @@ class TSelPayDateDlg1 : public QDialog {
 public:
     TSelPayDateDlg1(QWidget* owner, const QDate& today);
     void accept() override;
+    // Runs the dialog: whether it was confirmed, and the dates as they were left.
+    bool Ask(QDate& from, QDate& to);
 
 protected:
     // The same period dialog under another caption and first label (the payables' one).
@@ -61,55 +61,30 @@ public:
     QPushButton* CancelBtn = nullptr;
 };
 
-class TPayForm : public QWidget, public IRefreshTimerTarget {
+class TPayForm : public TPayWindowOf<TClientPaymentsModel, TReceivablesPeriod> {
     Q_OBJECT
 public:
     TPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, const TLoggedUser& user, const QDate& today,
              const QString& privateDir, const TReceivablesPeriod& period);
     ~TPayForm() override;
-    bool Opened() const { return m_opened; }
-    TClientPaymentsModel& Model() { return m_model; }
 
-    // Posts a pending payment row; false when it was refused (the row stays in edit).
-    bool PostPending();
     // "C&hitanta": the receipt of the current payment.
     void PrintReceiptClick();
-    void AllClientsClick();
-    void ClientClick();
-    void ClientPeriodClick();
-    // The client list follows the name typed in the search box.
-    void SearchClient(const QString& text);
-    void RefreshTimerTick() override;
 
-    TQuery Clients;
-    TTable Answ;
-    TTable ClnPay;
-    TDataSource DSClients;
-    TDataSource DSAnsw;
-    TDataSource DSClnPay;
-    TDBGridNormal* ClGrid = nullptr;
-    TDBGridNormal* FGrid = nullptr;
-    TDBGridNormal* PGrid = nullptr;
-    QLineEdit* SearchEdit = nullptr;
-    QPushButton* PrnBtn = nullptr;    // "&Restante"
-    QPushButton* BitBtn1 = nullptr;   // "Rest per c&lient"
-    QPushButton* BitBtn2 = nullptr;   // "Rest per &perioada"
+    TQuery& Clients = Partners;
+    TTable& ClnPay = Pay;
+    TDBGridNormal*& ClGrid = PartnersGrid;
+    // PrnBtn "&Restante", BitBtn1 "Rest per c&lient", BitBtn2 "Rest per &perioada"
     QPushButton* ChPrnBtn = nullptr;  // "C&hitanta"
 
-    // Runs the "Rest per &perioada" dialog; tests replace it (answers whether it was
-    // confirmed, and the dates).
-    std::function<bool(QWidget* owner, QDate& from, QDate& to)> AskPeriod;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void currentClientToModel();
-    QDate m_today;
-    TClientPaymentsModel m_model;
-    QString m_docsLayout;
-    QString m_paymentsLayout;
-    bool m_opened = false;
+    // A complete row (date and amount) is saved by the refresh tick; any other waits for the user.
+    bool paymentReady() const override;
+    TOutcome checkPayment() const override;
+    void paymentsChanged(TDataSet& doc) override;
+    void listReport() override;
+    void partnerReport(const QString& client) override;
+    void periodReport(const QString& client, bool confirmed, const QDate& from, const QDate& to) override;
 };
 
 extern QPointer<QWidget> PayForm;

@@ -49,17 +49,13 @@ QString decimalsMask(const QString& base, int decimals) { return base + QString(
 
 TOfferWindow::TOfferWindow(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                            const TOfferKind& kind, QWidget* parent)
-    : TDocumentWindow(db, settings, std::make_unique<TOfferEditorModel>(db, settings, std::move(user), today, kind),
-                      parent),
+    : TDocumentWindowOf(db, settings, std::make_unique<TOfferEditorModel>(db, settings, std::move(user), today, kind),
+                        parent),
       m_kind(kind)
 {
     Hooks().Status = [](const QString& text) { PostStatusText(text); };
     Hooks().ClientLookup = codePicker(ClientLookupSelect);
-    Hooks().CatLookup = [this](const QString& group, const QString& code) -> std::optional<std::vector<TArticleKey>> {
-        std::vector<TArticleKey> chosen;
-        if (!CatLookupSelect(this, group, code, chosen)) return std::nullopt;
-        return chosen;
-    };
+    Hooks().CatLookup = articlePicker();
     Hooks().Print = [this, &db, &settings](double contor) { PrintOffer(this, db, settings, m_kind, contor); };
     setWindowTitle(Model().Caption());
     buildWidgets();
@@ -78,11 +74,7 @@ void TOfferWindow::buildWidgets()
     auto* nav = new QHBoxLayout;
     addNavigator(nav);
     nav->addStretch();
-    auto* print = new QToolButton(this);
-    print->setObjectName("PrintBtn");
-    print->setText("&Listeaza");
-    connect(print, &QToolButton::clicked, this, [this] { guard([this] { PrintBtnClick(); }); });
-    nav->addWidget(print);
+    addPrintButton(nav);
     root->addLayout(nav);
 
     m_contor = makeEdit("Contor");

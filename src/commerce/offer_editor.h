@@ -14,13 +14,9 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 
-class TOfferWindow : public TDocumentWindow {
+class TOfferWindow : public TDocumentWindowOf<TOfferEditorModel> {
     Q_OBJECT
 public:
-    TOfferEditorModel& Model() { return static_cast<TOfferEditorModel&>(docModel()); }
-    // Pickers and printing; wired to the real ones here, replaced in tests.
-    TOfferEditorModel::Hooks& Hooks() { return Model().GetHooks(); }
-
     // Commands (keys)
     void ClientLookupKey();
     void ArticleLookupKey();

@@ -66,14 +66,7 @@ TSelFPayDateDlg::TSelFPayDateDlg(QWidget* owner, TPayablesKind kind) : QDialog(o
     setWindowTitle(lei ? PayablesMsg::SelectCaptionLei : PayablesMsg::SelectCaptionCurrency);
     auto* root = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    FromEdit = NewPayDateEdit(this, "FromEdit");
-    ToEdit = NewPayDateEdit(this, "ToEdit");
-    auto* fromLabel = new QLabel("&Facturi emise din", this);
-    fromLabel->setBuddy(FromEdit);
-    grid->addWidget(fromLabel, 0, 0);
-    grid->addWidget(FromEdit, 0, 1);
-    grid->addWidget(new QLabel("pîna în", this), 0, 2);
-    grid->addWidget(ToEdit, 0, 3);
+    AddPayIssuedRow(this, grid, FromEdit, ToEdit);
     ViewAllCB = new QCheckBox("&Afiseaza numai facturile neachitate", this);
     ViewAllCB->setObjectName("ViewAllCB");
     ViewAllCB->setChecked(true);
@@ -112,35 +105,17 @@ void TSelFPayDateDlg::accept()
     QDialog::accept();
 }
 
-namespace {
-bool executeFPay(TSelFPayDateDlg& dlg, TFPayDialogState& state)
-{
-    dlg.Show(state);
-    if (dlg.exec() != QDialog::Accepted) return false;
-    const TFPayDialogState chosen = dlg.State();
-    state.From = chosen.From;
-    state.To = chosen.To;
-    if (TOutcome o = CheckPayablesPeriod(chosen.Period()); !o) {
-        Beep();
-        MessageDlg(o.Message(), mtWarning, mbOK);
-        return false;
-    }
-    state = chosen;
-    return true;
-}
-}  // namespace
-
 bool ExecuteSelFPayDate(QWidget* owner, TFPayDialogState& state)
 {
     TSelFPayDateDlg dlg(owner, TPayablesKind::Lei);
-    return executeFPay(dlg, state);
+    return ExecutePayDialog(dlg, state, CheckPayablesPeriod);
 }
 
 bool ExecuteSelFPayUSDate(QWidget* owner, TFPayDialogState& state)
 {
     TSelFPayUSDateDlg dlg(owner);
     state.IncludeEquivalents = false;
-    return executeFPay(dlg, state);
+    return ExecutePayDialog(dlg, state, CheckPayablesPeriod);
 }
 
 // ---- TSelPayDateDlg2
@@ -154,63 +129,23 @@ TSelPayDateDlg2::TSelPayDateDlg2(QWidget* owner, const QDate& today)
 
 TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, TPayablesKind kind,
                                    const QDate& today, const QString& privateDir, const TPayablesPeriod& period)
-    : QWidget(parent),
-      m_today(today),
-      m_model(db, settings, kind, today),
-      m_docsLayout(privateDir + (kind == TPayablesKind::Lei ? "pacitari.cfg" : "acitariVal.cfg")),
-      m_paymentsLayout(privateDir + (kind == TPayablesKind::Lei ? "pactneacit.cfg" : "actneacitVal.cfg"))
+    : TPayWindowOf(parent, today, privateDir + (kind == TPayablesKind::Lei ? "pacitari.cfg" : "acitariVal.cfg"),
+                   privateDir + (kind == TPayablesKind::Lei ? "pactneacit.cfg" : "actneacitVal.cfg"), period, db,
+                   settings, kind, today)
 {
     const bool lei = kind == TPayablesKind::Lei;
-    setObjectName(lei ? "FurnPayForm" : "FurnPayUSDForm");
-    setWindowTitle(lei ? PayablesMsg::CaptionLei : PayablesMsg::CaptionCurrency);
-    AskPeriod = [this](QWidget* owner, QDate& from, QDate& to) {
-        TSelPayDateDlg2 dlg(owner, m_today);
-        const bool ok = dlg.exec() == QDialog::Accepted;
-        from = dlg.FromEdit->Value();
-        to = dlg.ToEdit->Value();
-        return ok;
-    };
-
-    // ---- data
+    AskPeriod = [this](QWidget* owner, QDate& from, QDate& to) { return TSelPayDateDlg2(owner, m_today).Ask(from, to); };
     TSupplierPayables& service = m_model.Service();
-    TDatabase& priv = db.PrivateDatabase() ? *db.PrivateDatabase() : db;
-    Suppliers.SetDatabase(&db);
-    Suppliers.Name = "Suppliers";
-    Suppliers.SQL = QStringList{service.Items().PartnersSql(":NoSupplier")};
-    SetUpOpenDocuments(Answ, priv, service.Items().Table());
-    Pay.SetDatabase(&db);
-    Pay.Name = "Pay";
-    Pay.TableName = service.Items().Ledger().Payments;
+    // One key each: Alt+F, N and A.
+    buildWindow(db, {lei ? "FurnPayForm" : "FurnPayUSDForm", lei ? PayablesMsg::CaptionLei : PayablesMsg::CaptionCurrency,
+                     "Suppliers", service.Items().PartnersSql(":NoSupplier"), service.Items().Table(), "Pay",
+                     service.Items().Ledger().Payments, "FurnGrid", " &Furnizori cu facturi neachitate:",
+                     " Facturi &neachitate:", lei ? " &Achitari în lei:" : " &Achitari în valuta:", "&Listeaza",
+                     lei ? "&Rest Per Furnizor" : "", lei ? "Rest In &Perioada" : ""});
     if (!lei) {
         Pay.AddCalcField("ValutaRO", ftString, 3);
         Pay.OnCalcFields = [](TDataSet& d) { d.FieldByName("ValutaRO").SetAsString(d.FieldByName("Valuta").AsString()); };
     }
-    DSSuppliers.SetDataSet(&Suppliers);
-    DSAnsw.SetDataSet(&Answ);
-    DSPay.SetDataSet(&Pay);
-
-    // ---- components
-    // One key each: Alt+F, N and A.
-    const TPayWindowParts parts = BuildPayWindow(this, "FurnGrid", " &Furnizori cu facturi neachitate:",
-                                                 " Facturi &neachitate:", lei ? " &Achitari în lei:" : " &Achitari în valuta:");
-    QAction* list = parts.List;
-    FurnGrid = parts.Partners;
-    FGrid = parts.Docs;
-    PGrid = parts.Payments;
-    SearchEdit = parts.Search;
-    QHBoxLayout* buttons = parts.Buttons;
-    PrnBtn = new QPushButton("&Listeaza", this);
-    PrnBtn->setObjectName("PrnBtn");
-    buttons->addWidget(PrnBtn);
-    if (lei) {
-        BitBtn1 = new QPushButton("&Rest Per Furnizor", this);
-        BitBtn2 = new QPushButton("Rest In &Perioada", this);
-        BitBtn1->setObjectName("BitBtn1");
-        BitBtn2->setObjectName("BitBtn2");
-        buttons->addWidget(BitBtn1);
-        buttons->addWidget(BitBtn2);
-    }
-    buttons->addStretch(1);
 
     AddPayGridColumns(FurnGrid, {{"Nume_furnizor", "Nume furnizor"}});
     std::vector<TPayGridColumn> docCols{{"Data", ""}, {"Tip", ""}, {"Numar", ""}};
@@ -224,141 +159,57 @@ TSupplierPayForm::TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettin
     if (lei) payCols.push_back({"Nrcrt", "", false});
     else payCols.insert(payCols.end(), {{"Valuta", "", false}, {"NrCtr", "", false}});
     AddPayGridColumns(PGrid, payCols);
-    MakeBrowseGrid(FurnGrid);
-    MakeBrowseGrid(FGrid);
-    MakeEditGrid(PGrid);
 
     setWindowTitle(PayablesMsg::WindowCaption(period.From, period.To));
-    try {
-        if (QFile::exists(m_docsLayout)) LoadColumnLayout(FGrid->Columns(), m_docsLayout);
-        if (QFile::exists(m_paymentsLayout)) LoadColumnLayout(PGrid->Columns(), m_paymentsLayout);
-        service.OnStatus = [](const QString& s) { PostStatusText(s); };
-        TOutcome built;
-        {
-            TWaitCursor wait;
-            built = m_model.Open(period);
-        }
-        if (!built) {
-            MessageDlg(built.Message(), mtWarning, mbOK);
-            return;
-        }
-        setWindowTitle(m_model.Caption());
-        Suppliers.ParamByName("NoSupplier").SetAsString(PayablesMsg::NoSupplier);
-        Suppliers.Open();
-        Answ.SetIndexFieldNames(lei ? "Furnizor;Contor" : "Furnizor;Contor;Valuta");
-        Answ.SetMasterSource(&DSSuppliers);
-        Answ.SetMasterFields("Furnizor");
-        Answ.Open();
-        for (const char* f : {"TVal", "TPVal", "TDiff"}) Answ.FieldByName(f).DisplayFormat = "#,##0.00";
-        Pay.SetIndexFieldNames(lei ? "Cod_furn;Contor_document;Data_platii;Nrcrt"
-                                   : "Cod_furn;Contor_document;Valuta;Data_platii;NrCtr");
-        Pay.SetMasterSource(&DSAnsw);
-        Pay.SetMasterFields(lei ? "Furnizor;Contor" : "Furnizor;Contor;Valuta");
-        Pay.OnNewRecord = [this](TDataSet& d) { d.FieldByName("Data_platii").SetAsDate(m_model.NewPaymentDate()); };
-        Pay.BeforePost = [this](TDataSet& d) {
-            if (TOutcome o = m_model.CheckPayment(optDate(d.FieldByName("Data_platii")), amountOf(),
-                                                  d.FieldByName("Cont_contabil").AsString());
-                !o)
-                RefuseWith(o);
-        };
-        FollowPayments(Pay, Answ, [this, lei](TDataSet& doc) {
-            m_model.PaymentsChanged(doc.FieldByName("Furnizor").AsString(), doc.FieldByName("Contor").AsFloat(),
-                                    lei ? QString() : doc.FieldByName("Valuta").AsString());
-        });
-        Pay.Open();
-        Pay.FieldByName("Data_platii").EditMask = "!99/99/0099;1;_";
-        Pay.FieldByName("Suma").DisplayFormat = "#,##0.00";
-        if (!lei) Pay.FieldByName("Suma").EditFormat = "0.00";
-        // The account symbol is refused as it is typed when it has not the dotted shape.
-        Pay.FieldByName("Cont_contabil").OnValidate = [](TField& f) {
-            if (TOutcome o = CheckPaymentAccount(f.AsString()); !o) RefuseWith(o);
-        };
-        FurnGrid->SetDataSource(&DSSuppliers);
-        FGrid->SetDataSource(&DSAnsw);
-        PGrid->SetDataSource(&DSPay);
-    } catch (const EAbort&) {
-        return;
-    } catch (const EDatabaseError& e) {
-        MessageDlg(PayablesMsg::OpenError + "\n<" + e.Message() + ">!", mtError, mbOK);
-        return;
-    }
-    connect(PrnBtn, &QPushButton::clicked, this, [this] { AllSuppliersClick(); });
-    connect(list, &QAction::triggered, this, [this] { AllSuppliersClick(); });
-    if (BitBtn1) connect(BitBtn1, &QPushButton::clicked, this, [this] { SupplierClick(); });
-    if (BitBtn2) connect(BitBtn2, &QPushButton::clicked, this, [this] { SupplierPeriodClick(); });
-    connect(SearchEdit, &QLineEdit::textChanged, this, [this](const QString& t) { SearchSupplier(t); });
-    m_opened = true;
-    resize(960, 560);
+    service.OnStatus = [](const QString& s) { PostStatusText(s); };
+    openWindow({"NoSupplier", PayablesMsg::NoSupplier, "Furnizor", lei ? "Furnizor;Contor" : "Furnizor;Contor;Valuta",
+                lei ? "Cod_furn;Contor_document;Data_platii;Nrcrt" : "Cod_furn;Contor_document;Valuta;Data_platii;NrCtr",
+                lei ? "Furnizor;Contor" : "Furnizor;Contor;Valuta", "Nume_furnizor", PayablesMsg::OpenError});
 }
 
 TSupplierPayForm::~TSupplierPayForm()
 {
     if (FurnPayForm == this) FurnPayForm = nullptr;
     if (FurnPayUSDForm == this) FurnPayUSDForm = nullptr;
-    FurnGrid->SetDataSource(nullptr);
-    FGrid->SetDataSource(nullptr);
-    PGrid->SetDataSource(nullptr);
 }
 
-std::optional<double> TSupplierPayForm::amountOf() const
+TOutcome TSupplierPayForm::checkPayment() const
 {
-    const TField& f = const_cast<TTable&>(Pay).FieldByName("Suma");
-    if (f.IsNull()) return std::nullopt;
-    return f.AsFloat();
+    const TField& amount = Pay.FieldByName("Suma");
+    return m_model.CheckPayment(optDate(Pay.FieldByName("Data_platii")),
+                                amount.IsNull() ? std::nullopt : std::optional<double>(amount.AsFloat()),
+                                Pay.FieldByName("Cont_contabil").AsString());
 }
 
-void TSupplierPayForm::currentSupplierToModel()
+void TSupplierPayForm::paymentsChanged(TDataSet& doc)
 {
-    m_model.SetCurrentSupplier(Suppliers.Active() && !Suppliers.IsEmpty() ? Suppliers.FieldByName("Furnizor").AsString()
-                                                                           : QString());
+    m_model.PaymentsChanged(doc.FieldByName("Furnizor").AsString(), doc.FieldByName("Contor").AsFloat(),
+                            ByCurrency() ? doc.FieldByName("Valuta").AsString() : QString());
 }
 
-bool TSupplierPayForm::PostPending() { return PostPendingPayment(Pay, PGrid); }
-
-void TSupplierPayForm::AllSuppliersClick()
+void TSupplierPayForm::paymentsOpened()
 {
-    Guarded([&] { m_model.AllSuppliersReport(this); });
+    if (ByCurrency()) Pay.FieldByName("Suma").EditFormat = "0.00";
+    // The account symbol is refused as it is typed when it has not the dotted shape.
+    Pay.FieldByName("Cont_contabil").OnValidate = [](TField& f) {
+        if (TOutcome o = CheckPaymentAccount(f.AsString()); !o) RefuseWith(o);
+    };
 }
 
-void TSupplierPayForm::SupplierClick()
+void TSupplierPayForm::listReport() { m_model.AllSuppliersReport(this); }
+
+void TSupplierPayForm::partnerReport(const QString& supplier)
 {
-    currentSupplierToModel();
-    Guarded([&] { m_model.SupplierReport(this); });
+    m_model.SetCurrentSupplier(supplier);
+    m_model.SupplierReport(this);
 }
 
-void TSupplierPayForm::SupplierPeriodClick()
+void TSupplierPayForm::periodReport(const QString& supplier, bool confirmed, const QDate& from, const QDate& to)
 {
-    currentSupplierToModel();
-    QDate from = m_today, to = m_today;
-    const bool confirmed = AskPeriod && AskPeriod(this, from, to);
-    if (confirmed)
-        setWindowTitle(from.isValid() && to.isValid() ? PayablesMsg::PeriodFiltered : PayablesMsg::PeriodUnfiltered);
-    Guarded([&] { m_model.SupplierPeriodReport(this, confirmed && from.isValid() && to.isValid(), from, to); });
-}
-
-void TSupplierPayForm::SearchSupplier(const QString& text)
-{
-    if (text.isEmpty() || !Suppliers.Active()) return;
-    Guarded([&] { Suppliers.Locate("Nume_furnizor", {text}, loCaseInsensitive | loPartialKey); });
-}
-
-void TSupplierPayForm::RefreshTimerTick()
-{
-    if (!m_opened) return;
-    // A row that passes the checks is saved; any other waits for the user.
-    RefreshPaymentsTick(Pay, PGrid, [this] {
-        return bool(m_model.CheckPayment(optDate(Pay.FieldByName("Data_platii")), amountOf(),
-                                         Pay.FieldByName("Cont_contabil").AsString()));
-    });
-}
-
-void TSupplierPayForm::closeEvent(QCloseEvent* event)
-{
-    if (!ClosePayWindow(m_opened, Pay, PGrid, FGrid, m_docsLayout, m_paymentsLayout, Answ, Suppliers)) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    m_model.SetCurrentSupplier(supplier);
+    const bool dated = from.isValid() && to.isValid();
+    if (confirmed) setWindowTitle(dated ? PayablesMsg::PeriodFiltered : PayablesMsg::PeriodUnfiltered);
+    m_model.SupplierPeriodReport(this, confirmed && dated, from, to);
 }
 
 // ---- openers
@@ -377,20 +228,13 @@ void openSupplierPayments(QWidget* owner, TPayablesKind kind)
     ShowSingleWindow(lei ? FurnPayForm : FurnPayUSDForm, [owner, kind, lei]() -> QWidget* {
         const QDate today = QDate::currentDate();
         TFPayDialogState& s = savedState(kind);
-        s.To = today;
-        s.From = today.addDays(-30);
-        if (TIniFile* ini = ExeIni()) {
-            QDate stored;
-            if (TryStrToDate(ini->ReadString(ProgramIni::Default, ProgramIni::StartDate, DateToStr(s.From)), stored))
-                s.From = stored;
-            if (lei) s.IncludeEquivalents = ini->ReadBool(ProgramIni::Default, ProgramIni::ViewEquivInvoices, false);
-        }
+        ProposePayPeriod(s.From, s.To, today);
+        TIniFile* ini = ExeIni();
+        if (ini && lei) s.IncludeEquivalents = ini->ReadBool(ProgramIni::Default, ProgramIni::ViewEquivInvoices, false);
         if (!(lei ? ExecuteSelFPayDate(owner, s) : ExecuteSelFPayUSDate(owner, s))) return nullptr;
         if (owner) owner->repaint();
-        if (TIniFile* ini = ExeIni()) {
-            ini->WriteString(ProgramIni::Default, ProgramIni::StartDate, DateToStr(s.From));
-            if (lei) ini->WriteBool(ProgramIni::Default, ProgramIni::ViewEquivInvoices, s.IncludeEquivalents);
-        }
+        KeepPayStartDate(s.From);
+        if (ini && lei) ini->WriteBool(ProgramIni::Default, ProgramIni::ViewEquivInvoices, s.IncludeEquivalents);
         TDatabase& db = Session().Database("TSTOCK");
         if (lei) return OpenedForm([&] { return new TFurnPayForm(owner, db, CurrentSettings, today, PrivateDir, s.Period()); })();
         return OpenedForm([&] { return new TFurnPayUSDForm(owner, db, CurrentSettings, today, PrivateDir, s.Period()); })();

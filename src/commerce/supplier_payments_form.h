@@ -3,14 +3,12 @@
 // "Plati scadente in valuta" (`TFurnPayUSDForm`, payments `Splvpay` per currency), their
 // opening dialogs `TSelFPayDateDlg` ("Selectia facturilor neachitate (în lei)") and
 // `TSelFPayUSDateDlg` ("... (în valuta)") and the period dialog of "Rest In &Perioada"
-// (`TSelPayDateDlg2`). Each window builds its own answer table once when it opens, so both
-// may be open at once; payments typed afterwards are stored at once and the remaining
-// amounts change at the next opening.
+// (`TSelPayDateDlg2`). Both are a `TPayWindow` (pay_window_parts.h) over
+// TSupplierPaymentsModel; each builds its own answer table once when it opens, so both may
+// be open at once; payments typed afterwards are stored at once.
 #include "commerce/client_payments_form.h"
+#include "commerce/pay_window_parts.h"
 #include "commerce/supplier_payments_model.h"
-#include "controls/db_grid.h"
-#include "frame/main_form.h"
-#include "platform/db/dataset.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -58,53 +56,28 @@ public:
     TSelPayDateDlg2(QWidget* owner, const QDate& today);
 };
 
-class TSupplierPayForm : public QWidget, public IRefreshTimerTarget {
+class TSupplierPayForm : public TPayWindowOf<TSupplierPaymentsModel, TPayablesPeriod> {
     Q_OBJECT
 public:
     ~TSupplierPayForm() override;
-    bool Opened() const { return m_opened; }
-    TSupplierPaymentsModel& Model() { return m_model; }
     bool ByCurrency() const { return m_model.Service().ByCurrency(); }
 
-    // Posts a pending payment row; false when it was refused (the row stays in edit).
-    bool PostPending();
-    void AllSuppliersClick();
-    void SupplierClick();
-    void SupplierPeriodClick();
-    void SearchSupplier(const QString& text);
-    void RefreshTimerTick() override;
-
-    TQuery Suppliers;
-    TTable Answ;
-    TTable Pay;
-    TDataSource DSSuppliers;
-    TDataSource DSAnsw;
-    TDataSource DSPay;
-    TDBGridNormal* FurnGrid = nullptr;
-    TDBGridNormal* FGrid = nullptr;
-    TDBGridNormal* PGrid = nullptr;
-    QLineEdit* SearchEdit = nullptr;
-    QPushButton* PrnBtn = nullptr;   // "&Listeaza"
-    QPushButton* BitBtn1 = nullptr;  // "&Rest Per Furnizor" (lei)
-    QPushButton* BitBtn2 = nullptr;  // "Rest In &Perioada" (lei)
-
-    // Runs the "Rest In &Perioada" dialog; tests replace it (answers whether it was
-    // confirmed, and the dates).
-    std::function<bool(QWidget* owner, QDate& from, QDate& to)> AskPeriod;
+    TQuery& Suppliers = Partners;
+    TDBGridNormal*& FurnGrid = PartnersGrid;
+    // PrnBtn "&Listeaza"; BitBtn1 "&Rest Per Furnizor" and BitBtn2 "Rest In &Perioada" (lei)
 
 protected:
     TSupplierPayForm(QWidget* parent, TDatabase& db, const TSettings& settings, TPayablesKind kind, const QDate& today,
                      const QString& privateDir, const TPayablesPeriod& period);
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void currentSupplierToModel();
-    std::optional<double> amountOf() const;
-    QDate m_today;
-    TSupplierPaymentsModel m_model;
-    QString m_docsLayout;
-    QString m_paymentsLayout;
-    bool m_opened = false;
+    TOutcome checkPayment() const override;
+    // A row that passes the checks is saved by the refresh tick; any other waits for the user.
+    bool paymentReady() const override { return bool(checkPayment()); }
+    void paymentsChanged(TDataSet& doc) override;
+    void paymentsOpened() override;
+    void listReport() override;
+    void partnerReport(const QString& supplier) override;
+    // A confirmed dialog also sets the caption.
+    void periodReport(const QString& supplier, bool confirmed, const QDate& from, const QDate& to) override;
 };
 
 class TFurnPayForm : public TSupplierPayForm {

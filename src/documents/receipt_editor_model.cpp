@@ -33,96 +33,21 @@ QString numberText(double v, int decimals)
 
 TReceiptEditorModel::TReceiptEditorModel(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                                          Hooks hooks)
-    : TDocumentEditorModel(db, settings, user, today,
-                           {QStringLiteral("Doc_in"), QStringLiteral(R"("Contor" >= 1)"),
-                            QStringLiteral("Documente de intrare"), QStringLiteral(R"(" "d.m.yy" - ")")}),
-      m_svc(db, settings, user, today), m_hooks(std::move(hooks))
+    : TDocumentEditorModelOf(db, settings, user, today,
+                             {QStringLiteral("Doc_in"), QStringLiteral(R"("Contor" >= 1)"),
+                              QStringLiteral("Documente de intrare"), QStringLiteral(R"(" "d.m.yy" - ")")},
+                             std::move(hooks), &ReceiptHeader::RegDate, db, settings, user, today)
 {
     forgetLine();
-}
-
-
-// ---------------------------------------------------------------- documents
-
-TOutcome TReceiptEditorModel::Load(double contor)
-{
-    auto h = m_svc.ReadHeader(contor);
-    if (!h || contor < 1) return TOutcome::Refused({});
-    m_header = h;
-    documentShown(false);
-    forgetLine();
-    reloadLines();
-    m_currentRow = m_lines.empty() ? -1 : 0;
-    return TOutcome::Success();
-}
-
-void TReceiptEditorModel::reloadLines()
-{
-    m_lines = m_header ? m_svc.ReadLines(m_header->Contor) : std::vector<ReceiptLine>{};
-    if (m_currentRow >= int(m_lines.size())) m_currentRow = int(m_lines.size()) - 1;
 }
 
 // ---------------------------------------------------------------- header
-
-TOutcome TReceiptEditorModel::NewDocument()
-{
-    if (auto o = saveBeforeNew(); !o) return o;
-    ReceiptNewResult r = m_svc.NewDocument(m_lastRegDate);
-    if (!r.Outcome) return r.Outcome;
-    m_header = r.Header;
-    documentShown(true);
-    forgetLine();
-    m_lines.clear();
-    m_currentRow = -1;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::PostHeader()
-{
-    if (!m_header) return TOutcome::Success();
-    if (auto o = m_svc.PostHeader(*m_header); !o) return o;
-    m_isNew = false;
-    m_headerModified = false;
-    m_lastRegDate = m_header->RegDate;
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::CancelHeader()
-{
-    if (!m_header) return TOutcome::Success();
-    CancelLine();
-    if (!m_isNew) return Load(m_header->Contor);
-    return confirmRemoval([this] { return m_svc.CancelNewDocument(m_header->Contor); });
-}
 
 bool TReceiptEditorModel::lineTouched() const
 {
     const ReceiptLine& l = m_line;
     return m_lineEditing && (!l.Group.trimmed().isEmpty() || !l.Article.trimmed().isEmpty() || l.Qty || l.LeiPrice ||
                              l.CurrencyPrice || !l.Barcode.trimmed().isEmpty());
-}
-
-TOutcome TReceiptEditorModel::dropNewDocument()
-{
-    if (auto o = m_svc.CancelNewDocument(m_header->Contor); !o) return o;
-    clearDocument();
-    return TOutcome::Success();
-}
-
-TOutcome TReceiptEditorModel::DeleteDocument()
-{
-    if (!m_header) return TOutcome::Success();
-    return confirmRemoval([this] {
-        CancelLine();
-        return m_svc.DeleteDocument(m_header->Contor);
-    });
-}
-
-void TReceiptEditorModel::clearDocument()
-{
-    m_header.reset();
-    documentShown(false);
-    m_lines.clear();
 }
 
 TOutcome TReceiptEditorModel::SetSupplier(const QString& codeText)
@@ -147,25 +72,17 @@ void TReceiptEditorModel::forgetLine()
 
 TOutcome TReceiptEditorModel::beginStoredLineEdit(int row)
 {
-    m_line = m_lines[size_t(row)];
-    forgetLine();
+    TDocumentEditorModelOf::beginStoredLineEdit(row);
     m_remembered = m_line;
-    m_lineEditing = true;
-    m_lineIsNew = false;
-    m_currentRow = row;
     return TOutcome::Success();
 }
 
 TOutcome TReceiptEditorModel::beginNewLine()
 {
-    m_line = ReceiptLine{};
-    m_line.Contor = m_header->Contor;
+    TDocumentEditorModelOf::beginNewLine();
     m_line.Warehouse = m_lastWarehouse;
     m_line.Agent = m_user.Init;
     m_line.Serials = false;
-    forgetLine();
-    m_lineEditing = true;
-    m_lineIsNew = true;
     return TOutcome::Success();
 }
 
@@ -323,10 +240,7 @@ TOutcome TReceiptEditorModel::PostLine()
     for (const QString& n : r.Notes) notify(n, mtWarning);
     if (!r.Outcome) return r.Outcome;
     m_lastWarehouse = r.Line.Warehouse;
-    m_lineEditing = false;
-    m_lineIsNew = false;
-    m_line = r.Line;
-    forgetLine();
+    linePosted(r.Line);
     auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const ReceiptLine& l) { return l.ContorSec == m_line.ContorSec; });
     if (it != m_lines.end())
         *it = m_line;
@@ -338,20 +252,10 @@ TOutcome TReceiptEditorModel::PostLine()
     return TOutcome::Success();
 }
 
-void TReceiptEditorModel::CancelLine()
-{
-    // Nothing of an edit is stored before it is posted, so a cancel moves nothing.
-    m_lineEditing = false;
-    m_lineIsNew = false;
-    forgetLine();
-}
-
 TOutcome TReceiptEditorModel::PickWarehouse()
 {
     if (!m_header || !m_hooks.GestLookup) return TOutcome::Refused({});
-    if (!m_lineEditing) {
-        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
-    }
+    if (auto o = editLineForPicker(); !o) return o;
     const auto code = m_hooks.GestLookup(m_line.Warehouse);
     if (!code) return TOutcome::Refused({});
     m_line.Warehouse = *code;
@@ -361,9 +265,7 @@ TOutcome TReceiptEditorModel::PickWarehouse()
 TOutcome TReceiptEditorModel::PickOrder()
 {
     if (!m_header || !m_settings.OrdersEnabled || !m_hooks.SelectOrderLine) return TOutcome::Refused({});
-    if (!m_lineEditing) {
-        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
-    }
+    if (auto o = editLineForPicker(); !o) return o;
     const auto pick = m_hooks.SelectOrderLine(m_header->Supplier, m_line.Group, m_line.Article);
     if (!pick) return TOutcome::Refused({});
     if (auto o = setArticle(pick->Group, pick->Article); !o) return o;
@@ -374,75 +276,32 @@ TOutcome TReceiptEditorModel::PickOrder()
     return TOutcome::Success();
 }
 
-TOutcome TReceiptEditorModel::PickArticle()
+TOutcome TReceiptEditorModel::PickArticleByName()
 {
-    if (!m_header || !m_hooks.CatLookup) return TOutcome::Refused({});
-    if (!m_lineEditing) {
-        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
-    }
-    const auto chosen = m_hooks.CatLookup(m_line.Group, m_line.Article);
-    if (!chosen || chosen->empty()) return TOutcome::Refused({});
-    if (chosen->size() > 1) return InsertSelection(*chosen);
-    if (auto o = setArticle(chosen->front().Group, chosen->front().Code); !o) return o;
+    if (!m_header || !m_hooks.SearchByName) return TOutcome::Refused({});
+    if (auto o = editLineForPicker(); !o) return o;
+    return takeChosen(m_hooks.SearchByName(), [this](const TArticleKey& k) { return setArticle(k.Group, k.Code); });
+}
+
+TOutcome TReceiptEditorModel::pickedArticle(const TArticleKey& k)
+{
+    if (auto o = setArticle(k.Group, k.Code); !o) return o;
     m_line.Qty = 1;
     m_line.LeiPrice = article() ? article()->Pret_vinzare.value_or(0) : 0;
     leiPriceRule();
     return TOutcome::Success();
 }
 
-TOutcome TReceiptEditorModel::PickArticleByName()
+std::function<TOutcome(const TArticleKey&)> TReceiptEditorModel::selectionLine()
 {
-    if (!m_header || !m_hooks.SearchByName) return TOutcome::Refused({});
-    if (!m_lineEditing) {
-        if (auto o = m_currentRow >= 0 ? BeginLineEdit(m_currentRow) : NewLine(); !o) return o;
-    }
-    const auto chosen = m_hooks.SearchByName();
-    if (!chosen || chosen->empty()) return TOutcome::Refused({});
-    if (chosen->size() > 1) return InsertSelection(*chosen);
-    return setArticle(chosen->front().Group, chosen->front().Code);
-}
-
-TOutcome TReceiptEditorModel::InsertSelection(const std::vector<TArticleKey>& articles)
-{
-    if (!m_header || articles.empty()) return TOutcome::Refused({});
     // The warehouse of the line that was current when the picker opened.
     QString warehouse = m_lineEditing && filled(m_line.Warehouse) ? m_line.Warehouse : m_lastWarehouse;
     if (!m_lineEditing && m_currentRow >= 0 && m_currentRow < int(m_lines.size()))
         warehouse = m_lines[size_t(m_currentRow)].Warehouse;
-    // A stored line being edited keeps its own changes; a new line is used for the first article.
-    if (m_lineEditing && !m_lineIsNew) {
-        if (auto o = PostLine(); !o) return o;
-    }
-    CancelLine();
-    if (m_hooks.Status) m_hooks.Status("Inserez articolele selectate...");
-    int first = -1;
-    TOutcome result = TOutcome::Success();
-    for (const TArticleKey& k : articles) {
-        if (auto o = NewLine(); !o) {
-            result = o;
-            break;
-        }
+    return [this, warehouse](const TArticleKey& k) {
         m_line.Warehouse = warehouse;
-        if (auto o = setArticle(k.Group, k.Code); !o) {
-            result = o;
-            break;
-        }
-        m_line.Qty = 1;
-        m_line.LeiPrice = article() ? article()->Pret_vinzare.value_or(0) : 0;
-        leiPriceRule();
-        if (auto o = PostLine(); !o) {
-            result = o;
-            break;
-        }
-        if (first < 0) first = m_line.ContorSec > 0 ? m_currentRow : -1;
-    }
-    if (!result) CancelLine();
-    if (first >= 0) {
-        // The first inserted line: the rows after it were appended behind it.
-        m_currentRow = first;
-    }
-    if (m_hooks.Status) m_hooks.Status(" OK.");
-    return result;
+        return pickedArticle(k);
+    };
 }
 
 QString TReceiptEditorModel::WarehouseName(const QString& code) const

@@ -1,5 +1,6 @@
 #include "editors/document_window.h"
 
+#include "catalogs/catalog_pickers.h"
 #include "controls/db_grid.h"
 #include "controls/grid_layout.h"
 #include "controls/program_utils.h"
@@ -275,6 +276,31 @@ std::function<std::optional<QString>(const QString&)> TDocumentWindow::codePicke
         QString code = current;
         if (!select(this, code)) return std::nullopt;
         return code;
+    };
+}
+
+void TDocumentWindow::addPrintButton(QHBoxLayout* nav)
+{
+    auto* print = new QToolButton(this);
+    print->setObjectName("PrintBtn");
+    print->setText("&Listeaza");
+    connect(print, &QToolButton::clicked, this, [this] { guard([this] { PrintBtnClick(); }); });
+    nav->addWidget(print);
+}
+
+void TDocumentWindow::showLinesAt(int row)
+{
+    m_items->Refresh();
+    if (row >= 0 && row < docModel().LineCount())
+        m_items->Locate("Contor_secundar", {docModel().LineContorSec(row)}, 0);
+}
+
+std::function<std::optional<std::vector<TArticleKey>>(const QString&, const QString&)> TDocumentWindow::articlePicker()
+{
+    return [this](const QString& group, const QString& code) -> std::optional<std::vector<TArticleKey>> {
+        std::vector<TArticleKey> chosen;
+        if (!CatLookupSelect(this, group, code, chosen)) return std::nullopt;
+        return chosen;
     };
 }
 

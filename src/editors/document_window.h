@@ -130,6 +130,10 @@ protected:
     void bindHeaderEdits(std::initializer_list<QLineEdit*> edits);
     // The navigator's buttons; without `browse` no first, prior, next, last or edit button.
     void addNavigator(QHBoxLayout* nav, bool browse = true);
+    // The "&Listeaza" button (`PrintBtnClick`) at the end of the navigator's row.
+    void addPrintButton(QHBoxLayout* nav);
+    // The lines grid read again, on the stored line at `row` when there is one.
+    void showLinesAt(int row);
     // The read-only lines grid: a double click, Enter or F2 edits the line.
     TDBGridNormal* makeLinesGrid();
     // The supplier box: a blank row, then the suppliers by name (code as item data); the
@@ -166,6 +170,9 @@ protected:
     void addPeriodCommands(QMenu* view);
     // A picker hook answering a code from a catalog lookup (`select` false: nothing).
     std::function<std::optional<QString>(const QString& current)> codePicker(bool (*select)(QWidget*, QString&));
+    // The article picker hook: the catalog from (group, code), the articles chosen in
+    // selection order (nothing when cancelled).
+    std::function<std::optional<std::vector<TArticleKey>>(const QString& group, const QString& code)> articlePicker();
 
     // ---- running and showing
     // Runs a handler: a database error or another failure is shown, nothing goes further.
@@ -255,6 +262,48 @@ protected:
     QHash<QString, QLineEdit*> m_lineEdits;
     QHash<QObject*, QWidget*> m_enterGoesTo;  // supplier boxes and where Enter takes the focus
     bool m_showing = false;
+};
+
+// A document window over the editor model `TModel` and its hooks.
+template <typename TModel>
+class TDocumentWindowOf : public TDocumentWindow {
+public:
+    TModel& Model() { return static_cast<TModel&>(docModel()); }
+    // The pickers, dialogs and printing the model calls; wired to the real ones by the
+    // window, replaced in tests.
+    typename TModel::Hooks& Hooks() { return Model().GetHooks(); }
+
+protected:
+    TDocumentWindowOf(TDatabase& db, const TSettings& settings, std::unique_ptr<TModel> model, QWidget* parent)
+        : TDocumentWindow(db, settings, std::move(model), parent)
+    {
+    }
+};
+
+// A window of documents from a supplier (orders, receipts): the supplier combo, the
+// current line located in the grid when the lines are shown, and a refresh that reads the
+// suppliers and the document shown again.
+template <typename TModel>
+class TSupplierDocumentWindow : public TDocumentWindowOf<TModel> {
+public:
+    // Widgets, for the wiring tests
+    QComboBox* SupplierCombo() const { return m_supplier; }
+
+protected:
+    using TDocumentWindowOf<TModel>::TDocumentWindowOf;
+
+    void linesShown() override { this->showLinesAt(this->Model().CurrentRow()); }
+    void reloadDocument() override
+    {
+        TModel& m = this->Model();
+        this->fillSupplierCombo(m_supplier);
+        if (m.HasDocument() && !m.IsNewDocument()) {
+            if (!m.Load(m.Header().Contor)) m.Load(m.LastDocument());
+        }
+        this->showDocument();
+    }
+
+    QComboBox* m_supplier = nullptr;
 };
 
 // Opens a document window made by `make` into `window` (or brings it forward); a database

@@ -130,10 +130,10 @@ TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser u
 
 TDocOutForm::TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today,
                          TDocFormConfig config, QWidget* parent)
-    : TDocumentWindow(db, settings,
-                      std::make_unique<TIssueEditorModel>(db, settings, user, today, TIssueEditorModel::Hooks{},
-                                                          config.Policy),
-                      parent),
+    : TDocumentWindowOf(db, settings,
+                        std::make_unique<TIssueEditorModel>(db, settings, user, today, TIssueEditorModel::Hooks{},
+                                                            config.Policy),
+                        parent),
       m_config(std::move(config))
 {
     Hooks().Transfer = [this, &db, &settings, user, today](double contor) {

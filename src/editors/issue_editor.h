@@ -34,16 +34,12 @@ struct TDocFormConfig {
     static TDocFormConfig Proforma();
 };
 
-class TDocOutForm : public TDocumentWindow {
+class TDocOutForm : public TDocumentWindowOf<TIssueEditorModel> {
     Q_OBJECT
 public:
     TDocOutForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent = nullptr);
     const TDocFormConfig& Config() const { return m_config; }
 
-    TIssueEditorModel& Model() { return static_cast<TIssueEditorModel&>(docModel()); }
-    // The pickers, dialogs, printing, transfer and search the window calls; wired to the
-    // real ones by the menu code, replaced in tests.
-    TIssueEditorModel::Hooks& Hooks() { return Model().GetHooks(); }
     std::function<bool(TSearchCriteria& criteria)> AskSearch;
     std::function<bool(QDate& date)> PickDate;
 

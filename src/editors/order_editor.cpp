@@ -47,14 +47,11 @@ const TLineColumn kLineFields[] = {
 }  // namespace
 
 TComForm::TComForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
-    : TDocumentWindow(db, settings, std::make_unique<TOrderEditorModel>(db, settings, std::move(user), today), parent)
+    : TSupplierDocumentWindow(db, settings, std::make_unique<TOrderEditorModel>(db, settings, std::move(user), today),
+                              parent)
 {
     Hooks().Status = [](const QString& text) { PostStatusText(text); };
-    Hooks().CatLookup = [this](const QString& group, const QString& code) -> std::optional<std::vector<TArticleKey>> {
-        std::vector<TArticleKey> chosen;
-        if (!CatLookupSelect(this, group, code, chosen)) return std::nullopt;
-        return chosen;
-    };
+    Hooks().CatLookup = articlePicker();
     Hooks().Print = [this, &db](double contor) { PrintOrder(this, db, contor); };
     PickDate = [this](QDate& date) { return PickDateFromCalendar(this, date); };
     setWindowTitle(Model().Caption());
@@ -79,11 +76,7 @@ void TComForm::buildWidgets()
     m_gauge->setMaximumWidth(160);
     nav->addWidget(m_gauge);
     nav->addStretch();
-    auto* print = new QToolButton(this);
-    print->setObjectName("PrintBtn");
-    print->setText("&Listeaza");
-    connect(print, &QToolButton::clicked, this, [this] { guard([this] { PrintBtnClick(); }); });
-    nav->addWidget(print);
+    addPrintButton(nav);
     root->addLayout(nav);
 
     auto* head = new QGridLayout;
@@ -185,13 +178,6 @@ void TComForm::showHeader()
     m_gauge->setValue(Model().Position());
 }
 
-void TComForm::linesShown()
-{
-    m_items->Refresh();
-    if (const int row = Model().CurrentRow(); row >= 0 && row < Model().LineCount())
-        m_items->Locate("Contor_secundar", {Model().LineContorSec(row)}, 0);
-}
-
 void TComForm::showLine()
 {
     const bool editing = Model().LineEditing();
@@ -230,16 +216,6 @@ void TComForm::DataBtnClick()
     if (!PickDate(d)) return;
     m_date->setText(DateText(d));
     headerEdited("Data");
-}
-
-void TComForm::reloadDocument()
-{
-    TOrderEditorModel& m = Model();
-    fillSupplierCombo(m_supplier);
-    if (m.HasDocument() && !m.IsNewDocument()) {
-        if (!m.Load(m.Header().Contor)) m.Load(m.LastDocument());
-    }
-    showDocument();
 }
 
 // ---------------------------------------------------------------- lines

@@ -12,13 +12,11 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 
-class TComForm : public TDocumentWindow {
+class TComForm : public TSupplierDocumentWindow<TOrderEditorModel> {
     Q_OBJECT
 public:
     TComForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent = nullptr);
 
-    TOrderEditorModel& Model() { return static_cast<TOrderEditorModel&>(docModel()); }
-    TOrderEditorModel::Hooks& Hooks() { return Model().GetHooks(); }
     // The calendar; replaced in tests.
     std::function<bool(QDate& date)> PickDate;
 
@@ -27,7 +25,6 @@ public:
     void LineLookupKey(const QString& field);
 
     // Widgets, for the wiring tests
-    QComboBox* SupplierCombo() const { return m_supplier; }
     QProgressBar* Gauge() const { return m_gauge; }
 
 protected:
@@ -36,18 +33,15 @@ protected:
     void buildMenu(QMenuBar* bar) override;
     void showHeader() override;
     void showLine() override;
-    void linesShown() override;
     TOutcome setHeaderField(const QString& field) override;
     bool numericLineField(const QString& field) const override;
     QString firstLineField() const override { return "Cod_grupa"; }
     QWidget* firstHeaderField() const override { return m_date; }
-    void reloadDocument() override;
 
 private:
     void buildWidgets();
     void buildLines();
 
-    QComboBox* m_supplier = nullptr;
     QProgressBar* m_gauge = nullptr;
 };
 

@@ -88,15 +88,12 @@ void PrintRetailReceiptDocument(QWidget* owner, TDatabase& db, const TSettings& 
 }
 
 TDocInForm::TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent)
-    : TDocumentWindow(db, settings, std::make_unique<TReceiptEditorModel>(db, settings, std::move(user), today), parent)
+    : TSupplierDocumentWindow(db, settings, std::make_unique<TReceiptEditorModel>(db, settings, std::move(user), today),
+                              parent)
 {
     Hooks().Status = [](const QString& text) { PostStatusText(text); };
     Hooks().GestLookup = codePicker(GestLookupSelect);
-    Hooks().CatLookup = [this](const QString& group, const QString& code) -> std::optional<std::vector<TArticleKey>> {
-        std::vector<TArticleKey> chosen;
-        if (!CatLookupSelect(this, group, code, chosen)) return std::nullopt;
-        return chosen;
-    };
+    Hooks().CatLookup = articlePicker();
     Hooks().SearchByName = [this]() -> std::optional<std::vector<TArticleKey>> {
         std::vector<TArticleKey> chosen;
         if (!SearchArticleByName(this, chosen)) return std::nullopt;
@@ -300,13 +297,6 @@ void TDocInForm::showHeader()
     m_supplier->setCurrentIndex(std::max(0, m_supplier->findData(h.Supplier)));
 }
 
-void TDocInForm::linesShown()
-{
-    m_items->Refresh();
-    if (const int row = Model().CurrentRow(); row >= 0 && row < Model().LineCount())
-        m_items->Locate("Contor_secundar", {Model().LineContorSec(row)}, 0);
-}
-
 void TDocInForm::showLine()
 {
     const bool editing = Model().LineEditing();
@@ -379,16 +369,6 @@ void TDocInForm::SelectArticleByName()
     showDocument();
     if (o && Model().LineEditing())
         m_lineEdits[m_settings.OrdersEnabled ? "Contor_Com" : "Cantitate"]->setFocus();
-}
-
-void TDocInForm::reloadDocument()
-{
-    TReceiptEditorModel& m = Model();
-    fillSupplierCombo(m_supplier);
-    if (m.HasDocument() && !m.IsNewDocument()) {
-        if (!m.Load(m.Header().Contor)) m.Load(m.LastDocument());
-    }
-    showDocument();
 }
 
 // ---------------------------------------------------------------- lines

@@ -14,15 +14,10 @@
 class QMenuBar;
 class QToolButton;
 
-class TDocInForm : public TDocumentWindow {
+class TDocInForm : public TSupplierDocumentWindow<TReceiptEditorModel> {
     Q_OBJECT
 public:
     TDocInForm(TDatabase& db, const TSettings& settings, TLoggedUser user, QDate today, QWidget* parent = nullptr);
-
-    TReceiptEditorModel& Model() { return static_cast<TReceiptEditorModel&>(docModel()); }
-    // Pickers, printing, the serial window and search; wired to the real ones here,
-    // replaced in tests.
-    TReceiptEditorModel::Hooks& Hooks() { return Model().GetHooks(); }
 
     // Commands (menu items, buttons, keys)
     void PrintRetailClick();
@@ -33,7 +28,6 @@ public:
     void LineLookupKey(const QString& field);
 
     // Widgets, for the wiring tests
-    QComboBox* SupplierCombo() const { return m_supplier; }
     QToolButton* SeriiButton() const { return m_serii; }
 
 protected:
@@ -42,18 +36,15 @@ protected:
     void buildMenu(QMenuBar* bar) override;
     void showHeader() override;
     void showLine() override;
-    void linesShown() override;
     TOutcome setHeaderField(const QString& field) override;
     bool numericLineField(const QString& field) const override;
     void lineFieldDone(const QString& field, const TOutcome& outcome) override;
     QString firstLineField() const override;
-    void reloadDocument() override;
 
 private:
     void buildWidgets();
     void buildLines();
 
-    QComboBox* m_supplier = nullptr;
     QToolButton* m_serii = nullptr;
 };
 
