@@ -186,7 +186,31 @@ QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day
 
 namespace {
 const QString kIncomplete = QStringLiteral(".incomplet-");
+
+// Copies `dir` as CopyWorkingDirectory does into "<folder>.incomplet-<process id>", made
+// afresh (`ownerOnly`: that folder and what it holds readable by the owner only), and
+// answers it; an empty answer when the folder cannot be made. What the copy raises is
+// passed on with the half copy removed.
+QString copyUnderPendingName(const QString& dir, const QString& folder, bool ownerOnly,
+                             const std::function<void(const QString&)>& afterFile)
+{
+    const QString pending = folder + kIncomplete + QString::number(QCoreApplication::applicationPid());
+    QDir(pending).removeRecursively();  // an earlier attempt of this same program
+    if (!QDir().mkdir(pending))
+        return {};
+    if (ownerOnly)
+        restrictToOwner(pending);
+    try {
+        CopyWorkingDirectory(dir, IncludeTrailingPathDelimiter(pending), afterFile);
+        if (ownerOnly)
+            restrictToOwner(pending);
+    } catch (...) {
+        QDir(pending).removeRecursively();
+        throw;
+    }
+    return pending;
 }
+}  // namespace
 
 void RemoveAbandonedCopies(const QString& dir)
 {
@@ -202,16 +226,14 @@ QString CopyWorkingDirectoryBeside(const QString& dir, const QString& base,
     RemoveAbandonedCopies(dir);
     const QString wanted = QDir::cleanPath(base);
     QString folder = FreeFolderName(wanted);
-    const QString pending = folder + kIncomplete + QString::number(QCoreApplication::applicationPid());
-    QDir(pending).removeRecursively();  // an earlier attempt of this same program
-    if (!QDir().mkdir(pending))
-        throw EDailyBackup("Nu pot crea " + folder);
+    QString pending;
     try {
-        CopyWorkingDirectory(dir, IncludeTrailingPathDelimiter(pending), afterFile);
+        pending = copyUnderPendingName(dir, folder, false, afterFile);
     } catch (const std::exception& e) {
-        QDir(pending).removeRecursively();
         throw EDailyBackup("Nu pot salva baza de date in directorul " + folder + "\r" + QString::fromUtf8(e.what()));
     }
+    if (pending.isEmpty())
+        throw EDailyBackup("Nu pot crea " + folder);
     // The rename never replaces a folder: one made meanwhile under the name moves the copy on.
     for (int attempt = 0; !QDir().rename(pending, folder); ++attempt) {
         if (attempt == 20 || !QFileInfo::exists(folder)) {
@@ -242,22 +264,17 @@ bool DailyBackup(const QString& dir, const QDate& day, const std::function<void(
     if (!ForceDirectories(QFileInfo(folder).absolutePath()))
         throw EDailyBackup("Nu pot crea " + target);
     RemoveAbandonedCopies(folder);
-    const QString pending = folder + kIncomplete + QString::number(QCoreApplication::applicationPid());
-    QDir(pending).removeRecursively();  // an earlier attempt of this same program
-    if (!QDir().mkdir(pending))
-        throw EDailyBackup("Nu pot crea " + target);
-    restrictToOwner(pending);
+    QString pending;
     try {
-        CopyWorkingDirectory(dir, IncludeTrailingPathDelimiter(pending), afterFile);
-        restrictToOwner(pending);
+        pending = copyUnderPendingName(dir, folder, true, afterFile);
     } catch (const EDamagedDatabase&) {
-        QDir(pending).removeRecursively();
         throw;
     } catch (const std::exception&) {
         // A half-made copy must not pass for the day's copy: the next start tries again.
-        QDir(pending).removeRecursively();
         throw EDailyBackup("Nu pot salva baza de date in directorul " + target);
     }
+    if (pending.isEmpty())
+        throw EDailyBackup("Nu pot crea " + target);
     if (!QDir().rename(pending, folder)) {
         QDir(pending).removeRecursively();
         if (QFileInfo(folder).isDir())
