@@ -1078,15 +1078,19 @@ bool TNormalCustomDBGrid::HoldsKeyboard() const
     return hasFocus() || (m_editor && m_editor->hasFocus());
 }
 
+void dbgrid::DrawFocusFrame(QWidget* target)
+{
+    QPainter p(target);
+    p.setPen(QPen(target->palette().color(QPalette::Active, QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(target->rect()).adjusted(1, 1, -1, -1));
+}
+
 void TNormalCustomDBGrid::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (!HoldsKeyboard())
-        return;
-    QPainter p(viewport());
-    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    if (HoldsKeyboard())
+        dbgrid::DrawFocusFrame(viewport());
 }
 
 void TNormalCustomDBGrid::sectionMoved(int logical, int oldVisual, int newVisual)

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
@@ -146,12 +145,8 @@ void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
 void TDBGridInplaceEdit::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter p(this);
-    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    if (hasFocus())
+        dbgrid::DrawFocusFrame(this);
 }
 
 void TDBGridInplaceEdit::focusInEvent(QFocusEvent* event)

@@ -26,6 +26,10 @@ bool Guard(F&& f)
     return ok;
 }
 
+// The frame that shows which part of the grid (its rows or the cell's editor) has the
+// keyboard, drawn over `target` in the focus colour.
+void DrawFocusFrame(QWidget* target);
+
 }  // namespace dbgrid
 
 // The grid's link to its data source: the window of rows, the editor's text and the

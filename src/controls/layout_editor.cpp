@@ -169,11 +169,14 @@ TQRIniEditForm::TQRIniEditForm(QWidget* owner, TLayoutEditData& data) : QDialog(
         Sections->FieldByName("Section").SetAsString(s);
         Sections->Post();
     }
+    int titleChars = 12;  // "Denumire": the item's name in words, wide enough for the longest
     for (const TLayoutEditRow& r : data.Rows) {
+        const QString title = LayoutItemTitle(r.Name);
+        titleChars = std::max(titleChars, int(title.size()) + 2);
         Ctrls->Append();
         Ctrls->FieldByName("Section").SetAsString(r.Section);
         Ctrls->FieldByName("Name").SetAsString(r.Name);
-        Ctrls->FieldByName("Title").SetAsString(LayoutItemTitle(r.Name));
+        Ctrls->FieldByName("Title").SetAsString(title);
         Ctrls->FieldByName("LeftTopic").SetAsString(r.LeftTopic);
         Ctrls->FieldByName("TopTopic").SetAsString(r.TopTopic);
         Ctrls->FieldByName("WidthTopic").SetAsString(r.WidthTopic);
@@ -220,10 +223,6 @@ TQRIniEditForm::TQRIniEditForm(QWidget* owner, TLayoutEditData& data) : QDialog(
     CtrlsGrid->setObjectName("CtrlsGrid");
     CtrlsGrid->SetNoEditSelection(true);
     CtrlsGrid->SetOptions((CtrlsGrid->Options() | dgEditing) & ~(dgRowSelect | dgAlwaysShowSelection));
-    // "Denumire": the item's name in words, wide enough for the longest.
-    int titleChars = 12;
-    for (const TLayoutEditRow& r : data.Rows)
-        titleChars = std::max(titleChars, int(LayoutItemTitle(r.Name).size()) + 2);
     const std::pair<const char*, const char*> columns[] = {
         {"Title", "Denumire"}, {"XLeft", "Pozitie stînga"}, {"XTop", "Pozitie sus"}, {"XWidth", "Latime"}};
     for (const auto& [field, caption] : columns) {

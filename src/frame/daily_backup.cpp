@@ -179,9 +179,9 @@ QString FreeFolderName(const QString& base)
     return folder;
 }
 
-QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day)
+QString FolderBeside(const QString& dir, const QString& tag, const QDate& day)
 {
-    return FreeFolderName(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) + tag + day.toString("yyyyMMdd"));
+    return QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) + tag + day.toString("yyyyMMdd");
 }
 
 namespace {

@@ -41,9 +41,10 @@ void CopyWorkingDirectory(const QString& dir, const QString& target,
 
 // The first of "<base>", "<base>_2", "<base>_3", ... that does not exist yet.
 QString FreeFolderName(const QString& base);
-// The first folder "<dir><tag>yyyymmdd" (then "_2", "_3", ...) beside the folder `dir`
-// that does not exist yet: copies made before a change never overwrite earlier ones.
-QString NewFolderBeside(const QString& dir, const QString& tag, const QDate& day);
+// The folder "<dir><tag>yyyymmdd" beside the folder `dir`, the name a copy kept before a
+// change starts from (CopyWorkingDirectoryBeside goes on to "_2", "_3", ... when it is
+// taken: copies made before a change never overwrite earlier ones).
+QString FolderBeside(const QString& dir, const QString& tag, const QDate& day);
 
 // The copy of the working directory `dir` kept beside it before a change (a restore, the
 // redenomination): made as CopyWorkingDirectory does, in the folder `base` (or, when that

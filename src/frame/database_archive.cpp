@@ -409,7 +409,7 @@ TOutcome TDatabaseArchive::Restore(const QString& archiveName, int group, const 
         // The state before the restore is kept beside the working folder.
         try {
             CopyBeforeRestore =
-                CopyWorkingDirectoryBeside(m_dir, NewFolderBeside(m_dir, "_inainte_de_restaurare_", today), AfterFileCopied);
+                CopyWorkingDirectoryBeside(m_dir, FolderBeside(m_dir, "_inainte_de_restaurare_", today), AfterFileCopied);
         } catch (const EDailyBackup& e) {
             return TOutcome::Refused(e.Message());
         }

@@ -89,12 +89,11 @@ void TReportRun::PresetOrientation(bool landscape)
 
 void TReportRun::DefaultPrintParameters(const QString& font, int size, bool landscape)
 {
-    if (!m_presets) m_presets = std::make_unique<TPrintPresetScope>();
+    PresetOrientation(landscape);
     PrintFontName = font;
     PrintFontSize = size;
     PrintFontPitch = 0;
     PrintPaperSize = 9;
-    PrintOrientation = landscape ? 1 : 0;
     Status(QStringLiteral("Parametrii de listare impliciti: %1, %2, A4, %3")
                .arg(font).arg(size).arg(landscape ? "Peisaj" : "Portret"));
 }

@@ -80,7 +80,7 @@ TRonConversion::TRonConversion(TDatabase& db, const TSettings& settings, QString
 
 QString TRonConversion::BackupFolderFor(const QString& workingDir)
 {
-    return FreeFolderName(QDir::cleanPath(QFileInfo(workingDir).absoluteFilePath()) + "ROL");
+    return QDir::cleanPath(QFileInfo(workingDir).absoluteFilePath()) + "ROL";
 }
 
 bool TRonConversion::AlreadyConverted(TDatabase& db)

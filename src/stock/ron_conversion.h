@@ -71,8 +71,8 @@ public:
 
     TRonConversionResult Run();
 
-    // The first folder "<working folder>ROL" (then "_2", "_3", ...) beside the working
-    // folder that does not exist yet.
+    // The folder "<working folder>ROL" beside the working folder, the name the copy starts
+    // from (then "_2", "_3", ... when it is taken).
     static QString BackupFolderFor(const QString& workingDir);
     // True when the database holds the record of a conversion.
     static bool AlreadyConverted(TDatabase& db);
