@@ -4,10 +4,8 @@
 #include "commerce/payment_reports.h"
 
 #include "controls/date_edit.h"
-#include "controls/grid_layout.h"
 #include "controls/print_settings.h"
 #include "controls/program_utils.h"
-#include "controls/wait_cursor.h"
 #include "printing/issue_forms.h"
 #include "catalogs/single_window.h"
 #include "frame/window_guard.h"
@@ -18,16 +16,12 @@
 #include "platform/core/messages.h"
 #include "platform/db/database.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 

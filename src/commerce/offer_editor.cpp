@@ -124,7 +124,6 @@ void TOfferWindow::buildWidgets()
     root->addWidget(m_headerMemo);
 
     root->addWidget(makeLinesGrid(), 1);
-    m_grid->installEventFilter(this);
     // A double click on a line opens the article picker at its article.
     m_grid->OnDblClick = [this](TNormalCustomDBGrid&) { guard([this] { GridLookupKey(); }); };
 

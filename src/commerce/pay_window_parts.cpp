@@ -1,4 +1,5 @@
 #include "commerce/pay_window_parts.h"
+#include "catalogs/catalog_window.h"
 
 #include "controls/date_edit.h"
 #include "controls/db_grid.h"
@@ -309,14 +310,7 @@ void TPayWindow::searchPartner(const QString& text)
     Guarded([&] { Partners.Locate(m_partnerName, {text}, loCaseInsensitive | loPartialKey); });
 }
 
-bool TPayWindow::PostPending()
-{
-    if (!Pay.Active() || (Pay.State() != dsEdit && Pay.State() != dsInsert)) return true;
-    PGrid->UpdateEditorText();
-    return Guarded([&] {
-        if (!Pay.Post()) throw EAbort();
-    });
-}
+bool TPayWindow::PostPending() { return PostPendingEdit(Pay, *PGrid); }
 
 void TPayWindow::RefreshTimerTick()
 {

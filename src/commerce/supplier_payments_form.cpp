@@ -4,9 +4,7 @@
 #include "commerce/payment_reports.h"
 #include "catalogs/single_window.h"
 #include "controls/date_edit.h"
-#include "controls/grid_layout.h"
 #include "controls/program_utils.h"
-#include "controls/wait_cursor.h"
 #include "frame/defaults.h"
 #include "frame/settings_state.h"
 #include "frame/window_guard.h"
@@ -16,13 +14,10 @@
 #include "platform/db/database.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 

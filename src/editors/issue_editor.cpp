@@ -283,8 +283,7 @@ void TDocOutForm::buildWidgets()
     root->addLayout(head);
     bindHeaderEdits({m_regDate, m_number, m_date, m_client, m_explanation, m_dueDate, m_paid});
 
-    makeLinesGrid();
-    m_grid->installEventFilter(this);  // its Ctrl+R refreshes the window, as the entry controls' does
+    makeLinesGrid();  // its Ctrl+R refreshes the window, as the entry controls' does
     root->addWidget(m_grid, 1);
 
     auto* line = new QGridLayout;
