@@ -62,6 +62,16 @@ bool IsRecordAction(TEntryKeyAction action)
     }
 }
 
+bool FocusFirstControl(QWidget* root)
+{
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(root) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    return false;
+}
+
 bool FocusNextControl(QWidget* from, bool forward)
 {
     if (!from)

@@ -47,6 +47,9 @@ public:
 // order: visible, enabled controls that take focus by Tab, wrapping at the ends.
 // Nothing moves when `from` refuses to be left (TLeaveCheck). True when it moved.
 bool FocusNextControl(QWidget* from, bool forward = true);
+// Gives the focus to the first control inside `root`, in tab order, that takes focus by
+// Tab and is shown and enabled. False when `root` holds none.
+bool FocusFirstControl(QWidget* root);
 
 // Event filter giving a control the entry keys. Install it with InstallEntryKeys; the
 // control keeps its own handling for every key the filter does not take.

@@ -175,9 +175,7 @@ QString TDatabaseArchive::FirmIdentity(TDatabase& db)
     if (!db.TableExists("Firmdata"))
         return {};
     // Databases of earlier versions may lack a field: what is there names the firm.
-    TFieldDefs fields;
-    TIndexDefs indexes;
-    db.GetTableDefs("Firmdata", fields, indexes);
+    const TFieldDefs fields = db.GetFieldDefs("Firmdata");
     auto has = [&fields](const char* name) {
         return std::any_of(fields.begin(), fields.end(),
                            [name](const TFieldDef& f) { return f.Name.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0; });

@@ -1,5 +1,6 @@
 #include "frame/default_dlg.h"
 
+#include "controls/entry_keys.h"
 #include "controls/pick_list_delegate.h"
 #include "controls/program_utils.h"
 #include "frame/app_exception.h"
@@ -231,13 +232,8 @@ TDefaultDlg::TDefaultDlg(QWidget* owner, const TSettings& start, const QStringLi
             const int n = Pages->count();
             Pages->setCurrentIndex((Pages->currentIndex() + step + n) % n);
             // the keyboard goes to the page's first field, else to the page tabs
-            QWidget* page = Pages->currentWidget();
-            for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())
-                if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-                    w->setFocus(Qt::TabFocusReason);
-                    return;
-                }
-            Pages->tabBar()->setFocus(Qt::TabFocusReason);
+            if (!FocusFirstControl(Pages->currentWidget()))
+                Pages->tabBar()->setFocus(Qt::TabFocusReason);
         });
         addAction(a);
     };

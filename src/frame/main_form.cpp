@@ -1,5 +1,6 @@
 #include "frame/main_form.h"
 
+#include "controls/entry_keys.h"
 #include "controls/file_utils.h"
 #include "controls/print_settings.h"
 #include "controls/program_utils.h"
@@ -601,12 +602,7 @@ QMdiSubWindow* TMainForm::ShowChild(QPointer<QWidget>& holder, const std::functi
     m_mdi->setActiveSubWindow(sub);
     // The keyboard starts inside the new window, on its first control that takes focus.
     if (!w->focusWidget() || !w->isAncestorOf(w->focusWidget()))
-        for (QWidget* next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain())
-            if (w->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(w) &&
-                next->isEnabled()) {
-                next->setFocus(Qt::TabFocusReason);
-                break;
-            }
+        FocusFirstControl(w);
     UpdateMenuItems();
     return sub;
 }

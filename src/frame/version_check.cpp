@@ -17,7 +17,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <memory>
 
 std::optional<TVersion> ParseVersion(const QString& text)
 {
@@ -102,22 +101,18 @@ void FetchVersionText(const QUrl& url, QObject* context, TFetchDone done, int ti
     // Never more than a little is held: reading stops once the answer is longer than a
     // version text can be (announced so, or seen so).
     reply->setReadBufferSize(4 * VersionMsg::MaxAnswerBytes);
-    auto tooLong = std::make_shared<bool>(false);
-    auto stopIfLong = [reply, tooLong](bool tooLongNow) {
-        if (!tooLongNow || *tooLong)
-            return;
-        *tooLong = true;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopIfLong] {
-        stopIfLong(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > VersionMsg::MaxAnswerBytes);
+    // An aborted answer ends as cancelled, which `finished` below takes for a failure.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > VersionMsg::MaxAnswerBytes)
+            reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, stopIfLong] {
-        stopIfLong(reply->bytesAvailable() > VersionMsg::MaxAnswerBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() > VersionMsg::MaxAnswerBytes)
+            reply->abort();
     });
     QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, tooLong, answer] {
-        const bool ok = !*tooLong && reply->error() == QNetworkReply::NoError &&
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, answer] {
+        const bool ok = reply->error() == QNetworkReply::NoError &&
                         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
         const QByteArray data = ok ? reply->read(VersionMsg::MaxAnswerBytes + 1) : QByteArray();
         manager->deleteLater();

@@ -60,9 +60,7 @@ struct TStatementCache {
     void remove(const QString& sql) { entries.erase(sql); }
     void clear() { entries.clear(); }
 };
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 
 struct TConnectionShared {
     QString qtName;
